@@ -1,0 +1,5 @@
+// Anchors the library so that it exists before its first class.
+namespace crg
+{
+  void AlgorithmsCommonLibraryAnchor() {}
+}

@@ -1,0 +1,59 @@
+# Project-wide build helpers.
+
+# Adds each listed folder that holds a CMakeLists.txt.
+function(crg_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS "${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory("${dir}")
+    endif()
+  endforeach()
+endfunction()
+
+# crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
+#               [TIMEOUT <s>])
+# Builds a GoogleTest executable on the project's test main (every test process
+# runs in a fresh temporary working directory) and registers each test case
+# with CTest. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
+# its data/ folder; CRG_TEST_BINARY_DIR the build tree.
+function(crg_add_gtest)
+  if(NOT CRG_BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE CRGTestMain ${T_LINKS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    CRG_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    CRG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    CRG_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CRG_LIBRARY_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
+    CRG_SHARED_LIBRARY_SUFFIX="${CMAKE_SHARED_LIBRARY_SUFFIX}")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# crg_add_benchmark(NAME <exe> SOURCES <src...> [LINKS <targets...>])
+# Google Benchmark executables; built, never run by CTest.
+function(crg_add_benchmark)
+  if(NOT CRG_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LINKS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark benchmark::benchmark_main ${B_LINKS})
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+endfunction()
+
+# Installs a shared library target with the project's layout.
+function(crg_install_library target)
+  install(TARGETS ${target}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
