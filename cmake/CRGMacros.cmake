@@ -57,3 +57,35 @@ function(crg_install_library target)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
+
+# crg_add_test_folder(LINKS <targets...> [TIMEOUT <s>])
+# One GoogleTest executable per test/*.cpp of the calling folder (named after
+# the file), so a broken test file never takes its neighbours down; sources in
+# test/common/ are compiled into each of them.
+function(crg_add_test_folder)
+  cmake_parse_arguments(F "" "TIMEOUT" "LINKS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp")
+  file(GLOB _common CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/common/*.cpp")
+  foreach(_test IN LISTS _tests)
+    get_filename_component(_name "${_test}" NAME_WE)
+    set(_timeout_arg)
+    if(F_TIMEOUT)
+      set(_timeout_arg TIMEOUT ${F_TIMEOUT})
+    endif()
+    crg_add_gtest(NAME ${_name} SOURCES ${_test} ${_common} LINKS ${F_LINKS} ${_timeout_arg})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
+      target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
+    endif()
+  endforeach()
+endfunction()
+
+# crg_add_benchmark_folder(LINKS <targets...>)
+# One Google Benchmark executable per benchmarks/*.cpp of the calling folder.
+function(crg_add_benchmark_folder)
+  cmake_parse_arguments(F "" "" "LINKS" ${ARGN})
+  file(GLOB _benchmarks CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/*.cpp")
+  foreach(_bench IN LISTS _benchmarks)
+    get_filename_component(_name "${_bench}" NAME_WE)
+    crg_add_benchmark(NAME ${_name} SOURCES ${_bench} LINKS ${F_LINKS})
+  endforeach()
+endfunction()
