@@ -1,0 +1,6 @@
+#include "vrexLogBackendBase.h"
+
+namespace vrex
+{
+  LogBackendBase::~LogBackendBase() = default;
+}

@@ -1,0 +1,103 @@
+#ifndef VREX_LOG_TEST_BACKENDS_H
+#define VREX_LOG_TEST_BACKENDS_H
+
+#include "vrexLogBackendBase.h"
+#include "vrexLogBackendText.h"
+
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vrex::testing
+{
+  /** Keeps a copy of every record it receives; usable from several threads. */
+  class RecordingBackend : public LogBackendBase
+  {
+  public:
+    explicit RecordingBackend(OutputType type = static_cast<OutputType>(17)) : m_Type(type) {}
+
+    void ProcessMessage(const LogMessage& message) override
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_Messages.push_back(message);
+    }
+
+    OutputType GetOutputType() const override { return m_Type; }
+
+    std::vector<LogMessage> Messages() const
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      return m_Messages;
+    }
+
+    std::vector<std::string> Texts() const;
+
+    std::size_t Count() const
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      return m_Messages.size();
+    }
+
+  private:
+    OutputType m_Type;
+    mutable std::mutex m_Mutex;
+    std::vector<LogMessage> m_Messages;
+  };
+
+  /** Registers a back end for the life of the object. */
+  class ScopedRegistration
+  {
+  public:
+    explicit ScopedRegistration(LogBackendBase* backend);
+    ~ScopedRegistration();
+    ScopedRegistration(const ScopedRegistration&) = delete;
+    ScopedRegistration& operator=(const ScopedRegistration&) = delete;
+
+  private:
+    LogBackendBase* m_Backend;
+  };
+
+  /** Text back end that only formats; ProcessMessage does nothing. */
+  class FormattingBackend : public LogBackendText
+  {
+  public:
+    void ProcessMessage(const LogMessage&) override {}
+    OutputType GetOutputType() const override { return static_cast<OutputType>(23); }
+  };
+
+  /** Redirects std::cout into a string for the life of the object. */
+  class CoutCapture
+  {
+  public:
+    CoutCapture() : m_Previous(std::cout.rdbuf(m_Buffer.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(m_Previous); }
+    CoutCapture(const CoutCapture&) = delete;
+    CoutCapture& operator=(const CoutCapture&) = delete;
+
+    std::string Text() const { return m_Buffer.str(); }
+    std::vector<std::string> Lines() const;
+
+  private:
+    std::ostringstream m_Buffer;
+    std::streambuf* m_Previous;
+  };
+
+  /** A locale whose numbers use a decimal comma and digit grouping, as many
+   *  national locales do; installed as the global locale for the life of the
+   *  object. */
+  class CommaLocaleScope
+  {
+  public:
+    CommaLocaleScope();
+    ~CommaLocaleScope();
+    CommaLocaleScope(const CommaLocaleScope&) = delete;
+    CommaLocaleScope& operator=(const CommaLocaleScope&) = delete;
+
+  private:
+    std::locale m_Previous;
+  };
+}
+
+#endif
