@@ -1,0 +1,237 @@
+#include "crgLogbook.h"
+
+#include "crgExceptionObject.h"
+#include "crgLogbookImplementation.h"
+
+#include <iostream>
+#include <mutex>
+
+namespace crg
+{
+  namespace core
+  {
+    std::atomic<Logbook::PriorityLevelType> Logbook::_currentPriorityLevel{
+      itk::LoggerBaseEnums::PriorityLevel::INFO };
+
+    namespace
+    {
+      /** The logbook's shared state. Built on first use (framework code may log
+       * from static initialisers of any library) and released at process exit.
+       */
+      struct LogbookState
+      {
+        /** Guards start-up and every exchange of the implementation, held first
+         * and for the whole configuration change. Recursive because building a
+         * replacement may raise, and raising writes to the logbook. */
+        std::recursive_mutex _testMutex;
+        /** Held second, while the implementation is exchanged. */
+        std::mutex _initMutex;
+        /** Guards only the pointer itself: writers take a counted reference
+         * under it, so a concurrent exchange can never free the implementation
+         * a writer is using. */
+        std::mutex _pointerMutex;
+        LogbookImplementation::Pointer _spLoggerImpl;
+        std::string _defaultFilename = "Coregis.log";
+        bool _syncedAsDedicated = false;
+        std::once_flag _fallbackNotice;
+      };
+
+      LogbookState& state()
+      {
+        static LogbookState s;
+        return s;
+      }
+
+      LogbookImplementation::Pointer currentImplementation()
+      {
+        LogbookState& s = state();
+        std::lock_guard<std::mutex> guard(s._pointerMutex);
+        return s._spLoggerImpl;
+      }
+
+      /** Exchanges the implementation; the caller holds _testMutex. Returns the
+       * previous one so that the caller releases it (which joins its logger
+       * thread) after the locks are gone. */
+      LogbookImplementation::Pointer exchangeImplementation(LogbookImplementation* implementation)
+      {
+        LogbookState& s = state();
+        LogbookImplementation::Pointer previous = implementation;
+        std::lock_guard<std::mutex> initGuard(s._initMutex);
+        std::lock_guard<std::mutex> pointerGuard(s._pointerMutex);
+        std::swap(previous, s._spLoggerImpl);
+        return previous;
+      }
+    } // namespace
+
+    void Logbook::write(PriorityLevelType level, const std::string& message)
+    {
+      LogbookImplementation::Pointer implementation = currentImplementation();
+      if (implementation.IsNull())
+      {
+        initializeLogger();
+        implementation = currentImplementation();
+      }
+      if (implementation.IsNotNull())
+      {
+        implementation->getLogger()->Write(level, message);
+      }
+    }
+
+    void Logbook::initializeLogger()
+    {
+      LogbookState& s = state();
+      LogbookImplementation::Pointer previous;
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      if (currentImplementation().IsNotNull())
+      {
+        return;
+      }
+      LogbookImplementation::Pointer implementation = LogbookImplementation::New();
+      try
+      {
+        implementation->initializeOutputs(s._defaultFilename);
+      }
+      catch (const ExceptionObject& e)
+      {
+        // A working directory without write access must not turn every log
+        // write into a failure of the operation that logs.
+        implementation = LogbookImplementation::New();
+        implementation->initializeStandardErrorOutputs();
+        std::call_once(s._fallbackNotice, [&]() {
+          std::cerr << "Coregis logbook: cannot open the log file \"" << s._defaultFilename
+                    << "\"; log entries are written to standard error instead. (" << e.GetDescription()
+                    << ")" << std::endl;
+        });
+      }
+      previous = exchangeImplementation(implementation);
+    }
+
+    bool Logbook::isInitialized()
+    {
+      return currentImplementation().IsNotNull();
+    }
+
+    void Logbook::flush()
+    {
+      LogbookImplementation::Pointer implementation = currentImplementation();
+      if (implementation.IsNotNull())
+      {
+        implementation->getLogger()->Flush();
+      }
+    }
+
+    void Logbook::setDefaultLogFileName(const std::string& fileName)
+    {
+      LogbookState& s = state();
+      {
+        std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+        if (currentImplementation().IsNull())
+        {
+          s._defaultFilename = fileName;
+          return;
+        }
+        if (fileName == s._defaultFilename)
+        {
+          return;
+        }
+      }
+
+      crgLogbookDebugMacro(<< "Attempt to change logbook default file. New file name: " << fileName);
+
+      LogbookImplementation::Pointer previous;
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      LogbookImplementation::Pointer current = currentImplementation();
+      if (current.IsNull())
+      {
+        s._defaultFilename = fileName;
+        return;
+      }
+      LogbookImplementation::Pointer replacement = current->clone(fileName);
+      previous = exchangeImplementation(replacement);
+      s._defaultFilename = fileName;
+    }
+
+    std::string Logbook::getDefaultLogFileName()
+    {
+      LogbookState& s = state();
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      return s._defaultFilename;
+    }
+
+    void Logbook::swapImplementations(LogbookImplementation* implementation)
+    {
+      LogbookState& s = state();
+      LogbookImplementation::Pointer previous;
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      previous = exchangeImplementation(implementation);
+    }
+
+    void Logbook::addAdditionalLogOutput(itk::LogOutput* output)
+    {
+      if (output == nullptr)
+      {
+        return;
+      }
+      initializeLogger();
+      crgLogbookDebugMacro(<< "Add output to logbook. Output: " << output->GetNameOfClass());
+
+      LogbookState& s = state();
+      LogbookImplementation::Pointer previous;
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      LogbookImplementation::Pointer current = currentImplementation();
+      if (current.IsNull())
+      {
+        initializeLogger();
+        current = currentImplementation();
+      }
+      LogbookImplementation::Pointer replacement = current->clone();
+      replacement->addAdditionalLogOutput(output);
+      previous = exchangeImplementation(replacement);
+    }
+
+    void Logbook::attachITKOutputWindow()
+    {
+      initializeLogger();
+      crgLogbookDebugMacro(<< "Attached itk ouput window to Coregis logbook");
+
+      LogbookState& s = state();
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      std::lock_guard<std::mutex> initGuard(s._initMutex);
+      LogbookImplementation::Pointer current = currentImplementation();
+      if (current.IsNotNull())
+      {
+        current->attachITKOutputWindow();
+      }
+    }
+
+    Logbook::PriorityLevelType Logbook::getLogbookMode()
+    {
+      return _currentPriorityLevel.load();
+    }
+
+    void Logbook::setLogbookMode(PriorityLevelType level)
+    {
+      LogbookImplementation::Pointer implementation = currentImplementation();
+      if (implementation.IsNotNull())
+      {
+        implementation->getLogger()->SetPriorityLevel(level);
+      }
+      _currentPriorityLevel.store(level);
+    }
+
+    void Logbook::setLogbookToDebugMode()
+    {
+      setLogbookMode(itk::LoggerBaseEnums::PriorityLevel::DEBUG);
+    }
+
+    void Logbook::setLogbookToInfoMode()
+    {
+      setLogbookMode(itk::LoggerBaseEnums::PriorityLevel::INFO);
+    }
+
+    void Logbook::setLogbookToCriticalMode()
+    {
+      setLogbookMode(itk::LoggerBaseEnums::PriorityLevel::CRITICAL);
+    }
+  } // namespace core
+} // namespace crg
