@@ -1,0 +1,40 @@
+#ifndef VREXPLATFORMDIAGNOSTICS_H
+#define VREXPLATFORMDIAGNOSTICS_H
+
+#include "pxPlexelExports.h"
+
+#include <functional>
+#include <string>
+
+namespace vrex
+{
+namespace platform
+{
+// Diagnostics sink of the platform layer. The layer never links the system's
+// log library; it reports through this sink, which writes to std::cerr until
+// a host installs its own (for example its log window).
+// Thread-safe: Write may be called from any thread; the sink is called
+// outside the internal lock.
+class PLEXEL_EXPORT Diagnostics
+{
+public:
+  enum class Level
+  {
+    Info,
+    Warning,
+    Error
+  };
+  using Sink = std::function<void(Level, const std::string&)>;
+
+  // An empty sink restores the default (std::cerr).
+  static void SetSink(Sink sink);
+  static void Write(Level level, const std::string& text);
+
+  static void Info(const std::string& text) { Write(Level::Info, text); }
+  static void Warning(const std::string& text) { Write(Level::Warning, text); }
+  static void Error(const std::string& text) { Write(Level::Error, text); }
+};
+} // namespace platform
+} // namespace vrex
+
+#endif
