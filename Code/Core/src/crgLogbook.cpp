@@ -1,7 +1,11 @@
 #include "crgLogbook.h"
 
 #include "crgExceptionObject.h"
+#include "crgCastRawMetaProperty.h"
 #include "crgLogbookImplementation.h"
+#include "crgMetaProperty.h"
+#include "crgSmartMetaProperty.h"
+#include "crgSyncObject.h"
 
 #include <iostream>
 #include <mutex>
@@ -10,6 +14,9 @@ namespace crg
 {
   namespace core
   {
+    template bool castRawMetaProperty<LogbookImplementation::Pointer, itk::LightObject*, LogbookImplementation>(
+      const MetaPropertyBase* pProperty, LogbookImplementation::Pointer& target);
+
     std::atomic<Logbook::PriorityLevelType> Logbook::_currentPriorityLevel{
       itk::LoggerBaseEnums::PriorityLevel::INFO };
 
@@ -232,6 +239,85 @@ namespace crg
     void Logbook::setLogbookToCriticalMode()
     {
       setLogbookMode(itk::LoggerBaseEnums::PriorityLevel::CRITICAL);
+    }
+
+    namespace
+    {
+      const char* const implementationKey = "Logbook_Impl";
+      const char* const priorityKey = "Logbook_Priority";
+    } // namespace
+
+    void Logbook::getSynchronization(::crg::deployment::SyncObject& syncObject)
+    {
+      auto& properties = syncObject.getProperties();
+      LogbookImplementation::Pointer current = currentImplementation();
+      properties.insert(
+        { implementationKey, SmartMetaProperty<LogbookImplementation>::New(current.GetPointer()).GetPointer() });
+      properties.insert(
+        { priorityKey, MetaProperty<PriorityLevelType>::New(_currentPriorityLevel.load()).GetPointer() });
+    }
+
+    void Logbook::setSynchronization(const ::crg::deployment::SyncObject& syncObject)
+    {
+      const auto& properties = syncObject.getProperties();
+      const auto implementationPos = properties.find(implementationKey);
+      if (implementationPos == properties.end() || implementationPos->second.IsNull())
+      {
+        return;
+      }
+
+      LogbookImplementation::Pointer adopted;
+      const MetaPropertyBase* property = implementationPos->second;
+      if (const auto* typed = dynamic_cast<const MetaPropertyAccessInterface<LogbookImplementation*>*>(property))
+      {
+        adopted = typed->getValue();
+      }
+      else if (!castRawMetaProperty<LogbookImplementation::Pointer, itk::LightObject*, LogbookImplementation>(
+                 property, adopted))
+      {
+        return;
+      }
+
+      {
+        LogbookState& s = state();
+        LogbookImplementation::Pointer previous;
+        std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+        if (adopted != currentImplementation())
+        {
+          s._syncedAsDedicated = true;
+          previous = exchangeImplementation(adopted);
+        }
+      }
+
+      const auto priorityPos = properties.find(priorityKey);
+      if (priorityPos != properties.end())
+      {
+        if (const auto* typed =
+              dynamic_cast<const MetaPropertyAccessInterface<PriorityLevelType>*>(priorityPos->second.GetPointer()))
+        {
+          _currentPriorityLevel.store(typed->getValue());
+        }
+      }
+    }
+
+    void Logbook::deSynchronize()
+    {
+      initializeLogger();
+      crgLogbookInfoMacro(<< "Attempt to desync logbook.");
+
+      LogbookState& s = state();
+      LogbookImplementation::Pointer previous;
+      std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+      LogbookImplementation::Pointer current = currentImplementation();
+      LogbookImplementation::Pointer replacement =
+        current.IsNotNull() ? current->clone(s._defaultFilename) : LogbookImplementation::Pointer();
+      if (replacement.IsNull())
+      {
+        replacement = LogbookImplementation::New();
+        replacement->initializeOutputs(s._defaultFilename);
+      }
+      previous = exchangeImplementation(replacement);
+      s._syncedAsDedicated = false;
     }
   } // namespace core
 } // namespace crg
