@@ -2,12 +2,12 @@
 
 namespace vrex
 {
-  LogMessage::LogMessage(LogLevel level, const char* filePath, std::int32_t lineNumber,
-                         const char* functionName)
-    : level(level),
-      filePath(filePath != nullptr ? filePath : ""),
-      lineNumber(lineNumber),
-      functionName(functionName != nullptr ? functionName : "")
+  LogMessage::LogMessage(LogLevel statementLevel, const char* statementFile, std::int32_t statementLine,
+                         const char* statementFunction)
+    : level(statementLevel),
+      filePath(statementFile != nullptr ? statementFile : ""),
+      lineNumber(statementLine),
+      functionName(statementFunction != nullptr ? statementFunction : "")
   {
   }
 }
