@@ -132,6 +132,19 @@ vrexCommandLineParser::ArgumentMapType vrexCommandLineParser::parseArguments(con
 
   bool error = false;
   bool ignoreRest = false;
+
+  // A token that names no declared argument: an error in strict mode (false:
+  // stop parsing), else set aside.
+  const auto setAside = [&](const std::string& token) {
+    if (d.strictMode)
+    {
+      d.errorMessage = "Unknown argument " + token;
+      error = true;
+      return false;
+    }
+    d.unparsedArgs.push_back(token);
+    return true;
+  };
   std::vector<CommandLineParserArgumentDescription*> parsedArguments;
 
   const std::size_t count = arguments.size();
@@ -159,13 +172,10 @@ vrexCommandLineParser::ArgumentMapType vrexCommandLineParser::parseArguments(con
 
     if (!d.beginsWithPrefix(token))
     {
-      if (d.strictMode)
+      if (!setAside(token))
       {
-        d.errorMessage = "Unknown argument " + token;
-        error = true;
         break;
       }
-      d.unparsedArgs.push_back(token);
       continue;
     }
 
@@ -204,13 +214,10 @@ vrexCommandLineParser::ArgumentMapType vrexCommandLineParser::parseArguments(con
     CommandLineParserArgumentDescription* argument = d.argumentDescription(name);
     if (argument == nullptr)
     {
-      if (d.strictMode)
+      if (!setAside(token))
       {
-        d.errorMessage = "Unknown argument " + token;
-        error = true;
         break;
       }
-      d.unparsedArgs.push_back(token);
       continue;
     }
 
