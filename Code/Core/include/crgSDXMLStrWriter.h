@@ -65,6 +65,12 @@ namespace crg
       /** Throws unless the text is an XML name that the reader accepts. */
       void checkName(const std::string& name, const char* what) const;
 
+      /** "<", the tag and, if there are any, a blank and the attributes. */
+      std::string writeStartTagOpening(const Element* element, const LevelType& level) const;
+
+      /** No children and an empty value (attributes do not matter). */
+      static bool isEmptyElement(const Element* element);
+
     private:
       XMLStrWriter(const Self&) = delete;
       void operator=(const Self&) = delete;

@@ -238,7 +238,7 @@ namespace crg
       }
     }
 
-    std::string XMLStrWriter::writeElement(const Element* element, const LevelType& level) const
+    std::string XMLStrWriter::writeStartTagOpening(const Element* element, const LevelType& level) const
     {
       checkName(element->getTag(), "Tag");
 
@@ -248,8 +248,18 @@ namespace crg
       {
         result += " " + attributes;
       }
+      return result;
+    }
 
-      if (element->getSubElementsCount() == 0 && element->getValue().empty())
+    bool XMLStrWriter::isEmptyElement(const Element* element)
+    {
+      return element->getSubElementsCount() == 0 && element->getValue().empty();
+    }
+
+    std::string XMLStrWriter::writeElement(const Element* element, const LevelType& level) const
+    {
+      std::string result = writeStartTagOpening(element, level);
+      if (isEmptyElement(element))
       {
         result += "/>";
       }
@@ -299,17 +309,9 @@ namespace crg
 
     std::string XMLIntendedStrWriter::writeElement(const Element* element, const LevelType& level) const
     {
-      checkName(element->getTag(), "Tag");
-
       const std::string indentation(2 * level, ' ');
-      std::string result = indentation + "<" + element->getTag();
-      const std::string attributes = this->writeAttributes(element, level);
-      if (!attributes.empty())
-      {
-        result += " " + attributes;
-      }
-
-      if (element->getSubElementsCount() == 0 && element->getValue().empty())
+      std::string result = indentation + writeStartTagOpening(element, level);
+      if (isEmptyElement(element))
       {
         result += "/>";
       }

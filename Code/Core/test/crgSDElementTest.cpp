@@ -3,6 +3,8 @@
 #include "crgMissingIdentifierException.h"
 #include "crgOutOfRangeException.h"
 
+#include "crgSDTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,10 +30,6 @@ namespace
     return e.GetDescription();
   }
 
-  bool endsWith(const std::string& text, const std::string& suffix)
-  {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-  }
 } // namespace
 
 TEST(SDElement, NewElementIsEmpty)
@@ -51,7 +49,7 @@ TEST(SDElement, NewElementIsEmpty)
   }
   catch (const crg::core::OutOfRangeException& e)
   {
-    EXPECT_TRUE(endsWith(description(e), "Error. Cannot get element. Passed index is out of sub elements vector "
+    EXPECT_TRUE(crg::testing::endsWith(description(e), "Error. Cannot get element. Passed index is out of sub elements vector "
                                          "range. Index: 0; vector size: 0"))
       << description(e);
     EXPECT_EQ(description(e).rfind("Exception: Element(", 0), 0u) << description(e);
@@ -137,12 +135,12 @@ TEST(SDElement, FailuresOfChildOperations)
     catch (const crg::core::OutOfRangeException& e)
     {
       EXPECT_TRUE(c.outOfRange);
-      EXPECT_TRUE(endsWith(description(e), c.text)) << description(e);
+      EXPECT_TRUE(crg::testing::endsWith(description(e), c.text)) << description(e);
     }
     catch (const crg::core::ExceptionObject& e)
     {
       EXPECT_FALSE(c.outOfRange);
-      EXPECT_TRUE(endsWith(description(e), c.text)) << description(e);
+      EXPECT_TRUE(crg::testing::endsWith(description(e), c.text)) << description(e);
     }
     // A failing call changes nothing.
     ASSERT_EQ(parent->getSubElementsCount(), 2u);
@@ -255,7 +253,7 @@ TEST(SDElement, MissingAttributeThrows)
   }
   catch (const crg::core::MissingIdentifierException& e)
   {
-    EXPECT_TRUE(endsWith(description(e), "Error. Requested attribute does not exist. Attribute name: Dimensions"))
+    EXPECT_TRUE(crg::testing::endsWith(description(e), "Error. Requested attribute does not exist. Attribute name: Dimensions"))
       << description(e);
   }
 }

@@ -4,6 +4,8 @@
 
 #include "crgExceptionObject.h"
 
+#include "crgSDTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,35 +21,6 @@ using crg::structuredData::XMLStrReader;
 
 namespace
 {
-  std::string descriptionOf(const std::function<void()>& call)
-  {
-    try
-    {
-      call();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    return "<no exception>";
-  }
-
-  bool startsWith(const std::string& text, const std::string& prefix)
-  {
-    return text.compare(0, prefix.size(), prefix) == 0;
-  }
-
-  bool endsWith(const std::string& text, const std::string& suffix)
-  {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-  }
-
-  void writeText(const std::string& path, const std::string& text)
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-  }
-
   /** The single document element of a parse of text. */
   Element::Pointer documentOf(const std::string& text)
   {
@@ -172,8 +145,8 @@ TEST(SDXMLReader, ReferencesAreResolvedOnce)
 
 TEST(SDXMLReader, SeveralTopLevelChildrenAreRefusedByTheParser)
 {
-  const std::string text = descriptionOf([]() { XMLStrReader::New()->read("<a/><b/>"); });
-  EXPECT_TRUE(startsWith(text, "Exception: XMLStrReaderImpl(")) << text;
+  const std::string text = crg::testing::descriptionOf([]() { XMLStrReader::New()->read("<a/><b/>"); });
+  EXPECT_TRUE(crg::testing::startsWith(text, "Exception: XMLStrReaderImpl(")) << text;
   EXPECT_NE(text.find("): Expat error while parsing raw string. Error: "), std::string::npos) << text;
 }
 
@@ -195,10 +168,10 @@ TEST(SDXMLReader, ParserErrors)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    const std::string text = descriptionOf([&]() { XMLStrReader::New()->read(c.document); });
-    EXPECT_TRUE(startsWith(text, "Exception: XMLStrReaderImpl(")) << text;
+    const std::string text = crg::testing::descriptionOf([&]() { XMLStrReader::New()->read(c.document); });
+    EXPECT_TRUE(crg::testing::startsWith(text, "Exception: XMLStrReaderImpl(")) << text;
     EXPECT_NE(text.find("): Expat error while parsing raw string. Error: "), std::string::npos) << text;
-    EXPECT_TRUE(endsWith(text, c.position)) << text;
+    EXPECT_TRUE(crg::testing::endsWith(text, c.position)) << text;
   }
 }
 
@@ -211,13 +184,13 @@ TEST(SDXMLReader, ReadXMLContent)
   EXPECT_EQ(content->getAttribute("sdInternal:SourceFormat"), "xml");
   EXPECT_EQ(content->getSubElement(0)->getAttribute("sdInternal:SourceFormat"), "xml");
 
-  const std::string text = descriptionOf([&]() { reader->readXMLContent(""); });
+  const std::string text = crg::testing::descriptionOf([&]() { reader->readXMLContent(""); });
   EXPECT_NE(text.find("Expat error while parsing raw string. Error: "), std::string::npos) << text;
 }
 
 TEST(SDXMLReader, FileReader)
 {
-  writeText("doc.xml", "<?xml version=\"1.0\"?>\n<Registration><Tag Name='x'>1</Tag></Registration>\n");
+  crg::testing::writeTextFile("doc.xml", "<?xml version=\"1.0\"?>\n<Registration><Tag Name='x'>1</Tag></Registration>\n");
   XMLFileReader::Pointer reader = XMLFileReader::New();
   EXPECT_STREQ(reader->GetNameOfClass(), "XMLFileReader");
   EXPECT_TRUE(reader->getXMLContent().IsNull());
@@ -238,16 +211,16 @@ TEST(SDXMLReader, FileReader)
 
   // A path is kept as passed, not made absolute.
   std::filesystem::create_directory("sub");
-  writeText("sub/other.xml", "<Other/>");
+  crg::testing::writeTextFile("sub/other.xml", "<Other/>");
   reader->read("./sub/other.xml");
   EXPECT_EQ(reader->getXMLContent()->getAttribute("sdInternal:SourceURI"), "./sub/other.xml");
 }
 
 TEST(SDXMLReader, FileReaderFailuresKeepLastTree)
 {
-  writeText("good.xml", "<Good/>");
-  writeText("empty.xml", "");
-  writeText("broken.xml", "<Broken>");
+  crg::testing::writeTextFile("good.xml", "<Good/>");
+  crg::testing::writeTextFile("empty.xml", "");
+  crg::testing::writeTextFile("broken.xml", "<Broken>");
   std::filesystem::create_directory("adir");
 
   XMLFileReader::Pointer reader = XMLFileReader::New();
@@ -268,17 +241,17 @@ TEST(SDXMLReader, FileReaderFailuresKeepLastTree)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.path);
-    const std::string text = descriptionOf([&]() { reader->read(c.path); });
+    const std::string text = crg::testing::descriptionOf([&]() { reader->read(c.path); });
     EXPECT_NE(text.find(c.expectedPart), std::string::npos) << text;
     ASSERT_TRUE(reader->getXMLContent().IsNotNull());
     EXPECT_EQ(reader->getXMLContent()->getTag(), "Good");
   }
-  EXPECT_TRUE(startsWith(descriptionOf([&]() { reader->read("missing.xml"); }), "Exception: XMLFileReader("));
+  EXPECT_TRUE(crg::testing::startsWith(crg::testing::descriptionOf([&]() { reader->read("missing.xml"); }), "Exception: XMLFileReader("));
 }
 
 TEST(SDXMLReader, FileReaderStreamsObjects)
 {
-  writeText("object.xml", "<Descriptor Dimensions='3'/>");
+  crg::testing::writeTextFile("object.xml", "<Descriptor Dimensions='3'/>");
   XMLFileReader::Pointer reader = XMLFileReader::New();
   Streamable object;
   reader->read("object.xml", &object);
@@ -286,7 +259,7 @@ TEST(SDXMLReader, FileReaderStreamsObjects)
   EXPECT_EQ(object.received->getTag(), "Descriptor");
   EXPECT_EQ(object.received->getAttribute("Dimensions"), "3");
 
-  EXPECT_TRUE(endsWith(descriptionOf([&]() { reader->read("object.xml", nullptr); }),
+  EXPECT_TRUE(crg::testing::endsWith(crg::testing::descriptionOf([&]() { reader->read("object.xml", nullptr); }),
                        "): Error, cannot read passed object from xml file. Passed interface is NULL."));
 }
 

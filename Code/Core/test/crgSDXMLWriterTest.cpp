@@ -5,6 +5,8 @@
 #include "crgExceptionObject.h"
 #include "crgTestSupport.h"
 
+#include "crgSDTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,30 +55,6 @@ namespace
                                       "</Registration>\n";
 
   const char* const declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-
-  std::string descriptionOf(const std::function<void()>& call)
-  {
-    try
-    {
-      call();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    return "<no exception>";
-  }
-
-  bool endsWith(const std::string& text, const std::string& suffix)
-  {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-  }
-
-  void writeText(const std::string& path, const std::string& text)
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-  }
 
   std::vector<std::string> directoryEntries(const fs::path& dir)
   {
@@ -151,7 +129,7 @@ TEST(SDXMLWriter, EncodeForXmlRefusesWhatXmlCannotCarry)
   {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encodeForXml(c.input, XMLInvalidCharacterPolicy::Replace), c.expected);
-    const std::string text = descriptionOf([&]() { encodeForXml(c.input); });
+    const std::string text = crg::testing::descriptionOf([&]() { encodeForXml(c.input); });
     EXPECT_EQ(text.rfind("Exception: Error. Cannot encode text for XML.", 0), 0u) << text;
   }
 }
@@ -288,7 +266,7 @@ TEST(SDXMLWriter, RefusesWhatTheReaderWouldRefuse)
   {
     SCOPED_TRACE(c.name);
     Element::Pointer e = c.make();
-    const std::string text = descriptionOf([&]() { writer->write(e); });
+    const std::string text = crg::testing::descriptionOf([&]() { writer->write(e); });
     EXPECT_EQ(text.rfind(c.descriptionStart, 0), 0u) << text;
   }
 }
@@ -296,13 +274,13 @@ TEST(SDXMLWriter, RefusesWhatTheReaderWouldRefuse)
 TEST(SDXMLWriter, NullElementIsRefused)
 {
   XMLStrWriter::Pointer writer = XMLStrWriter::New();
-  const std::string text = descriptionOf([&]() { writer->write(nullptr); });
+  const std::string text = crg::testing::descriptionOf([&]() { writer->write(nullptr); });
   EXPECT_EQ(text.rfind("Exception: XMLStrWriter(", 0), 0u) << text;
-  EXPECT_TRUE(endsWith(text, "): Error. Cannot convert structured element to string. Passed element pointer is NULL."))
+  EXPECT_TRUE(crg::testing::endsWith(text, "): Error. Cannot convert structured element to string. Passed element pointer is NULL."))
     << text;
 
   XMLIntendedStrWriter::Pointer indented = XMLIntendedStrWriter::New();
-  EXPECT_EQ(descriptionOf([&]() { indented->write(nullptr); }).rfind("Exception: XMLIntendedStrWriter(", 0), 0u);
+  EXPECT_EQ(crg::testing::descriptionOf([&]() { indented->write(nullptr); }).rfind("Exception: XMLIntendedStrWriter(", 0), 0u);
 }
 
 TEST(SDXMLWriter, FileWriterWritesDeclarationAndIndentedText)
@@ -339,7 +317,7 @@ TEST(SDXMLWriter, FileWriterDeclaresUTF8ForNonASCIINames)
 
 TEST(SDXMLWriter, FileWriterFailuresLeaveExistingFileUntouched)
 {
-  writeText("keep.xml", "previous content");
+  crg::testing::writeTextFile("keep.xml", "previous content");
   XMLFileWriter::Pointer writer = XMLFileWriter::New();
 
   struct Case
@@ -362,8 +340,8 @@ TEST(SDXMLWriter, FileWriterFailuresLeaveExistingFileUntouched)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    const std::string text = descriptionOf(c.call);
-    EXPECT_TRUE(endsWith(text, c.descriptionEnd)) << text;
+    const std::string text = crg::testing::descriptionOf(c.call);
+    EXPECT_TRUE(crg::testing::endsWith(text, c.descriptionEnd)) << text;
     EXPECT_EQ(crg::testing::readFile("keep.xml"), "previous content");
   }
   EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{ "keep.xml" }));
@@ -376,9 +354,9 @@ TEST(SDXMLWriter, FileWriterCannotOpen)
   for (const std::string path : { std::string("adir"), std::string("missing/dir/file.xml"), std::string() })
   {
     SCOPED_TRACE(path);
-    const std::string text = descriptionOf([&]() { writer->write(path, exampleTree()); });
+    const std::string text = crg::testing::descriptionOf([&]() { writer->write(path, exampleTree()); });
     EXPECT_EQ(text.rfind("Exception: XMLFileWriter(", 0), 0u) << text;
-    EXPECT_TRUE(endsWith(text, "): Cannot open or create specified file to save. File path: " + path)) << text;
+    EXPECT_TRUE(crg::testing::endsWith(text, "): Cannot open or create specified file to save. File path: " + path)) << text;
   }
   EXPECT_TRUE(fs::is_directory("adir"));
   EXPECT_TRUE(fs::is_empty("adir"));
@@ -388,7 +366,7 @@ TEST(SDXMLWriter, FileWriterReportsWriteErrorsAndKeepsPreviousFile)
 {
   // Limit the size of files this process may write, so that writing the
   // document fails half-way as on a full disk.
-  writeText("target.xml", "previous content");
+  crg::testing::writeTextFile("target.xml", "previous content");
   Element::Pointer big = Element::createElement("Big", std::string(64 * 1024, 'x'));
 
   struct sigaction ignore = {};
@@ -402,12 +380,12 @@ TEST(SDXMLWriter, FileWriterReportsWriteErrorsAndKeepsPreviousFile)
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 
   XMLFileWriter::Pointer writer = XMLFileWriter::New();
-  const std::string text = descriptionOf([&]() { writer->write("target.xml", big); });
+  const std::string text = crg::testing::descriptionOf([&]() { writer->write("target.xml", big); });
 
   setrlimit(RLIMIT_FSIZE, &previousLimit);
   sigaction(SIGXFSZ, &previousAction, nullptr);
 
-  EXPECT_TRUE(endsWith(text, "): Error while writing xml file. The file was left unchanged. File path: target.xml"))
+  EXPECT_TRUE(crg::testing::endsWith(text, "): Error while writing xml file. The file was left unchanged. File path: target.xml"))
     << text;
   EXPECT_EQ(crg::testing::readFile("target.xml"), "previous content");
   EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{ "target.xml" }));
@@ -416,7 +394,7 @@ TEST(SDXMLWriter, FileWriterReportsWriteErrorsAndKeepsPreviousFile)
 TEST(SDXMLWriter, FileWriterFollowsSymbolicLinks)
 {
   fs::create_directory("real");
-  writeText("real/file.xml", "old");
+  crg::testing::writeTextFile("real/file.xml", "old");
   fs::create_symlink("real/file.xml", "link.xml");
   XMLFileWriter::Pointer writer = XMLFileWriter::New();
   writer->write("link.xml", Element::createElement("E", ""));
@@ -431,7 +409,7 @@ TEST(SDXMLWriter, FileWriterRefusesUnwritableStylesheetPath)
   {
     SCOPED_TRACE(path);
     writer->setXSLTFile(path);
-    const std::string text = descriptionOf([&]() { writer->write("style.xml", exampleTree()); });
+    const std::string text = crg::testing::descriptionOf([&]() { writer->write("style.xml", exampleTree()); });
     EXPECT_NE(text.find("The stylesheet path cannot be written"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists("style.xml"));
   }
@@ -452,6 +430,6 @@ TEST(SDXMLWriter, StreamingInterface)
   EXPECT_EQ(object.received, element.GetPointer());
 
   // Static form of the message: no class name and address.
-  EXPECT_EQ(descriptionOf([&]() { object.streamFromStructuredData(nullptr); }),
+  EXPECT_EQ(crg::testing::descriptionOf([&]() { object.streamFromStructuredData(nullptr); }),
             "Exception: Error. Cannot stream from StructuredData element. Passed element pointer is NULL.");
 }
