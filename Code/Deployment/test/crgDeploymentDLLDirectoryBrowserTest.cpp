@@ -200,9 +200,11 @@ namespace
     spBrowser->addDLLSearchLocation("../other/./libs");
     spBrowser->addDLLSearchLocation("/abs/path");
     spBrowser->addDLLSearchLocation("/abs/path");
+    spBrowser->addDLLSearchLocation("win\\style");
 
     const std::vector<std::string> expected = {(std::filesystem::current_path() / "algos").string(),
-                                               "/opt/base/other/libs", "/abs/path", "/abs/path"};
+                                               "/opt/base/other/libs", "/abs/path", "/abs/path",
+                                               "/opt/base/sub/win/style"};
     EXPECT_EQ(expected, spBrowser->getDLLSearchLocations());
 
     spBrowser->clearDLLSearchLocations();
@@ -294,6 +296,11 @@ namespace
     EXPECT_EQ(path, infos[0]->getLibraryFilePath());
     EXPECT_EQ(crg::deployment::testing::testProfile("Good"), infos[0]->getAlgorithmProfileStr());
     EXPECT_FALSE(isLibraryLoaded(path));
+  }
+
+  TEST(DeploymentDirectoryPeek, NullLocationIsRefused)
+  {
+    EXPECT_THROW(peekDeploymentDLLDirectory(static_cast<const char*>(nullptr)), crg::core::ExceptionObject);
   }
 
   TEST(DeploymentSelection, WildcardFlagsSelectInInputOrder)

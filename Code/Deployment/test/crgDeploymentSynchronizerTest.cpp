@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "crgDeploymentDLLAccess.h"
@@ -98,5 +99,39 @@ namespace
     EXPECT_NE(std::string::npos, log.find("host starts")) << log;
     EXPECT_NE(std::string::npos, log.find(crg::deployment::testing::instanceMessage("Good"))) << log;
     EXPECT_NE(std::string::npos, log.find(crg::deployment::testing::determinationMessage("Good"))) << log;
+  }
+
+  TEST(DeploymentSynchronizer, LibraryWithItsOwnLogbookAdoptsTheHostsImplementation)
+  {
+    // The host's implementation writes host.log; then the logbook seen by
+    // "the library" is given an implementation of its own (library.log).
+    Logbook::setDefaultLogFileName("host.log");
+    Logbook::write(PriorityLevel::INFO, "host entry");
+    SyncObject* pHostSync = Synchronizer::getSyncObject();
+    Logbook::setDefaultLogFileName("library.log");
+    Logbook::write(PriorityLevel::INFO, "library entry before synchronisation");
+
+    Synchronizer::synchronizeDeployment(pHostSync);
+    Logbook::write(PriorityLevel::INFO, "library entry after synchronisation");
+
+    const std::string hostLog = crg::deployment::testing::readLogbookFile("host.log");
+    const std::string libraryLog = crg::deployment::testing::readLogbookFile("library.log");
+    EXPECT_NE(std::string::npos, hostLog.find("library entry after synchronisation")) << hostLog;
+    EXPECT_EQ(std::string::npos, hostLog.find("library entry before synchronisation")) << hostLog;
+    EXPECT_NE(std::string::npos, libraryLog.find("library entry before synchronisation")) << libraryLog;
+    EXPECT_EQ(std::string::npos, libraryLog.find("library entry after synchronisation")) << libraryLog;
+  }
+
+  TEST(DeploymentSynchronizerDeathTest, ProcessEndsCleanlyAfterHandingOutSyncObjects)
+  {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+      {
+        Logbook::write(PriorityLevel::INFO, "started");
+        Synchronizer::getSyncObject();
+        Synchronizer::getSyncObject();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
   }
 }
