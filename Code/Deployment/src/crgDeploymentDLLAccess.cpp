@@ -50,6 +50,22 @@ namespace crg
         return libraryFilePath;
       }
 
+      /** A record that names an open library: not null, with a library handle. */
+      void requireOpenLibraryRecord(const DLLHandle* pDLLHandle)
+      {
+        if (!pDLLHandle)
+        {
+          crgGenericDefaultExceptionMacro(<< "Error. Passed DLL info pointer is NULL.");
+        }
+        if (!pDLLHandle->getLibraryHandle())
+        {
+          crgGenericExceptionMacro(InvalidDLLException,
+                                   << "Error. Passed library handle is not valid. File path:"
+                                   << pDLLHandle->getLibraryFilePath()
+                                   << "; handle: " << static_cast<const void*>(pDLLHandle->getLibraryHandle()));
+        }
+      }
+
       template <typename TFunctionPointer>
       TFunctionPointer resolveSymbol(DynamicLoader::LibraryHandle libraryHandle, const char* symbolName)
       {
@@ -233,17 +249,7 @@ namespace crg
 
     void closeDeploymentDLL(const DLLHandle* pDLLHandle)
     {
-      if (!pDLLHandle)
-      {
-        crgGenericDefaultExceptionMacro(<< "Error. Passed DLL info pointer is NULL.");
-      }
-      if (!pDLLHandle->getLibraryHandle())
-      {
-        crgGenericExceptionMacro(InvalidDLLException,
-                                 << "Error. Passed library handle is not valid. File path:"
-                                 << pDLLHandle->getLibraryFilePath()
-                                 << "; handle: " << static_cast<const void*>(pDLLHandle->getLibraryHandle()));
-      }
+      requireOpenLibraryRecord(pDLLHandle);
       if (!DynamicLoader::CloseLibrary(pDLLHandle->getLibraryHandle()))
       {
         crgGenericExceptionMacro(InvalidDLLException,
@@ -297,18 +303,7 @@ namespace crg
     itk::SmartPointer<crg::algorithm::RegistrationAlgorithmBase> getRegistrationAlgorithm(const DLLHandle* pDLLHandle)
     {
       itk::SmartPointer<crg::algorithm::RegistrationAlgorithmBase> spAlgorithm;
-
-      if (!pDLLHandle)
-      {
-        crgGenericDefaultExceptionMacro(<< "Error. Passed DLL info pointer is NULL.");
-      }
-      if (!pDLLHandle->getLibraryHandle())
-      {
-        crgGenericExceptionMacro(InvalidDLLException,
-                                 << "Error. Passed library handle is not valid. File path:"
-                                 << pDLLHandle->getLibraryFilePath()
-                                 << "; handle: " << static_cast<const void*>(pDLLHandle->getLibraryHandle()));
-      }
+      requireOpenLibraryRecord(pDLLHandle);
 
       const auto instanceFunction =
         resolveSymbol<DLLAlgorithmInstanceFunctionPointer>(pDLLHandle->getLibraryHandle(), DLLAlgorithmInstanceSymbolName);

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <sstream>
+#include <type_traits>
 
 #include <itkDirectory.h>
 #include <itksys/SystemTools.hxx>
 
 #include "crgDeploymentDLLAccess.h"
-#include "crgInvalidDLLEvent.h"
 #include "crgExceptionObject.h"
 #include "crgFileDispatch.h"
-#include "crgValidDLLEvent.h"
+#include "crgInvalidDLLEvent.h"
 #include "crgLogbook.h"
+#include "crgValidDLLEvent.h"
 
 namespace crg
 {
