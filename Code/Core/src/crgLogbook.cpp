@@ -41,12 +41,37 @@ namespace crg
         std::string _defaultFilename = "Coregis.log";
         bool _syncedAsDedicated = false;
         std::once_flag _fallbackNotice;
+        /** Set at process exit once the implementation was released. */
+        std::atomic<bool> _released{ false };
+      };
+
+      LogbookState& state();
+
+      /** Releases the implementation at process exit (flushing it and joining
+       * its logger thread) while the state itself stays valid, so that code
+       * running later in the exit sequence can still log. */
+      struct LogbookExitRelease
+      {
+        ~LogbookExitRelease()
+        {
+          LogbookState& s = state();
+          LogbookImplementation::Pointer previous;
+          {
+            std::lock_guard<std::recursive_mutex> testGuard(s._testMutex);
+            std::lock_guard<std::mutex> initGuard(s._initMutex);
+            std::lock_guard<std::mutex> pointerGuard(s._pointerMutex);
+            std::swap(previous, s._spLoggerImpl);
+            s._released = true;
+          }
+        }
       };
 
       LogbookState& state()
       {
-        static LogbookState s;
-        return s;
+        // Never destroyed: framework code may log from any static destructor.
+        static LogbookState* s = new LogbookState;
+        static LogbookExitRelease release;
+        return *s;
       }
 
       LogbookImplementation::Pointer currentImplementation()
@@ -81,6 +106,11 @@ namespace crg
       if (implementation.IsNotNull())
       {
         implementation->getLogger()->Write(level, message);
+        if (state()._released)
+        {
+          // Late in the process exit no logger thread may get another cycle.
+          implementation->getLogger()->Flush();
+        }
       }
     }
 

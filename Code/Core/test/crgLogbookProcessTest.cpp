@@ -64,7 +64,8 @@ namespace
 } // namespace
 
 /** The writer half: only active when started by ConcurrentRunsAppendWellFormedEntries.
- * It does not flush: process exit has to write everything. */
+ * It does not flush: process exit has to write everything, also what is
+ * logged during the exit. */
 TEST(LogbookProcess, WriterRun)
 {
   const char* directory = std::getenv(writerDirVariable);
@@ -74,6 +75,23 @@ TEST(LogbookProcess, WriterRun)
     GTEST_SKIP() << "only runs as writer process";
   }
   ASSERT_EQ(0, chdir(directory));
+
+  // Destroyed at exit after the logbook has released its implementation: its
+  // entry must still reach the file.
+  struct LateWriter
+  {
+    std::string directory;
+    std::string text;
+    ~LateWriter()
+    {
+      // The test main has left the working directory by now.
+      if (chdir(directory.c_str()) == 0)
+      {
+        crg::core::Logbook::write(PriorityLevel::WARNING, text);
+      }
+    }
+  };
+  static LateWriter lateWriter{ directory, std::string("late entry of run ") + run };
 
   std::vector<std::thread> threads;
   for (int t = 0; t < threadCount; ++t)
@@ -107,7 +125,7 @@ TEST(LogbookProcess, ConcurrentRunsAppendWellFormedEntries)
   // Parsed by expat: throws unless the wrapped file is well-formed.
   std::vector<crg::testing::LogEntry> entries;
   ASSERT_NO_THROW(entries = crg::testing::parseLogFile("Coregis.log"));
-  const std::size_t perRun = threadCount * messagesPerThread + 1;
+  const std::size_t perRun = threadCount * messagesPerThread + 2;
   ASSERT_EQ(2 * perRun, entries.size());
 
   for (int runIndex = 0; runIndex < 2; ++runIndex)
@@ -115,6 +133,7 @@ TEST(LogbookProcess, ConcurrentRunsAppendWellFormedEntries)
     const std::string run = std::to_string(runIndex + 1);
     std::vector<int> nextIndex(threadCount, 0);
     int exceptions = 0;
+    int lateEntries = 0;
     for (std::size_t k = runIndex * perRun; k < (runIndex + 1) * perRun; ++k)
     {
       const auto& entry = entries[k];
@@ -124,6 +143,13 @@ TEST(LogbookProcess, ConcurrentRunsAppendWellFormedEntries)
         EXPECT_EQ(0u, entry.text.rfind("Throw exception: ", 0));
         EXPECT_NE(std::string::npos, entry.text.find("Exception: raised in run " + run + " <&>"));
         EXPECT_NE(std::string::npos, entry.text.find("unkown"));
+        continue;
+      }
+      if (entry.attributes.at("priorityLevel") == "WARNING")
+      {
+        ++lateEntries;
+        EXPECT_EQ("late entry of run " + run, entry.text);
+        EXPECT_EQ((runIndex + 1) * perRun - 1, k) << "the late entry comes last";
         continue;
       }
       EXPECT_EQ("INFO", entry.attributes.at("priorityLevel"));
@@ -140,6 +166,7 @@ TEST(LogbookProcess, ConcurrentRunsAppendWellFormedEntries)
       EXPECT_TRUE(matched) << "unexpected entry " << k << ": " << entry.text;
     }
     EXPECT_EQ(1, exceptions);
+    EXPECT_EQ(1, lateEntries);
     for (int t = 0; t < threadCount; ++t)
     {
       EXPECT_EQ(messagesPerThread, nextIndex[t]) << "run " << run << " thread " << t;
