@@ -3,7 +3,7 @@
 #include "pxGetModuleContext.h"
 #include "pxModule.h"
 
-extern "C" long pxTestHostModuleId()
+extern "C" __attribute__((visibility("default"))) long pxTestHostModuleId()
 {
   return px::GetModuleContext()->GetModule()->GetModuleId();
 }
