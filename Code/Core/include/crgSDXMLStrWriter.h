@@ -23,6 +23,9 @@ namespace crg
       Replace
     };
 
+    /** Whether encodeForXml can write the text under the Refuse policy. */
+    bool canEncodeForXml(const std::string& text);
+
     /** Escapes text for XML character data and single- or double-quoted
      * attribute values. The five special characters become entity
      * references, every character outside printable ASCII (32 to 127)

@@ -70,18 +70,8 @@ namespace crg
       // would make the file unreadable.
       if (!_xsltFile.empty())
       {
-        bool usable = _xsltFile.find("?>") == std::string::npos && _xsltFile.find('"') == std::string::npos;
-        if (usable)
-        {
-          try
-          {
-            encodeForXml(_xsltFile);
-          }
-          catch (const itk::ExceptionObject&)
-          {
-            usable = false;
-          }
-        }
+        const bool usable = _xsltFile.find("?>") == std::string::npos &&
+                            _xsltFile.find('"') == std::string::npos && canEncodeForXml(_xsltFile);
         if (!usable)
         {
           crgDefaultExceptionMacro(<< "Error, cannot write xml file. The stylesheet path cannot be written into "

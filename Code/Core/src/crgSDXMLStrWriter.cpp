@@ -81,6 +81,28 @@ namespace crg
         return true;
       }
 
+      /** Decodes the character at text[pos] (one byte or a UTF-8 sequence)
+       * and tells whether XML 1.0 can carry it: tab, line feed, carriage
+       * return, printable ASCII and every scalar value from U+0080 on except
+       * U+FFFE and U+FFFF. */
+      bool decodeXMLCharacter(const std::string& text, std::string::size_type pos, unsigned long& codePoint,
+                              std::string::size_type& length)
+      {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        codePoint = c;
+        length = 1;
+        if (c < 32)
+        {
+          // As references these survive the parser's normalisation.
+          return c == '\t' || c == '\n' || c == '\r';
+        }
+        if (c < 128)
+        {
+          return true;
+        }
+        return decodeUTF8(text, pos, codePoint, length) && codePoint != 0xFFFE && codePoint != 0xFFFF;
+      }
+
       /** Characters of the ASCII range that may start, respectively continue,
        * an XML name. */
       bool isASCIINameStartChar(unsigned char c)
@@ -137,6 +159,20 @@ namespace crg
       }
     } // namespace
 
+    bool canEncodeForXml(const std::string& text)
+    {
+      unsigned long codePoint = 0;
+      std::string::size_type length = 1;
+      for (std::string::size_type pos = 0; pos < text.size(); pos += length)
+      {
+        if (!decodeXMLCharacter(text, pos, codePoint, length))
+        {
+          return false;
+        }
+      }
+      return true;
+    }
+
     std::string encodeForXml(const std::string& text, XMLInvalidCharacterPolicy policy)
     {
       std::string result;
@@ -181,17 +217,7 @@ namespace crg
 
         unsigned long codePoint = c;
         std::string::size_type length = 1;
-        bool valid = false;
-        if (c < 32)
-        {
-          // Tab, line feed and carriage return are the only control characters
-          // XML allows; as references they survive the parser's normalisation.
-          valid = (c == '\t' || c == '\n' || c == '\r');
-        }
-        else
-        {
-          valid = decodeUTF8(text, pos, codePoint, length) && codePoint != 0xFFFE && codePoint != 0xFFFF;
-        }
+        const bool valid = decodeXMLCharacter(text, pos, codePoint, length);
 
         if (!valid)
         {

@@ -108,6 +108,7 @@ TEST(SDXMLWriter, EncodeForXml)
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encodeForXml(c.input), c.expected);
     EXPECT_EQ(encodeForXml(c.input, XMLInvalidCharacterPolicy::Replace), c.expected);
+    EXPECT_TRUE(crg::structuredData::canEncodeForXml(c.input));
   }
 }
 
@@ -129,6 +130,7 @@ TEST(SDXMLWriter, EncodeForXmlRefusesWhatXmlCannotCarry)
   {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encodeForXml(c.input, XMLInvalidCharacterPolicy::Replace), c.expected);
+    EXPECT_FALSE(crg::structuredData::canEncodeForXml(c.input));
     const std::string text = crg::testing::descriptionOf([&]() { encodeForXml(c.input); });
     EXPECT_EQ(text.rfind("Exception: Error. Cannot encode text for XML.", 0), 0u) << text;
   }
