@@ -9,10 +9,10 @@ namespace crg
 {
   namespace core
   {
-    /** The logbook's default output: ITK's stream output over a shared stream.
-     * It keeps the stream alive and writes under the stream's mutex, so the
-     * outputs of an old and a new logbook implementation that share one file
-     * never interleave inside an entry.
+    /** The logbook's default output: an ITK stream output over a shared
+     * stream. It keeps the stream alive and writes and flushes under the
+     * stream's mutex, so the outputs of an old and a new logbook implementation
+     * that share one file never interleave inside an entry.
      */
     class SharedStreamLogOutput : public itk::StdStreamLogOutput
     {
@@ -25,8 +25,9 @@ namespace crg
       itkTypeMacro(SharedStreamLogOutput, itk::StdStreamLogOutput);
       itkNewMacro(Self);
 
+      /** The stream to write to; no output happens while none is set. */
       void setSharedStream(SharedFileStreamBase* stream);
-      SharedFileStreamBase* getSharedStream() const { return _spStream; }
+      SharedFileStreamBase::Pointer getSharedStream() const;
 
       void Flush() override;
       void Write(double timestamp) override;
@@ -38,6 +39,8 @@ namespace crg
       ~SharedStreamLogOutput() override = default;
 
     private:
+      // Guards _spStream: the logger thread may flush while the stream is bound.
+      mutable std::mutex _bindMutex;
       SharedFileStreamBase::Pointer _spStream;
     };
   } // namespace core

@@ -16,10 +16,6 @@ namespace crg
     {
       _spLogger = LoggerType::New();
       _spDefaultOutput = SharedStreamLogOutput::New();
-      // Outputs are added directly to the wrapped logger (not through the
-      // wrapper's queue), so they are in place before the implementation is
-      // made current.
-      _spLogger->XMLLogger::AddLogOutput(_spDefaultOutput);
     }
 
     LogbookImplementation::~LogbookImplementation()
@@ -41,6 +37,10 @@ namespace crg
     {
       _spFileStream = stream;
       _spDefaultOutput->setSharedStream(stream);
+      // Outputs are added directly to the wrapped logger (not through the
+      // wrapper's queue), under the logger's output lock, so they are in place
+      // before the implementation is made current.
+      _spLogger->XMLLogger::AddLogOutput(_spDefaultOutput);
     }
 
     void LogbookImplementation::finishOutputs()
