@@ -1,0 +1,223 @@
+#include "crgGenericImageReader.h"
+
+#include "crgImageReader.h"
+#include "crgNumericSeriesPattern.h"
+
+#include "crgExceptionObject.h"
+
+#include "itkImageIOBase.h"
+#include "itkImageIOFactory.h"
+#include "itkNumericSeriesFileNames.h"
+
+namespace crg
+{
+  namespace io
+  {
+    GenericImageReader::GenericImageReader()
+      : _upperSeriesLimit(255), _upToDate(false), _seriesReadStyle(ImageSeriesReadStyle::Default),
+        _loadedDimensions(0), _loadedPixelType(IOPixelType::UNKNOWNPIXELTYPE),
+        _loadedComponentType(IOComponentType::UNKNOWNCOMPONENTTYPE)
+    {
+    }
+
+    GenericImageReader::~GenericImageReader() = default;
+
+    const std::string& GenericImageReader::getFileName() const
+    {
+      return _fileName;
+    }
+
+    void GenericImageReader::setFileName(const std::string& fileName)
+    {
+      if (fileName != _fileName)
+      {
+        _fileName = fileName;
+        _upToDate = false;
+      }
+    }
+
+    unsigned int GenericImageReader::getUpperSeriesLimit() const
+    {
+      return _upperSeriesLimit;
+    }
+
+    void GenericImageReader::setUpperSeriesLimit(unsigned int upperLimit)
+    {
+      if (upperLimit != _upperSeriesLimit)
+      {
+        _upperSeriesLimit = upperLimit;
+        _upToDate = false;
+      }
+    }
+
+    ImageSeriesReadStyle::Type GenericImageReader::getSeriesReadStyle() const
+    {
+      return _seriesReadStyle;
+    }
+
+    void GenericImageReader::setSeriesReadStyle(ImageSeriesReadStyle::Type readStyle)
+    {
+      if (readStyle != _seriesReadStyle)
+      {
+        _seriesReadStyle = readStyle;
+        _upToDate = false;
+      }
+    }
+
+    GenericImageReader::GenericOutputImageType* GenericImageReader::GetOutput(unsigned int& loadedDimensions,
+                                                                             IOPixelType& loadedPixelType,
+                                                                             IOComponentType& loadedComponentType)
+    {
+      if (!_upToDate)
+      {
+        load();
+      }
+      loadedDimensions = _loadedDimensions;
+      loadedPixelType = _loadedPixelType;
+      loadedComponentType = _loadedComponentType;
+      return _spImage;
+    }
+
+    const GenericImageReader::MetaDataDictionaryArrayType& GenericImageReader::getMetaDictionaryArray()
+    {
+      return _metaDictionaryArray;
+    }
+
+    void GenericImageReader::load()
+    {
+      _spImage = nullptr;
+      _upToDate = false;
+
+      std::string probeName = _fileName;
+      if (_seriesReadStyle == ImageSeriesReadStyle::Numeric)
+      {
+        // The pattern becomes a printf format: anything but one integer field
+        // would read arguments that are not there.
+        if (!isValidNumericSeriesPattern(_fileName))
+        {
+          crgDefaultExceptionMacro(<< invalidNumericSeriesPatternMessage(_fileName));
+        }
+        auto nameGenerator = itk::NumericSeriesFileNames::New();
+        nameGenerator->SetStartIndex(1);
+        nameGenerator->SetEndIndex(1);
+        nameGenerator->SetSeriesFormat(_fileName);
+        const auto& probeNames = nameGenerator->GetFileNames();
+        if (!probeNames.empty())
+        {
+          probeName = probeNames.front();
+        }
+      }
+
+      itk::ImageIOBase::Pointer imageIO =
+        itk::ImageIOFactory::CreateImageIO(probeName.c_str(), itk::ImageIOFactory::ReadMode);
+      if (imageIO.IsNull())
+      {
+        crgDefaultExceptionMacro(<< "No ImageIO found for given file. Please check if the file exists and has a "
+                                    "supported format. File:"
+                                 << probeName);
+      }
+
+      imageIO->SetFileName(probeName);
+      imageIO->ReadImageInformation();
+
+      _loadedComponentType = imageIO->GetComponentType();
+      _loadedPixelType = imageIO->GetPixelType();
+      const unsigned int numberOfComponents = imageIO->GetNumberOfComponents();
+      if (_loadedPixelType == IOPixelType::RGB && numberOfComponents == 1)
+      {
+        _loadedPixelType = IOPixelType::SCALAR;
+      }
+
+      _loadedComponentTypeStr = itk::ImageIOBase::GetComponentTypeAsString(_loadedComponentType);
+      _loadedPixelTypeStr = itk::ImageIOBase::GetPixelTypeAsString(_loadedPixelType);
+
+      _loadedDimensions = imageIO->GetNumberOfDimensions();
+      if (_seriesReadStyle == ImageSeriesReadStyle::Numeric && _loadedDimensions == 2)
+      {
+        // The numbered 2D files form one volume.
+        _loadedDimensions = 3;
+      }
+
+      if (_loadedDimensions != 2 && _loadedDimensions != 3)
+      {
+        crgDefaultExceptionMacro(<< "The file uses a number of dimensions that is not supported in this "
+                                    "application. PixelType: "
+                                 << _loadedPixelTypeStr << "; ComponentType: " << _loadedComponentTypeStr
+                                 << "; Number of dimension: " << _loadedDimensions);
+      }
+
+      if (_loadedPixelType != IOPixelType::SCALAR)
+      {
+        crgDefaultExceptionMacro(<< "The file uses a pixel type that is not supported in this application. "
+                                    "PixelType: "
+                                 << _loadedPixelTypeStr << "; ComponentType: " << _loadedComponentTypeStr
+                                 << "; Number of pixel channels: " << numberOfComponents
+                                 << "; Number of image dimensions: " << _loadedDimensions);
+      }
+
+      if (_loadedDimensions == 2)
+      {
+        loadScalar<2>();
+      }
+      else
+      {
+        loadScalar<3>();
+      }
+
+      _upToDate = true;
+    }
+
+    template <unsigned int iDimension>
+    void GenericImageReader::loadScalar()
+    {
+      switch (_loadedComponentType)
+      {
+        case IOComponentType::UCHAR:
+          _spImage = readImage<unsigned char, unsigned char, iDimension>(
+            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        case IOComponentType::CHAR:
+          _spImage = readImage<char, char, iDimension>(_fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit,
+                                                       &_metaDictionaryArray);
+          break;
+        case IOComponentType::USHORT:
+          _spImage = readImage<unsigned short, unsigned short, iDimension>(
+            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        case IOComponentType::SHORT:
+          _spImage = readImage<short, short, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
+                                                         _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        case IOComponentType::UINT:
+          _spImage = readImage<unsigned int, unsigned int, iDimension>(
+            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        case IOComponentType::INT:
+          _spImage = readImage<int, int, iDimension>(_fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit,
+                                                     &_metaDictionaryArray);
+          break;
+        case IOComponentType::ULONG:
+          _spImage = readImage<unsigned long, unsigned long, iDimension>(
+            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        case IOComponentType::LONG:
+          _spImage = readImage<long, long, iDimension>(_fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit,
+                                                       &_metaDictionaryArray);
+          break;
+        case IOComponentType::FLOAT:
+          _spImage = readImage<float, float, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
+                                                         _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        case IOComponentType::DOUBLE:
+          _spImage = readImage<double, double, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
+                                                           _upperSeriesLimit, &_metaDictionaryArray);
+          break;
+        default:
+          crgDefaultExceptionMacro(<< "The file uses a pixel component type that is not supported in this "
+                                      "application. PixelType: "
+                                   << _loadedPixelTypeStr << "; ComponentType: " << _loadedComponentTypeStr
+                                   << "; Number of dimension: " << _loadedDimensions);
+      }
+    }
+  } // namespace io
+} // namespace crg

@@ -1,5 +1,0 @@
-// Anchors the library so that it exists before its first class.
-namespace crg
-{
-  void IOLibraryAnchor() {}
-}
