@@ -252,6 +252,9 @@ namespace crg
       if (implementation.IsNotNull())
       {
         implementation->getLogger()->SetPriorityLevel(level);
+        // The thread wrapper only queues the new threshold; processing the
+        // queue now makes it apply to the very next message.
+        implementation->getLogger()->Flush();
       }
       _currentPriorityLevel.store(level);
     }

@@ -2,6 +2,7 @@
 #include "crgLogbook.h"
 #include "crgLogbookImplementation.h"
 #include "crgLogbookTestSupport.h"
+#include "crgPropertyMacros.h"
 
 #include "itkOutputWindow.h"
 
@@ -420,4 +421,61 @@ TEST_F(LogbookTest, WritesSurviveConcurrentReplacements)
       EXPECT_EQ(1, seen["w" + std::to_string(t) + "-" + std::to_string(i)]);
     }
   }
+}
+
+namespace
+{
+  class PropertyObject : public itk::Object
+  {
+  public:
+    using Self = PropertyObject;
+    using Pointer = itk::SmartPointer<Self>;
+    itkNewMacro(Self);
+    itkTypeMacro(PropertyObject, itk::Object);
+
+    crgSetMacro(Count, int);
+    crgGetConstMacro(Count, int);
+
+  private:
+    int _Count = 0;
+  };
+} // namespace
+
+TEST_F(LogbookTest, PropertyAccessorsTraceOnlyWithDebugFlagInDebugMode)
+{
+  CapturingLogOutput::Pointer capture = CapturingLogOutput::New();
+  Logbook::addAdditionalLogOutput(capture);
+  PropertyObject::Pointer object = PropertyObject::New();
+
+  struct TraceCase
+  {
+    bool debugFlag;
+    PriorityLevel mode;
+    std::size_t expectedEntries;
+  };
+  const TraceCase cases[] = { { false, PriorityLevel::DEBUG, 0 },
+                              { true, PriorityLevel::INFO, 0 },
+                              { true, PriorityLevel::DEBUG, 2 } };
+  int value = 0;
+  for (const TraceCase& c : cases)
+  {
+    object->SetDebug(c.debugFlag);
+    Logbook::setLogbookMode(c.mode);
+    const auto before = object->GetMTime();
+    object->setCount(++value);
+    EXPECT_GT(object->GetMTime(), before);
+    EXPECT_EQ(value, object->getCount());
+    Logbook::flush();
+    EXPECT_EQ(c.expectedEntries, capture->entries().size()) << capture->content();
+  }
+  const auto entries = capture->entries();
+  EXPECT_TRUE(std::regex_match(entries[0].text, std::regex("In .*, line [0-9]+\nPropertyObject \\(0x[0-9a-f]+\\): "
+                                                           "setting Count to 3\n")))
+    << entries[0].text;
+  EXPECT_NE(std::string::npos, entries[1].text.find("): returning Count of 3\n"));
+
+  // The same value again does not mark the object modified.
+  const auto mtime = object->GetMTime();
+  object->setCount(3);
+  EXPECT_EQ(mtime, object->GetMTime());
 }
