@@ -30,8 +30,9 @@ int main(int argc, char** argv)
 
   if (std::getenv("CRG_KEEP_TEST_DIRS") == nullptr)
   {
+    // Stay in the directory: entries written late in process exit (the
+    // logbook flushes then) must not land in a shared folder.
     std::error_code ec;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
     std::filesystem::remove_all(pattern, ec);
   }
   return result;
