@@ -206,6 +206,9 @@ private:
   NullPointType            m_NullPoint;
   bool                     m_UseNullPoint{ false };
 };
+
+extern template class GenericVectorFieldTransform<double, 2, 2>;
+extern template class GenericVectorFieldTransform<double, 3, 3>;
 } // namespace itk
 
 #ifndef ITK_MANUAL_INSTANTIATION

@@ -125,7 +125,8 @@ TEST(FieldRepresentationDescriptor, NewDescriptorDefaults)
   }
   EXPECT_TRUE(threwToolkitException);
 
-  auto another = dynamic_cast<Descriptor2*>(d->CreateAnother().GetPointer());
+  const itk::LightObject::Pointer anotherObject = d->CreateAnother();
+  auto another = dynamic_cast<Descriptor2*>(anotherObject.GetPointer());
   ASSERT_NE(nullptr, another);
 }
 

@@ -139,7 +139,8 @@ TEST(GenericVectorFieldTransform, NewTransformDefaults)
   EXPECT_EQ(3u, t3->GetNumberOfLocalParameters());
   EXPECT_EQ(18u, t3->GetFixedParameters().Size());
 
-  auto another = dynamic_cast<Transform2*>(t2->CreateAnother().GetPointer());
+  const itk::LightObject::Pointer anotherObject = t2->CreateAnother();
+  auto another = dynamic_cast<Transform2*>(anotherObject.GetPointer());
   ASSERT_NE(nullptr, another);
   EXPECT_NE(t2.GetPointer(), another);
 }

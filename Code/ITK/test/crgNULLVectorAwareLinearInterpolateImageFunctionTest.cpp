@@ -117,7 +117,8 @@ TEST(NULLVectorAwareLinearInterpolateImageFunction, DefaultsAndIdentity)
   interpolator->SetUseNullVector(true);
   EXPECT_EQ(before, interpolator->GetMTime()) << "null-vector settings do not mark the interpolator modified";
 
-  auto another = dynamic_cast<NullAware<2>*>(interpolator->CreateAnother().GetPointer());
+  const itk::LightObject::Pointer anotherObject = interpolator->CreateAnother();
+  auto another = dynamic_cast<NullAware<2>*>(anotherObject.GetPointer());
   ASSERT_NE(nullptr, another);
   EXPECT_TRUE(another->GetUseNullVector());
   EXPECT_TRUE(isDefaultNull(another->GetNullVector()));

@@ -1,0 +1,10 @@
+#include "crgPreCachedRegistrationKernel.h"
+
+namespace crg
+{
+  namespace core
+  {
+    template class PreCachedRegistrationKernel<2, 2>;
+    template class PreCachedRegistrationKernel<3, 3>;
+  } // namespace core
+} // namespace crg

@@ -1,0 +1,10 @@
+#include "crgRegistrationKernel.h"
+
+namespace crg
+{
+  namespace core
+  {
+    template class RegistrationKernel<2, 2>;
+    template class RegistrationKernel<3, 3>;
+  } // namespace core
+} // namespace crg
