@@ -230,6 +230,8 @@ namespace crg
     template <typename TInputPixel, typename TOutputPixel, unsigned int iDimension>
     void ImageReader<TInputPixel, TOutputPixel, iDimension>::load2D()
     {
+      // Until this load succeeds the reader is stale, so a failure is retried.
+      _upToDate = false;
       auto fileReader = itk::ImageFileReader<InputImageType>::New();
       fileReader->SetFileName(_fileName);
 
@@ -243,6 +245,8 @@ namespace crg
     template <typename TInputPixel, typename TOutputPixel, unsigned int iDimension>
     void ImageReader<TInputPixel, TOutputPixel, iDimension>::load3D()
     {
+      // Until this load succeeds the reader is stale, so a failure is retried.
+      _upToDate = false;
       const core::FileDispatch dispatch(_fileName);
       std::string extension = dispatch.getExtension();
       std::transform(extension.begin(), extension.end(), extension.begin(),

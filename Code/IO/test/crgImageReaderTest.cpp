@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -240,6 +241,20 @@ namespace
     reader.setFileName("ramp.nrrd");
     auto again = reader.GetOutput();
     t::expectSameImage<short, 2>(again, first);
+  }
+
+  TEST(ImageReader, FailedExplicitLoadMakesTheReaderStale)
+  {
+    itk::WriteImage(makeRamp<short>(4, 3, 1, 1), "ramp.nrrd");
+    io::ImageReader<short, short, 2> reader;
+    reader.setFileName("ramp.nrrd");
+    auto first = reader.GetOutput();
+    std::filesystem::rename("ramp.nrrd", "elsewhere.nrrd");
+    EXPECT_THROW(reader.load(), itk::ExceptionObject);
+    // Not the earlier image: the next request reads again.
+    EXPECT_THROW(reader.GetOutput(), itk::ExceptionObject);
+    std::filesystem::rename("elsewhere.nrrd", "ramp.nrrd");
+    t::expectSameImage<short, 2>(reader.GetOutput(), first);
   }
 
   TEST(ImageReader, FailedReadImageLeavesCallersDictionaries)

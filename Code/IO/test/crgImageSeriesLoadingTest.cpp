@@ -566,6 +566,13 @@ namespace
     EXPECT_TRUE(throwsPlainITKError([] { read3D<unsigned char>("s%d.png", Style::Numeric, 4); }));
   }
 
+  TEST_F(NumberedSeriesLoading, LimitZeroIsRefusedByTheNameGenerator)
+  {
+    // ITK's name generator refuses an end index below the start index; its
+    // error passes unchanged.
+    EXPECT_TRUE(throwsPlainITKError([] { read3D<unsigned char>("s%d.png", Style::Numeric, 0); }));
+  }
+
   TEST_F(NumberedSeriesLoading, PatternWithOtherDirectivesIsRefused)
   {
     for (const char* pattern : {"s%s.png", "s%n%d.png", "s%d_%d.png", "s.png", "s%*d.png", "s%%d.png"})
