@@ -9,17 +9,24 @@ namespace crg
   {
     namespace facet
     {
+      /** Types shared by the multi-resolution facets. Declared once here so that a class deriving
+       * from several of those facets names them without ambiguity. */
+      struct MultiResTypes
+      {
+        /** Rows are resolution levels (coarsest first), columns are dimensions, entries are shrink
+         * factors. */
+        using ScheduleType = ::itk::Array2D<unsigned int>;
+        using DimensionCountType = unsigned int;
+        using LevelCountType = unsigned int;
+      };
+
       /** Facet of multi-resolution algorithms: the resolution schedules of the moving and target
        * space (one row per level, coarsest first; one column per dimension; entries are shrink
        * factors), the level count and the current level. The setters are protected; algorithm
        * templates publish them through their own setter facets. Stateless. */
-      class MultiResRegistrationAlgorithmInterface
+      class MultiResRegistrationAlgorithmInterface : public MultiResTypes
       {
       public:
-        using ScheduleType = ::itk::Array2D<unsigned int>;
-        using DimensionCountType = unsigned int;
-        using LevelCountType = unsigned int;
-
         virtual DimensionCountType getMovingResolutionDimensions() const = 0;
         virtual DimensionCountType getTargetResolutionDimensions() const = 0;
         virtual const ScheduleType& getMovingSchedule() const = 0;

@@ -11,11 +11,9 @@ namespace crg
     {
       /** Facet through which users set the level count of a multi-resolution algorithm (default
        * schedules). Stateless. */
-      class MultiResRegistrationAlgorithmSetterInterface
+      class MultiResRegistrationAlgorithmSetterInterface : public MultiResTypes
       {
       public:
-        using LevelCountType = MultiResRegistrationAlgorithmInterface::LevelCountType;
-
         virtual void setResolutionLevels(LevelCountType levels) = 0;
 
         virtual ~MultiResRegistrationAlgorithmSetterInterface() = default;

@@ -11,11 +11,9 @@ namespace crg
     {
       /** Facet through which users set the resolution schedules of a multi-resolution algorithm.
        * Stateless. */
-      class MultiResScheduleSetterInterface
+      class MultiResScheduleSetterInterface : public MultiResTypes
       {
       public:
-        using ScheduleType = MultiResRegistrationAlgorithmInterface::ScheduleType;
-
         /** Sets moving and target schedule to the same matrix. */
         virtual void setSchedule(const ScheduleType& schedule) = 0;
         virtual void setSchedule(const ScheduleType& movingSchedule, const ScheduleType& targetSchedule) = 0;
