@@ -470,4 +470,25 @@ namespace crg
   } // namespace io
 } // namespace crg
 
+/** Explicit instantiation of the reader and readImage for the ten scalar
+ * pixel types (input type equal to output type) in the given dimension. */
+#define CRG_IMAGE_READER_INSTANTIATE(PixelType, Dimension)                                                 \
+  template class crg::io::ImageReader<PixelType, PixelType, Dimension>;                                   \
+  template crg::io::ImageReader<PixelType, PixelType, Dimension>::OutputImageType::Pointer                \
+  crg::io::readImage<PixelType, PixelType, Dimension>(                                                     \
+    const std::string&, crg::io::ImageSeriesReadStyle::Type, bool, PixelType, PixelType, unsigned int,    \
+    crg::io::ImageReader<PixelType, PixelType, Dimension>::MetaDataDictionaryArrayType*);
+
+#define CRG_IMAGE_READER_INSTANTIATE_SCALAR_TYPES(Dimension)                                               \
+  CRG_IMAGE_READER_INSTANTIATE(unsigned char, Dimension)                                                   \
+  CRG_IMAGE_READER_INSTANTIATE(char, Dimension)                                                            \
+  CRG_IMAGE_READER_INSTANTIATE(unsigned short, Dimension)                                                  \
+  CRG_IMAGE_READER_INSTANTIATE(short, Dimension)                                                           \
+  CRG_IMAGE_READER_INSTANTIATE(unsigned int, Dimension)                                                    \
+  CRG_IMAGE_READER_INSTANTIATE(int, Dimension)                                                             \
+  CRG_IMAGE_READER_INSTANTIATE(unsigned long, Dimension)                                                   \
+  CRG_IMAGE_READER_INSTANTIATE(long, Dimension)                                                            \
+  CRG_IMAGE_READER_INSTANTIATE(float, Dimension)                                                           \
+  CRG_IMAGE_READER_INSTANTIATE(double, Dimension)
+
 #endif

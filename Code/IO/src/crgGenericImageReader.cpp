@@ -170,47 +170,44 @@ namespace crg
     template <unsigned int iDimension>
     void GenericImageReader::loadScalar()
     {
+      // Reads with the typed reader of the pixel type of the (unused) argument.
+      const auto read = [this](auto pixelTag) {
+        using PixelType = decltype(pixelTag);
+        _spImage = readImage<PixelType, PixelType, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
+                                                               _upperSeriesLimit, &_metaDictionaryArray);
+      };
+
       switch (_loadedComponentType)
       {
         case IOComponentType::UCHAR:
-          _spImage = readImage<unsigned char, unsigned char, iDimension>(
-            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<unsigned char>(0));
           break;
         case IOComponentType::CHAR:
-          _spImage = readImage<char, char, iDimension>(_fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit,
-                                                       &_metaDictionaryArray);
+          read(static_cast<char>(0));
           break;
         case IOComponentType::USHORT:
-          _spImage = readImage<unsigned short, unsigned short, iDimension>(
-            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<unsigned short>(0));
           break;
         case IOComponentType::SHORT:
-          _spImage = readImage<short, short, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
-                                                         _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<short>(0));
           break;
         case IOComponentType::UINT:
-          _spImage = readImage<unsigned int, unsigned int, iDimension>(
-            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<unsigned int>(0));
           break;
         case IOComponentType::INT:
-          _spImage = readImage<int, int, iDimension>(_fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit,
-                                                     &_metaDictionaryArray);
+          read(static_cast<int>(0));
           break;
         case IOComponentType::ULONG:
-          _spImage = readImage<unsigned long, unsigned long, iDimension>(
-            _fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<unsigned long>(0));
           break;
         case IOComponentType::LONG:
-          _spImage = readImage<long, long, iDimension>(_fileName, _seriesReadStyle, false, 0, 0, _upperSeriesLimit,
-                                                       &_metaDictionaryArray);
+          read(static_cast<long>(0));
           break;
         case IOComponentType::FLOAT:
-          _spImage = readImage<float, float, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
-                                                         _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<float>(0));
           break;
         case IOComponentType::DOUBLE:
-          _spImage = readImage<double, double, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
-                                                           _upperSeriesLimit, &_metaDictionaryArray);
+          read(static_cast<double>(0));
           break;
         default:
           crgDefaultExceptionMacro(<< "The file uses a pixel component type that is not supported in this "

@@ -72,23 +72,10 @@ namespace
   /** The description of the framework exception the reader's GetOutput throws. */
   std::string errorOf(Reader* reader)
   {
-    try
-    {
-      getOutput(reader);
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      EXPECT_STREQ(e.GetLocation(), "unkown");
-      EXPECT_NE(std::string(e.GetFile()).find("crgGenericImageReader"), std::string::npos) << e.GetFile();
-      return e.GetDescription();
-    }
-    catch (const itk::ExceptionObject& e)
-    {
-      ADD_FAILURE() << "ITK exception instead of a framework exception: " << e.GetDescription();
-      return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
+    const auto error = t::frameworkErrorOf([&] { getOutput(reader); });
+    EXPECT_EQ(error.location, "unkown");
+    EXPECT_NE(error.file.find("crgGenericImageReader"), std::string::npos) << error.file;
+    return error.description;
   }
 
   std::string expectedDescription(const Reader* reader, const std::string& message)

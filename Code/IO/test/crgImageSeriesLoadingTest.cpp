@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -108,26 +109,10 @@ namespace
     return value;
   }
 
-  /** Runs the call and returns the description of the crg exception it
-   * throws; fails when it throws nothing or something else. */
   template <typename TCall>
   std::string crgErrorOf(TCall&& call)
   {
-    try
-    {
-      call();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    catch (const itk::ExceptionObject& e)
-    {
-      ADD_FAILURE() << "ITK exception instead of a framework exception: " << e.GetDescription();
-      return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
+    return t::frameworkErrorOf(std::forward<TCall>(call)).description;
   }
 
   /** True when the call throws an ITK exception that is not a framework exception. */

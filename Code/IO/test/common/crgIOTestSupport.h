@@ -1,6 +1,8 @@
 #ifndef CRG_IO_TEST_SUPPORT_H
 #define CRG_IO_TEST_SUPPORT_H
 
+#include "crgExceptionObject.h"
+
 #include "itkImage.h"
 #include "itkImageRegionConstIterator.h"
 
@@ -64,6 +66,36 @@ namespace crg::io::testing
       }
     }
     EXPECT_EQ(differing, 0u) << "pixels differ";
+  }
+
+  /** What a framework exception reported. */
+  struct RaisedError
+  {
+    std::string description;
+    std::string file;
+    std::string location;
+  };
+
+  /** Runs the call and returns what the framework exception it throws
+   * reports; fails the test when it throws nothing or another exception. */
+  template <typename TCall>
+  RaisedError frameworkErrorOf(TCall&& call)
+  {
+    try
+    {
+      call();
+    }
+    catch (const crg::core::ExceptionObject& e)
+    {
+      return {e.GetDescription(), e.GetFile(), e.GetLocation()};
+    }
+    catch (const itk::ExceptionObject& e)
+    {
+      ADD_FAILURE() << "ITK exception instead of a framework exception: " << e.GetDescription();
+      return {};
+    }
+    ADD_FAILURE() << "no exception";
+    return {};
   }
 
   /** Reads the framework logbook file of the working directory after writing
