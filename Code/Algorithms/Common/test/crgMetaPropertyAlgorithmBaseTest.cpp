@@ -1,5 +1,6 @@
 #include "crgMetaPropertyAlgorithmBase.h"
 
+#include "crgExceptionDescription.h"
 #include "crgExceptionObject.h"
 #include "crgLogbook.h"
 #include "crgMetaProperty.h"
@@ -88,18 +89,7 @@ namespace
     return dynamic_cast<const MetaProperty<double>&>(*property).getValue();
   }
 
-  std::string descriptionOf(const std::function<void()>& call)
-  {
-    try
-    {
-      call();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    return "<no exception>";
-  }
+  using crg::testing::descriptionOf;
 
   TEST(MetaPropertyInfo, FieldsPrintAndCreateAnother)
   {

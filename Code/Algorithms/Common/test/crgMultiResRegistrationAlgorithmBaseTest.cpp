@@ -1,5 +1,6 @@
 #include "crgMultiResRegistrationAlgorithmBase.h"
 
+#include "crgExceptionDescription.h"
 #include "crgExceptionObject.h"
 
 #include <gtest/gtest.h>
@@ -67,18 +68,7 @@ namespace
     return schedule;
   }
 
-  std::string descriptionOf(const std::function<void()>& call)
-  {
-    try
-    {
-      call();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    return "<no exception>";
-  }
+  using crg::testing::descriptionOf;
 
   TEST(MultiResRegistrationAlgorithmBase, NewAlgorithmHasNoLevels)
   {

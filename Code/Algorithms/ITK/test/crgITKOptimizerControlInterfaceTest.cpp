@@ -2,6 +2,7 @@
 #include "crgITKMVNLOptimizerControlInterface.h"
 #include "crgITKSVMetricControlInterface.h"
 #include "crgITKSVNLOptimizerControlInterface.h"
+#include "crgTestRegularStepControl.h"
 
 #include <gtest/gtest.h>
 
@@ -12,91 +13,21 @@ namespace
 {
   using namespace crg::algorithm::itk;
 
-  /** Single-valued control over a real regular-step gradient descent optimizer with a scripted
-   * measure. */
-  class ScriptedSVNLControl : public ITKSVNLOptimizerControlInterface
+  /** The test control over a real regular-step optimizer, with a scripted measure. */
+  class ScriptedSVNLControl : public crg::testing::RegularStepControl
   {
   public:
     using Self = ScriptedSVNLControl;
     using Pointer = ::itk::SmartPointer<Self>;
     itkNewMacro(Self);
 
-    using OptimizerType = ::itk::RegularStepGradientDescentOptimizer;
-
-    OptimizerType::Pointer optimizer = OptimizerType::New();
     bool valueKnown = true;
     double measure = 0.0;
     mutable int measureCalls = 0;
 
-    OptimizerBaseType* getOptimizer() override
-    {
-      return optimizer;
-    }
-    const OptimizerBaseType* getOptimizer() const override
-    {
-      return optimizer;
-    }
-    SVNLOptimizerBaseType* getSVNLOptimizer() override
-    {
-      return optimizer;
-    }
-    const SVNLOptimizerBaseType* getSVNLOptimizer() const override
-    {
-      return optimizer;
-    }
-    ITKOptimizerControlInterface::Pointer cloneControl() const override
-    {
-      Pointer clone = Self::New();
-      clone->optimizer->SetNumberOfIterations(optimizer->GetNumberOfIterations());
-      return clone.GetPointer();
-    }
-    bool canStop() const override
-    {
-      return true;
-    }
-    bool hasIterationCount() const override
-    {
-      return true;
-    }
-    bool hasMaxIterationCount() const override
-    {
-      return true;
-    }
-    bool canMinimize() const override
-    {
-      return true;
-    }
-    bool canMaximize() const override
-    {
-      return true;
-    }
-    bool isMinimizer() const override
-    {
-      return optimizer->GetMinimize();
-    }
-    bool isMaximizer() const override
-    {
-      return optimizer->GetMaximize();
-    }
-    void setMinimize(bool minimize) override
-    {
-      optimizer->SetMaximize(!minimize);
-    }
-    void setMaximize(bool maximize) override
-    {
-      optimizer->SetMaximize(maximize);
-    }
     bool hasCurrentValue() const override
     {
       return valueKnown;
-    }
-    bool hasCurrentPosition() const override
-    {
-      return false;
-    }
-    bool hasScales() const override
-    {
-      return false;
     }
 
   protected:
@@ -104,27 +35,6 @@ namespace
     {
       ++measureCalls;
       return measure;
-    }
-    bool doStop() override
-    {
-      optimizer->StopOptimization();
-      return true;
-    }
-    IterationCountType doGetCurrentIteration() const override
-    {
-      return optimizer->GetCurrentIteration();
-    }
-    IterationCountType doGetMaxIterations() const override
-    {
-      return optimizer->GetNumberOfIterations();
-    }
-    OptimizerPositionType doGetCurrentPosition() const override
-    {
-      return OptimizerPositionType();
-    }
-    OptimizerScalesType doGetScales() const override
-    {
-      return OptimizerScalesType();
     }
   };
 
@@ -294,26 +204,26 @@ namespace
     EXPECT_EQ(mv->getStopConditionDescription(), "never ran");
 
     ScriptedSVNLControl::Pointer sv = ScriptedSVNLControl::New();
-    EXPECT_EQ(sv->getStopConditionDescription(), sv->optimizer->GetStopConditionDescription());
+    EXPECT_EQ(sv->getStopConditionDescription(), sv->getConcreteOptimizer()->GetStopConditionDescription());
     crg::algorithm::OptimizerControlInterface* generic = sv.GetPointer();
-    EXPECT_EQ(generic->getStopConditionDescription(), sv->optimizer->GetStopConditionDescription());
+    EXPECT_EQ(generic->getStopConditionDescription(), sv->getConcreteOptimizer()->GetStopConditionDescription());
   }
 
   TEST(ITKOptimizerControlInterface, DirectionSwitchesReachTheOptimizer)
   {
     ScriptedSVNLControl::Pointer control = ScriptedSVNLControl::New();
     control->setMinimize(false);
-    EXPECT_TRUE(control->optimizer->GetMaximize());
+    EXPECT_TRUE(control->getConcreteOptimizer()->GetMaximize());
     EXPECT_TRUE(control->isMaximizer());
     control->setMaximize(false);
     EXPECT_TRUE(control->isMinimizer());
-    EXPECT_FALSE(control->optimizer->GetMaximize());
+    EXPECT_FALSE(control->getConcreteOptimizer()->GetMaximize());
   }
 
   TEST(ITKOptimizerControlInterface, CloneIsASeparateControl)
   {
     ScriptedSVNLControl::Pointer control = ScriptedSVNLControl::New();
-    control->optimizer->SetNumberOfIterations(300);
+    control->getConcreteOptimizer()->SetNumberOfIterations(300);
     ITKOptimizerControlInterface::Pointer clone = control->cloneControl();
     ASSERT_TRUE(clone);
     EXPECT_NE(clone.GetPointer(), static_cast<ITKOptimizerControlInterface*>(control.GetPointer()));
@@ -321,69 +231,16 @@ namespace
     EXPECT_EQ(clone->getMaxIterations(), 300u);
   }
 
-  /** Metric controls are thin: check the direction answers and cost-function access. */
-  class QuadraticCost : public ::itk::SingleValuedCostFunction
-  {
-  public:
-    using Self = QuadraticCost;
-    using Pointer = ::itk::SmartPointer<Self>;
-    itkNewMacro(Self);
-    MeasureType GetValue(const ParametersType& p) const override
-    {
-      return p[0] * p[0];
-    }
-    void GetDerivative(const ParametersType& p, DerivativeType& d) const override
-    {
-      d.SetSize(1);
-      d[0] = 2 * p[0];
-    }
-    unsigned int GetNumberOfParameters() const override
-    {
-      return 1;
-    }
-  };
-
-  class QuadraticMetricControl : public ITKSVMetricControlInterface
-  {
-  public:
-    using Self = QuadraticMetricControl;
-    using Pointer = ::itk::SmartPointer<Self>;
-    itkNewMacro(Self);
-    QuadraticCost::Pointer cost = QuadraticCost::New();
-    bool minimizeToOptimize() const override
-    {
-      return true;
-    }
-    bool maximizeToOptimize() const override
-    {
-      return false;
-    }
-    CostFunctionBaseType* getCostFunction() override
-    {
-      return cost;
-    }
-    const CostFunctionBaseType* getCostFunction() const override
-    {
-      return cost;
-    }
-    SVCostFunctionBaseType* getSVCostFunction() override
-    {
-      return cost;
-    }
-    const SVCostFunctionBaseType* getSVCostFunction() const override
-    {
-      return cost;
-    }
-  };
-
   TEST(ITKMetricControlInterface, ExposesTheWrappedCostFunction)
   {
-    QuadraticMetricControl::Pointer control = QuadraticMetricControl::New();
+    crg::testing::QuadraticMetricControl::Pointer control = crg::testing::QuadraticMetricControl::New();
+    control->cost->center = ::itk::Array<double>(1);
+    control->cost->center.Fill(0.0);
     ITKMetricControlInterface* generic = control.GetPointer();
     EXPECT_TRUE(generic->minimizeToOptimize());
     EXPECT_FALSE(generic->maximizeToOptimize());
     EXPECT_EQ(generic->getCostFunction(), control->cost.GetPointer());
-    QuadraticCost::ParametersType p(1);
+    ::itk::SingleValuedCostFunction::ParametersType p(1);
     p[0] = 3;
     EXPECT_DOUBLE_EQ(control->getSVCostFunction()->GetValue(p), 9.0);
     EXPECT_STREQ(control->ITKSVMetricControlInterface::GetNameOfClass(), "ITKSVMetricControlInterface");
