@@ -10,7 +10,7 @@ function(crg_add_subdirectories)
 endfunction()
 
 # crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
-#               [TIMEOUT <s>])
+#               [TIMEOUT <s>] [TEST_DIR <dir>])
 # Builds a GoogleTest executable on the project's test main (every test process
 # runs in a fresh temporary working directory) and registers each test case
 # with CTest. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
@@ -19,15 +19,18 @@ function(crg_add_gtest)
   if(NOT CRG_BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;TEST_DIR" "SOURCES;LINKS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(NOT T_TEST_DIR)
+    set(T_TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE CRGTestMain ${T_LINKS})
   target_compile_definitions(${T_NAME} PRIVATE
-    CRG_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    CRG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    CRG_TEST_SOURCE_DIR="${T_TEST_DIR}"
+    CRG_TEST_DATA_DIR="${T_TEST_DIR}/data"
     CRG_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
     CRG_LIBRARY_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
     CRG_SHARED_LIBRARY_SUFFIX="${CMAKE_SHARED_LIBRARY_SUFFIX}")
@@ -72,7 +75,8 @@ function(crg_add_test_folder)
     if(F_TIMEOUT)
       set(_timeout_arg TIMEOUT ${F_TIMEOUT})
     endif()
-    crg_add_gtest(NAME ${_name} SOURCES ${_test} ${_common} LINKS ${F_LINKS} ${_timeout_arg})
+    crg_add_gtest(NAME ${_name} SOURCES ${_test} ${_common} LINKS ${F_LINKS} ${_timeout_arg}
+                  TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}/test")
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
       target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
     endif()

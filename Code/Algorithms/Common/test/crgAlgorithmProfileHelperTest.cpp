@@ -7,7 +7,6 @@
 
 #include <expat.h>
 
-#include <filesystem>
 #include <map>
 
 namespace
@@ -98,15 +97,9 @@ namespace
     "crgx-0-14_VREX_LevelSetMotion_MultiRes_default",    "crgx-0-14_VREX_Rigid_closedform_points_default",
     "crgx-0-14_VREX_Rigid_ICP_default"};
 
-  /** The fixture folder test/data of this library, wherever the build points the test macros. */
   std::string dataDirectory()
   {
-    const std::string candidate = CRG_TEST_DATA_DIR;
-    if (std::filesystem::exists(candidate + "/profiles"))
-    {
-      return candidate;
-    }
-    return std::string(CRG_TEST_SOURCE_DIR) + "/test/data";
+    return CRG_TEST_DATA_DIR;
   }
 
   std::string loadProfile(const std::string& libraryName)
