@@ -62,6 +62,10 @@ namespace crg
       OutputPointType getNullPoint() const override;
       bool usesNullPoint() const override;
 
+      /** As the model-based kernel maps, without the virtual detours per point
+       * once the model exists. */
+      bool doMapPoint(const InputPointType& inPoint, OutputPointType& outPoint) const override;
+
       /** Generates the model on first use; true once it exists. A failing
        * generation leaves the kernel without model, and the next request tries
        * again. */

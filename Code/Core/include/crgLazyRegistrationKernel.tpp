@@ -82,6 +82,33 @@ namespace crg
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
+    bool LazyRegistrationKernel<VInputDimensions, VOutputDimensions>::doMapPoint(const InputPointType& inPoint,
+                                                                                OutputPointType& outPoint) const
+    {
+      const TransformType* model = _publishedModel.load(std::memory_order_acquire);
+      if (model == nullptr)
+      {
+        this->checkAndPrepareTransform();
+        model = _publishedModel.load(std::memory_order_acquire);
+      }
+      outPoint = model->TransformPoint(inPoint);
+      const TransformGenerationFunctorType* functor = this->getTransformFunctor();
+      if (functor == nullptr || !functor->getNullPointUsage())
+      {
+        return true;
+      }
+      const OutputPointType nullPoint = functor->getNullPoint();
+      for (unsigned int i = 0; i < VOutputDimensions; ++i)
+      {
+        if (!(nullPoint[i] == outPoint[i]))
+        {
+          return true;
+        }
+      }
+      return false;
+    }
+
+    template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
     void LazyRegistrationKernel<VInputDimensions, VOutputDimensions>::publishTransformModel(TransformType* model) const
     {
       _spTransformModel = model;

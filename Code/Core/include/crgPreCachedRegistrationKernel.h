@@ -51,6 +51,9 @@ namespace crg
       bool usesNullPoint() const override;
       OutputPointType getNullPoint() const override;
 
+      /** As the model-based kernel maps, without the virtual detours per point. */
+      bool doMapPoint(const InputPointType& inPoint, OutputPointType& outPoint) const override;
+
     protected:
       PreCachedRegistrationKernel();
       ~PreCachedRegistrationKernel() override;

@@ -81,6 +81,31 @@ namespace crg
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
+    bool PreCachedRegistrationKernel<VInputDimensions, VOutputDimensions>::doMapPoint(const InputPointType& inPoint,
+                                                                                     OutputPointType& outPoint) const
+    {
+      if (_transformModel.IsNull())
+      {
+        // the model-based kernel's error
+        return Superclass::doMapPoint(inPoint, outPoint);
+      }
+      outPoint = _transformModel->TransformPoint(inPoint);
+      if (_fieldModel == nullptr || !_fieldModel->GetUseNullPoint())
+      {
+        return true;
+      }
+      const OutputPointType& nullPoint = _fieldModel->GetNullPoint();
+      for (unsigned int i = 0; i < VOutputDimensions; ++i)
+      {
+        if (!(nullPoint[i] == outPoint[i]))
+        {
+          return true;
+        }
+      }
+      return false;
+    }
+
+    template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
     ::itk::LightObject::Pointer PreCachedRegistrationKernel<VInputDimensions, VOutputDimensions>::InternalClone() const
     {
       Pointer clone = Self::New();
