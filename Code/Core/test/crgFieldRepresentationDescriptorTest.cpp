@@ -4,6 +4,8 @@
 #include "crgSDXMLStrReader.h"
 #include "crgSDXMLStrWriter.h"
 
+#include "crgKernelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,25 +70,7 @@ namespace
     return d;
   }
 
-  template <class TException>
-  std::string failureText(const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-    }
-    catch (const TException& e)
-    {
-      return e.GetDescription();
-    }
-    catch (const std::exception& e)
-    {
-      ADD_FAILURE() << "other exception: " << e.what();
-      return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-  }
+
 
   sd::Element::Pointer throughXml(const sd::Element::Pointer& element)
   {
@@ -163,7 +147,7 @@ TEST(FieldRepresentationDescriptor, DirectionChecks)
   auto d = make2(10, 10, 1, 1);
   auto imageDirection = d->getDirection();
   imageDirection[0][1] = 1e-16;
-  const std::string text = failureText<crg::core::ExceptionObject>(
+  const std::string text = crg::testing::failureDescription<crg::core::ExceptionObject>(
     [&] { d->getRepresentedLocalImageRegion(d->getOrigin(), imageDirection); });
   EXPECT_EQ(0u, text.find("Exception: FieldRepresentationDescriptor(")) << text;
   EXPECT_NE(std::string::npos,
@@ -175,7 +159,7 @@ TEST(FieldRepresentationDescriptor, DirectionChecks)
   singular.Fill(1);
   d->setDirection(singular);
   const std::string singularText =
-    failureText<itk::ExceptionObject>([&] { d->getRepresentedLocalImageRegion(d->getOrigin(), singular); });
+    crg::testing::failureDescription<itk::ExceptionObject>([&] { d->getRepresentedLocalImageRegion(d->getOrigin(), singular); });
   EXPECT_EQ(0u, singularText.find("ITK ERROR: FieldRepresentationDescriptor(")) << singularText;
   EXPECT_NE(std::string::npos, singularText.find("Bad direction, determinant is 0. Direction is 1 1\n1 1\n"))
     << singularText;
@@ -272,7 +256,7 @@ TEST(FieldRepresentationDescriptor, GridPointCountOfWholeSpacings)
                            std::make_pair(std::numeric_limits<double>::quiet_NaN(), 1.0),
                            std::make_pair(1e300, 1e-300) })
   {
-    EXPECT_NE(std::string::npos, failureText<crg::core::RepresentationException>([&] {
+    EXPECT_NE(std::string::npos, crg::testing::failureDescription<crg::core::RepresentationException>([&] {
                                    Descriptor2::computeGridPointCount(bad.first, bad.second);
                                  }).find("Cannot determine the number of grid points"));
   }
@@ -331,7 +315,7 @@ TEST(FieldRepresentationDescriptor, PartialTreesAreRefusedWithoutChange)
     }
     auto d = make2(1, 1, 1, 1);
     const std::string text =
-      failureText<crg::core::ExceptionObject>([&] { d->streamFromStructuredData(partial); });
+      crg::testing::failureDescription<crg::core::ExceptionObject>([&] { d->streamFromStructuredData(partial); });
     EXPECT_NE(std::string::npos, text.find(std::string("Error: cannot stream from structured data. Reason: sub element \"") +
                                            tags[missing] + "\" is missing."))
       << text;
@@ -367,7 +351,7 @@ TEST(FieldRepresentationDescriptor, InvalidValuesFromFilesAreRefused)
     const auto tree = throughXml(source->streamToStructuredData());
     auto target = make2(4, 4, 1, 1);
     const std::string text =
-      failureText<crg::core::RepresentationException>([&] { target->streamFromStructuredData(tree); });
+      crg::testing::failureDescription<crg::core::RepresentationException>([&] { target->streamFromStructuredData(tree); });
     EXPECT_NE(std::string::npos, text.find("Invalid field representation.")) << text;
     EXPECT_TRUE(*target == *make2(4, 4, 1, 1));
   }

@@ -1,5 +1,7 @@
 #include "crgGenericVectorFieldTransform.h"
 
+#include "crgKernelTestSupport.h"
+
 #include <itkDisplacementFieldTransform.h>
 #include <itkImageRegionIterator.h>
 #include <itkVectorLinearInterpolateImageFunction.h>
@@ -101,15 +103,7 @@ namespace
 
   std::string descriptionOf(const std::function<void()>& action)
   {
-    try
-    {
-      action();
-    }
-    catch (const itk::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    return "<no exception>";
+    return crg::testing::failureDescription<itk::ExceptionObject>(action);
   }
 } // namespace
 

@@ -2,6 +2,8 @@
 #include "crgGenericVectorFieldTransform.h"
 #include "crgPreCachedRegistrationKernel.h"
 
+#include "crgKernelTestSupport.h"
+
 #include "itkAffineTransform.h"
 #include "itkDisplacementFieldTransform.h"
 #include "itkEuler3DTransform.h"
@@ -27,21 +29,7 @@ namespace
 
   std::string failureText(const std::function<void()>& action)
   {
-    try
-    {
-      action();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      return e.GetDescription();
-    }
-    catch (const std::exception& e)
-    {
-      ADD_FAILURE() << "other exception: " << e.what();
-      return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
+    return crg::testing::failureDescription<crg::core::ExceptionObject>(action);
   }
 
   Field2::Pointer makeField2(const Field2::PixelType& value)

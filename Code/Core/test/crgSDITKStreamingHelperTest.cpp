@@ -1,6 +1,9 @@
 #include "crgSDITKStreamingHelper.h"
 #include "crgVolumeSize.h"
 
+#include "crgKernelTestSupport.h"
+#include "crgSDTestHelpers.h"
+
 #include "crgMissingIdentifierException.h"
 #include "crgSDStreamingException.h"
 #include "crgSDXMLStrReader.h"
@@ -58,32 +61,7 @@ namespace
     return root;
   }
 
-  /** Runs the action; returns the description of the framework exception it
-   * throws and fails the test when it throws none or another kind. */
-  template <class TException>
-  std::string failureText(const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-    }
-    catch (const TException& e)
-    {
-      return e.GetDescription();
-    }
-    catch (const std::exception& e)
-    {
-      ADD_FAILURE() << "unexpected exception kind: " << e.what();
-      return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-  }
 
-  bool endsWith(const std::string& text, const std::string& tail)
-  {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-  }
 } // namespace
 
 TEST(SDITKStreamingHelper, NumberTextsArePrintfWithTenDigits)
@@ -242,18 +220,18 @@ TEST(SDITKStreamingHelper, SpecifiedFailures)
   using crg::core::ExceptionObject;
   const auto twoValues = parent({ child("Value", "1", { { "Row", "0" } }), child("Value", "2", { { "Row", "1" } }) });
   EXPECT_EQ("Exception: Cannot convert structured data into itk fixed array. Structured element is missing.",
-            failureText<ExceptionObject>([] { sd::streamSDToITKFixedArray<Point2>(nullptr); }));
+            crg::testing::failureDescription<ExceptionObject>([] { sd::streamSDToITKFixedArray<Point2>(nullptr); }));
   EXPECT_EQ("Exception: Cannot convert structured data into itk matrix. Structured element is missing.",
-            failureText<ExceptionObject>([] { sd::streamSDToITKMatrix<Matrix2>(nullptr); }));
+            crg::testing::failureDescription<ExceptionObject>([] { sd::streamSDToITKMatrix<Matrix2>(nullptr); }));
   EXPECT_EQ(
     "Exception: Error: convert structured data into VolumeSize. Reason: passed structured element point to NULL.",
-    failureText<ExceptionObject>([] { VolumeSize<3>::streamFromStructuredData(nullptr); }));
+    crg::testing::failureDescription<ExceptionObject>([] { VolumeSize<3>::streamFromStructuredData(nullptr); }));
 
-  EXPECT_TRUE(endsWith(failureText<ExceptionObject>([&] { sd::streamSDToITKFixedArray<Point3>(twoValues); }),
+  EXPECT_TRUE(crg::testing::endsWith(crg::testing::failureDescription<ExceptionObject>([&] { sd::streamSDToITKFixedArray<Point3>(twoValues); }),
                        "Reason: matrix has wrong number of elements. Expected: 3; found: 2"));
   EXPECT_EQ("Exception: Error: convert structured data into VolumeSize. Reason: Wrong number of sub elements. "
             "Expected: 3; found: 2",
-            failureText<ExceptionObject>([&] { VolumeSize<3>::streamFromStructuredData(twoValues); }));
+            crg::testing::failureDescription<ExceptionObject>([&] { VolumeSize<3>::streamFromStructuredData(twoValues); }));
 
   std::vector<sd::Element::Pointer> eight;
   for (unsigned int i = 0; i < 8; ++i)
@@ -262,23 +240,23 @@ TEST(SDITKStreamingHelper, SpecifiedFailures)
   }
   EXPECT_EQ("Exception: Error: convert structured data into itk matrix. Reason: matrix has wrong number of "
             "elements. Expected: 9; found: 8",
-            failureText<ExceptionObject>([&] { sd::streamSDToITKMatrix<Matrix3>(parent(eight)); }));
+            crg::testing::failureDescription<ExceptionObject>([&] { sd::streamSDToITKMatrix<Matrix3>(parent(eight)); }));
 
   auto nine = eight;
   nine.push_back(child("Value", "1", { { "Row", "2" }, { "Column", "2" } }));
   nine[4]->setTag("Cell");
   EXPECT_EQ("Exception: Error: convert structured data into itk matrix. Reason: contains wrong sub elements, only "
             "\"Value\" os allowed. Wrong sub element tag: Cell",
-            failureText<ExceptionObject>([&] { sd::streamSDToITKMatrix<Matrix3>(parent(nine)); }));
+            crg::testing::failureDescription<ExceptionObject>([&] { sd::streamSDToITKMatrix<Matrix3>(parent(nine)); }));
 
   const auto noRow = parent({ child("Value", "1", { { "Row", "0" } }), child("Value", "2", {}) });
-  EXPECT_TRUE(endsWith(failureText<crg::core::MissingIdentifierException>(
+  EXPECT_TRUE(crg::testing::endsWith(crg::testing::failureDescription<crg::core::MissingIdentifierException>(
                          [&] { sd::streamSDToITKFixedArray<Vector2>(noRow); }),
                        "Row"));
   const auto noColumn = parent({ child("Value", "1", { { "Row", "0" } }) });
   using Matrix11 = itk::Matrix<double, 1, 1>;
-  EXPECT_TRUE(endsWith(
-    failureText<crg::core::MissingIdentifierException>([&] { sd::streamSDToITKMatrix<Matrix11>(noColumn); }),
+  EXPECT_TRUE(crg::testing::endsWith(
+    crg::testing::failureDescription<crg::core::MissingIdentifierException>([&] { sd::streamSDToITKMatrix<Matrix11>(noColumn); }),
     "Column"));
 }
 
@@ -314,10 +292,10 @@ TEST(SDITKStreamingHelper, CorruptValuesAreRefused)
     }
     const auto root = parent(children);
     EXPECT_NE(std::string::npos,
-              failureText<crg::core::SDStreamingException>([&] { sd::streamSDToITKFixedArray<Point2>(root); })
+              crg::testing::failureDescription<crg::core::SDStreamingException>([&] { sd::streamSDToITKFixedArray<Point2>(root); })
                 .find(c.expectedReason));
     EXPECT_NE(std::string::npos,
-              failureText<crg::core::SDStreamingException>([&] { VolumeSize<2>::streamFromStructuredData(root); })
+              crg::testing::failureDescription<crg::core::SDStreamingException>([&] { VolumeSize<2>::streamFromStructuredData(root); })
                 .find(c.expectedReason));
   }
 
@@ -352,7 +330,7 @@ TEST(SDITKStreamingHelper, CorruptValuesAreRefused)
       children.push_back(child("Value", spec.first, spec.second));
     }
     EXPECT_NE(std::string::npos,
-              failureText<crg::core::SDStreamingException>([&] { sd::streamSDToITKMatrix<Matrix2>(parent(children)); })
+              crg::testing::failureDescription<crg::core::SDStreamingException>([&] { sd::streamSDToITKMatrix<Matrix2>(parent(children)); })
                 .find(c.expectedReason));
   }
 

@@ -4,6 +4,8 @@
 #include "crgDimRepresentationException.h"
 #include "crgNULLVectorAwareLinearInterpolateImageFunction.h"
 
+#include "../../Core/test/common/crgKernelTestSupport.h"
+
 #include "itkDefaultConvertPixelTraits.h"
 #include "itkImageFileWriter.h"
 #include "itkImageRegionIteratorWithIndex.h"
@@ -89,25 +91,7 @@ namespace
     return p;
   }
 
-  template <class TException>
-  std::string failureText(const std::function<void()>& action)
-  {
-    try
-    {
-      action();
-    }
-    catch (const TException& e)
-    {
-      return e.GetDescription();
-    }
-    catch (const std::exception& e)
-    {
-      ADD_FAILURE() << "other exception: " << e.what();
-      return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-  }
+
 
   /** The numbers of a NRRD header field such as "sizes: 2 64 32" or
    * "space directions: none (2,0) (0,3)", read from the file's text header
@@ -189,17 +173,17 @@ TEST(CreateFieldRepresentationOfMetaImageFile, Failures)
   writeField<3>("volume.nrrd", size, vec<3>({ 1, 1, 1 }), pt<3>({ 0, 0, 0 }), identity<3>());
   EXPECT_EQ("Exception: Cannot create field description. Invalid dimensionality. Dimension of meta image: 3; "
             "expected Dimension: 2",
-            failureText<crg::core::DimRepresentationException>(
+            crg::testing::failureDescription<crg::core::DimRepresentationException>(
               [] { createFieldRepresentationOfMetaImageFile<2>("volume.nrrd"); }));
 
   EXPECT_EQ("Exception: The file doesn't exist. Cannot create field description.\nFilename = no/such/file.nrrd",
-            failureText<itk::ImageFileReaderException>(
+            crg::testing::failureDescription<itk::ImageFileReaderException>(
               [] { createFieldRepresentationOfMetaImageFile<2>("no/such/file.nrrd"); }));
 
   std::ofstream("junk.unknownformat") << "not an image";
   EXPECT_EQ("Exception: Cannot create field description. No image io available for field file.\nFilename = "
             "junk.unknownformat",
-            failureText<itk::ImageFileReaderException>(
+            crg::testing::failureDescription<itk::ImageFileReaderException>(
               [] { createFieldRepresentationOfMetaImageFile<2>("junk.unknownformat"); }));
 }
 
@@ -215,7 +199,7 @@ TEST(FieldByFileLoadFunctor, MissingFileFailsAtGenerationOnly)
 
   for (int attempt = 0; attempt < 2; ++attempt)
   {
-    const std::string text = failureText<itk::ExceptionObject>([&] { kernel->precomputeKernel(); });
+    const std::string text = crg::testing::failureDescription<itk::ExceptionObject>([&] { kernel->precomputeKernel(); });
     EXPECT_EQ(0u, text.find("Error in FieldByFileLoadFunctor while loading field. File name: missing.nrrd. "
                             "Description: "))
       << text;
@@ -310,7 +294,7 @@ TEST(FieldByFileLoadFunctor, RefusesFilesOfAnotherKind)
     SCOPED_TRACE(path);
     auto kernel = LazyRegistrationKernel<2, 2>::New();
     kernel->setTransformFunctor(FieldByFileLoadFunctor<2, 2>::New(path, nullptr));
-    const std::string text = failureText<crg::core::DimRepresentationException>([&] { kernel->precomputeKernel(); });
+    const std::string text = crg::testing::failureDescription<crg::core::DimRepresentationException>([&] { kernel->precomputeKernel(); });
     EXPECT_EQ(0u, text.find(std::string("Error in FieldByFileLoadFunctor while loading field. File name: ") + path))
       << text;
     EXPECT_NE(std::string::npos, text.find("expected 2 dimensions and 2 components")) << text;
