@@ -1,0 +1,55 @@
+#ifndef VREXLEVELWINDOW_H
+#define VREXLEVELWINDOW_H
+
+#include "vrexCoreExports.h"
+#include "vrexTypes.h"
+
+namespace vrex
+{
+class Image;
+
+// A grey-value window [lower, upper] (level = centre, window = width) within
+// a value range [range min, range max]. The range always contains the
+// window: setting a window beyond the range widens the range, and narrowing
+// the range clamps the window into it. A plain value type.
+class VREXCORE_EXPORT LevelWindow
+{
+public:
+  // The window [level - window / 2, level + window / 2]; a negative width
+  // counts as its magnitude. The range starts as the window.
+  LevelWindow(ScalarType level = 127.5, ScalarType window = 255.0);
+
+  ScalarType GetLevel() const;
+  ScalarType GetWindow() const;
+  ScalarType GetLowerWindowBound() const { return m_LowerWindowBound; }
+  ScalarType GetUpperWindowBound() const { return m_UpperWindowBound; }
+  ScalarType GetRangeMin() const { return m_RangeMin; }
+  ScalarType GetRangeMax() const { return m_RangeMax; }
+  ScalarType GetRange() const { return m_RangeMax - m_RangeMin; }
+
+  // Non-finite values are refused with vrex::Exception (nothing changes).
+  void SetLevelWindow(ScalarType level, ScalarType window);
+  // Swaps reversed bounds.
+  void SetWindowBounds(ScalarType lower, ScalarType upper);
+  // Swaps reversed bounds and clamps the window into the new range (a
+  // window entirely outside becomes the whole range).
+  void SetRangeMinMax(ScalarType minimum, ScalarType maximum);
+
+  // Range and window from the image's value range over all time steps and
+  // channels (0 to 255 for unsigned char scalars); an image of one value v
+  // gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
+  // image.
+  void SetAuto(const Image* image);
+
+  bool operator==(const LevelWindow& other) const;
+  bool operator!=(const LevelWindow& other) const { return !(*this == other); }
+
+private:
+  ScalarType m_LowerWindowBound;
+  ScalarType m_UpperWindowBound;
+  ScalarType m_RangeMin;
+  ScalarType m_RangeMax;
+};
+} // namespace vrex
+
+#endif

@@ -1,0 +1,111 @@
+#include "vrexLevelWindow.h"
+
+#include "vrexException.h"
+#include "vrexImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrex
+{
+namespace
+{
+void CheckFinite(ScalarType a, ScalarType b, const char* what)
+{
+  if (!std::isfinite(a) || !std::isfinite(b))
+    vrexThrow() << "Cannot set the level window " << what << " to the non-finite values " << a << ", " << b << ".";
+}
+} // namespace
+
+LevelWindow::LevelWindow(ScalarType level, ScalarType window)
+{
+  CheckFinite(level, window, "level and window");
+  window = std::abs(window);
+  m_LowerWindowBound = level - window / 2.0;
+  m_UpperWindowBound = level + window / 2.0;
+  m_RangeMin = m_LowerWindowBound;
+  m_RangeMax = m_UpperWindowBound;
+}
+
+ScalarType LevelWindow::GetLevel() const
+{
+  return (m_LowerWindowBound + m_UpperWindowBound) / 2.0;
+}
+
+ScalarType LevelWindow::GetWindow() const
+{
+  return m_UpperWindowBound - m_LowerWindowBound;
+}
+
+void LevelWindow::SetLevelWindow(ScalarType level, ScalarType window)
+{
+  CheckFinite(level, window, "level and window");
+  window = std::abs(window);
+  SetWindowBounds(level - window / 2.0, level + window / 2.0);
+}
+
+void LevelWindow::SetWindowBounds(ScalarType lower, ScalarType upper)
+{
+  CheckFinite(lower, upper, "window bounds");
+  if (lower > upper)
+    std::swap(lower, upper);
+  m_LowerWindowBound = lower;
+  m_UpperWindowBound = upper;
+  m_RangeMin = std::min(m_RangeMin, lower);
+  m_RangeMax = std::max(m_RangeMax, upper);
+}
+
+void LevelWindow::SetRangeMinMax(ScalarType minimum, ScalarType maximum)
+{
+  CheckFinite(minimum, maximum, "range");
+  if (minimum > maximum)
+    std::swap(minimum, maximum);
+  m_RangeMin = minimum;
+  m_RangeMax = maximum;
+  if (m_UpperWindowBound < minimum || m_LowerWindowBound > maximum)
+  {
+    m_LowerWindowBound = minimum;
+    m_UpperWindowBound = maximum;
+    return;
+  }
+  m_LowerWindowBound = std::max(m_LowerWindowBound, minimum);
+  m_UpperWindowBound = std::min(m_UpperWindowBound, maximum);
+}
+
+void LevelWindow::SetAuto(const Image* image)
+{
+  if (!image || !image->IsInitialized())
+    vrexThrow() << "Cannot set a level window from a null or uninitialised image.";
+  ScalarType minimum = 0;
+  ScalarType maximum = 255;
+  const PixelType pixelType = image->GetPixelType(0);
+  const bool unsignedCharScalars = image->GetNumberOfChannels() == 1 &&
+                                   pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR &&
+                                   pixelType.GetNumberOfComponents() == 1;
+  if (!unsignedCharScalars)
+  {
+    const int steps = static_cast<int>(image->GetTimeSteps());
+    minimum = image->GetScalarValueMin(0);
+    maximum = image->GetScalarValueMax(0);
+    for (int t = 1; t < steps; ++t)
+    {
+      minimum = std::min(minimum, image->GetScalarValueMin(t));
+      maximum = std::max(maximum, image->GetScalarValueMax(t));
+    }
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+      vrexThrow() << "Cannot set a level window from an image with non-finite values.";
+    if (maximum <= minimum)
+      maximum = minimum + 1;
+  }
+  m_RangeMin = minimum;
+  m_RangeMax = maximum;
+  m_LowerWindowBound = minimum;
+  m_UpperWindowBound = maximum;
+}
+
+bool LevelWindow::operator==(const LevelWindow& other) const
+{
+  return m_LowerWindowBound == other.m_LowerWindowBound && m_UpperWindowBound == other.m_UpperWindowBound &&
+         m_RangeMin == other.m_RangeMin && m_RangeMax == other.m_RangeMax;
+}
+} // namespace vrex
