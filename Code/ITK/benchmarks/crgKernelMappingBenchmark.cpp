@@ -111,6 +111,17 @@ namespace
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(points.size()));
   }
 
+  /** Maps through the kernel's non-virtual entry, as registrations do. */
+  template <class TKernel>
+  void mapAllThroughKernel(benchmark::State& state, const TKernel& kernel)
+  {
+    mapAll(state, [&](const PointType& p) {
+      PointType out;
+      kernel.mapPoint(p, out);
+      return out;
+    });
+  }
+
   itk::AffineTransform<double, 3>::Pointer makeAffine()
   {
     auto affine = itk::AffineTransform<double, 3>::New();
@@ -136,11 +147,7 @@ static void BM_MatrixKernel(benchmark::State& state)
 {
   auto kernel = crg::core::PreCachedRegistrationKernel<3, 3>::New();
   kernel->setTransformModel(makeAffine());
-  mapAll(state, [&](const PointType& p) {
-    PointType out;
-    kernel->mapPoint(p, out);
-    return out;
-  });
+  mapAllThroughKernel(state, *kernel);
 }
 BENCHMARK(BM_MatrixKernel);
 
@@ -156,11 +163,7 @@ static void BM_PreCachedFieldKernel(benchmark::State& state)
 {
   auto kernel = crg::core::PreCachedRegistrationKernel<3, 3>::New();
   kernel->setTransformModel(makeFunctor()->generateTransform());
-  mapAll(state, [&](const PointType& p) {
-    PointType out;
-    kernel->mapPoint(p, out);
-    return out;
-  });
+  mapAllThroughKernel(state, *kernel);
 }
 BENCHMARK(BM_PreCachedFieldKernel);
 
@@ -169,11 +172,7 @@ static void BM_LazyFieldKernel(benchmark::State& state)
   auto kernel = crg::core::LazyRegistrationKernel<3, 3>::New();
   kernel->setTransformFunctor(makeFunctor());
   kernel->precomputeKernel();
-  mapAll(state, [&](const PointType& p) {
-    PointType out;
-    kernel->mapPoint(p, out);
-    return out;
-  });
+  mapAllThroughKernel(state, *kernel);
 }
 BENCHMARK(BM_LazyFieldKernel);
 
@@ -186,10 +185,6 @@ static void BM_LazyFieldKernelEightThreads(benchmark::State& state)
     kernel->setTransformFunctor(makeFunctor());
     kernel->precomputeKernel();
   }
-  mapAll(state, [&](const PointType& p) {
-    PointType out;
-    kernel->mapPoint(p, out);
-    return out;
-  });
+  mapAllThroughKernel(state, *kernel);
 }
 BENCHMARK(BM_LazyFieldKernelEightThreads)->Threads(8)->UseRealTime();
