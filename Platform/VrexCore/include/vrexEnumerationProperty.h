@@ -15,6 +15,8 @@ namespace vrex
 // Clone() always yields a plain EnumerationProperty with the same entries and
 // value, also for instances of deriving classes (they do not repeat the clone
 // macro); deriving classes' CreateAnother still gives a new default instance.
+// Deriving classes use vrexNewMacro, not itkNewMacro: the latter adds a
+// Clone() of the deriving type, which answers null for this plain copy.
 class VREXCORE_EXPORT EnumerationProperty : public BaseProperty
 {
 public:
