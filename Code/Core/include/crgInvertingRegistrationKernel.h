@@ -22,7 +22,10 @@ namespace crg
       using Pointer = itk::SmartPointer<Self>;
       using ConstPointer = itk::SmartPointer<const Self>;
 
-      itkNewMacro(Self);
+      // Cloning is the lazy kernel's (a plain lazy kernel sharing functor and
+      // model), so Clone() is inherited and answers a LazyRegistrationKernel.
+      itkSimpleNewMacro(Self);
+      itkCreateAnotherMacro(Self);
       itkTypeMacro(InvertingRegistrationKernel, LazyRegistrationKernel);
 
       /** The kernel this kernel inverts: it maps the other way. */
