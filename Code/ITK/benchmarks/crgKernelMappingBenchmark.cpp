@@ -178,13 +178,13 @@ BENCHMARK(BM_LazyFieldKernel);
 
 static void BM_LazyFieldKernelEightThreads(benchmark::State& state)
 {
-  static crg::core::LazyRegistrationKernel<3, 3>::Pointer kernel;
-  if (state.thread_index() == 0)
-  {
-    kernel = crg::core::LazyRegistrationKernel<3, 3>::New();
-    kernel->setTransformFunctor(makeFunctor());
-    kernel->precomputeKernel();
-  }
+  // one kernel shared by all threads (thread-safe static initialisation)
+  static const auto kernel = [] {
+    auto k = crg::core::LazyRegistrationKernel<3, 3>::New();
+    k->setTransformFunctor(makeFunctor());
+    k->precomputeKernel();
+    return k;
+  }();
   mapAllThroughKernel(state, *kernel);
 }
 BENCHMARK(BM_LazyFieldKernelEightThreads)->Threads(8)->UseRealTime();
