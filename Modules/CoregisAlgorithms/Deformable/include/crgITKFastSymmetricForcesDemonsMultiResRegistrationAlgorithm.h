@@ -1,0 +1,104 @@
+#ifndef CRG_ITK_FAST_SYMMETRIC_FORCES_DEMONS_MULTI_RES_REGISTRATION_ALGORITHM_H
+#define CRG_ITK_FAST_SYMMETRIC_FORCES_DEMONS_MULTI_RES_REGISTRATION_ALGORITHM_H
+
+#include "crgITKMultiResPDEDeformableRegistrationAlgorithm.h"
+#include "crgNoComponentInitializationPolicy.h"
+#include "crgSealedImagePyramidesPolicy.h"
+
+#include <itkArray.h>
+#include <itkFastSymmetricForcesDemonsRegistrationFilter.h>
+#include <itkImage.h>
+#include <itkMultiResolutionPyramidImageFilter.h>
+#include <itkVector.h>
+
+namespace crg
+{
+  namespace algorithm
+  {
+    namespace boxed
+    {
+      /** Monomodal deformable registration by demons with fast symmetric forces on four resolution
+       * levels (ten filter iterations each by default). The intensity difference threshold, the
+       * maximum update step length and the gradient type are set per level through the meta
+       * properties "IntensityDifferenceThreshold.<k>", "MaximumUpdateStepLength.<k>" and
+       * "UseGradientType.<k>", k = 1 (coarsest) to 4.
+       *
+       * Thread rule: as its template; set meta properties while no determination runs. */
+      template <class TImageType, class TIdentificationPolicy,
+                class TDisplacementField = ::itk::Image<::itk::Vector<double, TImageType::ImageDimension>,
+                                                        TImageType::ImageDimension>,
+                class TPyramideInitializationPolicy = ::crg::algorithm::itk::NoComponentInitializationPolicy>
+      class ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm
+        : public ::crg::algorithm::itk::ITKMultiResPDEDeformableRegistrationAlgorithm<
+            TImageType, TIdentificationPolicy,
+            ::itk::FastSymmetricForcesDemonsRegistrationFilter<TImageType, TImageType, TDisplacementField>,
+            TDisplacementField,
+            SealedImagePyramidesPolicy<::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
+                                       ::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
+                                       TPyramideInitializationPolicy>>
+      {
+      public:
+        using Self = ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm<TImageType, TIdentificationPolicy,
+                                                                                TDisplacementField,
+                                                                                TPyramideInitializationPolicy>;
+        using InternalRegistrationFilterType =
+          ::itk::FastSymmetricForcesDemonsRegistrationFilter<TImageType, TImageType, TDisplacementField>;
+        using PyramidesPolicyType =
+          SealedImagePyramidesPolicy<::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
+                                     ::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
+                                     TPyramideInitializationPolicy>;
+        using Superclass =
+          ::crg::algorithm::itk::ITKMultiResPDEDeformableRegistrationAlgorithm<TImageType, TIdentificationPolicy,
+                                                                                InternalRegistrationFilterType,
+                                                                                TDisplacementField, PyramidesPolicyType>;
+        using Pointer = ::itk::SmartPointer<Self>;
+        using ConstPointer = ::itk::SmartPointer<const Self>;
+
+        itkTypeMacro(ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm,
+                     ITKMultiResPDEDeformableRegistrationAlgorithm);
+
+        using typename Superclass::MetaPropertyPointer;
+        using typename Superclass::MetaPropertyNameType;
+        using typename Superclass::MetaPropertyVectorType;
+        using GradientType = typename InternalRegistrationFilterType::GradientType;
+
+        /** Constructed, configured and with its first configuration marked done. */
+        static Pointer New();
+
+        /** The template's configuration, then four levels and the per-level defaults. */
+        void configureAlgorithm() override;
+
+        ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm(const Self&) = delete;
+        Self& operator=(const Self&) = delete;
+
+      protected:
+        ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm();
+        ~ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm() override;
+
+        void compileInfos(MetaPropertyVectorType& infos) const override;
+        MetaPropertyPointer doGetProperty(const MetaPropertyNameType& name) const override;
+        /** A level-1 value also reaches the current filter at once. */
+        void doSetProperty(const MetaPropertyNameType& name, const ::crg::core::MetaPropertyBase* pProperty) override;
+
+        /** The three settings of the current level to the filter; nothing past the tables. */
+        void adaptToLevel() override;
+
+      private:
+        /** Level index (0-based) and setting of a per-level property name; false for other names. */
+        static bool parseLevelPropertyName(const MetaPropertyNameType& name, unsigned int& level,
+                                           unsigned int& setting);
+
+        /** The ITK gradient type of a stored value: its low byte. */
+        static GradientType toGradientType(int value);
+
+        ::itk::Array<double> _intensityDifferenceThresholds;
+        ::itk::Array<double> _maximumUpdateStepLengths;
+        ::itk::Array<int> _gradientTypes;
+      };
+    } // namespace boxed
+  }   // namespace algorithm
+} // namespace crg
+
+#include "crgITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm.hxx"
+
+#endif

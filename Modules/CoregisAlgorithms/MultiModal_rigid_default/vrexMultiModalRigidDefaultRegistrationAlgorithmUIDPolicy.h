@@ -1,0 +1,27 @@
+#ifndef VREX_MULTI_MODAL_RIGID_DEFAULT_REGISTRATION_ALGORITHM_UID_POLICY_H
+#define VREX_MULTI_MODAL_RIGID_DEFAULT_REGISTRATION_ALGORITHM_UID_POLICY_H
+
+#include "crgUID.h"
+
+#include <string>
+
+namespace crg
+{
+  namespace algorithm
+  {
+    /** Identity and profile of the multi-modal rigid default algorithm library. Stateless. */
+    class vrexMultiModalRigidDefaultRegistrationAlgorithmUIDPolicy
+    {
+    public:
+      /** A new UID; the build tag is the library's. */
+      static UID::Pointer createUID();
+      static const std::string& getProfile();
+
+    protected:
+      vrexMultiModalRigidDefaultRegistrationAlgorithmUIDPolicy() = default;
+      ~vrexMultiModalRigidDefaultRegistrationAlgorithmUIDPolicy() = default;
+    };
+  } // namespace algorithm
+} // namespace crg
+
+#endif
