@@ -25,8 +25,10 @@ class NodePredicateBase;
 // - Events are sent synchronously in the thread that caused them, outside
 //   the storage's lock: AddNodeEvent after the node became reachable,
 //   RemoveNodeEvent while the node is still in the storage, ChangedNodeEvent
-//   once for every change of a stored node, of one of its property lists,
-//   of its data or of the data's property list.
+//   once for every ModifiedEvent of a stored node, of one of its property
+//   lists or of its data. A data property set through
+//   BaseData::SetProperty is one data modification; an edit made directly in
+//   the data's property list is announced only by a Modified() on the data.
 // - The storage sends itk::DeleteEvent when it dies (for WeakPointer).
 //
 // Thread rule: adding, removing and every query may run in several threads

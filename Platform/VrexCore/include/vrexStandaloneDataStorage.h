@@ -10,9 +10,9 @@ namespace vrex
 // The data storage on its own (see DataStorage for events and the thread
 // rule). The nodes' state is guarded by one mutex; change events come from
 // ITK ModifiedEvent observers that the storage attaches to a node, its
-// property lists, its data and the data's property list when the node is
-// added, follows when the node's data or lists are replaced, and detaches
-// when the node is removed or the storage dies.
+// property lists and its data when the node is added, follows when the
+// node's data or lists change, and detaches when the node is removed or the
+// storage dies.
 class VREXCORE_EXPORT StandaloneDataStorage : public DataStorage
 {
 public:

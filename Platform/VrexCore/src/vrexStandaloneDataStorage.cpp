@@ -20,8 +20,7 @@ enum class Source
   Node,
   NodePropertyListAdded,
   NodePropertyList,
-  Data,
-  DataPropertyList
+  Data
 };
 
 struct Observation
@@ -40,12 +39,6 @@ struct Entry
   Observation listAddedObservation;
   std::vector<Observation> nodeListObservations;
   Observation dataObservation;
-  Observation dataListObservation;
-  // Own time stamp of the data's property list when its last change was
-  // reported; BaseData::SetProperty changes the list and then the data, and
-  // the data's ModifiedEvent that directly follows (the next stamp of ITK's
-  // global counter) is the same change.
-  itk::ModifiedTimeType reportedDataListStamp = 0;
 };
 
 using EntryPointer = std::shared_ptr<Entry>;
@@ -97,8 +90,8 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
     observation = Observation();
   }
 
-  // Brings the observed objects in line with the node's current lists, data
-  // and data property list. Called with the mutex held.
+  // Brings the observed objects in line with the node's current lists and
+  // data. Called with the mutex held.
   void Synchronize(Entry& entry)
   {
     const DataNode* key = entry.node;
@@ -115,18 +108,8 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
     if (entry.dataObservation.object.GetPointer() != data)
     {
       Unobserve(entry.dataObservation);
-      Unobserve(entry.dataListObservation);
-      entry.reportedDataListStamp = 0;
       if (data)
         entry.dataObservation = Observe(data, itk::ModifiedEvent(), key, Source::Data);
-    }
-    PropertyList* dataList = data ? data->GetPropertyList().GetPointer() : nullptr;
-    if (entry.dataListObservation.object.GetPointer() != dataList)
-    {
-      Unobserve(entry.dataListObservation);
-      entry.reportedDataListStamp = 0;
-      if (dataList)
-        entry.dataListObservation = Observe(dataList, itk::ModifiedEvent(), key, Source::DataPropertyList);
     }
   }
 
@@ -146,7 +129,6 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
       Unobserve(observation);
     entry.nodeListObservations.clear();
     Unobserve(entry.dataObservation);
-    Unobserve(entry.dataListObservation);
   }
 
   void OnEvent(const DataNode* key, Source source)
@@ -171,24 +153,9 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
           Synchronize(*entry);
           break;
         case Source::NodePropertyList:
-          report = true;
-          break;
         case Source::Data:
-        {
-          const itk::Object* data = entry->dataObservation.object;
-          const itk::ModifiedTimeType dataStamp = data ? data->itk::Object::GetMTime() : 0;
-          report = !(entry->reportedDataListStamp != 0 && dataStamp == entry->reportedDataListStamp + 1);
-          entry->reportedDataListStamp = 0;
-          Synchronize(*entry);
-          break;
-        }
-        case Source::DataPropertyList:
-        {
-          const itk::Object* list = entry->dataListObservation.object;
-          entry->reportedDataListStamp = list ? list->itk::Object::GetMTime() : 0;
           report = true;
           break;
-        }
       }
       node = entry->node;
       storage = owner;

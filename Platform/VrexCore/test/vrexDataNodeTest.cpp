@@ -1,0 +1,268 @@
+#include "vrexDataNode.h"
+
+#include "vrexColorProperty.h"
+#include "vrexGenericProperty.h"
+#include "vrexImage.h"
+#include "vrexLevelWindowProperty.h"
+#include "vrexStringProperty.h"
+#include "vrexWeakPointer.h"
+
+#include <itkCommand.h>
+#include <itkImage.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+// Renderers are only keys for the node; any distinct addresses will do.
+const vrex::BaseRenderer* RendererA()
+{
+  static char a;
+  return reinterpret_cast<const vrex::BaseRenderer*>(&a);
+}
+const vrex::BaseRenderer* RendererB()
+{
+  static char b;
+  return reinterpret_cast<const vrex::BaseRenderer*>(&b);
+}
+
+vrex::Image::Pointer SmallImage()
+{
+  auto image = vrex::Image::New();
+  const unsigned int dims[3] = { 2, 2, 2 };
+  image->Initialize(vrex::MakeScalarPixelType<itk::Image<short, 3>>(), 3, dims);
+  return image;
+}
+
+// Counts ModifiedEvents of an object.
+struct ModifiedCounter
+{
+  explicit ModifiedCounter(itk::Object* object)
+    : m_Object(object)
+  {
+    auto command = itk::FunctionCommand::New();
+    command->SetCallback([this](const itk::EventObject&) { ++count; });
+    m_Tag = object->AddObserver(itk::ModifiedEvent(), command);
+  }
+  ~ModifiedCounter() { m_Object->RemoveObserver(m_Tag); }
+  int count = 0;
+  itk::Object::Pointer m_Object;
+  unsigned long m_Tag;
+};
+
+TEST(vrexDataNode, LookupOrderRendererThenNodeThenData)
+{
+  auto node = vrex::DataNode::New();
+  auto image = SmallImage();
+  node->SetData(image);
+  image->SetProperty("key", vrex::StringProperty::New("data"));
+  image->SetProperty("dataOnly", vrex::StringProperty::New("data"));
+  node->SetStringProperty("key", "node");
+  node->SetStringProperty("key", "rendererA", RendererA());
+
+  struct Case
+  {
+    const char* key;
+    const vrex::BaseRenderer* renderer;
+    bool fallBack;
+    const char* expected; // nullptr: not found
+  };
+  const Case cases[] = {
+    { "key", nullptr, true, "node" },         { "key", RendererA(), true, "rendererA" },
+    { "key", RendererB(), true, "node" },     { "dataOnly", nullptr, true, "data" },
+    { "dataOnly", RendererA(), true, "data" }, { "dataOnly", nullptr, false, nullptr },
+    { "missing", nullptr, true, nullptr },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.key);
+    const vrex::BaseProperty* property = node->GetProperty(c.key, c.renderer, c.fallBack);
+    if (!c.expected)
+      EXPECT_EQ(nullptr, property);
+    else
+    {
+      ASSERT_NE(nullptr, property);
+      EXPECT_EQ(c.expected, property->GetValueAsString());
+    }
+  }
+  // The node's own list is separate from the data's.
+  EXPECT_EQ(nullptr, node->GetPropertyList()->GetProperty("dataOnly"));
+  // Only renderer A has a list of its own.
+  EXPECT_EQ(nullptr, node->GetPropertyList(RendererB())->GetProperty("key"));
+}
+
+TEST(vrexDataNode, TypedReadsRefuseOtherClasses)
+{
+  auto node = vrex::DataNode::New();
+  node->SetProperty("b", vrex::BoolProperty::New(true));
+  node->SetProperty("i", vrex::IntProperty::New(7));
+  node->SetProperty("f", vrex::FloatProperty::New(1.5f));
+  node->SetProperty("d", vrex::DoubleProperty::New(2.5));
+  node->SetProperty("s", vrex::StringProperty::New("text"));
+  node->SetProperty("c", vrex::ColorProperty::New(0.1f, 0.2f, 0.3f));
+
+  bool b = false;
+  int i = 0;
+  float f = 0;
+  double d = 0;
+  std::string s;
+  // key -> which typed read succeeds
+  const char* keys[] = { "b", "i", "f", "d", "s", "c", "missing" };
+  for (const char* key : keys)
+  {
+    SCOPED_TRACE(key);
+    const std::string k = key;
+    EXPECT_EQ(k == "b", node->GetBoolProperty(key, b));
+    EXPECT_EQ(k == "i", node->GetIntProperty(key, i));
+    EXPECT_EQ(k == "f", node->GetFloatProperty(key, f));
+    EXPECT_EQ(k == "d", node->GetDoubleProperty(key, d));
+    EXPECT_EQ(k == "s", node->GetStringProperty(key, s));
+    float rgb[3];
+    EXPECT_EQ(k == "c", node->GetColor(rgb, nullptr, key));
+  }
+  EXPECT_TRUE(b);
+  EXPECT_EQ(7, i);
+  EXPECT_EQ(1.5f, f);
+  EXPECT_EQ(2.5, d);
+  EXPECT_EQ("text", s);
+}
+
+TEST(vrexDataNode, TypedWritesChangeInPlaceAndAnnounceOnce)
+{
+  auto node = vrex::DataNode::New();
+  node->SetColor(1, 0, 0);
+  vrex::BaseProperty* color = node->GetProperty("color");
+  ModifiedCounter nodeEvents(node);
+  ModifiedCounter listEvents(node->GetPropertyList());
+
+  node->SetColor(0, 0, 1); // in place: the same object, one node event
+  EXPECT_EQ(color, node->GetProperty("color"));
+  EXPECT_EQ(1, nodeEvents.count);
+  EXPECT_EQ(0, listEvents.count);
+  node->SetColor(0, 0, 1); // unchanged: nothing
+  EXPECT_EQ(1, nodeEvents.count);
+  float rgb[3];
+  ASSERT_TRUE(node->GetColor(rgb));
+  EXPECT_EQ(1.0f, rgb[2]);
+
+  node->SetName("first"); // new property: one list event
+  EXPECT_EQ(1, listEvents.count);
+  EXPECT_EQ("first", node->GetName());
+
+  // A property of another class under the key is replaced.
+  node->SetProperty("visible", vrex::IntProperty::New(1));
+  EXPECT_TRUE(node->IsVisible()); // default, the int is not a visibility
+  node->SetVisibility(false);
+  EXPECT_FALSE(node->IsVisible());
+  EXPECT_NE(nullptr, dynamic_cast<vrex::BoolProperty*>(node->GetProperty("visible")));
+  EXPECT_FALSE(node->IsVisible(nullptr, "other key", false));
+
+  // AddProperty keeps an existing value unless told to overwrite.
+  node->AddProperty("layer", vrex::IntProperty::New(1));
+  node->AddProperty("layer", vrex::IntProperty::New(2));
+  int layer = 0;
+  node->GetIntProperty("layer", layer);
+  EXPECT_EQ(1, layer);
+  node->AddProperty("layer", vrex::IntProperty::New(3), nullptr, true);
+  node->GetIntProperty("layer", layer);
+  EXPECT_EQ(3, layer);
+}
+
+TEST(vrexDataNode, LevelWindowAndOpacity)
+{
+  auto node = vrex::DataNode::New();
+  vrex::LevelWindow levelWindow;
+  EXPECT_FALSE(node->GetLevelWindow(levelWindow));
+  node->SetLevelWindow(vrex::LevelWindow(100, 50));
+  node->SetLevelWindow(vrex::LevelWindow(0.5, 1), nullptr, "opaclevelwindow");
+  ASSERT_TRUE(node->GetLevelWindow(levelWindow));
+  EXPECT_EQ(75, levelWindow.GetLowerWindowBound());
+  EXPECT_EQ(125, levelWindow.GetUpperWindowBound());
+  ASSERT_TRUE(node->GetLevelWindow(levelWindow, nullptr, "opaclevelwindow"));
+  EXPECT_EQ(0, levelWindow.GetLowerWindowBound());
+  EXPECT_NE(nullptr, dynamic_cast<vrex::LevelWindowProperty*>(node->GetProperty("levelwindow")));
+
+  float opacity = 0;
+  EXPECT_FALSE(node->GetOpacity(opacity));
+  node->SetOpacity(0.25f, RendererA());
+  EXPECT_FALSE(node->GetOpacity(opacity));
+  ASSERT_TRUE(node->GetOpacity(opacity, RendererA()));
+  EXPECT_EQ(0.25f, opacity);
+}
+
+TEST(vrexDataNode, MTimeCoversAllListsButNotTheData)
+{
+  auto node = vrex::DataNode::New();
+  auto image = SmallImage();
+  node->SetData(image);
+  auto before = node->GetMTime();
+  image->Modified();
+  EXPECT_EQ(before, node->GetMTime());
+
+  node->SetIntProperty("i", 1, RendererA());
+  EXPECT_GT(node->GetMTime(), before);
+  before = node->GetMTime();
+  // A value change inside a held property advances the list and the node.
+  dynamic_cast<vrex::IntProperty*>(node->GetProperty("i", RendererA()))->SetValue(2);
+  EXPECT_GT(node->GetMTime(), before);
+}
+
+TEST(vrexDataNode, PropertyProviderFaceIsTheRendererIndependentList)
+{
+  auto node = vrex::DataNode::New();
+  auto image = SmallImage();
+  node->SetData(image);
+  image->SetProperty("data", vrex::StringProperty::New("x"));
+  vrex::IPropertyOwner* owner = node;
+  owner->SetProperty("own", vrex::StringProperty::New("y"));
+  EXPECT_EQ("y", node->GetProperty("own")->GetValueAsString());
+  EXPECT_EQ(nullptr, owner->GetConstProperty("data"));
+  EXPECT_EQ(std::vector<std::string>{ "own" }, owner->GetPropertyKeys());
+  EXPECT_THROW(owner->SetProperty("k", vrex::StringProperty::New("z"), "renderer", false), vrex::Exception);
+  // The two-argument form is the renderer form.
+  node->SetProperty("two", vrex::BoolProperty::New(true));
+  EXPECT_NE(nullptr, owner->GetConstProperty("two"));
+}
+
+TEST(vrexDataNode, RendererListCreationIsAnnounced)
+{
+  auto node = vrex::DataNode::New();
+  int added = 0;
+  auto command = itk::FunctionCommand::New();
+  command->SetCallback([&added](const itk::EventObject&) { ++added; });
+  node->AddObserver(vrex::DataNodePropertyListAddedEvent(), command);
+  node->GetPropertyList(RendererA());
+  node->GetPropertyList(RendererA());
+  node->GetPropertyList(nullptr);
+  EXPECT_EQ(1, added);
+  EXPECT_EQ(2u, node->GetAllPropertyLists().size());
+}
+
+TEST(vrexDataNode, WeakPointerClearsWhenTheNodeDiesInAnotherThread)
+{
+  for (int round = 0; round < 100; ++round)
+  {
+    auto node = vrex::DataNode::New();
+    node->SetData(SmallImage());
+    vrex::WeakPointer<vrex::DataNode> weak = node;
+    vrex::WeakPointer<vrex::BaseData> weakData(node->GetData());
+    std::atomic<int> callbacks{ 0 };
+    std::thread::id deletingThread;
+    weak.SetDeleteEventCallback([&] {
+      deletingThread = std::this_thread::get_id();
+      ++callbacks;
+    });
+    std::thread owner([held = std::move(node)]() mutable { held = nullptr; });
+    const std::thread::id ownerId = owner.get_id();
+    while (!weak.IsExpired())
+      std::this_thread::yield();
+    owner.join();
+    EXPECT_EQ(ownerId, deletingThread);
+    EXPECT_EQ(nullptr, weak.Lock());
+    EXPECT_TRUE(weakData.IsExpired());
+    EXPECT_EQ(1, callbacks.load());
+  }
+}
+} // namespace

@@ -1,0 +1,113 @@
+#include "vrexLevelWindow.h"
+
+#include "vrexException.h"
+#include "vrexImage.h"
+#include "vrexLevelWindowProperty.h"
+
+#include <itkImage.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+struct Bounds
+{
+  double lower, upper, rangeMin, rangeMax;
+};
+
+void ExpectBounds(const vrex::LevelWindow& lw, const Bounds& b)
+{
+  EXPECT_DOUBLE_EQ(b.lower, lw.GetLowerWindowBound());
+  EXPECT_DOUBLE_EQ(b.upper, lw.GetUpperWindowBound());
+  EXPECT_DOUBLE_EQ(b.rangeMin, lw.GetRangeMin());
+  EXPECT_DOUBLE_EQ(b.rangeMax, lw.GetRangeMax());
+  EXPECT_DOUBLE_EQ((b.lower + b.upper) / 2, lw.GetLevel());
+  EXPECT_DOUBLE_EQ(b.upper - b.lower, lw.GetWindow());
+}
+
+TEST(vrexLevelWindow, DefaultIsTheByteRange)
+{
+  ExpectBounds(vrex::LevelWindow(), { 0, 255, 0, 255 });
+  ExpectBounds(vrex::LevelWindow(10, -4), { 8, 12, 8, 12 });
+}
+
+TEST(vrexLevelWindow, SettersKeepTheWindowInsideTheRange)
+{
+  struct Case
+  {
+    const char* what;
+    void (*apply)(vrex::LevelWindow&);
+    Bounds expected;
+  };
+  const Case cases[] = {
+    { "level/window inside", [](vrex::LevelWindow& l) { l.SetLevelWindow(100, 20); }, { 90, 110, 0, 255 } },
+    { "window beyond the range widens it", [](vrex::LevelWindow& l) { l.SetWindowBounds(-1000, 3000); },
+      { -1000, 3000, -1000, 3000 } },
+    { "reversed bounds are swapped", [](vrex::LevelWindow& l) { l.SetWindowBounds(200, 50); }, { 50, 200, 0, 255 } },
+    { "narrow range clamps the window", [](vrex::LevelWindow& l) { l.SetRangeMinMax(100, 150); },
+      { 100, 150, 100, 150 } },
+    { "range beside the window resets it", [](vrex::LevelWindow& l) { l.SetRangeMinMax(400, 300); },
+      { 300, 400, 300, 400 } },
+    { "wide range keeps the window", [](vrex::LevelWindow& l) { l.SetRangeMinMax(-10, 1000); }, { 0, 255, -10, 1000 } },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    vrex::LevelWindow levelWindow;
+    c.apply(levelWindow);
+    ExpectBounds(levelWindow, c.expected);
+  }
+}
+
+TEST(vrexLevelWindow, NonFiniteValuesAreRefusedAndChangeNothing)
+{
+  vrex::LevelWindow levelWindow(50, 10);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW(levelWindow.SetLevelWindow(nan, 1), vrex::Exception);
+  EXPECT_THROW(levelWindow.SetWindowBounds(0, std::numeric_limits<double>::infinity()), vrex::Exception);
+  EXPECT_THROW(levelWindow.SetRangeMinMax(nan, nan), vrex::Exception);
+  ExpectBounds(levelWindow, { 45, 55, 45, 55 });
+}
+
+template <class T>
+vrex::Image::Pointer ImageOf(const std::vector<T>& values, unsigned int timeSteps)
+{
+  auto image = vrex::Image::New();
+  const unsigned int dims[4] = { static_cast<unsigned int>(values.size() / timeSteps), 1, 1, timeSteps };
+  image->Initialize(vrex::MakeScalarPixelType<itk::Image<T, 3>>(), timeSteps > 1 ? 4 : 3, dims);
+  for (unsigned int t = 0; t < timeSteps; ++t)
+    image->SetVolume(values.data() + t * dims[0], t);
+  return image;
+}
+
+TEST(vrexLevelWindow, AutoFromTheImageValueRange)
+{
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetAuto(ImageOf<short>({ -5, 3, 7, 2, 40, -30 }, 2)); // both time steps count
+  ExpectBounds(levelWindow, { -30, 40, -30, 40 });
+  levelWindow.SetAuto(ImageOf<float>({ 2.5f, 2.5f }, 1));
+  ExpectBounds(levelWindow, { 2.5, 3.5, 2.5, 3.5 });
+  levelWindow.SetAuto(ImageOf<unsigned char>({ 0, 1, 1 }, 1)); // the whole byte range
+  ExpectBounds(levelWindow, { 0, 255, 0, 255 });
+  EXPECT_THROW(levelWindow.SetAuto(nullptr), vrex::Exception);
+  EXPECT_THROW(levelWindow.SetAuto(vrex::Image::New()), vrex::Exception);
+}
+
+TEST(vrexLevelWindowProperty, EqualityCloneAndText)
+{
+  auto property = vrex::LevelWindowProperty::New(vrex::LevelWindow(10, 4));
+  EXPECT_EQ("L:10 W:4", property->GetValueAsString());
+  auto clone = property->Clone();
+  EXPECT_TRUE(*clone == *property);
+  const auto time = property->GetMTime();
+  property->SetLevelWindow(vrex::LevelWindow(10, 4));
+  EXPECT_EQ(time, property->GetMTime());
+  property->SetLevelWindow(vrex::LevelWindow(10, 6));
+  EXPECT_GT(property->GetMTime(), time);
+  EXPECT_FALSE(*clone == *property);
+}
+} // namespace
