@@ -10,6 +10,7 @@
 #include "crgLogbook.h"
 #include "crgMaskBoundingBoxHelper.h"
 #include "crgMetaPropertyValueAccess.h"
+#include "crgSampleCountHelper.h"
 
 #include <itkCommand.h>
 #include <itkExtractImageFilter.h>
@@ -828,8 +829,7 @@ namespace crg
         {
           return 0;
         }
-        const double pixelCount = static_cast<double>(spMovingImage->GetLargestPossibleRegion().GetNumberOfPixels());
-        return static_cast<::itk::SizeValueType>(std::floor(fraction * pixelCount + 0.5));
+        return computeSampleCount(fraction, spMovingImage->GetLargestPossibleRegion().GetNumberOfPixels());
       }
 
       CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_TEMPLATE
