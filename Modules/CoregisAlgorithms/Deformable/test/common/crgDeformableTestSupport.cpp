@@ -155,6 +155,34 @@ namespace crg
       return resampleHead(original, cubeSize, spacing);
     }
 
+    ImageType::Pointer makeBlobImage(unsigned int size)
+    {
+      auto image = ImageType::New();
+      ImageType::SizeType imageSize;
+      imageSize.Fill(size);
+      image->SetRegions(imageSize);
+      image->Allocate();
+      const double centres[4][3] = {{0.35, 0.4, 0.5}, {0.65, 0.55, 0.45}, {0.5, 0.7, 0.6}, {0.45, 0.3, 0.35}};
+      const double radius = 0.12 * size;
+      itk::ImageRegionIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
+      for (; !it.IsAtEnd(); ++it)
+      {
+        double value = 0.0;
+        for (const auto& centre : centres)
+        {
+          double squaredDistance = 0.0;
+          for (unsigned int d = 0; d < 3; ++d)
+          {
+            const double offset = it.GetIndex()[d] - centre[d] * (size - 1);
+            squaredDistance += offset * offset;
+          }
+          value += 100.0 * std::exp(-squaredDistance / (2.0 * radius * radius));
+        }
+        it.Set(static_cast<float>(std::min(200.0, value)));
+      }
+      return image;
+    }
+
     FieldType::Pointer makeSmoothField(const ImageType* reference, double amplitudeInVoxels)
     {
       auto field = FieldType::New();

@@ -46,6 +46,9 @@ namespace crg
     /** The head resampled onto a cube of size³ voxels (isotropic, covering the field of view). */
     ImageType::Pointer loadHeadImageOnCube(unsigned int size);
 
+    /** A synthetic image of size³ voxels (spacing 1) with a smooth pattern of blobs (0..200). */
+    ImageType::Pointer makeBlobImage(unsigned int size);
+
     /** A smooth field on the grid of reference, zero at the border, whose largest component
      * reaches amplitudeInVoxels voxels. */
     FieldType::Pointer makeSmoothField(const ImageType* reference, double amplitudeInVoxels);
@@ -125,6 +128,7 @@ namespace crg
       using TAlgorithm::prepareAlgorithm;
       using TAlgorithm::getMovingPyramideInternal;
       using TAlgorithm::getTargetPyramideInternal;
+      using TAlgorithm::doGetRegistration;
 
     protected:
       AlgorithmProbe() = default;
