@@ -134,10 +134,11 @@ namespace
   {
     const PointListType surface = headSurface();
     ASSERT_GT(surface.size(), 5000u);
-    // Target and moving are different samples of the surface; the moving sample is moved away.
-    const PointListType targetPoints = everyNth(surface, 6, 0);
+    // Target and moving are different samples of the surface (odd steps, so both sides of every row
+    // contribute); the moving sample is moved away.
+    const PointListType targetPoints = everyNth(surface, 3, 0);
     const PointListType movingSample = everyNth(surface, 101, 1);
-    const auto spTruth = makeRigid(0.06, -0.04, 0.08, 4.0, -6.0, 3.0);
+    const auto spTruth = makeRigid(0.03, -0.02, 0.04, 3.0, -4.0, 2.0);
     const PointListType movingPoints = transformPoints(*spTruth->GetInverseTransform(), movingSample);
     auto spTarget = makePointSet(targetPoints);
     auto spMoving = makePointSet(movingPoints);
