@@ -30,6 +30,11 @@ namespace crg
   } // namespace core
 } // namespace crg
 
+// The translation unit that only defines the process-wide stack instances
+// needs the policy's class, not its loading code (which brings in the
+// providers and, with them, the ITK-level headers).
+#ifndef CRG_KERNEL_STACK_INSTANCES_ONLY
 #include "crgKernelCombinatorLoadPolicy.tpp"
+#endif
 
 #endif

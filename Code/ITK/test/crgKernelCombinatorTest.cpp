@@ -336,5 +336,3 @@ TEST(KernelCombinators, RequestPrintsBothKernels)
   EXPECT_EQ(text.rfind("Kernel1: NullRegistrationKernel", 0), 0u) << text;
   EXPECT_NE(text.find("\nKernel2: (null)\n"), std::string::npos) << text;
 }
-
-crgDefineStaticServiceStackMacro(crg::core::KernelCombinatorStaticStack3D)

@@ -379,6 +379,3 @@ TEST(InverseRegistrationKernelGenerator, BSplineModelGetsFieldByModelInverse)
   }
   EXPECT_LT(worst, 0.02);
 }
-
-crgDefineStaticServiceStackMacro(crg::core::KernelInverterStaticStack2D)
-crgDefineStaticServiceStackMacro(crg::core::KernelInverterStaticStack3D)

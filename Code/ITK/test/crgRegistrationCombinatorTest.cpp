@@ -387,7 +387,3 @@ TEST(RegistrationCombinator, InverseRequestListsTheSecondRegistrationFirst)
   EXPECT_EQ(requests[1].kernel1.GetPointer(), second->getInverseMapping());
   EXPECT_EQ(requests[1].kernel2.GetPointer(), first->getInverseMapping());
 }
-
-crgDefineStaticServiceStackMacro(crg::core::KernelCombinatorStaticStack3D)
-crgDefineStaticServiceStackMacro(crg::core::KernelInverterStaticStack2D)
-crgDefineStaticServiceStackMacro(crg::core::KernelInverterStaticStack3D)
