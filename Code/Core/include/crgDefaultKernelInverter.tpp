@@ -11,7 +11,6 @@
 #include "crgRegistrationKernel.h"
 #include "crgServiceException.h"
 
-#include <sstream>
 
 namespace crg
 {
@@ -27,9 +26,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
     std::string DefaultKernelInverter<VInputDimensions, VOutputDimensions>::getStaticProviderName()
     {
-      std::ostringstream name;
-      name << "DefaultKernelInverter<" << VInputDimensions << "," << VOutputDimensions << ">";
-      return name.str();
+      return Superclass::composeProviderName("DefaultKernelInverter");
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
@@ -41,10 +38,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
     std::string DefaultKernelInverter<VInputDimensions, VOutputDimensions>::getDescription() const
     {
-      std::ostringstream description;
-      description << "DefaultKernelInverter, InputDimension: " << VInputDimensions
-                  << ", OutputDimension: " << VOutputDimensions << ".";
-      return description.str();
+      return Superclass::composeDescription("DefaultKernelInverter");
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>

@@ -4,6 +4,7 @@
 #include "crgFieldByFieldInversionFunctor.h"
 
 #include "crgExceptionObject.h"
+#include "crgFieldTransformNullPointSetup.h"
 #include "crgLogbook.h"
 #include "crgMultiThreadedIterativeInverseDisplacementFieldImageFilter.h"
 #include "crgNULLVectorAwareLinearInterpolateImageFunction.h"
@@ -202,20 +203,7 @@ namespace crg
             *transform->GetDisplacementField(), *representation, useNullPoint, nullPoint));
         }
 
-        using InterpolatorType =
-          itk::crg::NULLVectorAwareLinearInterpolateImageFunction<typename HelperType::InverseFieldType, double>;
-        typename InterpolatorType::Pointer interpolator = InterpolatorType::New();
-        typename InterpolatorType::NullVectorType nullVector;
-        for (unsigned int i = 0; i < VInputDimensions; ++i)
-        {
-          nullVector[i] = nullPoint[i];
-        }
-        interpolator->SetUseNullVector(useNullPoint);
-        interpolator->SetNullVector(nullVector);
-
-        transform->SetInterpolator(interpolator);
-        transform->SetUseNullPoint(useNullPoint);
-        transform->SetNullPoint(nullPoint);
+        setUpNullPointHandling(*transform, useNullPoint, nullPoint);
         TransformModelPointer result = transform.GetPointer();
         return result;
       }

@@ -4,9 +4,9 @@
 #include "crgFieldByModelInversionFunctor.h"
 
 #include "crgExceptionObject.h"
+#include "crgFieldTransformNullPointSetup.h"
 #include "crgIterativeInverseTransformToDisplacementFieldSource.h"
 #include "crgLogbook.h"
-#include "crgNULLVectorAwareLinearInterpolateImageFunction.h"
 
 #include <algorithm>
 #include <limits>
@@ -93,22 +93,7 @@ namespace crg
         typename HelperType::InverseTransformPointer transform =
           HelperType::generate(_spSourceModel, this->getInFieldRepresentation(), _stopValue, iterations);
 
-        const bool useNullPoint = this->getNullPointUsage();
-        const NullPointType nullPoint = this->getNullPoint();
-        using FieldType = typename HelperType::InverseTransformType::DisplacementFieldType;
-        using InterpolatorType = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<FieldType, double>;
-        typename InterpolatorType::Pointer interpolator = InterpolatorType::New();
-        typename InterpolatorType::NullVectorType nullVector;
-        for (unsigned int i = 0; i < VInputDimensions; ++i)
-        {
-          nullVector[i] = nullPoint[i];
-        }
-        interpolator->SetUseNullVector(useNullPoint);
-        interpolator->SetNullVector(nullVector);
-
-        transform->SetInterpolator(interpolator);
-        transform->SetUseNullPoint(useNullPoint);
-        transform->SetNullPoint(nullPoint);
+        setUpNullPointHandling(*transform, this->getNullPointUsage(), this->getNullPoint());
         TransformModelPointer result = transform.GetPointer();
         return result;
       }

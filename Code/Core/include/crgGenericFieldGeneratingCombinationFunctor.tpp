@@ -5,7 +5,7 @@
 
 #include "crgGenericKernelCombinationFieldSource.h"
 #include "crgGenericVectorFieldTransform.h"
-#include "crgNULLVectorAwareLinearInterpolateImageFunction.h"
+#include "crgFieldTransformNullPointSetup.h"
 #include "crgRepresentationException.h"
 
 namespace crg
@@ -61,7 +61,6 @@ namespace crg
           GenericKernelCombinationFieldSource<VInputDimensions, VInterimDimensions, VOutputDimensions, double>;
         using FieldType = typename SourceType::FieldType;
         using TransformType = itk::GenericVectorFieldTransform<double, VInputDimensions, VOutputDimensions>;
-        using InterpolatorType = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<FieldType, double>;
 
         const InFieldRepresentationType* representation = this->getInFieldRepresentation();
         if (representation == nullptr)
@@ -91,18 +90,7 @@ namespace crg
         typename TransformType::Pointer transform = TransformType::New();
         transform->SetDisplacementField(field);
 
-        typename InterpolatorType::Pointer interpolator = InterpolatorType::New();
-        typename InterpolatorType::NullVectorType nullVector;
-        for (unsigned int i = 0; i < VOutputDimensions; ++i)
-        {
-          nullVector[i] = nullPoint[i];
-        }
-        interpolator->SetUseNullVector(useNullPoint);
-        interpolator->SetNullVector(nullVector);
-        transform->SetInterpolator(interpolator);
-
-        transform->SetUseNullPoint(useNullPoint);
-        transform->SetNullPoint(nullPoint);
+        setUpNullPointHandling(*transform, useNullPoint, nullPoint);
 
         TransformModelPointer result = transform.GetPointer();
         return result;

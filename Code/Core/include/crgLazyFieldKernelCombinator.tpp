@@ -8,7 +8,6 @@
 #include "crgRegistrationKernel.h"
 #include "crgServiceException.h"
 
-#include <sstream>
 
 namespace crg
 {
@@ -27,9 +26,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
     std::string LazyFieldKernelCombinator<VInputDimensions, VInterimDimensions, VOutputDimensions>::getStaticProviderName()
     {
-      std::ostringstream name;
-      name << "LazyFieldKernelCombinator<" << VInputDimensions << "," << VInterimDimensions << "," << VOutputDimensions << ">";
-      return name.str();
+      return Superclass::composeProviderName("LazyFieldKernelCombinator");
     }
 
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
@@ -41,10 +38,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
     std::string LazyFieldKernelCombinator<VInputDimensions, VInterimDimensions, VOutputDimensions>::getDescription() const
     {
-      std::ostringstream description;
-      description << "LazyFieldKernelCombinator, VInputDimensions: " << VInputDimensions << ", VInterimDimensions: " << VInterimDimensions
-                  << ", VOutputDimensions: " << VOutputDimensions << ".";
-      return description.str();
+      return Superclass::composeDescription("LazyFieldKernelCombinator");
     }
 
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>

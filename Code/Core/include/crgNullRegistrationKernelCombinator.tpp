@@ -6,7 +6,6 @@
 #include "crgNullRegistrationKernel.h"
 #include "crgServiceException.h"
 
-#include <sstream>
 
 namespace crg
 {
@@ -25,9 +24,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
     std::string NullRegistrationKernelCombinator<VInputDimensions, VInterimDimensions, VOutputDimensions>::getStaticProviderName()
     {
-      std::ostringstream name;
-      name << "NullRegistrationKernelCombinator<" << VInputDimensions << "," << VInterimDimensions << "," << VOutputDimensions << ">";
-      return name.str();
+      return Superclass::composeProviderName("NullRegistrationKernelCombinator");
     }
 
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
@@ -39,10 +36,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
     std::string NullRegistrationKernelCombinator<VInputDimensions, VInterimDimensions, VOutputDimensions>::getDescription() const
     {
-      std::ostringstream description;
-      description << "NullRegistrationKernelCombinator, VInputDimensions: " << VInputDimensions << ", VInterimDimensions: " << VInterimDimensions
-                  << ", VOutputDimensions: " << VOutputDimensions << ".";
-      return description.str();
+      return Superclass::composeDescription("NullRegistrationKernelCombinator");
     }
 
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>

@@ -6,7 +6,6 @@
 #include "crgNullRegistrationKernel.h"
 #include "crgServiceException.h"
 
-#include <sstream>
 
 namespace crg
 {
@@ -22,9 +21,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
     std::string NullRegistrationKernelInverter<VInputDimensions, VOutputDimensions>::getStaticProviderName()
     {
-      std::ostringstream name;
-      name << "NullRegistrationKernelInverter<" << VInputDimensions << "," << VOutputDimensions << ">";
-      return name.str();
+      return Superclass::composeProviderName("NullRegistrationKernelInverter");
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
@@ -36,10 +33,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
     std::string NullRegistrationKernelInverter<VInputDimensions, VOutputDimensions>::getDescription() const
     {
-      std::ostringstream description;
-      description << "NullRegistrationKernelInverter, InputDimension: " << VInputDimensions
-                  << ", OutputDimension: " << VOutputDimensions << ".";
-      return description.str();
+      return Superclass::composeDescription("NullRegistrationKernelInverter");
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>

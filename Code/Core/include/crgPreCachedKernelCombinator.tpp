@@ -10,8 +10,6 @@
 #include "itkMatrixOffsetTransformBase.h"
 
 #include <cmath>
-#include <sstream>
-
 namespace crg
 {
   namespace core
@@ -152,9 +150,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
     std::string PreCachedKernelCombinator<VInputDimensions, VInterimDimensions, VOutputDimensions>::getStaticProviderName()
     {
-      std::ostringstream name;
-      name << "PreCachedKernelCombinator<" << VInputDimensions << "," << VInterimDimensions << "," << VOutputDimensions << ">";
-      return name.str();
+      return Superclass::composeProviderName("PreCachedKernelCombinator");
     }
 
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
@@ -166,10 +162,7 @@ namespace crg
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>
     std::string PreCachedKernelCombinator<VInputDimensions, VInterimDimensions, VOutputDimensions>::getDescription() const
     {
-      std::ostringstream description;
-      description << "PreCachedKernelCombinator, VInputDimensions: " << VInputDimensions << ", VInterimDimensions: " << VInterimDimensions
-                  << ", VOutputDimensions: " << VOutputDimensions << ".";
-      return description.str();
+      return Superclass::composeDescription("PreCachedKernelCombinator");
     }
 
     template <unsigned int VInputDimensions, unsigned int VInterimDimensions, unsigned int VOutputDimensions>

@@ -7,6 +7,9 @@
 
 #include "itkVector.h"
 
+#include <sstream>
+#include <string>
+
 namespace crg
 {
   namespace core
@@ -50,6 +53,24 @@ namespace crg
                                                        const PaddingVectorType& paddingVector) const = 0;
 
     protected:
+      /** className, then "<" and the three dimensions separated by "," and ">". */
+      static std::string composeProviderName(const char* className)
+      {
+        std::ostringstream name;
+        name << className << "<" << VInputDimensions << "," << VInterimDimensions << "," << VOutputDimensions << ">";
+        return name.str();
+      }
+
+      /** className, then the three dimensions by name and a full stop. */
+      static std::string composeDescription(const char* className)
+      {
+        std::ostringstream description;
+        description << className << ", VInputDimensions: " << VInputDimensions
+                    << ", VInterimDimensions: " << VInterimDimensions << ", VOutputDimensions: " << VOutputDimensions
+                    << ".";
+        return description.str();
+      }
+
       RegistrationKernelCombinatorBase() = default;
       ~RegistrationKernelCombinatorBase() override = default;
     };

@@ -7,6 +7,9 @@
 
 #include "itkPoint.h"
 
+#include <sstream>
+#include <string>
+
 namespace crg
 {
   namespace core
@@ -45,6 +48,23 @@ namespace crg
                                                     bool useNullPoint, const NullPointType& nullPoint) const = 0;
 
     protected:
+      /** className, then "<I,O>". */
+      static std::string composeProviderName(const char* className)
+      {
+        std::ostringstream name;
+        name << className << "<" << VInputDimensions << "," << VOutputDimensions << ">";
+        return name.str();
+      }
+
+      /** className, then both dimensions by name and a full stop. */
+      static std::string composeDescription(const char* className)
+      {
+        std::ostringstream description;
+        description << className << ", InputDimension: " << VInputDimensions
+                    << ", OutputDimension: " << VOutputDimensions << ".";
+        return description.str();
+      }
+
       RegistrationKernelInverterBase() = default;
       ~RegistrationKernelInverterBase() override = default;
     };
