@@ -1,0 +1,6 @@
+#include "vrexIFileReader.h"
+
+namespace vrex
+{
+IFileReader::~IFileReader() = default;
+} // namespace vrex

@@ -1,0 +1,300 @@
+#include "vrexIOUtil.h"
+
+#include "vrexCustomMimeType.h"
+#include "vrexDataNode.h"
+#include "vrexException.h"
+#include "vrexIFileReader.h"
+#include "vrexIFileWriter.h"
+#include "vrexStringProperty.h"
+
+#include <pxGetModuleContext.h>
+#include <pxModuleRegistry.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace vrex
+{
+namespace
+{
+struct ReaderChoice
+{
+  std::unique_ptr<IFileReader> reader;
+  LoadInfo::ReaderCandidate candidate;
+};
+
+struct WriterChoice
+{
+  std::unique_ptr<IFileWriter> writer;
+  IFileIO::ConfidenceLevel confidence;
+  int ranking;
+};
+
+std::string ExceptionText(const std::exception_ptr& error)
+{
+  try
+  {
+    std::rethrow_exception(error);
+  }
+  catch (const std::exception& e)
+  {
+    return e.what();
+  }
+  catch (...)
+  {
+    return "an unknown exception";
+  }
+}
+
+IFileIO::ConfidenceLevel SafeConfidence(const IFileIO& io)
+{
+  try
+  {
+    return io.GetConfidenceLevel();
+  }
+  catch (...)
+  {
+    return IFileIO::Unsupported;
+  }
+}
+
+// Clones of every registered service of interface I whose mime type applies
+// to path, in registry order (ranking, then registration).
+template <class I>
+std::vector<std::unique_ptr<I>> ClonesFor(const std::string& path)
+{
+  px::ModuleRegistry::ProcessAutoLoads();
+  px::ModuleContext* context = px::GetModuleContext();
+  std::vector<std::unique_ptr<I>> clones;
+  for (const auto& reference : context->template GetServiceReferences<I>())
+  {
+    I* service = context->GetService(reference);
+    if (!service)
+      continue;
+    try
+    {
+      const CustomMimeType* mimeType = service->GetMimeType();
+      if (mimeType && mimeType->AppliesTo(path))
+        clones.emplace_back(service->Clone());
+    }
+    catch (...)
+    {
+      // A service that cannot even be asked is no candidate.
+    }
+    context->UngetService(reference);
+  }
+  return clones;
+}
+
+std::vector<ReaderChoice> FindReaders(const std::string& path)
+{
+  std::vector<ReaderChoice> choices;
+  for (auto& reader : ClonesFor<IFileReader>(path))
+  {
+    reader->SetInput(path);
+    ReaderChoice choice;
+    choice.candidate.confidence = SafeConfidence(*reader);
+    if (choice.candidate.confidence == IFileIO::Unsupported)
+      continue;
+    choice.candidate.description = reader->GetDescription();
+    choice.candidate.mimeTypeName = reader->GetMimeType()->GetName();
+    choice.candidate.ranking = reader->GetRanking();
+    choice.candidate.reader = reader.get();
+    choice.reader = std::move(reader);
+    choices.push_back(std::move(choice));
+  }
+  std::stable_sort(choices.begin(), choices.end(), [](const ReaderChoice& a, const ReaderChoice& b) {
+    if (a.candidate.confidence != b.candidate.confidence)
+      return a.candidate.confidence > b.candidate.confidence;
+    return a.candidate.ranking > b.candidate.ranking;
+  });
+  return choices;
+}
+
+bool InHierarchy(const BaseData* data, const std::string& className)
+{
+  const std::vector<std::string> hierarchy = data->GetClassHierarchy();
+  return std::find(hierarchy.begin(), hierarchy.end(), className) != hierarchy.end();
+}
+
+std::vector<WriterChoice> FindWriters(const BaseData* data, const std::string& path)
+{
+  std::vector<WriterChoice> choices;
+  for (auto& writer : ClonesFor<IFileWriter>(path))
+  {
+    if (!InHierarchy(data, writer->GetBaseDataType()))
+      continue;
+    writer->SetInput(data);
+    writer->SetOutputLocation(path);
+    const IFileIO::ConfidenceLevel confidence = SafeConfidence(*writer);
+    if (confidence == IFileIO::Unsupported)
+      continue;
+    const int ranking = writer->GetRanking();
+    choices.push_back({ std::move(writer), confidence, ranking });
+  }
+  std::stable_sort(choices.begin(), choices.end(), [](const WriterChoice& a, const WriterChoice& b) {
+    if (a.confidence != b.confidence)
+      return a.confidence > b.confidence;
+    return a.ranking > b.ranking;
+  });
+  return choices;
+}
+
+struct LoadResult
+{
+  std::vector<BaseData::Pointer> data;
+  std::string name;
+};
+
+LoadResult LoadOne(const std::string& path, const ReaderOptionsFunctorBase* options)
+{
+  std::vector<ReaderChoice> choices = FindReaders(path);
+  LoadInfo info;
+  info.path = path;
+  for (const auto& choice : choices)
+    info.readers.push_back(choice.candidate);
+  if (options && !(*options)(info))
+    vrexThrow() << "Unable to load file: " << path << "\n  Loading was cancelled by the reader options.";
+
+  std::ostringstream reasons;
+  for (const auto& candidate : info.readers)
+  {
+    IFileReader* reader = candidate.reader;
+    if (!reader)
+      continue;
+    try
+    {
+      std::vector<BaseData::Pointer> data = reader->Read();
+      data.erase(std::remove(data.begin(), data.end(), BaseData::Pointer()), data.end());
+      if (!data.empty())
+        return { data, reader->GetMimeType()->GetFilenameWithoutExtension(path) };
+      reasons << "\n  " << candidate.description << ": the reader returned no data.";
+    }
+    catch (...)
+    {
+      reasons << "\n  " << candidate.description << ": " << ExceptionText(std::current_exception());
+    }
+  }
+  if (info.readers.empty())
+  {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+      reasons << "\n  The file does not exist.";
+    else if (choices.empty())
+      reasons << "\n  No registered reader supports this file.";
+    else
+      reasons << "\n  The reader options left no reader to try.";
+  }
+  vrexThrow() << "Unable to load file: " << path << reasons.str();
+}
+} // namespace
+
+std::vector<BaseData::Pointer> IOUtil::Load(const std::string& path, const ReaderOptionsFunctorBase* options)
+{
+  return LoadOne(path, options).data;
+}
+
+std::vector<BaseData::Pointer> IOUtil::Load(const std::string& path, const ReaderOptionsFunctorBase& options)
+{
+  return LoadOne(path, &options).data;
+}
+
+DataStorage::SetOfObjects::Pointer IOUtil::Load(const std::vector<std::string>& paths,
+                                                DataStorage& storage,
+                                                const ReaderOptionsFunctorBase* options)
+{
+  std::vector<LoadResult> results;
+  for (const std::string& path : paths)
+    results.push_back(LoadOne(path, options));
+  auto nodes = DataStorage::SetOfObjects::New();
+  for (const auto& result : results)
+    for (const auto& data : result.data)
+    {
+      auto node = DataNode::New();
+      node->SetData(data);
+      node->SetName(result.name);
+      nodes->push_back(node);
+    }
+  for (const auto& node : *nodes)
+    storage.Add(node);
+  return nodes;
+}
+
+DataStorage::SetOfObjects::Pointer IOUtil::Load(const std::string& path,
+                                                DataStorage& storage,
+                                                const ReaderOptionsFunctorBase* options)
+{
+  return Load(std::vector<std::string>{ path }, storage, options);
+}
+
+void IOUtil::Save(const BaseData* data, const std::string& path, bool setPathProperty)
+{
+  if (!data)
+    vrexThrow() << "Unable to save data to: " << path << "\n  No data was given.";
+  std::vector<WriterChoice> choices = FindWriters(data, path);
+  std::ostringstream reasons;
+  for (auto& choice : choices)
+  {
+    try
+    {
+      choice.writer->Write();
+      if (setPathProperty)
+      {
+        // The path records where the data now lives; it is bookkeeping, not
+        // a change of the data's content.
+        const_cast<BaseData*>(data)->SetProperty("path", StringProperty::New(path));
+      }
+      return;
+    }
+    catch (...)
+    {
+      reasons << "\n  " << choice.writer->GetDescription() << ": " << ExceptionText(std::current_exception());
+    }
+  }
+  vrexThrow() << "Unable to save data of type " << data->GetNameOfClass() << " to: " << path << reasons.str();
+}
+
+LoadInfo IOUtil::GetReaderCandidates(const std::string& path)
+{
+  LoadInfo info;
+  info.path = path;
+  for (auto& choice : FindReaders(path))
+  {
+    choice.candidate.reader = nullptr;
+    info.readers.push_back(choice.candidate);
+  }
+  return info;
+}
+
+std::vector<std::string> IOUtil::GetWriterCandidates(const BaseData* data, const std::string& path)
+{
+  std::vector<std::string> descriptions;
+  if (!data)
+    return descriptions;
+  for (const auto& choice : FindWriters(data, path))
+    descriptions.push_back(choice.writer->GetDescription());
+  return descriptions;
+}
+
+std::string IOUtil::GetFileStem(const std::string& path)
+{
+  std::string best;
+  bool found = false;
+  for (const auto& reader : ClonesFor<IFileReader>(path))
+  {
+    std::string extension;
+    if (reader->GetMimeType()->MatchesExtension(path, extension) && (!found || extension.size() > best.size()))
+    {
+      best = extension;
+      found = true;
+    }
+  }
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (found && !best.empty())
+    return name.substr(0, name.size() - best.size() - 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+} // namespace vrex

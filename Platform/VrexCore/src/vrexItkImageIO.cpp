@@ -1,0 +1,512 @@
+#include "vrexItkImageIO.h"
+
+#include "vrexArbitraryTimeGeometry.h"
+#include "vrexException.h"
+#include "vrexLocaleSwitch.h"
+#include "vrexPlatformDiagnostics.h"
+#include "vrexProportionalTimeGeometry.h"
+#include "vrexTemporaryFile.h"
+
+#include <itkBMPImageIOFactory.h>
+#include <itkGiplImageIOFactory.h>
+#include <itkImageIOFactory.h>
+#include <itkJPEGImageIOFactory.h>
+#include <itkMetaDataObject.h>
+#include <itkMetaImageIOFactory.h>
+#include <itkNiftiImageIOFactory.h>
+#include <itkNrrdImageIOFactory.h>
+#include <itkPNGImageIOFactory.h>
+#include <itkTIFFImageIOFactory.h>
+#include <itkVTKImageIOFactory.h>
+
+#include <nifti1_io.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <mutex>
+#include <sstream>
+
+namespace vrex
+{
+namespace
+{
+const char* const NiftiMetaDataTag = "vrex-metadata\n";
+
+template <class TFactory>
+void RegisterFactoryOnce()
+{
+  for (const auto& factory : itk::ObjectFactoryBase::GetRegisteredFactories())
+    if (factory && std::strcmp(factory->GetNameOfClass(), TFactory::New()->GetNameOfClass()) == 0)
+      return;
+  TFactory::RegisterOneFactory();
+}
+
+itk::ImageIOBase::Pointer CreateIO(const std::string& path, itk::IOFileModeEnum mode)
+{
+  ItkImageIO::RegisterItkImageIOFactories();
+  try
+  {
+    return itk::ImageIOFactory::CreateImageIO(path.c_str(), mode);
+  }
+  catch (const std::exception&)
+  {
+    return nullptr;
+  }
+}
+
+bool IsNifti(const itk::ImageIOBase* io)
+{
+  return std::strcmp(io->GetNameOfClass(), "NiftiImageIO") == 0;
+}
+
+bool UsesCompression(const std::string& path)
+{
+  for (const char* extension : { ".nrrd", ".nhdr", ".mha", ".mhd" })
+  {
+    const std::size_t n = std::strlen(extension);
+    if (path.size() >= n && path.compare(path.size() - n, n, extension) == 0)
+      return true;
+  }
+  return false;
+}
+
+std::string EncodeNiftiMetaData(const ItkImageIO::MetaData& metaData)
+{
+  std::string text = NiftiMetaDataTag;
+  for (const auto& entry : metaData)
+    text += entry.first + "=" + entry.second + "\n";
+  return text;
+}
+
+void DecodeNiftiMetaData(const std::string& text, ItkImageIO::MetaData& metaData)
+{
+  std::istringstream lines(text.substr(std::strlen(NiftiMetaDataTag)));
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && equals > 0)
+      metaData[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+}
+
+// NIfTI files keep string metadata in a comment extension; ITK's NIfTI IO
+// neither writes nor reads such entries, so niftilib (which ITK itself uses)
+// adds and reads them.
+void AddNiftiMetaData(const std::string& path, const ItkImageIO::MetaData& metaData)
+{
+  nifti_image* nim = nifti_image_read(path.c_str(), 1);
+  if (!nim)
+    vrexThrow() << "Cannot add the metadata to \"" << path << "\": the written NIfTI file cannot be read back.";
+  const std::string text = EncodeNiftiMetaData(metaData);
+  const int added = nifti_add_extension(nim, text.c_str(), static_cast<int>(text.size()), NIFTI_ECODE_COMMENT);
+  if (added == 0)
+    nifti_image_write(nim);
+  nifti_image_free(nim);
+  if (added != 0)
+    vrexThrow() << "Cannot add the metadata to the NIfTI file \"" << path << "\".";
+  ItkImageIO::MetaData check;
+  nifti_image* header = nifti_image_read(path.c_str(), 0);
+  bool found = false;
+  if (header)
+  {
+    for (int i = 0; i < header->num_ext; ++i)
+      if (header->ext_list[i].ecode == NIFTI_ECODE_COMMENT && header->ext_list[i].edata &&
+          std::strncmp(header->ext_list[i].edata, NiftiMetaDataTag, std::strlen(NiftiMetaDataTag)) == 0)
+        found = true;
+    nifti_image_free(header);
+  }
+  if (!found)
+    vrexThrow() << "Cannot add the metadata to the NIfTI file \"" << path << "\".";
+}
+
+void ReadNiftiMetaData(const std::string& path, ItkImageIO::MetaData& metaData)
+{
+  nifti_image* header = nifti_image_read(path.c_str(), 0);
+  if (!header)
+    return;
+  for (int i = 0; i < header->num_ext; ++i)
+  {
+    const nifti1_extension& extension = header->ext_list[i];
+    if (extension.ecode != NIFTI_ECODE_COMMENT || !extension.edata || extension.esize <= 8)
+      continue;
+    const std::string text(extension.edata, strnlen(extension.edata, static_cast<std::size_t>(extension.esize - 8)));
+    if (text.compare(0, std::strlen(NiftiMetaDataTag), NiftiMetaDataTag) == 0)
+      DecodeNiftiMetaData(text, metaData);
+  }
+  nifti_image_free(header);
+}
+
+std::string FormatDouble(double value)
+{
+  std::ostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream.precision(17);
+  stream << value;
+  return stream.str();
+}
+} // namespace
+
+const char* ItkImageIO::TIME_BOUNDS_KEY()
+{
+  return "vrex.timegeometry.bounds";
+}
+
+CustomMimeType ItkImageIO::ImageMimeType()
+{
+  CustomMimeType mimeType("application/vnd.vrex.image");
+  mimeType.SetCategory("Images");
+  mimeType.SetComment("Images in the formats of ITK's image IO");
+  for (const char* extension : { "nrrd", "nhdr", "nii", "nii.gz", "mha", "mhd", "hdr", "img", "vtk", "png", "jpg",
+                                 "jpeg", "tif", "tiff", "bmp", "gipl", "gipl.gz" })
+    mimeType.AddExtension(extension);
+  return mimeType;
+}
+
+void ItkImageIO::RegisterItkImageIOFactories()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterFactoryOnce<itk::NrrdImageIOFactory>();
+    RegisterFactoryOnce<itk::NiftiImageIOFactory>();
+    RegisterFactoryOnce<itk::MetaImageIOFactory>();
+    RegisterFactoryOnce<itk::VTKImageIOFactory>();
+    RegisterFactoryOnce<itk::PNGImageIOFactory>();
+    RegisterFactoryOnce<itk::JPEGImageIOFactory>();
+    RegisterFactoryOnce<itk::TIFFImageIOFactory>();
+    RegisterFactoryOnce<itk::BMPImageIOFactory>();
+    RegisterFactoryOnce<itk::GiplImageIOFactory>();
+  });
+}
+
+ItkImageIO::ItkImageIO()
+  : AbstractFileIO("Image")
+{
+  SetMimeType(ImageMimeType());
+  SetReaderDescription("ITK image reader");
+  SetWriterDescription("ITK image writer");
+}
+
+ItkImageIO::ItkImageIO(const ItkImageIO& other) = default;
+ItkImageIO::~ItkImageIO() = default;
+
+ItkImageIO* ItkImageIO::IOClone() const
+{
+  return new ItkImageIO(*this);
+}
+
+IFileIO::ConfidenceLevel ItkImageIO::GetReaderConfidenceLevel() const
+{
+  if (!GetReaderMimeType()->AppliesTo(GetInputLocation()))
+    return Unsupported;
+  const std::string file = GetLocalFileName();
+  if (file.empty())
+    return Unsupported;
+  LocaleSwitch cLocale("C");
+  return CreateIO(file, itk::IOFileModeEnum::ReadMode) ? Supported : Unsupported;
+}
+
+IFileIO::ConfidenceLevel ItkImageIO::GetWriterConfidenceLevel() const
+{
+  const auto* image = dynamic_cast<const Image*>(GetInput());
+  if (!image || !image->IsInitialized() || image->GetNumberOfChannels() != 1)
+    return Unsupported;
+  const unsigned int spatial = image->GetSpatialDimension();
+  if (spatial == 2 && image->GetDimension(2) > 1)
+    return Unsupported;
+  const std::string location = GetOutputLocation();
+  if (!GetWriterMimeType()->AppliesTo(location) || !CreateIO(location, itk::IOFileModeEnum::WriteMode))
+    return Unsupported;
+  const std::vector<std::string> hierarchy = image->GetClassHierarchy();
+  if (std::find(hierarchy.begin(), hierarchy.end(), "LabelSetImage") != hierarchy.end())
+    return PartiallySupported;
+  return Supported;
+}
+
+std::vector<BaseData::Pointer> ItkImageIO::DoRead()
+{
+  const std::string file = GetLocalFileName();
+  if (file.empty())
+    vrexThrow() << "Cannot read an image: no input file is set.";
+  return { ReadImageFile(file).GetPointer() };
+}
+
+void ItkImageIO::Write()
+{
+  const BaseData* data = GetInput();
+  if (!data)
+    vrexThrow() << "Cannot write an image: no input data is set.";
+  const auto* image = dynamic_cast<const Image*>(data);
+  if (!image)
+    vrexThrow() << "Cannot write data of type " << data->GetNameOfClass() << " as an image.";
+  std::ostream* stream = GetOutputStream();
+  if (!stream)
+  {
+    WriteImageFile(image, GetOutputLocation());
+    return;
+  }
+  std::string extension;
+  GetWriterMimeType()->MatchesExtension(GetOutputLocation(), extension);
+  if (extension == "mhd" || extension == "nhdr" || extension == "hdr" || extension == "img")
+    vrexThrow() << "Cannot write an image of the two-file type \"" << extension << "\" into a stream.";
+  const std::string temporary = detail::CreateTemporaryFile("." + extension);
+  try
+  {
+    WriteImageFile(image, temporary);
+    std::ifstream file(temporary, std::ios::binary);
+    *stream << file.rdbuf();
+    if (!*stream)
+      vrexThrow() << "Cannot write the image into the output stream for \"" << GetOutputLocation() << "\".";
+  }
+  catch (...)
+  {
+    std::remove(temporary.c_str());
+    throw;
+  }
+  std::remove(temporary.c_str());
+}
+
+std::string ItkImageIO::BoundsOfTimeGeometry(const TimeGeometry* timeGeometry)
+{
+  std::string text;
+  for (TimeStepType t = 0; t < timeGeometry->CountTimeSteps(); ++t)
+  {
+    if (!text.empty())
+      text += " ";
+    text += FormatDouble(timeGeometry->GetMinimumTimePoint(t)) + " " + FormatDouble(timeGeometry->GetMaximumTimePoint(t));
+  }
+  return text;
+}
+
+TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& bounds,
+                                                         const BaseGeometry* stepGeometry,
+                                                         TimeStepType steps)
+{
+  if (!stepGeometry || steps == 0)
+    return nullptr;
+  std::istringstream stream(bounds);
+  stream.imbue(std::locale::classic());
+  std::vector<double> values;
+  double value;
+  while (stream >> value)
+    values.push_back(value);
+  if (!stream.eof() || values.size() != 2 * steps)
+    return nullptr;
+  for (TimeStepType t = 0; t < steps; ++t)
+  {
+    if (!std::isfinite(values[2 * t]) || !std::isfinite(values[2 * t + 1]) || !(values[2 * t] < values[2 * t + 1]))
+      return nullptr;
+    if (t > 0 && values[2 * t] < values[2 * t - 1])
+      return nullptr;
+  }
+  auto proportional = ProportionalTimeGeometry::New();
+  proportional->Initialize(stepGeometry, steps);
+  proportional->SetFirstTimePoint(values[0]);
+  proportional->SetStepDuration(values[1] - values[0]);
+  bool regular = true;
+  for (TimeStepType t = 0; t < steps && regular; ++t)
+    regular = proportional->GetMinimumTimePoint(t) == values[2 * t] &&
+              proportional->GetMaximumTimePoint(t) == values[2 * t + 1];
+  if (regular)
+  {
+    proportional->Update();
+    return proportional.GetPointer();
+  }
+  auto arbitrary = ArbitraryTimeGeometry::New();
+  for (TimeStepType t = 0; t < steps; ++t)
+    arbitrary->AppendNewTimeStepClone(stepGeometry, values[2 * t], values[2 * t + 1]);
+  arbitrary->Update();
+  return arbitrary.GetPointer();
+}
+
+Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* metaData)
+{
+  LocaleSwitch cLocale("C");
+  itk::ImageIOBase::Pointer io = CreateIO(path, itk::IOFileModeEnum::ReadMode);
+  if (!io)
+  {
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe.good())
+      vrexThrow() << "Cannot read the image \"" << path << "\": the file cannot be opened.";
+    vrexThrow() << "Cannot read the image \"" << path << "\": no ITK image IO understands the file.";
+  }
+  io->SetFileName(path);
+  Image::Pointer image = Image::New();
+  MetaData found;
+  try
+  {
+    io->ReadImageInformation();
+    const unsigned int fileDimension = io->GetNumberOfDimensions();
+    unsigned int dimension = fileDimension;
+    while (dimension > 4 && io->GetDimensions(dimension - 1) == 1)
+      --dimension;
+    if (dimension > 4 || dimension == 0)
+      vrexThrow() << "Cannot read the image \"" << path << "\": images of dimension " << fileDimension
+                  << " are not supported.";
+    const unsigned int used = std::max(dimension, 2u);
+    std::vector<std::size_t> size(used, 1);
+    std::vector<double> origin(used, 0.0), spacing(used, 1.0), direction(used * used, 0.0);
+    for (unsigned int i = 0; i < used; ++i)
+      direction[i * used + i] = 1.0;
+    for (unsigned int c = 0; c < dimension; ++c)
+    {
+      size[c] = io->GetDimensions(c);
+      origin[c] = io->GetOrigin(c);
+      spacing[c] = io->GetSpacing(c);
+      const std::vector<double> axis = io->GetDirection(c);
+      for (unsigned int r = 0; r < dimension && r < axis.size(); ++r)
+        direction[r * used + c] = axis[r];
+    }
+    if (io->GetComponentType() == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+      vrexThrow() << "Cannot read the image \"" << path << "\": its pixel component type is unknown.";
+    const PixelType pixelType(io->GetPixelType(), io->GetComponentType(), io->GetNumberOfComponents());
+    image->InitializeByItkMetaData(pixelType, used, size.data(), origin.data(), spacing.data(), direction.data());
+
+    ImageDataItem::Pointer block = image->GetChannelData(0);
+    if (!block || block->GetSize() != io->GetImageSizeInBytes())
+      vrexThrow() << "Cannot read the image \"" << path << "\": its pixel data size does not match its header.";
+    itk::ImageIORegion region(fileDimension);
+    for (unsigned int i = 0; i < fileDimension; ++i)
+    {
+      region.SetIndex(i, 0);
+      region.SetSize(i, io->GetDimensions(i));
+    }
+    io->SetIORegion(region);
+    io->Read(block->GetData());
+
+    const itk::MetaDataDictionary& dictionary = io->GetMetaDataDictionary();
+    for (const std::string& key : dictionary.GetKeys())
+    {
+      std::string value;
+      if (itk::ExposeMetaData<std::string>(dictionary, key, value))
+        found[key] = value;
+    }
+    if (IsNifti(io))
+      ReadNiftiMetaData(path, found);
+  }
+  catch (const vrex::Exception&)
+  {
+    throw;
+  }
+  catch (const std::exception& e)
+  {
+    vrexThrow() << "Cannot read the image \"" << path << "\": " << e.what();
+  }
+
+  const auto bounds = found.find(TIME_BOUNDS_KEY());
+  if (bounds != found.end())
+  {
+    const TimeStepType steps = image->GetTimeGeometry()->CountTimeSteps();
+    TimeGeometry::Pointer timeGeometry = TimeGeometryFromBounds(bounds->second, image->GetGeometry(0), steps);
+    if (timeGeometry)
+      image->SetTimeGeometry(timeGeometry);
+    else
+      vrex::platform::Diagnostics::Warning("The time bounds of \"" + path + "\" do not fit its " +
+                                           std::to_string(steps) + " time steps and are ignored.");
+  }
+  if (metaData)
+    *metaData = found;
+  return image;
+}
+
+void ItkImageIO::WriteImageFile(const Image* image, const std::string& path, const MetaData& metaData)
+{
+  if (!image || !image->IsInitialized())
+    vrexThrow() << "Cannot write the image \"" << path << "\": the image is not initialised.";
+  if (image->GetNumberOfChannels() != 1)
+    vrexThrow() << "Cannot write the image \"" << path << "\": images with " << image->GetNumberOfChannels()
+                << " channels cannot be stored.";
+  const unsigned int spatial = image->GetSpatialDimension();
+  const unsigned int steps = image->GetDimension(static_cast<int>(spatial));
+  if (spatial == 2 && steps > 1)
+    vrexThrow() << "Cannot write the image \"" << path << "\": 2D+t images cannot be stored in an image file.";
+  const unsigned int dimension = steps > 1 ? 4 : spatial;
+
+  LocaleSwitch cLocale("C");
+  detail::FileWriteTransaction transaction(path);
+  const std::string staged = transaction.GetStagedPath();
+  itk::ImageIOBase::Pointer io = CreateIO(staged, itk::IOFileModeEnum::WriteMode);
+  if (!io)
+    vrexThrow() << "Cannot write the image \"" << path << "\": no ITK image IO writes files of this type.";
+
+  const BaseGeometry* geometry = image->GetGeometry(0);
+  const TimeGeometry* timeGeometry = image->GetTimeGeometry();
+  const auto& matrix = geometry->GetIndexToWorldTransform()->GetMatrix();
+  const Vector3D spacing = geometry->GetSpacing();
+  const Point3D origin = geometry->GetOrigin();
+  io->SetNumberOfDimensions(dimension);
+  itk::ImageIORegion region(dimension);
+  for (unsigned int c = 0; c < dimension; ++c)
+  {
+    const unsigned int size = image->GetDimension(static_cast<int>(c));
+    io->SetDimensions(c, size);
+    region.SetIndex(c, 0);
+    region.SetSize(c, size);
+    std::vector<double> axis(dimension, 0.0);
+    if (c < spatial)
+    {
+      io->SetOrigin(c, origin[c]);
+      io->SetSpacing(c, spacing[c]);
+      for (unsigned int r = 0; r < spatial; ++r)
+        axis[r] = matrix[r][c] / spacing[c];
+    }
+    else
+    {
+      const double first = timeGeometry->GetMinimumTimePoint(0);
+      const double duration = timeGeometry->GetMaximumTimePoint(0) - first;
+      io->SetOrigin(c, first);
+      io->SetSpacing(c, duration > 0 ? duration : 1.0);
+      axis[c] = 1.0;
+    }
+    io->SetDirection(c, axis);
+  }
+  const PixelType pixelType = image->GetPixelType(0);
+  io->SetPixelType(pixelType.GetPixelType());
+  io->SetComponentType(pixelType.GetComponentType());
+  io->SetNumberOfComponents(static_cast<unsigned int>(pixelType.GetNumberOfComponents()));
+  io->SetUseCompression(UsesCompression(path));
+
+  MetaData entries = metaData;
+  if (entries.find(TIME_BOUNDS_KEY()) == entries.end())
+    entries[TIME_BOUNDS_KEY()] = BoundsOfTimeGeometry(timeGeometry);
+  itk::MetaDataDictionary dictionary;
+  for (const auto& entry : entries)
+    itk::EncapsulateMetaData<std::string>(dictionary, entry.first, entry.second);
+  io->SetMetaDataDictionary(dictionary);
+
+  // All steps of the channel in one block; assembled when steps live in
+  // separate memory.
+  ImageDataItem::Pointer block = image->GetChannelData(0);
+  std::vector<char> assembled;
+  const void* buffer = block ? block->GetData() : nullptr;
+  if (!block)
+  {
+    for (unsigned int t = 0; t < steps; ++t)
+    {
+      ImageDataItem::Pointer volume = image->GetVolumeData(static_cast<int>(t), 0);
+      const char* bytes = static_cast<const char*>(volume->GetData());
+      assembled.insert(assembled.end(), bytes, bytes + volume->GetSize());
+    }
+    buffer = assembled.data();
+  }
+
+  try
+  {
+    io->SetFileName(staged);
+    io->SetIORegion(region);
+    io->WriteImageInformation();
+    io->Write(buffer);
+  }
+  catch (const std::exception& e)
+  {
+    vrexThrow() << "Cannot write the image \"" << path << "\": " << e.what();
+  }
+  if (IsNifti(io))
+    AddNiftiMetaData(staged, entries);
+  transaction.Commit();
+}
+} // namespace vrex

@@ -1,0 +1,6 @@
+#include "vrexReaderOptionsFunctorBase.h"
+
+namespace vrex
+{
+ReaderOptionsFunctorBase::~ReaderOptionsFunctorBase() = default;
+} // namespace vrex
