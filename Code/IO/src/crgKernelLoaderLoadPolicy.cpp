@@ -1,6 +1,7 @@
 #include "crgKernelLoaderLoadPolicy.h"
 
 #include "crgFieldKernelLoader.h"
+#include "crgInvertingKernelLoader.h"
 #include "crgLazyFileFieldKernelLoader.h"
 #include "crgLogbook.h"
 #include "crgMatrixModelBasedKernelLoader.h"
@@ -33,6 +34,8 @@ namespace crg
       addLoader<NullRegistrationKernelLoader<2, 3>>(NullRegistrationKernelLoader<2, 3>::getStaticProviderName());
       addLoader<NullRegistrationKernelLoader<3, 3>>(NullRegistrationKernelLoader<3, 3>::getStaticProviderName());
       addLoader<NullRegistrationKernelLoader<3, 2>>(NullRegistrationKernelLoader<3, 2>::getStaticProviderName());
+      addLoader<InvertingKernelLoader<2, 2>>(InvertingKernelLoader<2, 2>::getStaticProviderName());
+      addLoader<InvertingKernelLoader<3, 3>>(InvertingKernelLoader<3, 3>::getStaticProviderName());
       addLoader<FieldKernelLoader<2, 2>>(FieldKernelLoader<2, 2>::getStaticProviderName());
       addLoader<FieldKernelLoader<3, 3>>(FieldKernelLoader<3, 3>::getStaticProviderName());
       addLoader<LazyFileFieldKernelLoader<2, 2>>(LazyFileFieldKernelLoader<2, 2>::getStaticProviderName());

@@ -3,6 +3,7 @@
 // how they put kernels into registrations.
 
 #include "crgFieldKernelLoader.h"
+#include "crgInvertingKernelLoader.h"
 #include "crgLazyFileFieldKernelLoader.h"
 #include "crgMatrixModelBasedKernelLoader.h"
 #include "crgNullRegistrationKernelLoader.h"
@@ -10,6 +11,7 @@
 #include "crgRegistrationFileTestSupport.h"
 
 #include "crgDimRepresentationException.h"
+#include "crgInvertingRegistrationKernel.h"
 #include "crgLazyRegistrationKernel.h"
 #include "crgMissingIdentifierException.h"
 #include "crgNullRegistrationKernel.h"
@@ -42,6 +44,8 @@ namespace
              NullRegistrationKernelLoader<2, 3>::New().GetPointer(),
              NullRegistrationKernelLoader<3, 3>::New().GetPointer(),
              NullRegistrationKernelLoader<3, 2>::New().GetPointer(),
+             InvertingKernelLoader<2, 2>::New().GetPointer(),
+             InvertingKernelLoader<3, 3>::New().GetPointer(),
              FieldKernelLoader<2, 2>::New().GetPointer(),
              FieldKernelLoader<3, 3>::New().GetPointer(),
              LazyFileFieldKernelLoader<2, 2>::New().GetPointer(),
@@ -102,10 +106,13 @@ namespace
         "FieldKernelLoader", "FieldKernelLoader, InputDimension: 2, OutputDimension: 2." },
       { LazyFileFieldKernelLoader<3, 3>::New().GetPointer(), LazyFileFieldKernelLoader<3, 3>::getStaticProviderName(),
         "LazyFileFieldKernelLoader", "LazyFileFieldKernelLoader, InputDimension: 3, OutputDimension: 3." },
+      { InvertingKernelLoader<2, 2>::New().GetPointer(), InvertingKernelLoader<2, 2>::getStaticProviderName(),
+        "InvertingKernelLoader", "InvertingKernelLoader, InputDimension: 2, OutputDimension: 2." },
     };
     const std::vector<std::string> expectedNames = {
       "MatrixModelBasedKernelLoader<2,2>", "MatrixModelBasedKernelLoader<3,3>", "NullRegistrationKernelLoader<2,3>",
-      "NullRegistrationKernelLoader<3,2>", "FieldKernelLoader<2,2>",            "LazyFileFieldKernelLoader<3,3>"
+      "NullRegistrationKernelLoader<3,2>", "FieldKernelLoader<2,2>",            "LazyFileFieldKernelLoader<3,3>",
+      "InvertingKernelLoader<2,2>"
     };
     ASSERT_EQ(cases.size(), expectedNames.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -195,7 +202,14 @@ namespace
       AcceptanceCase{ "Field2Dto3D", "2", "3", "ExpandedFieldKernel", "", true, false, {} },
       AcceptanceCase{ "FieldWithoutOutputDimensions", "3", "", "ExpandedFieldKernel", "", true, false, {} },
       AcceptanceCase{ "FieldLowerCase", "3", "3", "expandedfieldkernel", "", true, false, {} },
-      AcceptanceCase{ "FieldLeadingBlankInType", "3", "3", " ExpandedFieldKernel", "", true, false, {} }),
+      AcceptanceCase{ "FieldLeadingBlankInType", "3", "3", " ExpandedFieldKernel", "", true, false, {} },
+      AcceptanceCase{ "Inverting2DWithComplement", "2", "2", "InvertingKernel", "", false, true,
+                      { "InvertingKernelLoader<2,2>" } },
+      AcceptanceCase{ "Inverting3DOldNameLazy", "3", "3", "InvertingFieldKernel", "", true, true,
+                      { "InvertingKernelLoader<3,3>" } },
+      AcceptanceCase{ "InvertingWithoutComplement", "2", "2", "InvertingKernel", "", true, false, {} },
+      AcceptanceCase{ "Inverting2Dto3D", "2", "3", "InvertingKernel", "", true, true, {} },
+      AcceptanceCase{ "InvertingLowerCase", "2", "2", "invertingkernel", "", true, true, {} }),
     [](const ::testing::TestParamInfo<AcceptanceCase>& info) { return std::string(info.param.name); });
 
   TEST(RegistrationKernelLoader, NoLoaderAcceptsARequestWithoutElement)
@@ -766,5 +780,124 @@ namespace
     EXPECT_EQ(thrownDescription<crg::core::ServiceException>([&] { eager->loadKernel(noUsage); }),
               exceptionPrefix(eager) +
                 "Error. Cannot load kernel. Field kernel description has no null vector usage information.");
+  }
+  // ---------------------------------------------------------------- inverting loader
+
+  class InvertingKernelLoading : public FieldKernelLoading
+  {
+  protected:
+    /** The eager kernel of the 3D direct field fixture. */
+    crg::core::RegistrationKernelBase<3, 3>::Pointer directFieldKernel()
+    {
+      const RegistrationKernelLoadRequest request(
+        fieldElement3D(_directory + "/field3D_D_field.nrrd", "<UseNullPoint>0</UseNullPoint>"), false, nullptr);
+      const auto kernel = FieldKernelLoader<3, 3>::New()->loadKernel(request);
+      return dynamic_cast<crg::core::RegistrationKernelBase<3, 3>*>(kernel.GetPointer());
+    }
+
+    static std::string representation3D()
+    {
+      const auto triple = [](const char* tag, const char* a, const char* b, const char* c) {
+        return std::string("<") + tag + "><Value Row='0'>" + a + "</Value><Value Row='1'>" + b +
+               "</Value><Value Row='2'>" + c + "</Value></" + tag + ">";
+      };
+      return "<InverseFieldRepresentation Dimensions='3'>" + triple("Size", "16", "12", "6") +
+             triple("Origin", "-4", "-3", "-2") + triple("Spacing", "2", "1.5", "1") +
+             "<Direction><Value Row='0' Column='0'>1</Value><Value Row='0' Column='1'>0</Value>"
+             "<Value Row='0' Column='2'>0</Value><Value Row='1' Column='0'>0</Value>"
+             "<Value Row='1' Column='1'>1</Value><Value Row='1' Column='2'>0</Value>"
+             "<Value Row='2' Column='0'>0</Value><Value Row='2' Column='1'>0</Value>"
+             "<Value Row='2' Column='2'>1</Value></Direction></InverseFieldRepresentation>";
+    }
+  };
+
+  TEST_F(InvertingKernelLoading, InvertsAMatrixKernelAnalytically)
+  {
+    const auto matrixKernel = MatrixModelBasedKernelLoader<2>::New()->loadKernel(RegistrationKernelLoadRequest(
+      kernelElement("2", "2", "MatrixModelKernel", matrixChildren2D(identity2D, offset2D)), false, nullptr));
+    const auto* complement = dynamic_cast<crg::core::DimensionlessRegistrationKernelBase*>(matrixKernel.GetPointer());
+    const auto loader = InvertingKernelLoader<2, 2>::New();
+    const RegistrationKernelLoadRequest request(
+      kernelElement("2", "2", "InvertingFieldKernel", "<UseNullPoint>0</UseNullPoint>"), true, complement);
+    const auto kernel = loader->loadKernel(request);
+    const auto* inverse = dynamic_cast<crg::core::RegistrationKernelBase<2, 2>*>(kernel.GetPointer());
+    ASSERT_NE(inverse, nullptr);
+    Point<2> in;
+    in[0] = 11.0;
+    in[1] = -3.0;
+    Point<2> out;
+    ASSERT_TRUE(inverse->mapPoint(in, out));
+    EXPECT_NEAR(out[0], 1.0, 1e-12);
+    EXPECT_NEAR(out[1], 2.0, 1e-12);
+  }
+
+  TEST_F(InvertingKernelLoading, ComputesAnInverseFieldAtOnceOnlyWithoutTheLazyWish)
+  {
+    const auto source = directFieldKernel();
+    const auto loader = InvertingKernelLoader<3, 3>::New();
+    const std::string children = representation3D() +
+                                 "<UseNullPoint>1</UseNullPoint><NullPoint><Value Row='0'>5</Value>"
+                                 "<Value Row='1'>6</Value><Value Row='2'>7</Value></NullPoint>";
+    for (const bool lazy : { true, false })
+    {
+      SCOPED_TRACE(lazy ? "lazy" : "eager");
+      const RegistrationKernelLoadRequest request(kernelElement("3", "3", "InvertingKernel", children), lazy, source);
+      const auto kernel = loader->loadKernel(request);
+      const auto* inverse = dynamic_cast<crg::core::InvertingRegistrationKernel<3, 3>*>(kernel.GetPointer());
+      ASSERT_NE(inverse, nullptr);
+      EXPECT_EQ(inverse->transformExists(), !lazy);
+      EXPECT_EQ(inverse->getSourceKernel(), source.GetPointer());
+      EXPECT_TRUE(inverse->usesNullPoint());
+      EXPECT_DOUBLE_EQ(inverse->getNullPoint()[0], 5.0);
+      EXPECT_DOUBLE_EQ(inverse->getNullPoint()[2], 7.0);
+      const auto representation = inverse->getLargestPossibleRepresentation();
+      ASSERT_TRUE(representation.IsNotNull());
+      EXPECT_DOUBLE_EQ(representation->getSpacing()[1], 1.5);
+    }
+  }
+
+  TEST_F(InvertingKernelLoading, RefusesUnfitComplementsAndElements)
+  {
+    const auto loader = InvertingKernelLoader<2, 2>::New();
+    const auto complement3D = crg::core::NullRegistrationKernel<3, 3>::New();
+    const RegistrationKernelLoadRequest wrongDimension(
+      kernelElement("2", "2", "InvertingKernel", "<UseNullPoint>0</UseNullPoint>"), true, complement3D);
+    EXPECT_TRUE(loader->canHandleRequest(wrongDimension));
+    EXPECT_EQ(thrownDescription<crg::core::ServiceException>([&] { loader->loadKernel(wrongDimension); }),
+              exceptionPrefix(loader) +
+                "Error: cannot load kernel. Reason: complementary/source kernel has not the correct dimensionality.");
+
+    const RegistrationKernelLoadRequest noComplement(
+      kernelElement("2", "2", "InvertingKernel", "<UseNullPoint>0</UseNullPoint>"), true, nullptr);
+    EXPECT_EQ(thrownDescription<crg::core::ServiceException>([&] { loader->loadKernel(noComplement); }),
+              exceptionPrefix(loader) + "Error: cannot load kernel. Reason: cannot handle request.");
+
+    const auto complement2D = crg::core::NullRegistrationKernel<2, 2>::New();
+    const RegistrationKernelLoadRequest noUsage(kernelElement("2", "2", "InvertingKernel"), true, complement2D);
+    EXPECT_EQ(thrownDescription<crg::core::ServiceException>([&] { loader->loadKernel(noUsage); }),
+              exceptionPrefix(loader) +
+                "Error. Cannot load kernel. Field kernel description has no null vector usage information.");
+
+    // A null kernel's inverse is a null kernel of the other direction.
+    const RegistrationKernelLoadRequest ofNull(
+      kernelElement("2", "2", "InvertingKernel", "<UseNullPoint>0</UseNullPoint>"), false, complement2D);
+    const auto inverse = loader->loadKernel(ofNull);
+    EXPECT_NE((dynamic_cast<crg::core::NullRegistrationKernel<2, 2>*>(inverse.GetPointer())), nullptr);
+  }
+
+  TEST_F(InvertingKernelLoading, AFieldWithoutInverseRepresentationCannotBeInverted)
+  {
+    const auto source = directFieldKernel();
+    const auto loader = InvertingKernelLoader<3, 3>::New();
+    for (const bool lazy : { true, false })
+    {
+      const RegistrationKernelLoadRequest request(
+        kernelElement("3", "3", "InvertingKernel", "<UseNullPoint>0</UseNullPoint>"), lazy, source);
+      const std::string description =
+        thrownDescription<crg::core::ServiceException>([&] { loader->loadKernel(request); });
+      EXPECT_NE(description.find("Error: cannot invert kernel. Reason: pInverseFieldRepresentation not present."),
+                std::string::npos)
+        << description;
+    }
   }
 } // namespace
