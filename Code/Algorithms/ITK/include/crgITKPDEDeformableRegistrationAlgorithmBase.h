@@ -97,9 +97,9 @@ namespace crg
         bool isMovingRepresentationRequired() const override;
         bool isTargetRepresentationRequired() const override;
 
-        /** True without a finalized registration, when it is older than the parameter facet, when
-         * an input image is missing, is another image object than the run used or has changed
-         * since. */
+        /** True without a finalized registration, when it is older than the parameter facet or the
+         * algorithm object (a field representation set since), when an input image is missing, is
+         * another image object than the run used or has changed since. */
         bool registrationIsOutdated() const override;
 
         /** Observer of the filter's iteration event: counts the iteration and sends an
@@ -200,9 +200,11 @@ namespace crg
         unsigned int _numberOfHistogramLevels;
         unsigned int _numberOfHistogramMatchPoints;
 
-        /** The input image objects the last preparation used. */
+        /** The input image objects the last preparation used and their modification times then. */
         ImageConstPointer _spMovingImageOfRun;
         ImageConstPointer _spTargetImageOfRun;
+        ::itk::ModifiedTimeType _movingImageMTimeOfRun;
+        ::itk::ModifiedTimeType _targetImageMTimeOfRun;
 
         ::crg::core::ObserverSentinel::Pointer _spIterationObserver;
         ::crg::core::ObserverSentinel::Pointer _spGeneralFilterObserver;

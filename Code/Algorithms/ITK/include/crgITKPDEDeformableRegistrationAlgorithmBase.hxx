@@ -35,7 +35,9 @@ namespace crg
           _matchHistograms(true),
           _thresholdAtMeanIntensity(true),
           _numberOfHistogramLevels(1024),
-          _numberOfHistogramMatchPoints(7)
+          _numberOfHistogramMatchPoints(7),
+          _movingImageMTimeOfRun(0),
+          _targetImageMTimeOfRun(0)
       {
       }
 
@@ -142,6 +144,11 @@ namespace crg
         {
           return true;
         }
+        // A field representation set since was not the one the direct kernel was generated for.
+        if (registrationTime < this->GetMTime())
+        {
+          return true;
+        }
 
         // A missing input cannot have produced the stored result; the next determination then
         // fails with the message of the missing image instead of returning a stale registration.
@@ -152,8 +159,14 @@ namespace crg
         {
           return true;
         }
-        // Another image object is another input, even when it is older than the run.
+        // Another image object is another input, even when it is older than the run; an image
+        // changed in place since the run is one too (also when the filter received that very
+        // object, whose time then equals its own).
         if (spMovingImage != _spMovingImageOfRun || spTargetImage != _spTargetImageOfRun)
+        {
+          return true;
+        }
+        if (spMovingImage->GetMTime() > _movingImageMTimeOfRun || spTargetImage->GetMTime() > _targetImageMTimeOfRun)
         {
           return true;
         }
@@ -509,6 +522,8 @@ namespace crg
           ::crg::events::AlgorithmEvent(this, "Initializing/Preparing input data."));
         _spMovingImageOfRun = this->getMovingImage();
         _spTargetImageOfRun = this->getTargetImage();
+        _movingImageMTimeOfRun = _spMovingImageOfRun->GetMTime();
+        _targetImageMTimeOfRun = _spTargetImageOfRun->GetMTime();
         _spInternalMovingImage = _spMovingImageOfRun;
         _spInternalTargetImage = _spTargetImageOfRun;
         this->prepareInputData();

@@ -34,6 +34,11 @@ namespace
     double maximumPercentile95RoundTrip;
   };
 
+  void PrintTo(const HeadCase& value, std::ostream* os)
+  {
+    *os << value.library << (value.matchHistograms ? " with histogram matching" : " without histogram matching");
+  }
+
   class DeformableMRHeadRegistrationTest : public ::testing::TestWithParam<HeadCase>
   {
   };

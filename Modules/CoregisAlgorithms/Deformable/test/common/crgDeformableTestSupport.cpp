@@ -327,7 +327,16 @@ namespace crg
           extra(entry);
         }
       });
-      object->AddObserver(itk::AnyEvent(), _command);
+      _observed = object;
+      _observerTag = object->AddObserver(itk::AnyEvent(), _command);
+    }
+
+    EventRecorder::~EventRecorder()
+    {
+      if (_observed.IsNotNull())
+      {
+        _observed->RemoveObserver(_observerTag);
+      }
     }
 
     void EventRecorder::clear()

@@ -197,10 +197,17 @@ namespace crg
       CallbackType _callback;
     };
 
-    /** Records the framework events (name and comment) an object sends. Thread-safe. */
+    /** Records the framework events (name and comment) an object sends, until it is destroyed
+     * (it keeps the object alive that long).
+     * Thread-safe. */
     class EventRecorder
     {
     public:
+      EventRecorder() = default;
+      ~EventRecorder();
+      EventRecorder(const EventRecorder&) = delete;
+      EventRecorder& operator=(const EventRecorder&) = delete;
+
       struct Entry
       {
         std::string name;
@@ -219,6 +226,8 @@ namespace crg
       mutable std::mutex _mutex;
       std::vector<Entry> _entries;
       FunctionCommand::Pointer _command;
+      itk::Object::Pointer _observed;
+      unsigned long _observerTag = 0;
     };
 
     bool startsWith(const std::string& text, const std::string& prefix);
