@@ -12,8 +12,14 @@ class VREXCORE_EXPORT NodePredicateAnd : public NodePredicateCompositeBase
 public:
   vrexClassMacro(NodePredicateAnd, NodePredicateCompositeBase);
   vrexNewMacro(Self);
-  static Pointer New(const NodePredicateBase* first, const NodePredicateBase* second);
-  static Pointer New(const NodePredicateBase* first, const NodePredicateBase* second, const NodePredicateBase* third);
+  static Pointer New(const NodePredicateBase* first, const NodePredicateBase* second)
+  {
+    return NewWithOperands<Self>({ first, second });
+  }
+  static Pointer New(const NodePredicateBase* first, const NodePredicateBase* second, const NodePredicateBase* third)
+  {
+    return NewWithOperands<Self>({ first, second, third });
+  }
 
   bool CheckNode(const DataNode* node) const override;
 

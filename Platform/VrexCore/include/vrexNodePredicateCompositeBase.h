@@ -3,6 +3,7 @@
 
 #include "vrexNodePredicateBase.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace vrex
@@ -25,6 +26,16 @@ public:
 protected:
   NodePredicateCompositeBase();
   ~NodePredicateCompositeBase() override;
+
+  // A new TComposite with the operands, in order.
+  template <class TComposite>
+  static typename TComposite::Pointer NewWithOperands(std::initializer_list<const NodePredicateBase*> operands)
+  {
+    typename TComposite::Pointer composite = TComposite::New();
+    for (const NodePredicateBase* operand : operands)
+      composite->AddPredicate(operand);
+    return composite;
+  }
 
   ChildPredicates m_Predicates;
 };
