@@ -5,6 +5,9 @@
 
 #include "crgAlgorithmProfileHelper.h"
 #include "crgDeploymentDLLAccess.h"
+#include "crgDeploymentDLLDirectoryBrowser.h"
+#include "crgDeploymentDLLInfo.h"
+#include "crgInvalidDLLEvent.h"
 #include "crgDeploymentDLLInterface.h"
 #include "crgMultiResRegistrationAlgorithmInterface.h"
 #include "crgRegistrationAlgorithmInterface.h"
@@ -143,6 +146,39 @@ TEST_P(DeformableAlgorithmLibrariesTest, EntryPointsGiveVersionIdentityAndProfil
     expected.pop_back();
   }
   EXPECT_EQ(profileItems(profile), profileItems(expected));
+}
+
+TEST_P(DeformableAlgorithmLibrariesTest, DirectoryBrowserListsTheLibraryAsValid)
+{
+  const LibraryCase& libraryCase = GetParam();
+  auto browser = crg::deployment::DLLDirectoryBrowser::New();
+  browser->addDLLSearchLocation(CRG_ALGORITHM_LIBRARY_DIR);
+  std::vector<std::string> invalidComments;
+  auto command = FunctionCommand::New();
+  command->setCallback([&](const itk::Object*, const itk::EventObject& event) {
+    if (const auto* invalid = dynamic_cast<const crg::events::InvalidDLLEvent*>(&event))
+    {
+      invalidComments.push_back(invalid->getComment());
+    }
+  });
+  browser->AddObserver(crg::events::InvalidDLLEvent(), command);
+  browser->update();
+
+  unsigned int found = 0;
+  for (const auto& info : browser->getLibraryInfos())
+  {
+    if (info->getAlgorithmUID()->getName() == libraryCase.uidName)
+    {
+      ++found;
+      EXPECT_NE(info->getLibraryFilePath().find(libraryCase.library), std::string::npos);
+      EXPECT_EQ(crg::algorithm::profile::getDescription(info->getAlgorithmProfileStr()), libraryCase.description);
+    }
+  }
+  EXPECT_EQ(found, 1u);
+  for (const auto& comment : invalidComments)
+  {
+    EXPECT_EQ(comment.find(libraryCase.library), std::string::npos) << comment;
+  }
 }
 
 TEST_P(DeformableAlgorithmLibrariesTest, OnlyTheFourEntryPointsAreExported)
