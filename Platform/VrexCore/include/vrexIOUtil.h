@@ -3,6 +3,7 @@
 
 #include "vrexBaseData.h"
 #include "vrexDataStorage.h"
+#include "vrexException.h"
 #include "vrexLoadInfo.h"
 #include "vrexReaderOptionsFunctorBase.h"
 

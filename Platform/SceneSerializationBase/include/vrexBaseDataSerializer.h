@@ -1,0 +1,58 @@
+#ifndef VREXBASEDATASERIALIZER_H
+#define VREXBASEDATASERIALIZER_H
+
+#include "vrexSceneSerializationBaseExports.h"
+
+#include <vrexBaseData.h>
+#include <vrexCommon.h>
+
+#include <itkObject.h>
+
+#include <string>
+
+namespace vrex
+{
+// Base of the serialisers that write one data object into a scene's working
+// directory. Scene writing finds the serialiser of a data class through
+// ITK's object factory under "<class name>Serializer" (walking the data's
+// class hierarchy), sets the data, a file-name hint and the working
+// directory, and calls Serialize, which returns the name of the written
+// file relative to the working directory, or "" when nothing was written.
+// One caller at a time.
+class VREXSCENESERIALIZATIONBASE_EXPORT BaseDataSerializer : public itk::Object
+{
+public:
+  vrexClassMacro(BaseDataSerializer, itk::Object);
+
+  void SetData(const BaseData* data);
+  const BaseData* GetData() const;
+  void SetFilenameHint(const std::string& hint);
+  std::string GetFilenameHint() const;
+  void SetWorkingDirectory(const std::string& directory);
+  std::string GetWorkingDirectory() const;
+
+  // A file-name stem (32 hex digits of a fresh UID) such that no entry of
+  // the working directory starts with it, so "<stem>_<hint>.<ext>" and any
+  // companion files are new. Throws vrex::Exception when the working
+  // directory is not set or not a directory.
+  std::string GetUniqueFilenameInWorkingDirectory();
+
+  // Writes the data; the base writes nothing, reports that the class has
+  // no serialiser and returns "".
+  virtual std::string Serialize();
+
+protected:
+  BaseDataSerializer();
+  ~BaseDataSerializer() override;
+
+  BaseData::ConstPointer m_Data;
+  std::string m_FilenameHint;
+  std::string m_WorkingDirectory;
+
+private:
+  BaseDataSerializer(const BaseDataSerializer&) = delete;
+  BaseDataSerializer& operator=(const BaseDataSerializer&) = delete;
+};
+} // namespace vrex
+
+#endif

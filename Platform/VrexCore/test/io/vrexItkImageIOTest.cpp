@@ -1,0 +1,698 @@
+// Images saved and loaded through the toolkit's file IO, checked against
+// ITK's own readers and writers.
+#include "vrexArbitraryTimeGeometry.h"
+#include "vrexDataNode.h"
+#include "vrexIOUtil.h"
+#include "vrexImageCast.h"
+#include "vrexItkImageIO.h"
+#include "vrexLocaleSwitch.h"
+#include "vrexProportionalTimeGeometry.h"
+#include "vrexStandaloneDataStorage.h"
+#include "vrexStringProperty.h"
+#include "vrexTestLocale.h"
+
+#include <itkImageFileReader.h>
+#include <itkImageFileWriter.h>
+#include <itkImageRegionConstIterator.h>
+#include <itkImageRegionIterator.h>
+#include <itkShrinkImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Absolute(const std::string& name)
+{
+  return (fs::current_path() / name).string();
+}
+
+template <class T>
+struct Random
+{
+  static T Draw(std::mt19937& random)
+  {
+    if constexpr (std::is_floating_point_v<T>)
+      return static_cast<T>(std::uniform_real_distribution<double>(-1000, 1000)(random));
+    else
+      return static_cast<T>(std::uniform_int_distribution<long long>(std::numeric_limits<T>::min(),
+                                                                     std::numeric_limits<T>::max())(random));
+  }
+};
+
+template <class T>
+struct Random<itk::RGBPixel<T>>
+{
+  static itk::RGBPixel<T> Draw(std::mt19937& random)
+  {
+    itk::RGBPixel<T> pixel;
+    for (unsigned int i = 0; i < 3; ++i)
+      pixel[i] = Random<T>::Draw(random);
+    return pixel;
+  }
+};
+
+template <class T, unsigned int N>
+struct Random<itk::Vector<T, N>>
+{
+  static itk::Vector<T, N> Draw(std::mt19937& random)
+  {
+    itk::Vector<T, N> pixel;
+    for (unsigned int i = 0; i < N; ++i)
+      pixel[i] = Random<T>::Draw(random);
+    return pixel;
+  }
+};
+
+// A small image with random pixels; a rotated direction and uneven
+// spacing where the format can store them.
+template <class TImage>
+typename TImage::Pointer MakeImage(bool geometry, unsigned int seed)
+{
+  constexpr unsigned int D = TImage::ImageDimension;
+  auto image = TImage::New();
+  typename TImage::SizeType size;
+  for (unsigned int i = 0; i < D; ++i)
+    size[i] = 3 + i;
+  image->SetRegions(size);
+  if (geometry)
+  {
+    typename TImage::SpacingType spacing;
+    typename TImage::PointType origin;
+    for (unsigned int i = 0; i < D; ++i)
+    {
+      spacing[i] = 0.5 + 0.75 * i;
+      origin[i] = -10.25 + 3.5 * i;
+    }
+    image->SetSpacing(spacing);
+    image->SetOrigin(origin);
+    typename TImage::DirectionType direction;
+    direction.SetIdentity();
+    const double angle = 0.3;
+    direction[0][0] = std::cos(angle);
+    direction[0][1] = -std::sin(angle);
+    direction[1][0] = std::sin(angle);
+    direction[1][1] = std::cos(angle);
+    image->SetDirection(direction);
+  }
+  image->Allocate();
+  std::mt19937 random(seed);
+  for (itk::ImageRegionIterator<TImage> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+    it.Set(Random<typename TImage::PixelType>::Draw(random));
+  return image;
+}
+
+template <class TImage>
+typename TImage::Pointer ReadWithItk(const std::string& path)
+{
+  auto reader = itk::ImageFileReader<TImage>::New();
+  reader->SetFileName(path);
+  reader->Update();
+  return reader->GetOutput();
+}
+
+// Geometry of the first spatialDimensions axes within tolerance, and every
+// pixel exactly.
+template <class TA, class TB>
+void ExpectSameImage(const TA* expected, const TB* actual, unsigned int spatialDimensions, double tolerance)
+{
+  ASSERT_EQ(expected->GetLargestPossibleRegion().GetSize(), actual->GetLargestPossibleRegion().GetSize());
+  for (unsigned int i = 0; i < spatialDimensions; ++i)
+  {
+    EXPECT_NEAR(expected->GetSpacing()[i], actual->GetSpacing()[i], tolerance) << "axis " << i;
+    EXPECT_NEAR(expected->GetOrigin()[i], actual->GetOrigin()[i], tolerance) << "axis " << i;
+    for (unsigned int j = 0; j < spatialDimensions; ++j)
+      EXPECT_NEAR(expected->GetDirection()[i][j], actual->GetDirection()[i][j], tolerance) << i << "," << j;
+  }
+  itk::ImageRegionConstIterator<TA> a(expected, expected->GetLargestPossibleRegion());
+  itk::ImageRegionConstIterator<TB> b(actual, actual->GetLargestPossibleRegion());
+  std::size_t differences = 0;
+  for (; !a.IsAtEnd(); ++a, ++b)
+    if (!(a.Get() == b.Get()))
+      ++differences;
+  EXPECT_EQ(0u, differences);
+}
+
+// An arbitrary time geometry with the given bounds on the image's step-0
+// geometry.
+void SetTimeBounds(vrex::Image* image, const std::vector<double>& bounds)
+{
+  auto timeGeometry = vrex::ArbitraryTimeGeometry::New();
+  for (std::size_t t = 0; t + 1 < bounds.size(); ++t)
+    timeGeometry->AppendNewTimeStepClone(image->GetGeometry(0), bounds[t], bounds[t + 1]);
+  image->SetTimeGeometry(timeGeometry);
+}
+
+std::vector<double> TimeBoundsOf(const vrex::BaseData* data)
+{
+  std::vector<double> bounds;
+  const vrex::TimeGeometry* timeGeometry = data->GetTimeGeometry();
+  for (vrex::TimeStepType t = 0; t < timeGeometry->CountTimeSteps(); ++t)
+  {
+    bounds.push_back(timeGeometry->GetMinimumTimePoint(t));
+    bounds.push_back(timeGeometry->GetMaximumTimePoint(t));
+  }
+  return bounds;
+}
+
+vrex::Image::Pointer LoadImage(const std::string& path)
+{
+  const std::vector<vrex::BaseData::Pointer> data = vrex::IOUtil::Load(path);
+  EXPECT_EQ(1u, data.size());
+  auto image = dynamic_cast<vrex::Image*>(data.at(0).GetPointer());
+  EXPECT_NE(nullptr, image);
+  return image;
+}
+
+struct RoundTripCase
+{
+  const char* extension;
+  const char* pixel;
+  unsigned int dimension;
+  bool geometry;         // rotated direction, origin and spacing
+  double tolerance;      // of the geometry (NIfTI keeps floats)
+};
+
+std::ostream& operator<<(std::ostream& os, const RoundTripCase& c)
+{
+  return os << c.pixel << " " << c.dimension << "D ." << c.extension;
+}
+
+// Saves an ITK-made image through IOUtil, reads the file with ITK's reader
+// (equal to the original) and with IOUtil (equal to ITK's reading).
+template <class TPixel, unsigned int D>
+void RoundTrip(const RoundTripCase& c)
+{
+  using ItkImage = itk::Image<TPixel, D>;
+  const auto original = MakeImage<ItkImage>(c.geometry, 7 * D + c.dimension);
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(original.GetPointer(), image);
+  if (D == 4)
+  {
+    // Steps of different lengths with a gap: [2, 3.5), [3.5, 10), [11, 12.25) ...
+    auto timeGeometry = vrex::ArbitraryTimeGeometry::New();
+    double start = 2;
+    for (unsigned int t = 0; t < image->GetDimension(3); ++t)
+    {
+      const double end = start + 1.5 + 5 * (t % 2) + 0.25 * t;
+      timeGeometry->AppendNewTimeStepClone(image->GetGeometry(0), start, end);
+      start = end + (t % 3 == 2 ? 1 : 0);
+    }
+    image->SetTimeGeometry(timeGeometry);
+  }
+  else
+    SetTimeBounds(image, { 5, 9 });
+  // One base name per case: niftilib prefers "x.nii" when asked for "x.nii.gz".
+  const std::string path = Absolute(std::string("image_") + c.pixel + std::to_string(D) + "." + c.extension);
+  vrex::IOUtil::Save(image, path);
+
+  const auto itkRead = ReadWithItk<ItkImage>(path);
+  const unsigned int spatial = D == 4 ? 3 : D;
+  {
+    SCOPED_TRACE("ITK reads what IOUtil wrote");
+    ExpectSameImage(original.GetPointer(), itkRead.GetPointer(), spatial, c.tolerance);
+  }
+
+  vrex::Image::Pointer loaded = LoadImage(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(D, loaded->GetDimension());
+  EXPECT_EQ(image->GetPixelType(), loaded->GetPixelType());
+  typename ItkImage::Pointer view;
+  vrex::ImageToItkImage(loaded.GetPointer(), view);
+  {
+    SCOPED_TRACE("IOUtil reads what ITK reads");
+    ExpectSameImage(itkRead.GetPointer(), view.GetPointer(), spatial, 1e-9);
+  }
+
+  const std::string extension = c.extension;
+  const bool keepsMetaData = extension != "png" && extension != "vtk" && extension != "tif";
+  if (keepsMetaData)
+    EXPECT_EQ(TimeBoundsOf(image), TimeBoundsOf(loaded));
+  else if (D < 4)
+    EXPECT_EQ(1u, loaded->GetTimeGeometry()->CountTimeSteps());
+  std::string recordedPath;
+  ASSERT_TRUE(loaded->GetProperty("path"));
+  EXPECT_EQ(path, loaded->GetProperty("path")->GetValueAsString());
+}
+
+class vrexItkImageIORoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{
+};
+
+TEST_P(vrexItkImageIORoundTrip, EqualsItksReading)
+{
+  const RoundTripCase& c = GetParam();
+  const std::string pixel = c.pixel;
+  switch (c.dimension)
+  {
+    case 2:
+      if (pixel == "short")
+        RoundTrip<short, 2>(c);
+      else if (pixel == "uchar")
+        RoundTrip<unsigned char, 2>(c);
+      else if (pixel == "float")
+        RoundTrip<float, 2>(c);
+      else if (pixel == "ushort")
+        RoundTrip<unsigned short, 2>(c);
+      else if (pixel == "rgb")
+        RoundTrip<itk::RGBPixel<unsigned char>, 2>(c);
+      else
+        FAIL() << "no case for " << c;
+      break;
+    case 3:
+      if (pixel == "short")
+        RoundTrip<short, 3>(c);
+      else if (pixel == "float")
+        RoundTrip<float, 3>(c);
+      else if (pixel == "double")
+        RoundTrip<double, 3>(c);
+      else if (pixel == "int")
+        RoundTrip<int, 3>(c);
+      else if (pixel == "ushort")
+        RoundTrip<unsigned short, 3>(c);
+      else if (pixel == "vector")
+        RoundTrip<itk::Vector<float, 3>, 3>(c);
+      else
+        FAIL() << "no case for " << c;
+      break;
+    case 4:
+      if (pixel == "short")
+        RoundTrip<short, 4>(c);
+      else if (pixel == "float")
+        RoundTrip<float, 4>(c);
+      else if (pixel == "ushort")
+        RoundTrip<unsigned short, 4>(c);
+      else
+        FAIL() << "no case for " << c;
+      break;
+    default:
+      FAIL() << "no case for " << c;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats,
+                         vrexItkImageIORoundTrip,
+                         ::testing::Values(RoundTripCase{ "nrrd", "short", 2, true, 1e-12 },
+                                           RoundTripCase{ "nrrd", "float", 3, true, 1e-12 },
+                                           RoundTripCase{ "nrrd", "vector", 3, true, 1e-12 },
+                                           RoundTripCase{ "nrrd", "short", 4, true, 1e-12 },
+                                           RoundTripCase{ "nhdr", "int", 3, true, 1e-12 },
+                                           RoundTripCase{ "nii", "double", 3, true, 1e-5 },
+                                           RoundTripCase{ "nii.gz", "uchar", 2, false, 1e-5 },
+                                           RoundTripCase{ "nii.gz", "short", 3, true, 1e-5 },
+                                           RoundTripCase{ "nii.gz", "float", 4, true, 1e-5 },
+                                           RoundTripCase{ "nii", "ushort", 4, true, 1e-5 },
+                                           RoundTripCase{ "mha", "float", 2, true, 1e-12 },
+                                           RoundTripCase{ "mha", "ushort", 3, true, 1e-12 },
+                                           RoundTripCase{ "mha", "ushort", 4, true, 1e-12 },
+                                           RoundTripCase{ "mhd", "short", 4, true, 1e-12 },
+                                           RoundTripCase{ "png", "uchar", 2, false, 1e-12 },
+                                           RoundTripCase{ "png", "rgb", 2, false, 1e-12 },
+                                           RoundTripCase{ "tif", "ushort", 2, false, 1e-6 },
+                                           RoundTripCase{ "vtk", "float", 3, false, 1e-12 }),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+                           std::string name = std::string(info.param.pixel) + std::to_string(info.param.dimension) +
+                                              "D_" + info.param.extension;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch)))
+                               ch = '_';
+                           return name;
+                         });
+
+// Real images from Debian packages, loaded as ITK loads them.
+struct RealImage
+{
+  const char* path;
+  unsigned int dimension;
+  bool rgb;
+};
+
+class vrexItkImageIORealImage : public ::testing::TestWithParam<RealImage>
+{
+};
+
+// The toolkit's geometry keeps index-to-world as direction * spacing, so a
+// file whose direction columns are not exactly unit vectors (0.8660254 for
+// cos 30 degrees) comes back with the same index-to-world mapping but its
+// spacing and direction split apart a few 1e-9 differently.
+constexpr double RealImageTolerance = 1e-7;
+
+template <unsigned int D>
+void ExpectLoadsAsItk(const std::string& path)
+{
+  using FloatImage = itk::Image<float, D>;
+  const auto itkRead = ReadWithItk<FloatImage>(path);
+  vrex::Image::Pointer loaded = LoadImage(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(D, loaded->GetDimension());
+  typename FloatImage::Pointer cast;
+  vrex::CastToItkImage(loaded.GetPointer(), cast);
+  ExpectSameImage(itkRead.GetPointer(), cast.GetPointer(), D, RealImageTolerance);
+}
+
+void ExpectLoadsAsItkRgb(const std::string& path)
+{
+  using RgbImage = itk::Image<itk::RGBPixel<unsigned char>, 2>;
+  const auto itkRead = ReadWithItk<RgbImage>(path);
+  vrex::Image::Pointer loaded = LoadImage(path);
+  ASSERT_TRUE(loaded);
+  RgbImage::Pointer view;
+  vrex::ImageToItkImage(loaded.GetPointer(), view);
+  ExpectSameImage(itkRead.GetPointer(), view.GetPointer(), 2, RealImageTolerance);
+}
+
+TEST_P(vrexItkImageIORealImage, LoadsAsItkDoes)
+{
+  const RealImage& c = GetParam();
+  if (!fs::exists(c.path))
+    GTEST_SKIP() << c.path << " is not installed";
+  if (c.rgb)
+    ExpectLoadsAsItkRgb(c.path);
+  else if (c.dimension == 2)
+    ExpectLoadsAsItk<2>(c.path);
+  else
+    ExpectLoadsAsItk<3>(c.path);
+}
+
+#define ITK_EXAMPLES "/usr/share/doc/insighttoolkit5-examples/examples/Data/"
+INSTANTIATE_TEST_SUITE_P(Debian,
+                         vrexItkImageIORealImage,
+                         ::testing::Values(RealImage{ "/usr/share/mricron/templates/ch2.nii.gz", 3, false },
+                                           RealImage{ ITK_EXAMPLES "BrainProtonDensity3Slices.mha", 3, false },
+                                           RealImage{ ITK_EXAMPLES "BrainProtonDensitySliceBorder20DirectionPlus30.mhd", 2, false },
+                                           RealImage{ ITK_EXAMPLES "BrainProtonDensitySliceShifted13x17yDirectionPlus30.nhdr", 2, false },
+                                           RealImage{ ITK_EXAMPLES "KmeansTest_T1UCharRaw.nii.gz", 3, false },
+                                           RealImage{ ITK_EXAMPLES "BrainT1Slice.png", 2, true }),
+                         [](const ::testing::TestParamInfo<RealImage>& info) {
+                           std::string name = fs::path(info.param.path).filename().string();
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch)))
+                               ch = '_';
+                           return name;
+                         });
+
+// The MR template, downsampled, written through IOUtil in each format and
+// read back by ITK.
+TEST(vrexItkImageIO, DownsampledMrImageRoundTrips)
+{
+  const std::string source = "/usr/share/mricron/templates/ch2.nii.gz";
+  if (!fs::exists(source))
+    GTEST_SKIP() << source << " is not installed";
+  using ImageType = itk::Image<float, 3>;
+  auto shrink = itk::ShrinkImageFilter<ImageType, ImageType>::New();
+  shrink->SetInput(ReadWithItk<ImageType>(source));
+  shrink->SetShrinkFactors(4);
+  shrink->Update();
+  const ImageType::Pointer small = shrink->GetOutput();
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(small.GetPointer(), image);
+  for (const std::string extension : { "nrrd", "nii.gz", "mha" })
+  {
+    SCOPED_TRACE(extension);
+    const std::string path = Absolute("ch2small." + extension);
+    vrex::IOUtil::Save(image, path);
+    const auto itkRead = ReadWithItk<ImageType>(path);
+    ExpectSameImage(small.GetPointer(), itkRead.GetPointer(), 3, extension == "nii.gz" ? 1e-4 : 1e-9);
+    vrex::Image::Pointer loaded = LoadImage(path);
+    ImageType::Pointer view;
+    vrex::ImageToItkImage(loaded.GetPointer(), view);
+    ExpectSameImage(itkRead.GetPointer(), view.GetPointer(), 3, 1e-9);
+  }
+}
+
+// A 4D file written by ITK itself (no time-bounds metadata): proportional
+// steps from the fourth axis.
+TEST(vrexItkImageIO, FourthAxisGivesProportionalTimeSteps)
+{
+  using ImageType = itk::Image<short, 4>;
+  auto original = MakeImage<ImageType>(true, 3);
+  auto spacing = original->GetSpacing();
+  spacing[3] = 250;
+  original->SetSpacing(spacing);
+  auto origin = original->GetOrigin();
+  origin[3] = 1000;
+  original->SetOrigin(origin);
+  const std::string path = Absolute("itk4d.nrrd");
+  auto writer = itk::ImageFileWriter<ImageType>::New();
+  writer->SetInput(original);
+  writer->SetFileName(path);
+  writer->Update();
+
+  vrex::Image::Pointer loaded = LoadImage(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(4u, loaded->GetDimension());
+  EXPECT_EQ(6u, loaded->GetDimension(3));
+  const std::vector<double> expected = { 1000, 1250, 1250, 1500, 1500, 1750, 1750, 2000, 2000, 2250, 2250, 2500 };
+  EXPECT_EQ(expected, TimeBoundsOf(loaded));
+}
+
+// Reading and writing parse and print numbers in the "C" notation whatever
+// the calling thread's locale.
+TEST(vrexItkImageIO, IndependentOfTheThreadsLocale)
+{
+  const std::string comma = vrex::testing::MakeDecimalCommaLocale();
+  if (comma.empty())
+    GTEST_SKIP() << "localedef cannot build a decimal-comma locale here";
+  using ImageType = itk::Image<float, 3>;
+  const auto original = MakeImage<ImageType>(true, 11);
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(original.GetPointer(), image);
+  SetTimeBounds(image, { 0.5, 1.25 });
+  const std::string path = Absolute("comma.nrrd");
+  vrex::Image::Pointer loaded;
+  {
+    vrex::LocaleSwitch toComma(comma.c_str());
+    vrex::IOUtil::Save(image, path);
+    loaded = LoadImage(path);
+  }
+  ExpectSameImage(original.GetPointer(), ReadWithItk<ImageType>(path).GetPointer(), 3, 1e-12);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(TimeBoundsOf(image), TimeBoundsOf(loaded));
+  ImageType::Pointer view;
+  vrex::ImageToItkImage(loaded.GetPointer(), view);
+  ExpectSameImage(original.GetPointer(), view.GetPointer(), 3, 1e-12);
+}
+
+TEST(vrexItkImageIO, StreamsInAndOut)
+{
+  using ImageType = itk::Image<short, 3>;
+  const auto original = MakeImage<ImageType>(true, 5);
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(original.GetPointer(), image);
+  vrex::ItkImageIO io;
+  std::ostringstream out;
+  io.SetInput(image.GetPointer());
+  io.SetOutputStream("stream.nrrd", &out);
+  ASSERT_EQ(vrex::IFileIO::Supported, io.GetWriterConfidenceLevel());
+  io.Write();
+  ASSERT_FALSE(out.str().empty());
+
+  std::istringstream in(out.str());
+  vrex::ItkImageIO reader;
+  reader.SetInput("stream.nrrd", &in);
+  ASSERT_EQ(vrex::IFileIO::Supported, reader.GetReaderConfidenceLevel());
+  const auto data = reader.Read();
+  ASSERT_EQ(1u, data.size());
+  ImageType::Pointer view;
+  vrex::ImageToItkImage(dynamic_cast<vrex::Image*>(data[0].GetPointer()), view);
+  ExpectSameImage(original.GetPointer(), view.GetPointer(), 3, 1e-12);
+}
+
+TEST(vrexItkImageIO, WriterConfidence)
+{
+  vrex::ItkImageIO io;
+  io.SetOutputLocation("a.nrrd");
+  EXPECT_EQ(vrex::IFileIO::Unsupported, io.GetWriterConfidenceLevel()) << "no input";
+  auto uninitialised = vrex::Image::New();
+  io.SetInput(uninitialised.GetPointer());
+  EXPECT_EQ(vrex::IFileIO::Unsupported, io.GetWriterConfidenceLevel()) << "uninitialised";
+
+  const unsigned int sizes2dt[3] = { 4, 5, 3 };
+  auto twoDPlusTime = vrex::Image::New();
+  twoDPlusTime->Initialize(vrex::MakeScalarPixelType<itk::Image<short, 2>>(), 3, sizes2dt);
+  // Three axes of which the last is z, not time: a proper 3D image.
+  io.SetInput(twoDPlusTime.GetPointer());
+  EXPECT_EQ(vrex::IFileIO::Supported, io.GetWriterConfidenceLevel());
+
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(MakeImage<itk::Image<short, 2>>(false, 1).GetPointer(), image);
+  image->Expand(3);
+  io.SetInput(image.GetPointer());
+  EXPECT_EQ(vrex::IFileIO::Unsupported, io.GetWriterConfidenceLevel()) << "2D+t";
+
+  vrex::Image::Pointer plain;
+  vrex::CastToVrexImage(MakeImage<itk::Image<short, 3>>(false, 1).GetPointer(), plain);
+  io.SetInput(plain.GetPointer());
+  EXPECT_EQ(vrex::IFileIO::Supported, io.GetWriterConfidenceLevel());
+  io.SetOutputLocation("a.unknown");
+  EXPECT_EQ(vrex::IFileIO::Unsupported, io.GetWriterConfidenceLevel()) << "unknown extension";
+}
+
+// Damaged and unsupported files: a clear error, and nothing already loaded
+// changes.
+struct BadFile
+{
+  const char* name;
+  const char* content; // null: the file does not exist
+  const char* reason;  // expected in the message
+};
+
+class vrexItkImageIOBadFile : public ::testing::TestWithParam<BadFile>
+{
+};
+
+TEST_P(vrexItkImageIOBadFile, GivesAClearErrorAndChangesNothing)
+{
+  const BadFile& c = GetParam();
+  // A good file first.
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(MakeImage<itk::Image<short, 3>>(true, 2).GetPointer(), image);
+  const std::string good = Absolute("good.nrrd");
+  vrex::IOUtil::Save(image, good);
+  const std::string bad = Absolute(c.name);
+  if (c.content)
+    std::ofstream(bad, std::ios::binary) << c.content;
+
+  auto storage = vrex::StandaloneDataStorage::New();
+  auto existing = vrex::DataNode::New();
+  existing->SetName("existing");
+  storage->Add(existing);
+  try
+  {
+    vrex::IOUtil::Load({ good, bad }, *storage);
+    FAIL() << "loading " << c.name << " succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_EQ(0u, text.find("Unable to load file: " + bad)) << text;
+    EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+  }
+  ASSERT_EQ(1u, storage->GetAll()->Size());
+  EXPECT_EQ(existing, storage->GetAll()->ElementAt(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Files,
+  vrexItkImageIOBadFile,
+  ::testing::Values(BadFile{ "missing.nrrd", nullptr, "The file does not exist." },
+                    BadFile{ "garbage.nrrd", "this is no image at all", "No registered reader supports this file." },
+                    BadFile{ "image.xyz", "whatever", "No registered reader supports this file." },
+                    BadFile{ "truncated.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 40 40 40\nencoding: raw\nendian: little\n\n"
+                             "0123456789",
+                             "ITK image reader: " },
+                    BadFile{ "fivedim.nrrd",
+                             "NRRD0004\ntype: uchar\ndimension: 5\nsizes: 2 2 2 2 2\nencoding: raw\n\n"
+                             "0123456789012345678901234567890123456789",
+                             "dimension 5" }),
+  [](const ::testing::TestParamInfo<BadFile>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+      if (!std::isalnum(static_cast<unsigned char>(ch)))
+        ch = '_';
+    return name;
+  });
+
+// A failed save leaves the existing file as it was and no staging files
+// behind.
+TEST(vrexItkImageIO, FailedSaveLeavesTheExistingFile)
+{
+  const std::string path = Absolute("keep.png");
+  vrex::Image::Pointer small;
+  vrex::CastToVrexImage(MakeImage<itk::Image<unsigned char, 2>>(false, 4).GetPointer(), small);
+  vrex::IOUtil::Save(small, path);
+  const std::string before = ReadBytes(path);
+  ASSERT_FALSE(before.empty());
+
+  // PNG holds neither 3D images nor doubles: ITK's writer fails.
+  vrex::Image::Pointer volume;
+  vrex::CastToVrexImage(MakeImage<itk::Image<double, 3>>(false, 5).GetPointer(), volume);
+  try
+  {
+    vrex::IOUtil::Save(volume, path);
+    FAIL() << "saving succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    EXPECT_EQ(0u, std::string(e.what()).find("Unable to save data of type Image to: " + path)) << e.what();
+  }
+  EXPECT_EQ(before, ReadBytes(path));
+  for (const auto& entry : fs::directory_iterator(fs::current_path()))
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".vrex-write-")) << entry.path();
+}
+
+TEST(vrexItkImageIO, SaveRefusesWhatNoWriterTakes)
+{
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(MakeImage<itk::Image<short, 3>>(false, 6).GetPointer(), image);
+  struct Case
+  {
+    const vrex::BaseData* data;
+    std::string path;
+    std::string message;
+  } cases[] = {
+    { image, "/nonexistent-directory/x.nrrd", "Unable to save data of type Image to: /nonexistent-directory/x.nrrd" },
+    { image, Absolute("x.unknown"), "Unable to save data of type Image to: " + Absolute("x.unknown") },
+    { nullptr, Absolute("x.nrrd"), "Unable to save data to: " + Absolute("x.nrrd") },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    try
+    {
+      vrex::IOUtil::Save(c.data, c.path);
+      ADD_FAILURE() << "saving succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      EXPECT_EQ(0u, std::string(e.what()).find(c.message)) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(c.path));
+  }
+}
+
+TEST(vrexItkImageIO, SaveCanRecordThePath)
+{
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(MakeImage<itk::Image<short, 3>>(false, 8).GetPointer(), image);
+  const std::string path = Absolute("recorded.mha");
+  vrex::IOUtil::Save(image, path, false);
+  EXPECT_FALSE(image->GetProperty("path"));
+  vrex::IOUtil::Save(image, path, true);
+  ASSERT_TRUE(image->GetProperty("path"));
+  EXPECT_EQ(path, image->GetProperty("path")->GetValueAsString());
+}
+
+TEST(vrexItkImageIO, LoadIntoStorageNamesNodesByFileStem)
+{
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(MakeImage<itk::Image<short, 3>>(false, 9).GetPointer(), image);
+  const std::string first = Absolute("first.scan.nii.gz");
+  const std::string second = Absolute("second.nrrd");
+  vrex::IOUtil::Save(image, first);
+  vrex::IOUtil::Save(image, second);
+  auto storage = vrex::StandaloneDataStorage::New();
+  const auto nodes = vrex::IOUtil::Load({ first, second }, *storage);
+  ASSERT_EQ(2u, nodes->Size());
+  EXPECT_EQ("first.scan", nodes->ElementAt(0)->GetName());
+  EXPECT_EQ("second", nodes->ElementAt(1)->GetName());
+  EXPECT_EQ(2u, storage->GetAll()->Size());
+  EXPECT_EQ("first.scan", vrex::IOUtil::GetFileStem(first));
+}
+} // namespace
