@@ -16,6 +16,7 @@
 #include <itkImageDuplicator.h>
 
 #include <sstream>
+#include <utility>
 
 namespace crg
 {
@@ -180,10 +181,11 @@ namespace crg
         // Read before any lock is taken; inside the computation this thread reads directly.
         const bool hasValue = this->hasCurrentOptimizerValue();
         const OptimizerMeasureType value = this->getCurrentOptimizerValue();
-        const bool hasRMSChange = this->withInternalRegistrationFilter(
-          [](InternalRegistrationFilterType* pFilter) { return pFilter != nullptr; });
-        const double rmsChange = this->withInternalRegistrationFilter(
-          [](InternalRegistrationFilterType* pFilter) { return pFilter ? pFilter->GetRMSChange() : 0.0; });
+        const std::pair<bool, double> rmsChange =
+          this->withInternalRegistrationFilter([](InternalRegistrationFilterType* pFilter) {
+            return pFilter != nullptr ? std::make_pair(true, static_cast<double>(pFilter->GetRMSChange()))
+                                      : std::make_pair(false, 0.0);
+          });
 
         std::ostringstream comment;
         {
@@ -199,9 +201,9 @@ namespace crg
             comment << "unkown";
           }
           comment << "; RMS error change: ";
-          if (hasRMSChange)
+          if (rmsChange.first)
           {
-            comment << rmsChange;
+            comment << rmsChange.second;
           }
           else
           {

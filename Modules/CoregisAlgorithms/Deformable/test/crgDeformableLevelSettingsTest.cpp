@@ -284,3 +284,19 @@ TEST(FastSymmetricForcesDemonsLevelSettings, GradientTypeIsTheLowByteOfTheStored
     EXPECT_EQ(propertyValue<int>(algorithm->doGetProperty("UseGradientType.1"), "gradient"), gradientCase.stored);
   }
 }
+
+TEST(FastSymmetricForcesDemonsLevelSettings, UnknownGradientTypeFailsTheRunCleanly)
+{
+  using ProbeType = AlgorithmProbe<DemonsTraits::AlgorithmType>;
+  auto algorithm = ProbeType::New();
+  const ImageType::Pointer moving = makeBlobImage(24);
+  algorithm->setMovingImage(moving);
+  algorithm->setTargetImage(warpImage(moving, makeSmoothField(moving, 1.0)));
+  ASSERT_TRUE(setPropertyValue<unsigned long>(*algorithm, "NumberOfIterations", 2));
+  ASSERT_TRUE(setPropertyValue<int>(*algorithm, "UseGradientType.2", 7));
+  EXPECT_THROW(algorithm->getRegistration(), itk::ExceptionObject);
+  EXPECT_EQ(algorithm->getCurrentState(), crg::algorithm::AlgorithmState::Pending);
+  // With a known type the same algorithm runs again.
+  ASSERT_TRUE(setPropertyValue<int>(*algorithm, "UseGradientType.2", 1));
+  EXPECT_TRUE(algorithm->getRegistration().IsNotNull());
+}
