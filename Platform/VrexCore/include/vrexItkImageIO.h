@@ -49,6 +49,9 @@ public:
   // into metaData when given (NIfTI: also the comment-extension entries).
   // Throws vrex::Exception with a text naming the file.
   static Image::Pointer ReadImageFile(const std::string& path, MetaData* metaData = nullptr);
+  // The string metadata of the image file's header, without reading the
+  // pixels; false when no ITK image IO reads the file's header.
+  static bool ReadImageHeader(const std::string& path, MetaData& metaData);
   // Writes channel 0 of image (all time steps) to path, with the time
   // bounds and the given metadata (a TIME_BOUNDS_KEY entry given there
   // replaces the image's own bounds). Throws vrex::Exception.

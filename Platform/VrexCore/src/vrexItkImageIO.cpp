@@ -323,6 +323,43 @@ TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& boun
   return arbitrary.GetPointer();
 }
 
+namespace
+{
+ItkImageIO::MetaData StringMetaData(itk::ImageIOBase* io, const std::string& path)
+{
+  ItkImageIO::MetaData found;
+  const itk::MetaDataDictionary& dictionary = io->GetMetaDataDictionary();
+  for (const std::string& key : dictionary.GetKeys())
+  {
+    std::string value;
+    if (itk::ExposeMetaData<std::string>(dictionary, key, value))
+      found[key] = value;
+  }
+  if (IsNifti(io))
+    ReadNiftiMetaData(path, found);
+  return found;
+}
+} // namespace
+
+bool ItkImageIO::ReadImageHeader(const std::string& path, MetaData& metaData)
+{
+  LocaleSwitch cLocale("C");
+  itk::ImageIOBase::Pointer io = CreateIO(path, itk::IOFileModeEnum::ReadMode);
+  if (!io)
+    return false;
+  try
+  {
+    io->SetFileName(path);
+    io->ReadImageInformation();
+    metaData = StringMetaData(io, path);
+    return true;
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+}
+
 Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* metaData)
 {
   LocaleSwitch cLocale("C");
@@ -378,15 +415,7 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
     io->SetIORegion(region);
     io->Read(block->GetData());
 
-    const itk::MetaDataDictionary& dictionary = io->GetMetaDataDictionary();
-    for (const std::string& key : dictionary.GetKeys())
-    {
-      std::string value;
-      if (itk::ExposeMetaData<std::string>(dictionary, key, value))
-        found[key] = value;
-    }
-    if (IsNifti(io))
-      ReadNiftiMetaData(path, found);
+    found = StringMetaData(io, path);
   }
   catch (const vrex::Exception&)
   {
