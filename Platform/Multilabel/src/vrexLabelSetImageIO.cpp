@@ -6,10 +6,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -209,42 +206,13 @@ IFileIO::ConfidenceLevel LabelSetImageIO::GetWriterConfidenceLevel() const
 
 std::vector<BaseData::Pointer> LabelSetImageIO::DoRead()
 {
-  const std::string file = GetLocalFileName();
-  if (file.empty())
-    vrexThrow() << "Cannot read a label set: no input file is set.";
-  return { ReadLabelSetFile(file).GetPointer() };
+  return { ReadLabelSetFile(GetRequiredLocalFileName("a label set")).GetPointer() };
 }
 
 void LabelSetImageIO::Write()
 {
-  const BaseData* data = GetInput();
-  if (!data)
-    vrexThrow() << "Cannot write a label set: no input data is set.";
-  const auto* labelSet = dynamic_cast<const LabelSetImage*>(data);
-  if (!labelSet)
-    vrexThrow() << "Cannot write data of type " << data->GetNameOfClass() << " as a label set.";
-  std::ostream* stream = GetOutputStream();
-  if (!stream)
-  {
-    WriteLabelSetFile(labelSet, GetOutputLocation());
-    return;
-  }
-  const std::filesystem::path temporary =
-    std::filesystem::temp_directory_path() / ("vrex-labelset-" + labelSet->GetUID() + ".nrrd");
-  try
-  {
-    WriteLabelSetFile(labelSet, temporary.string());
-    std::ifstream file(temporary, std::ios::binary);
-    *stream << file.rdbuf();
-    if (!*stream)
-      vrexThrow() << "Cannot write the label set into the output stream for \"" << GetOutputLocation() << "\".";
-  }
-  catch (...)
-  {
-    std::remove(temporary.c_str());
-    throw;
-  }
-  std::remove(temporary.c_str());
+  const LabelSetImage* labelSet = GetInputAs<LabelSetImage>("a label set");
+  WriteToOutput([labelSet](const std::string& path) { WriteLabelSetFile(labelSet, path); });
 }
 
 void LabelSetImageIO::WriteLabelSetFile(const LabelSetImage* labelSet, const std::string& path)

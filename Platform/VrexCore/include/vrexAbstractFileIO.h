@@ -68,6 +68,7 @@ protected:
   AbstractFileIO(const AbstractFileIO& other);
 
   using AbstractFileReader::GetLocalFileName;
+  using AbstractFileReader::GetRequiredLocalFileName;
 
 private:
   AbstractFileIO& operator=(const AbstractFileIO&) = delete;

@@ -1,26 +1,18 @@
 #ifndef VREXABSTRACTFILEWRITER_H
 #define VREXABSTRACTFILEWRITER_H
 
-#include "vrexCustomMimeType.h"
-#include "vrexIFileWriter.h"
+#include "vrexAbstractFileIOHalf.h"
+#include "vrexException.h"
 
-#include <pxGetModuleContext.h>
-
-#include <memory>
+#include <functional>
 
 namespace vrex
 {
-class CustomMimeType;
-namespace detail
-{
-class FileIOHalf;
-}
-
-// Base of file writers for one base-data class: keeps the input data, the
-// output (a location, optionally a stream), mime type, description, ranking
-// and options, and the service registration. Subclasses implement Write and
-// Clone. Registration rules as for AbstractFileReader.
-class VREXCORE_EXPORT AbstractFileWriter : public IFileWriter
+// Base of file writers for one base-data class: keeps the input data and
+// the output (a location, optionally a stream) besides the configuration
+// and registration of AbstractFileIOHalf. Subclasses implement Write and
+// Clone.
+class VREXCORE_EXPORT AbstractFileWriter : public AbstractFileIOHalf<IFileWriter>
 {
 public:
   ~AbstractFileWriter() override;
@@ -40,23 +32,6 @@ public:
   // type, Unsupported otherwise (also without input).
   virtual ConfidenceLevel GetWriterConfidenceLevel() const;
 
-  Options GetOptions() const override;
-  px::Any GetOption(const std::string& name) const override;
-  void SetOptions(const Options& options) override;
-  void SetOption(const std::string& name, const px::Any& value) override;
-
-  const CustomMimeType* GetMimeType() const override;
-  std::string GetDescription() const override;
-  int GetRanking() const override;
-  void SetMimeType(const CustomMimeType& mimeType);
-  void SetDescription(const std::string& description);
-  void SetRanking(int ranking);
-
-  // Registers this writer (px interface "org.vrex.IFileWriter") and its
-  // mime type; see AbstractFileReader::RegisterService.
-  void RegisterService(px::ModuleContext* context = px::GetModuleContext());
-  void UnregisterService();
-
   AbstractFileWriter* Clone() const override = 0;
 
 protected:
@@ -64,10 +39,30 @@ protected:
   AbstractFileWriter(const std::string& baseDataType, const CustomMimeType& mimeType, const std::string& description);
   AbstractFileWriter(const AbstractFileWriter& other);
 
+  // The input as a T; throws vrex::Exception ("Cannot write ... as <kind>")
+  // when there is none or it is of another class.
+  template <class T>
+  const T* GetInputAs(const std::string& kind) const
+  {
+    const BaseData* data = GetInput();
+    if (!data)
+      vrexThrow() << "Cannot write " << kind << ": no input data is set.";
+    const T* typed = dynamic_cast<const T*>(data);
+    if (!typed)
+      vrexThrow() << "Cannot write data of type " << data->GetNameOfClass() << " as " << kind << ".";
+    return typed;
+  }
+
+  // For writers of files: writeFile(path) writes the output location, or,
+  // with an output stream, a temporary file (with the output location's
+  // mime-type extension) whose bytes then go into the stream.
+  void WriteToOutput(const std::function<void(const std::string& path)>& writeFile) const;
+
+  px::ServiceProperties GetAdditionalServiceProperties() const override;
+
 private:
   AbstractFileWriter& operator=(const AbstractFileWriter&) = delete;
 
-  std::unique_ptr<detail::FileIOHalf> m_Half;
   std::string m_BaseDataType;
   BaseData::ConstPointer m_Input;
   std::string m_Location;

@@ -2,7 +2,7 @@
 
 #include "vrexCustomMimeType.h"
 #include "vrexDataNode.h"
-#include "vrexFileIOHalf.h"
+#include "vrexException.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexStringProperty.h"
 #include "vrexTemporaryFile.h"
@@ -12,21 +12,15 @@
 
 namespace vrex
 {
-AbstractFileReader::AbstractFileReader()
-  : m_Half(new detail::FileIOHalf())
-{
-}
+AbstractFileReader::AbstractFileReader() = default;
 
 AbstractFileReader::AbstractFileReader(const CustomMimeType& mimeType, const std::string& description)
-  : m_Half(new detail::FileIOHalf())
+  : AbstractFileIOHalf<IFileReader>(mimeType, description)
 {
-  m_Half->SetMimeType(mimeType);
-  m_Half->description = description;
 }
 
 AbstractFileReader::AbstractFileReader(const AbstractFileReader& other)
-  : IFileReader(other)
-  , m_Half(new detail::FileIOHalf(*other.m_Half))
+  : AbstractFileIOHalf<IFileReader>(other)
   , m_Location(other.m_Location)
   , m_Stream(other.m_Stream)
 {
@@ -34,7 +28,8 @@ AbstractFileReader::AbstractFileReader(const AbstractFileReader& other)
 
 AbstractFileReader::~AbstractFileReader()
 {
-  m_Half->Unregister();
+  // Withdrawn before the reader is taken apart.
+  UnregisterService();
   DropLocalCopy();
 }
 
@@ -77,7 +72,7 @@ std::string AbstractFileReader::GetLocalFileName() const
     return m_LocalCopy;
   // Keep the location's extension, so that readers that look at it work.
   std::string extension;
-  m_Half->GetMimeType()->MatchesExtension(m_Location, extension);
+  GetMimeType()->MatchesExtension(m_Location, extension);
   std::string copy;
   try
   {
@@ -101,6 +96,14 @@ std::string AbstractFileReader::GetLocalFileName() const
   return m_LocalCopy;
 }
 
+std::string AbstractFileReader::GetRequiredLocalFileName(const std::string& kind) const
+{
+  const std::string file = GetLocalFileName();
+  if (file.empty())
+    vrexThrow() << "Cannot read " << kind << ": no input file is set.";
+  return file;
+}
+
 std::vector<BaseData::Pointer> AbstractFileReader::Read()
 {
   std::vector<BaseData::Pointer> result = DoRead();
@@ -113,7 +116,7 @@ std::vector<BaseData::Pointer> AbstractFileReader::Read()
 DataStorage::SetOfObjects::Pointer AbstractFileReader::Read(DataStorage& storage)
 {
   auto nodes = DataStorage::SetOfObjects::New();
-  const std::string name = m_Half->GetMimeType()->GetFilenameWithoutExtension(m_Location);
+  const std::string name = GetMimeType()->GetFilenameWithoutExtension(m_Location);
   for (const auto& data : Read())
   {
     if (!data)
@@ -135,7 +138,7 @@ IFileIO::ConfidenceLevel AbstractFileReader::GetConfidenceLevel() const
 
 IFileIO::ConfidenceLevel AbstractFileReader::GetReaderConfidenceLevel() const
 {
-  if (!m_Half->GetMimeType()->AppliesTo(m_Location))
+  if (!GetMimeType()->AppliesTo(m_Location))
     return Unsupported;
   if (m_Stream)
     return Supported;
@@ -143,65 +146,4 @@ IFileIO::ConfidenceLevel AbstractFileReader::GetReaderConfidenceLevel() const
   return file.good() ? Supported : Unsupported;
 }
 
-IFileIO::Options AbstractFileReader::GetOptions() const
-{
-  return m_Half->options;
-}
-
-px::Any AbstractFileReader::GetOption(const std::string& name) const
-{
-  const auto it = m_Half->options.find(name);
-  return it == m_Half->options.end() ? px::Any() : it->second;
-}
-
-void AbstractFileReader::SetOptions(const Options& options)
-{
-  m_Half->options = options;
-}
-
-void AbstractFileReader::SetOption(const std::string& name, const px::Any& value)
-{
-  m_Half->options[name] = value;
-}
-
-const CustomMimeType* AbstractFileReader::GetMimeType() const
-{
-  return m_Half->GetMimeType();
-}
-
-std::string AbstractFileReader::GetDescription() const
-{
-  return m_Half->description;
-}
-
-int AbstractFileReader::GetRanking() const
-{
-  return m_Half->ranking;
-}
-
-void AbstractFileReader::SetMimeType(const CustomMimeType& mimeType)
-{
-  m_Half->SetMimeType(mimeType);
-}
-
-void AbstractFileReader::SetDescription(const std::string& description)
-{
-  m_Half->description = description;
-}
-
-void AbstractFileReader::SetRanking(int ranking)
-{
-  m_Half->ranking = ranking;
-  m_Half->UpdateRanking();
-}
-
-void AbstractFileReader::RegisterService(px::ModuleContext* context)
-{
-  m_Half->Register(context, px::ServiceInterfaceId<IFileReader>(), static_cast<IFileReader*>(this), {});
-}
-
-void AbstractFileReader::UnregisterService()
-{
-  m_Half->Unregister();
-}
 } // namespace vrex

@@ -1,31 +1,30 @@
 #include "vrexAbstractFileWriter.h"
 
 #include "vrexCustomMimeType.h"
-#include "vrexFileIOHalf.h"
+#include "vrexTemporaryFile.h"
+
+#include <cstdio>
+#include <fstream>
 
 #include <algorithm>
 
 namespace vrex
 {
 AbstractFileWriter::AbstractFileWriter(const std::string& baseDataType)
-  : m_Half(new detail::FileIOHalf())
-  , m_BaseDataType(baseDataType)
+  : m_BaseDataType(baseDataType)
 {
 }
 
 AbstractFileWriter::AbstractFileWriter(const std::string& baseDataType,
                                        const CustomMimeType& mimeType,
                                        const std::string& description)
-  : m_Half(new detail::FileIOHalf())
+  : AbstractFileIOHalf<IFileWriter>(mimeType, description)
   , m_BaseDataType(baseDataType)
 {
-  m_Half->SetMimeType(mimeType);
-  m_Half->description = description;
 }
 
 AbstractFileWriter::AbstractFileWriter(const AbstractFileWriter& other)
-  : IFileWriter(other)
-  , m_Half(new detail::FileIOHalf(*other.m_Half))
+  : AbstractFileIOHalf<IFileWriter>(other)
   , m_BaseDataType(other.m_BaseDataType)
   , m_Input(other.m_Input)
   , m_Location(other.m_Location)
@@ -35,7 +34,8 @@ AbstractFileWriter::AbstractFileWriter(const AbstractFileWriter& other)
 
 AbstractFileWriter::~AbstractFileWriter()
 {
-  m_Half->Unregister();
+  // Withdrawn before the writer is taken apart.
+  UnregisterService();
 }
 
 void AbstractFileWriter::SetInput(const BaseData* data)
@@ -83,67 +83,36 @@ IFileIO::ConfidenceLevel AbstractFileWriter::GetWriterConfidenceLevel() const
   return std::find(hierarchy.begin(), hierarchy.end(), m_BaseDataType) != hierarchy.end() ? Supported : Unsupported;
 }
 
-IFileIO::Options AbstractFileWriter::GetOptions() const
+px::ServiceProperties AbstractFileWriter::GetAdditionalServiceProperties() const
 {
-  return m_Half->options;
+  px::ServiceProperties properties;
+  properties[IFileWriter::PROP_BASEDATA_TYPE()] = m_BaseDataType;
+  return properties;
 }
 
-px::Any AbstractFileWriter::GetOption(const std::string& name) const
+void AbstractFileWriter::WriteToOutput(const std::function<void(const std::string& path)>& writeFile) const
 {
-  const auto it = m_Half->options.find(name);
-  return it == m_Half->options.end() ? px::Any() : it->second;
-}
-
-void AbstractFileWriter::SetOptions(const Options& options)
-{
-  m_Half->options = options;
-}
-
-void AbstractFileWriter::SetOption(const std::string& name, const px::Any& value)
-{
-  m_Half->options[name] = value;
-}
-
-const CustomMimeType* AbstractFileWriter::GetMimeType() const
-{
-  return m_Half->GetMimeType();
-}
-
-std::string AbstractFileWriter::GetDescription() const
-{
-  return m_Half->description;
-}
-
-int AbstractFileWriter::GetRanking() const
-{
-  return m_Half->ranking;
-}
-
-void AbstractFileWriter::SetMimeType(const CustomMimeType& mimeType)
-{
-  m_Half->SetMimeType(mimeType);
-}
-
-void AbstractFileWriter::SetDescription(const std::string& description)
-{
-  m_Half->description = description;
-}
-
-void AbstractFileWriter::SetRanking(int ranking)
-{
-  m_Half->ranking = ranking;
-  m_Half->UpdateRanking();
-}
-
-void AbstractFileWriter::RegisterService(px::ModuleContext* context)
-{
-  px::ServiceProperties extra;
-  extra[IFileWriter::PROP_BASEDATA_TYPE()] = m_BaseDataType;
-  m_Half->Register(context, px::ServiceInterfaceId<IFileWriter>(), static_cast<IFileWriter*>(this), extra);
-}
-
-void AbstractFileWriter::UnregisterService()
-{
-  m_Half->Unregister();
+  if (!m_Stream)
+  {
+    writeFile(m_Location);
+    return;
+  }
+  std::string extension;
+  GetMimeType()->MatchesExtension(m_Location, extension);
+  const std::string temporary = detail::CreateTemporaryFile(extension.empty() ? "" : "." + extension);
+  try
+  {
+    writeFile(temporary);
+    std::ifstream file(temporary, std::ios::binary);
+    *m_Stream << file.rdbuf();
+    if (!*m_Stream)
+      vrexThrow() << "Cannot write into the output stream for \"" << m_Location << "\".";
+  }
+  catch (...)
+  {
+    std::remove(temporary.c_str());
+    throw;
+  }
+  std::remove(temporary.c_str());
 }
 } // namespace vrex

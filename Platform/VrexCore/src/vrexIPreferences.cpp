@@ -1,34 +1,9 @@
 #include "vrexIPreferences.h"
 
-#include <charconv>
-#include <cmath>
-#include <locale>
-#include <sstream>
+#include "vrexNumberText.h"
 
 namespace vrex
 {
-namespace
-{
-template <class T>
-bool Parse(const std::string& text, T& value)
-{
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto result = std::from_chars(begin, end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
-
-template <class T>
-std::string Format(T value, int precision)
-{
-  std::ostringstream stream;
-  stream.imbue(std::locale::classic());
-  stream.precision(precision);
-  stream << value;
-  return stream.str();
-}
-} // namespace
-
 IPreferences::ChangeEvent::ChangeEvent(const IPreferences* source,
                                        const std::string& property,
                                        const std::string& oldValue,
@@ -60,7 +35,7 @@ void IPreferences::PutBool(const std::string& key, bool value)
 int IPreferences::GetInt(const std::string& key, int defaultValue) const
 {
   int value;
-  return Parse(Get(key, ""), value) ? value : defaultValue;
+  return detail::TextToNumber(Get(key, ""), value) ? value : defaultValue;
 }
 
 void IPreferences::PutInt(const std::string& key, int value)
@@ -71,22 +46,22 @@ void IPreferences::PutInt(const std::string& key, int value)
 float IPreferences::GetFloat(const std::string& key, float defaultValue) const
 {
   float value;
-  return Parse(Get(key, ""), value) && std::isfinite(value) ? value : defaultValue;
+  return detail::TextToNumber(Get(key, ""), value) ? value : defaultValue;
 }
 
 void IPreferences::PutFloat(const std::string& key, float value)
 {
-  Put(key, Format(value, 9));
+  Put(key, detail::NumberToText(value, 9));
 }
 
 double IPreferences::GetDouble(const std::string& key, double defaultValue) const
 {
   double value;
-  return Parse(Get(key, ""), value) && std::isfinite(value) ? value : defaultValue;
+  return detail::TextToNumber(Get(key, ""), value) ? value : defaultValue;
 }
 
 void IPreferences::PutDouble(const std::string& key, double value)
 {
-  Put(key, Format(value, 17));
+  Put(key, detail::NumberToText(value, 17));
 }
 } // namespace vrex

@@ -6,6 +6,7 @@
 #include "vrexPlatformDiagnostics.h"
 #include "vrexProportionalTimeGeometry.h"
 #include "vrexTemporaryFile.h"
+#include "vrexNumberText.h"
 
 #include <itkBMPImageIOFactory.h>
 #include <itkGiplImageIOFactory.h>
@@ -141,14 +142,6 @@ void ReadNiftiMetaData(const std::string& path, ItkImageIO::MetaData& metaData)
   nifti_image_free(header);
 }
 
-std::string FormatDouble(double value)
-{
-  std::ostringstream stream;
-  stream.imbue(std::locale::classic());
-  stream.precision(17);
-  stream << value;
-  return stream.str();
-}
 } // namespace
 
 const char* ItkImageIO::TIME_BOUNDS_KEY()
@@ -229,45 +222,17 @@ IFileIO::ConfidenceLevel ItkImageIO::GetWriterConfidenceLevel() const
 
 std::vector<BaseData::Pointer> ItkImageIO::DoRead()
 {
-  const std::string file = GetLocalFileName();
-  if (file.empty())
-    vrexThrow() << "Cannot read an image: no input file is set.";
-  return { ReadImageFile(file).GetPointer() };
+  return { ReadImageFile(GetRequiredLocalFileName("an image")).GetPointer() };
 }
 
 void ItkImageIO::Write()
 {
-  const BaseData* data = GetInput();
-  if (!data)
-    vrexThrow() << "Cannot write an image: no input data is set.";
-  const auto* image = dynamic_cast<const Image*>(data);
-  if (!image)
-    vrexThrow() << "Cannot write data of type " << data->GetNameOfClass() << " as an image.";
-  std::ostream* stream = GetOutputStream();
-  if (!stream)
-  {
-    WriteImageFile(image, GetOutputLocation());
-    return;
-  }
+  const Image* image = GetInputAs<Image>("an image");
   std::string extension;
   GetWriterMimeType()->MatchesExtension(GetOutputLocation(), extension);
-  if (extension == "mhd" || extension == "nhdr" || extension == "hdr" || extension == "img")
+  if (GetOutputStream() && (extension == "mhd" || extension == "nhdr" || extension == "hdr" || extension == "img"))
     vrexThrow() << "Cannot write an image of the two-file type \"" << extension << "\" into a stream.";
-  const std::string temporary = detail::CreateTemporaryFile("." + extension);
-  try
-  {
-    WriteImageFile(image, temporary);
-    std::ifstream file(temporary, std::ios::binary);
-    *stream << file.rdbuf();
-    if (!*stream)
-      vrexThrow() << "Cannot write the image into the output stream for \"" << GetOutputLocation() << "\".";
-  }
-  catch (...)
-  {
-    std::remove(temporary.c_str());
-    throw;
-  }
-  std::remove(temporary.c_str());
+  WriteToOutput([image](const std::string& path) { WriteImageFile(image, path); });
 }
 
 std::string ItkImageIO::BoundsOfTimeGeometry(const TimeGeometry* timeGeometry)
@@ -277,7 +242,7 @@ std::string ItkImageIO::BoundsOfTimeGeometry(const TimeGeometry* timeGeometry)
   {
     if (!text.empty())
       text += " ";
-    text += FormatDouble(timeGeometry->GetMinimumTimePoint(t)) + " " + FormatDouble(timeGeometry->GetMaximumTimePoint(t));
+    text += detail::NumberToText(timeGeometry->GetMinimumTimePoint(t)) + " " + detail::NumberToText(timeGeometry->GetMaximumTimePoint(t));
   }
   return text;
 }

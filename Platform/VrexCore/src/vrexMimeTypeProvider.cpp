@@ -8,8 +8,6 @@
 
 namespace vrex
 {
-IMimeTypeProvider::~IMimeTypeProvider() = default;
-
 namespace detail
 {
 namespace

@@ -6,30 +6,23 @@
 #include "vrexPointSet.h"
 #include "vrexProportionalTimeGeometry.h"
 #include "vrexTemporaryFile.h"
+#include "vrexNumberText.h"
+#include "vrexXmlFileParser.h"
 
-#include <expat.h>
-
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <locale>
 #include <map>
-#include <set>
+#include <type_traits>
 #include <sstream>
 
 namespace vrex
 {
 namespace
 {
-std::string FormatDouble(double value)
-{
-  std::ostringstream stream;
-  stream.imbue(std::locale::classic());
-  stream.precision(17);
-  stream << value;
-  return stream.str();
-}
+using detail::NumberToText;
+using detail::XmlFileParser;
 
 struct StepData
 {
@@ -39,45 +32,52 @@ struct StepData
   std::map<unsigned int, std::pair<Point3D, PointSet::PointDataType>> points;
 };
 
-// Parser state of one document.
+// The elements of one document, checked as they come.
 class PointSetDocument
 {
 public:
-  explicit PointSetDocument(XML_Parser parser)
-    : m_Parser(parser)
+  PointSetDocument()
+    : m_Parser([this](const std::string& element, const char** attributes) { Start(element, attributes); },
+               [this] { End(); })
   {
   }
 
-  void Start(const char* name, const char** attributes)
+  std::string Parse(const std::string& path)
   {
-    if (!m_Error.empty())
-      return;
-    const std::string element(name);
+    std::string error = m_Parser.Parse(path);
+    if (error.empty() && !m_SeenRoot)
+      error = "the document holds no point set";
+    return error;
+  }
+
+  const std::map<unsigned int, StepData>& Steps() const { return m_Steps; }
+
+private:
+  void Start(const std::string& element, const char** attributes)
+  {
     if (m_Depth == 0)
     {
       if (element != "vrex_point_set")
-        return Fail("the document element is <" + element + ">, not <vrex_point_set>");
-      const char* version = Attribute(attributes, "version");
+        return m_Parser.Fail("the document element is <" + element + ">, not <vrex_point_set>");
+      const char* version = XmlFileParser::Attribute(attributes, "version");
       if (!version || std::strcmp(version, "1") != 0)
-        return Fail("unsupported or missing version");
+        return m_Parser.Fail("unsupported or missing version");
       m_SeenRoot = true;
     }
     else if (m_Depth == 1 && element == "time_step")
     {
       unsigned int index = 0;
-      if (!ReadUnsigned(attributes, "index", index))
+      if (!Read(attributes, "index", index))
         return;
       if (m_Steps.count(index))
-        return Fail("time step " + std::to_string(index) + " appears twice");
+        return m_Parser.Fail("time step " + std::to_string(index) + " appears twice");
       StepData& step = m_Steps[index];
-      const char* minTime = Attribute(attributes, "min_time");
-      const char* maxTime = Attribute(attributes, "max_time");
-      if (minTime || maxTime)
+      if (XmlFileParser::Attribute(attributes, "min_time") || XmlFileParser::Attribute(attributes, "max_time"))
       {
-        if (!ReadDouble(attributes, "min_time", step.minTime) || !ReadDouble(attributes, "max_time", step.maxTime))
+        if (!Read(attributes, "min_time", step.minTime) || !Read(attributes, "max_time", step.maxTime))
           return;
         if (!(step.minTime < step.maxTime))
-          return Fail("time step " + std::to_string(index) + " does not end after it starts");
+          return m_Parser.Fail("time step " + std::to_string(index) + " does not end after it starts");
         step.hasTime = true;
       }
       m_CurrentStep = &step;
@@ -85,135 +85,62 @@ public:
     else if (m_Depth == 2 && element == "point" && m_CurrentStep)
     {
       unsigned int id = 0, spec = 0, selected = 0;
-      double x = 0, y = 0, z = 0;
-      if (!ReadUnsigned(attributes, "id", id) || !ReadDouble(attributes, "x", x) || !ReadDouble(attributes, "y", y) ||
-          !ReadDouble(attributes, "z", z))
+      Point3D point;
+      if (!Read(attributes, "id", id) || !Read(attributes, "x", point[0]) || !Read(attributes, "y", point[1]) ||
+          !Read(attributes, "z", point[2]))
         return;
-      if (Attribute(attributes, "spec") && !ReadUnsigned(attributes, "spec", spec))
+      if (XmlFileParser::Attribute(attributes, "spec") && !Read(attributes, "spec", spec))
         return;
-      if (Attribute(attributes, "selected") && !ReadUnsigned(attributes, "selected", selected))
+      if (XmlFileParser::Attribute(attributes, "selected") && !Read(attributes, "selected", selected))
         return;
       if (spec > PointSet::PTEND)
-        return Fail("unknown point specification " + std::to_string(spec));
+        return m_Parser.Fail("unknown point specification " + std::to_string(spec));
       if (m_CurrentStep->points.count(id))
-        return Fail("point id " + std::to_string(id) + " appears twice in one time step");
+        return m_Parser.Fail("point id " + std::to_string(id) + " appears twice in one time step");
       PointSet::PointDataType data;
       data.id = id;
       data.selected = selected != 0;
       data.pointSpec = static_cast<PointSet::PointSpecificationType>(spec);
-      Point3D point;
-      point[0] = x;
-      point[1] = y;
-      point[2] = z;
       m_CurrentStep->points[id] = { point, data };
     }
     else
-      return Fail("unexpected element <" + element + ">");
+      return m_Parser.Fail("unexpected element <" + element + ">");
     ++m_Depth;
   }
 
-  void End(const char*)
+  void End()
   {
-    if (!m_Error.empty())
-      return;
     --m_Depth;
     if (m_Depth == 1)
       m_CurrentStep = nullptr;
   }
 
-  const std::string& Error() const { return m_Error; }
-  bool SeenRoot() const { return m_SeenRoot; }
-  const std::map<unsigned int, StepData>& Steps() const { return m_Steps; }
-
-private:
-  static const char* Attribute(const char** attributes, const char* name)
+  template <class T>
+  bool Read(const char** attributes, const char* name, T& value)
   {
-    for (int i = 0; attributes[i]; i += 2)
-      if (std::strcmp(attributes[i], name) == 0)
-        return attributes[i + 1];
-    return nullptr;
-  }
-
-  bool ReadDouble(const char** attributes, const char* name, double& value)
-  {
-    const char* text = Attribute(attributes, name);
+    const char* text = XmlFileParser::Attribute(attributes, name);
     if (!text)
-      return Fail(std::string("the attribute \"") + name + "\" is missing"), false;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
-      return Fail(std::string("the attribute \"") + name + "\" is not a finite number: \"" + text + "\""), false;
+      return m_Parser.Fail(std::string("the attribute \"") + name + "\" is missing"), false;
+    if (!detail::TextToNumber(text, value))
+    {
+      const char* kind = std::is_floating_point<T>::value ? "a finite number" : "an unsigned integer";
+      return m_Parser.Fail(std::string("the attribute \"") + name + "\" is not " + kind + ": \"" + text + "\""),
+             false;
+    }
     return true;
   }
 
-  bool ReadUnsigned(const char** attributes, const char* name, unsigned int& value)
-  {
-    const char* text = Attribute(attributes, name);
-    if (!text)
-      return Fail(std::string("the attribute \"") + name + "\" is missing"), false;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    if (result.ec != std::errc() || result.ptr != end)
-      return Fail(std::string("the attribute \"") + name + "\" is not an unsigned integer: \"" + text + "\""), false;
-    return true;
-  }
-
-  void Fail(const std::string& reason)
-  {
-    if (m_Error.empty())
-      m_Error = "line " + std::to_string(XML_GetCurrentLineNumber(m_Parser)) + ": " + reason;
-    XML_StopParser(m_Parser, XML_FALSE);
-  }
-
-  XML_Parser m_Parser;
+  XmlFileParser m_Parser;
   int m_Depth = 0;
   bool m_SeenRoot = false;
   StepData* m_CurrentStep = nullptr;
   std::map<unsigned int, StepData> m_Steps;
-  std::string m_Error;
 };
-
-void XMLCALL OnStart(void* userData, const XML_Char* name, const XML_Char** attributes)
-{
-  static_cast<PointSetDocument*>(userData)->Start(name, attributes);
-}
-
-void XMLCALL OnEnd(void* userData, const XML_Char* name)
-{
-  static_cast<PointSetDocument*>(userData)->End(name);
-}
 
 PointSet::Pointer ParsePointSetFile(const std::string& path)
 {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    vrexThrow() << "Cannot read the point set \"" << path << "\": the file cannot be opened.";
-  XML_Parser parser = XML_ParserCreate("UTF-8");
-  if (!parser)
-    vrexThrow() << "Cannot read the point set \"" << path << "\": out of memory.";
-  PointSetDocument document(parser);
-  XML_SetUserData(parser, &document);
-  XML_SetElementHandler(parser, OnStart, OnEnd);
-  std::string parseError;
-  char buffer[65536];
-  bool done = false;
-  while (!done && document.Error().empty())
-  {
-    file.read(buffer, sizeof(buffer));
-    const std::streamsize count = file.gcount();
-    done = count < static_cast<std::streamsize>(sizeof(buffer));
-    if (XML_Parse(parser, buffer, static_cast<int>(count), done) == XML_STATUS_ERROR && document.Error().empty())
-    {
-      parseError = "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
-                   XML_ErrorString(XML_GetErrorCode(parser));
-      break;
-    }
-  }
-  XML_ParserFree(parser);
-  if (!document.Error().empty())
-    parseError = document.Error();
-  if (parseError.empty() && !document.SeenRoot())
-    parseError = "the document holds no point set";
+  PointSetDocument document;
+  const std::string parseError = document.Parse(path);
   if (!parseError.empty())
     vrexThrow() << "Cannot read the point set \"" << path << "\": " << parseError << ".";
 
@@ -265,8 +192,8 @@ void WritePointSetFile(const PointSet* pointSet, std::ostream& out)
   {
     out << "  <time_step index=\"" << t << "\"";
     if (timeGeometry && t < timeGeometry->CountTimeSteps())
-      out << " min_time=\"" << FormatDouble(timeGeometry->GetMinimumTimePoint(t)) << "\" max_time=\""
-          << FormatDouble(timeGeometry->GetMaximumTimePoint(t)) << "\"";
+      out << " min_time=\"" << NumberToText(timeGeometry->GetMinimumTimePoint(t)) << "\" max_time=\""
+          << NumberToText(timeGeometry->GetMaximumTimePoint(t)) << "\"";
     out << ">\n";
     const PointSet::DataType* mesh = pointSet->GetPointSet(static_cast<int>(t));
     if (mesh)
@@ -275,8 +202,8 @@ void WritePointSetFile(const PointSet* pointSet, std::ostream& out)
         PointSet::PointDataType data;
         mesh->GetPointData(it->Index(), &data);
         const auto& point = it->Value();
-        out << "    <point id=\"" << it->Index() << "\" x=\"" << FormatDouble(point[0]) << "\" y=\""
-            << FormatDouble(point[1]) << "\" z=\"" << FormatDouble(point[2]) << "\" spec=\""
+        out << "    <point id=\"" << it->Index() << "\" x=\"" << NumberToText(point[0]) << "\" y=\""
+            << NumberToText(point[1]) << "\" z=\"" << NumberToText(point[2]) << "\" spec=\""
             << static_cast<int>(data.pointSpec) << "\" selected=\"" << (data.selected ? 1 : 0) << "\"/>\n";
       }
     out << "  </time_step>\n";
@@ -311,39 +238,25 @@ PointSetIO* PointSetIO::IOClone() const
 
 std::vector<BaseData::Pointer> PointSetIO::DoRead()
 {
-  const std::string file = GetLocalFileName();
-  if (file.empty())
-    vrexThrow() << "Cannot read a point set: no input file is set.";
-  return { ParsePointSetFile(file).GetPointer() };
+  return { ParsePointSetFile(GetRequiredLocalFileName("a point set")).GetPointer() };
 }
 
 void PointSetIO::Write()
 {
-  const BaseData* data = GetInput();
-  if (!data)
-    vrexThrow() << "Cannot write a point set: no input data is set.";
-  const auto* pointSet = dynamic_cast<const PointSet*>(data);
-  if (!pointSet)
-    vrexThrow() << "Cannot write data of type " << data->GetNameOfClass() << " as a point set.";
+  const PointSet* pointSet = GetInputAs<PointSet>("a point set");
   std::ostringstream document;
   document.imbue(std::locale::classic());
   WritePointSetFile(pointSet, document);
-  if (std::ostream* stream = GetOutputStream())
-  {
-    *stream << document.str();
-    if (!*stream)
-      vrexThrow() << "Cannot write the point set into the output stream for \"" << GetOutputLocation() << "\".";
-    return;
-  }
-  const std::string path = GetOutputLocation();
-  detail::FileWriteTransaction transaction(path);
-  {
-    std::ofstream file(transaction.GetStagedPath(), std::ios::binary | std::ios::trunc);
-    file << document.str();
-    file.close();
-    if (!file)
-      vrexThrow() << "Cannot write the point set \"" << path << "\".";
-  }
-  transaction.Commit();
+  WriteToOutput([&document](const std::string& path) {
+    detail::FileWriteTransaction transaction(path);
+    {
+      std::ofstream file(transaction.GetStagedPath(), std::ios::binary | std::ios::trunc);
+      file << document.str();
+      file.close();
+      if (!file)
+        vrexThrow() << "Cannot write the point set \"" << path << "\".";
+    }
+    transaction.Commit();
+  });
 }
 } // namespace vrex

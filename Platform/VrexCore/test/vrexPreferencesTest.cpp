@@ -5,6 +5,8 @@
 #include "vrexIPreferencesService.h"
 #include "vrexPlatformDiagnostics.h"
 
+#include "vrexTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,19 +19,9 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string Absolute(const std::string& name)
-{
-  return (fs::current_path() / name).string();
-}
-
-std::string ReadBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using vrex::testing::Absolute;
+using vrex::testing::ReadBytes;
+using vrex::testing::TimeBoundsOf;
 
 vrex::IPreferencesService* Service()
 {

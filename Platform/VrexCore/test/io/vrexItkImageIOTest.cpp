@@ -17,6 +17,8 @@
 #include <itkImageRegionIterator.h>
 #include <itkShrinkImageFilter.h>
 
+#include "vrexTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,19 +30,9 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string Absolute(const std::string& name)
-{
-  return (fs::current_path() / name).string();
-}
+using vrex::testing::Absolute;
+using vrex::testing::ReadBytes;
+using vrex::testing::TimeBoundsOf;
 
 template <class T>
 struct Random
@@ -156,18 +148,6 @@ void SetTimeBounds(vrex::Image* image, const std::vector<double>& bounds)
   for (std::size_t t = 0; t + 1 < bounds.size(); ++t)
     timeGeometry->AppendNewTimeStepClone(image->GetGeometry(0), bounds[t], bounds[t + 1]);
   image->SetTimeGeometry(timeGeometry);
-}
-
-std::vector<double> TimeBoundsOf(const vrex::BaseData* data)
-{
-  std::vector<double> bounds;
-  const vrex::TimeGeometry* timeGeometry = data->GetTimeGeometry();
-  for (vrex::TimeStepType t = 0; t < timeGeometry->CountTimeSteps(); ++t)
-  {
-    bounds.push_back(timeGeometry->GetMinimumTimePoint(t));
-    bounds.push_back(timeGeometry->GetMaximumTimePoint(t));
-  }
-  return bounds;
 }
 
 vrex::Image::Pointer LoadImage(const std::string& path)

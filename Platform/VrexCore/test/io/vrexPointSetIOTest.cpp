@@ -6,6 +6,8 @@
 #include "vrexPointSet.h"
 #include "vrexPointSetIO.h"
 
+#include "vrexTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,11 +17,9 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string Absolute(const std::string& name)
-{
-  return (fs::current_path() / name).string();
-}
+using vrex::testing::Absolute;
+using vrex::testing::ReadBytes;
+using vrex::testing::TimeBoundsOf;
 
 vrex::Point3D P(double x, double y, double z)
 {
@@ -65,17 +65,6 @@ std::vector<Entry> EntriesOf(const vrex::PointSet* pointSet)
     }
   }
   return entries;
-}
-
-std::vector<double> TimeBoundsOf(const vrex::BaseData* data)
-{
-  std::vector<double> bounds;
-  for (vrex::TimeStepType t = 0; t < data->GetTimeGeometry()->CountTimeSteps(); ++t)
-  {
-    bounds.push_back(data->GetTimeGeometry()->GetMinimumTimePoint(t));
-    bounds.push_back(data->GetTimeGeometry()->GetMaximumTimePoint(t));
-  }
-  return bounds;
 }
 
 TEST(vrexPointSetIO, RoundTripKeepsPointsDataAndTimeBounds)

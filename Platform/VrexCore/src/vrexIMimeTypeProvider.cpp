@@ -1,0 +1,6 @@
+#include "vrexIMimeTypeProvider.h"
+
+namespace vrex
+{
+IMimeTypeProvider::~IMimeTypeProvider() = default;
+} // namespace vrex

@@ -1,0 +1,6 @@
+#include "vrexStatusBarImplementation.h"
+
+namespace vrex
+{
+StatusBarImplementation::~StatusBarImplementation() = default;
+} // namespace vrex
