@@ -180,6 +180,11 @@ namespace crg
         ::itk::SizeValueType computeMovingImageSampleCount(double fraction) const;
 
         /** The method of the current run, for the run's thread. */
+        /** Throws when the target mask is set but no pixel of the image lies inside it: the metric
+         * could never find a sample (with all pixels used it would search forever). levelText names
+         * the resolution level in the message (empty: the target image itself). */
+        void ensureTargetMaskContainsPixels(const TTargetImage* pImage, const std::string& levelText) const;
+
         InternalRegistrationMethodType* getInternalRegistrationMethod();
         /** The same, read under the iteration mutex, for other threads (stop requests). */
         typename InternalRegistrationMethodType::Pointer getInternalRegistrationMethodShared() const;

@@ -14,6 +14,7 @@
 
 #include <itkCommand.h>
 #include <itkExtractImageFilter.h>
+#include <itkImageRegionConstIteratorWithIndex.h>
 
 #include <cmath>
 #include <sstream>
@@ -402,6 +403,7 @@ namespace crg
         _spInternalRegistrationMethod->SetFixedImageRegion(pTargetImage->GetBufferedRegion());
 
         this->invokeAlgorithmEvent("Connect masks to registration metric.");
+        this->ensureTargetMaskContainsPixels(pTargetImage, "");
         auto* pMetric = this->getMetricInternal()->getImageToImageMetric();
         if (this->getMovingMask().IsNotNull())
         {
@@ -830,6 +832,29 @@ namespace crg
           return 0;
         }
         return computeSampleCount(fraction, spMovingImage->GetLargestPossibleRegion().GetNumberOfPixels());
+      }
+
+      CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_TEMPLATE
+      void CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_CLASS::ensureTargetMaskContainsPixels(
+        const TTargetImage* pImage, const std::string& levelText) const
+      {
+        const auto spMask = this->getTargetMask();
+        if (spMask.IsNull() || pImage == nullptr)
+        {
+          return;
+        }
+        ::itk::ImageRegionConstIteratorWithIndex<TTargetImage> iterator(pImage, pImage->GetBufferedRegion());
+        typename TTargetImage::PointType point;
+        for (iterator.GoToBegin(); !iterator.IsAtEnd(); ++iterator)
+        {
+          pImage->TransformIndexToPhysicalPoint(iterator.GetIndex(), point);
+          if (spMask->IsInsideInWorldSpace(point))
+          {
+            return;
+          }
+        }
+        crgExceptionMacro(AlgorithmException, << "Cannot start algorithm; no pixel of the target image" << levelText
+                                              << " lies inside the target mask.");
       }
 
       CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_TEMPLATE

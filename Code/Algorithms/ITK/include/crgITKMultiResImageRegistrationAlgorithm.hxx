@@ -228,6 +228,14 @@ namespace crg
         {
           this->getInternalRegistrationMethod()->StopRegistration();
         }
+        else
+        {
+          // A mask that holds pixels of the full image may hold none of a coarse level.
+          std::ostringstream levelText;
+          levelText << " at resolution level " << _currentLevel.load();
+          this->ensureTargetMaskContainsPixels(this->getTargetPyramideInternal()->GetOutput(_currentLevel.load()),
+                                               levelText.str());
+        }
       }
 
 #undef CRG_ITK_MULTI_RES_ALGORITHM_TEMPLATE

@@ -2,6 +2,9 @@
 
 #include "crgDeploymentDLLAccess.h"
 #include "crgEventObject.h"
+#include "crgITKImageToImageMetricGetterInterface.h"
+#include "crgITKSVNLOptimizerGetterInterface.h"
+#include "crgMultiResRegistrationAlgorithmInterface.h"
 
 #include <itkDiscreteGaussianImageFilter.h>
 #include <itkExtractImageFilter.h>
@@ -70,20 +73,23 @@ namespace crg
       smooth->SetVariance(std::pow(spacing / 2.0, 2));
       smooth->SetUseImageSpacingOn();
 
+      // Same centre and direction as the original, coarser grid.
       const auto originalSize = original->GetLargestPossibleRegion().GetSize();
       const auto originalSpacing = original->GetSpacing();
+      itk::ContinuousIndex<double, 3> centreIndex;
       ImageType::SizeType size;
       ImageType::SpacingType newSpacing;
-      ImageType::PointType origin;
+      itk::Vector<double, 3> halfExtent;
       for (unsigned int d = 0; d < 3; ++d)
       {
-        const double extent = originalSize[d] * originalSpacing[d];
-        size[d] = static_cast<itk::SizeValueType>(std::floor(extent / spacing));
+        centreIndex[d] = (originalSize[d] - 1) / 2.0;
+        size[d] = static_cast<itk::SizeValueType>(std::floor(originalSize[d] * originalSpacing[d] / spacing));
         newSpacing[d] = spacing;
-        // Keep the centre of the field of view.
-        origin[d] = original->GetOrigin()[d] - 0.5 * originalSpacing[d] + 0.5 * spacing +
-                    0.5 * (extent - size[d] * spacing);
+        halfExtent[d] = (size[d] - 1) / 2.0 * spacing;
       }
+      ImageType::PointType centre;
+      original->TransformContinuousIndexToPhysicalPoint(centreIndex, centre);
+      const ImageType::PointType origin = centre - original->GetDirection() * halfExtent;
       using ResampleType = itk::ResampleImageFilter<ImageType, ImageType>;
       auto resample = ResampleType::New();
       resample->SetInput(smooth->GetOutput());
@@ -178,23 +184,46 @@ namespace crg
       return image;
     }
 
+    namespace
+    {
+      std::vector<ImageType::PointType> cornerPoints(const ImageType* image)
+      {
+        const auto region = image->GetLargestPossibleRegion();
+        std::vector<ImageType::PointType> points;
+        for (unsigned int corner = 0; corner < 8; ++corner)
+        {
+          ImageType::IndexType index = region.GetIndex();
+          for (unsigned int d = 0; d < 3; ++d)
+          {
+            if ((corner >> d) & 1u)
+            {
+              index[d] += static_cast<itk::IndexValueType>(region.GetSize(d)) - 1;
+            }
+          }
+          ImageType::PointType point;
+          image->TransformIndexToPhysicalPoint(index, point);
+          points.push_back(point);
+        }
+        return points;
+      }
+    } // namespace
+
+    double maximumCornerDistance(const TransformType* first, const TransformType* second, const ImageType* image)
+    {
+      double maximum = 0.0;
+      for (const auto& point : cornerPoints(image))
+      {
+        maximum = std::max(maximum, first->TransformPoint(point).EuclideanDistanceTo(second->TransformPoint(point)));
+      }
+      return maximum;
+    }
+
     double maximumCornerError(const RegistrationType* registration, const TransformType* expectedTargetToMoving,
                               const ImageType* targetImage)
     {
-      const auto region = targetImage->GetLargestPossibleRegion();
       double maximum = 0.0;
-      for (unsigned int corner = 0; corner < 8; ++corner)
+      for (const auto& point : cornerPoints(targetImage))
       {
-        ImageType::IndexType index = region.GetIndex();
-        for (unsigned int d = 0; d < 3; ++d)
-        {
-          if ((corner >> d) & 1u)
-          {
-            index[d] += static_cast<itk::IndexValueType>(region.GetSize(d)) - 1;
-          }
-        }
-        ImageType::PointType point;
-        targetImage->TransformIndexToPhysicalPoint(index, point);
         RegistrationType::MovingPointType mapped;
         if (!registration->mapPointInverse(point, mapped))
         {
@@ -215,6 +244,61 @@ namespace crg
       }
       pFacet->setMovingImage(moving);
       pFacet->setTargetImage(target);
+    }
+
+    OptimizerType* LoadedAlgorithm::optimizer() const
+    {
+      auto* pFacet = this->facet<crg::algorithm::facet::ITKSVNLOptimizerGetterInterface>();
+      return dynamic_cast<OptimizerType*>(pFacet->getITKOptimizerControl()->getSVNLOptimizer());
+    }
+
+    MetricType* LoadedAlgorithm::metric() const
+    {
+      auto* pFacet = this->facet<crg::algorithm::facet::ITKImageToImageMetricGetterInterface<ImageType, ImageType>>();
+      return pFacet->getITKMetricControl()->getImageToImageMetric();
+    }
+
+    unsigned int LoadedAlgorithm::currentLevel() const
+    {
+      return this->facet<crg::algorithm::facet::MultiResRegistrationAlgorithmInterface>()->getCurrentLevel();
+    }
+
+    void LoadedAlgorithm::useQuickSettings() const
+    {
+      this->setValue<unsigned int>("ResolutionLevels", 1);
+      this->setValue<unsigned long>("NumberOfIterations", 1);
+    }
+
+    void RunObserver::attach(const LoadedAlgorithm& loaded, FunctionCommand::CallbackType extra)
+    {
+      OptimizerType* pOptimizer = loaded.optimizer();
+      MetricType* pMetric = loaded.metric();
+      recorder.attach(loaded.algorithm, [this, pOptimizer, pMetric, extra](const itk::Object* caller,
+                                                                          const itk::EventObject& event) {
+        const std::string name = event.GetEventName();
+        if (name == "AlgorithmResolutionLevelEvent")
+        {
+          LevelSettings settings;
+          settings.stepReachedBefore = pOptimizer->GetCurrentStepLength();
+          levels.push_back(settings);
+        }
+        else if (name == "AlgorithmIterationEvent" && !levels.empty())
+        {
+          LevelSettings& settings = levels.back();
+          if (settings.iterations++ == 0)
+          {
+            settings.scales.assign(pOptimizer->GetScales().begin(), pOptimizer->GetScales().end());
+            settings.maximumStep = pOptimizer->GetMaximumStepLength();
+            settings.minimumStep = pOptimizer->GetMinimumStepLength();
+            settings.useAllPixels = pMetric->GetUseAllPixels();
+            settings.samples = pMetric->GetNumberOfFixedImageSamples();
+          }
+        }
+        if (extra)
+        {
+          extra(caller, event);
+        }
+      });
     }
 
     RegistrationType::Pointer LoadedAlgorithm::getRegistration() const
@@ -264,7 +348,16 @@ namespace crg
           extra(caller, event);
         }
       });
-      object->AddObserver(itk::AnyEvent(), _command);
+      _observed = object;
+      _tag = object->AddObserver(itk::AnyEvent(), _command);
+    }
+
+    EventRecorder::~EventRecorder()
+    {
+      if (_observed.IsNotNull())
+      {
+        _observed->RemoveObserver(_tag);
+      }
     }
 
     std::vector<EventRecorder::Entry> EventRecorder::entries() const

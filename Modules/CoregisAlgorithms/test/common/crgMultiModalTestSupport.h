@@ -16,6 +16,8 @@
 
 #include <itkCommand.h>
 #include <itkImage.h>
+#include <itkImageToImageMetric.h>
+#include <itkRegularStepGradientDescentOptimizer.h>
 #include <itkTransform.h>
 
 #include <functional>
@@ -30,6 +32,8 @@ namespace crg
     using ImageType = itk::Image<float, 3>;
     using TransformType = itk::Transform<double, 3, 3>;
     using RegistrationType = crg::core::Registration<3, 3>;
+    using OptimizerType = itk::RegularStepGradientDescentOptimizer;
+    using MetricType = itk::ImageToImageMetric<ImageType, ImageType>;
 
     /** The five multi-modal library folders, also the suffix of their library names. */
     extern const std::vector<std::string> MultiModalLibraryNames;
@@ -62,6 +66,9 @@ namespace crg
     double maximumCornerError(const RegistrationType* registration, const TransformType* expectedTargetToMoving,
                               const ImageType* targetImage);
 
+    /** Largest distance, over the eight corner voxels of the image, between two transforms. */
+    double maximumCornerDistance(const TransformType* first, const TransformType* second, const ImageType* image);
+
     /** A library opened through the deployment and one algorithm created from it. */
     struct LoadedAlgorithm
     {
@@ -75,6 +82,12 @@ namespace crg
       }
 
       void setImages(const ImageType* moving, const ImageType* target) const;
+      /** The algorithm's components, reached through its getter facets. */
+      OptimizerType* optimizer() const;
+      MetricType* metric() const;
+      unsigned int currentLevel() const;
+      /** One level and one iteration: for tests of the preparation only. */
+      void useQuickSettings() const;
       RegistrationType::Pointer getRegistration() const;
       crg::core::MetaPropertyBase::Pointer getProperty(const std::string& name) const;
       bool setProperty(const std::string& name, const crg::core::MetaPropertyBase* property) const;
@@ -128,6 +141,12 @@ namespace crg
         std::string comment;
       };
 
+      EventRecorder() = default;
+      /** Detaches from the object (which it keeps alive until then). */
+      ~EventRecorder();
+      EventRecorder(const EventRecorder&) = delete;
+      EventRecorder& operator=(const EventRecorder&) = delete;
+
       /** Records every event of the object; extra (may be empty) is called after recording. */
       void attach(itk::Object* object, FunctionCommand::CallbackType extra = nullptr);
       std::vector<Entry> entries() const;
@@ -140,6 +159,33 @@ namespace crg
       mutable std::mutex _mutex;
       std::vector<Entry> _entries;
       FunctionCommand::Pointer _command;
+      itk::Object::Pointer _observed;
+      unsigned long _tag = 0;
+    };
+
+    /** Settings seen at the first iteration of a level, and the step length reached before the
+     * level began. */
+    struct LevelSettings
+    {
+      std::vector<double> scales;
+      double maximumStep = 0.0;
+      double minimumStep = 0.0;
+      bool useAllPixels = false;
+      itk::SizeValueType samples = 0;
+      double stepReachedBefore = 0.0;
+      unsigned int iterations = 0;
+    };
+
+    /** Records the events and the settings of each level while an algorithm runs. */
+    class RunObserver
+    {
+    public:
+      /** extra (may be empty) is called for every event after recording. */
+      void attach(const LoadedAlgorithm& loaded, FunctionCommand::CallbackType extra = nullptr);
+
+      EventRecorder recorder;
+      /** Filled in the run's thread; read after the run. */
+      std::vector<LevelSettings> levels;
     };
 
     /** Whether text begins with prefix. */
