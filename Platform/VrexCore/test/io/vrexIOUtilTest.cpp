@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 extern "C" int vrexIOTestHostLinked();
@@ -269,6 +272,46 @@ TEST(vrexIOUtil, DestroyedReadersAreWithdrawn)
   unregistered.RegisterService(nullptr);
   const auto after = Descriptions(vrex::IOUtil::GetReaderCandidates(file));
   EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), "Local reader"));
+}
+
+// Loads and saves from several threads at once work on clones of the
+// registered services.
+TEST(vrexIOUtil, LoadsAndSavesFromSeveralThreads)
+{
+  auto image = vrex::Image::New();
+  const unsigned int sizes[3] = { 6, 5, 4 };
+  image->Initialize(vrex::MakeScalarPixelType<itk::Image<short, 3>>(), 3, sizes);
+  auto* pixels = static_cast<short*>(image->GetVolumeData(0)->GetData());
+  for (int i = 0; i < 6 * 5 * 4; ++i)
+    pixels[i] = static_cast<short>(i * 7 - 50);
+  const std::string test = MakeFile("threads.vrextest");
+  std::atomic<int> failures{ 0 };
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 6; ++k)
+    threads.emplace_back([&, k] {
+      try
+      {
+        const std::string own = (fs::current_path() / ("thread" + std::to_string(k) + ".nrrd")).string();
+        for (int round = 0; round < 10; ++round)
+        {
+          if (ReaderOf(vrex::IOUtil::Load(test)) != "Test reader B")
+            ++failures;
+          vrex::IOUtil::Save(image, own);
+          const auto data = vrex::IOUtil::Load(own);
+          const auto* loaded = dynamic_cast<const vrex::Image*>(data.at(0).GetPointer());
+          if (!loaded || std::memcmp(loaded->GetVolumeData(0)->GetData(), pixels, 6 * 5 * 4 * sizeof(short)) != 0)
+            ++failures;
+        }
+      }
+      catch (const std::exception& e)
+      {
+        ADD_FAILURE() << e.what();
+        ++failures;
+      }
+    });
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(0, failures.load());
 }
 
 // A preferences service registered with a higher ranking replaces the
