@@ -1,7 +1,7 @@
 #include "crgTestSupport.h"
 
 #include <fstream>
-#include <sstream>
+#include <iostream>
 #include <stdexcept>
 
 namespace crg::testing
@@ -27,5 +27,29 @@ namespace crg::testing
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+  }
+
+  CoutCapture::CoutCapture() : m_Previous(std::cout.rdbuf(m_Buffer.rdbuf())) {}
+
+  CoutCapture::~CoutCapture()
+  {
+    std::cout.rdbuf(m_Previous);
+  }
+
+  std::string CoutCapture::Text() const
+  {
+    return m_Buffer.str();
+  }
+
+  std::vector<std::string> CoutCapture::Lines() const
+  {
+    std::vector<std::string> lines;
+    std::istringstream in(m_Buffer.str());
+    std::string line;
+    while (std::getline(in, line))
+    {
+      lines.push_back(line);
+    }
+    return lines;
   }
 }

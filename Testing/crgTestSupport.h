@@ -1,7 +1,10 @@
 #ifndef CRG_TEST_SUPPORT_H
 #define CRG_TEST_SUPPORT_H
 
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace crg::testing
 {
@@ -10,6 +13,24 @@ namespace crg::testing
 
   /** Reads a whole file; throws std::runtime_error when it cannot be opened. */
   std::string readFile(const std::string& path);
+
+  /** Redirects std::cout into a string for the life of the object. */
+  class CoutCapture
+  {
+  public:
+    CoutCapture();
+    ~CoutCapture();
+    CoutCapture(const CoutCapture&) = delete;
+    CoutCapture& operator=(const CoutCapture&) = delete;
+
+    std::string Text() const;
+    /** Text() split at line ends (without them). */
+    std::vector<std::string> Lines() const;
+
+  private:
+    std::ostringstream m_Buffer;
+    std::streambuf* m_Previous;
+  };
 }
 
 #endif

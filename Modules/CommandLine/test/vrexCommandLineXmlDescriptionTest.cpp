@@ -1,5 +1,6 @@
 #include "vrexCommandLineParser.h"
 #include "vrexCommandLineTestSupport.h"
+#include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 using Parser = vrexCommandLineParser;
 using Strings = std::vector<std::string>;
-using vrex::testing::CoutCapture;
+using crg::testing::CoutCapture;
 using vrex::testing::ParseXml;
 using vrex::testing::XmlNode;
 

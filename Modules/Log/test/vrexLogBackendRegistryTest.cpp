@@ -1,5 +1,6 @@
 #include "vrexLogBackendRegistry.h"
 #include "vrexLogTestBackends.h"
+#include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 using vrex::LogBackendBase;
 using vrex::LogLevel;
 using vrex::LogMessage;
-using vrex::testing::CoutCapture;
+using crg::testing::CoutCapture;
 using vrex::testing::RecordingBackend;
 using vrex::testing::ScopedRegistration;
 

@@ -1,5 +1,6 @@
 #include "vrexLogBackendCout.h"
 #include "vrexLogTestBackends.h"
+#include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 using vrex::LogLevel;
 using vrex::LogMessage;
-using vrex::testing::CoutCapture;
+using crg::testing::CoutCapture;
 using vrex::testing::FormattingBackend;
 
 namespace

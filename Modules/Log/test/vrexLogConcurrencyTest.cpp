@@ -1,5 +1,6 @@
 #include "vrexLogBackendRegistry.h"
 #include "vrexLogTestBackends.h"
+#include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 using vrex::LogLevel;
 using vrex::LogMessage;
-using vrex::testing::CoutCapture;
+using crg::testing::CoutCapture;
 using vrex::testing::RecordingBackend;
 
 namespace

@@ -2,6 +2,7 @@
 // process, before its first smart line, whichever text back end writes it.
 #include "vrexLogBackendCout.h"
 #include "vrexLogTestBackends.h"
+#include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(LogFirstSmartLine, IsPrecededByTheTimeStampLineOncePerProcess)
   other.FormatFull(full, message, 0);
   EXPECT_EQ(full.str().substr(0, 5), "INFO|");
 
-  vrex::testing::CoutCapture capture;
+  crg::testing::CoutCapture capture;
   vrex::LogBackendCout console;
   console.ProcessMessage(message);
 

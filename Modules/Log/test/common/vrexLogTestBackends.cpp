@@ -26,18 +26,6 @@ namespace vrex::testing
     UnregisterBackend(m_Backend);
   }
 
-  std::vector<std::string> CoutCapture::Lines() const
-  {
-    std::vector<std::string> lines;
-    std::istringstream in(m_Buffer.str());
-    std::string line;
-    while (std::getline(in, line))
-    {
-      lines.push_back(line);
-    }
-    return lines;
-  }
-
   namespace
   {
     class CommaNumpunct : public std::numpunct<char>

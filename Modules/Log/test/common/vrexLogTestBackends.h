@@ -4,9 +4,8 @@
 #include "vrexLogBackendBase.h"
 #include "vrexLogBackendText.h"
 
-#include <iostream>
+#include <locale>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,23 +64,6 @@ namespace vrex::testing
   public:
     void ProcessMessage(const LogMessage&) override {}
     OutputType GetOutputType() const override { return static_cast<OutputType>(23); }
-  };
-
-  /** Redirects std::cout into a string for the life of the object. */
-  class CoutCapture
-  {
-  public:
-    CoutCapture() : m_Previous(std::cout.rdbuf(m_Buffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(m_Previous); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-
-    std::string Text() const { return m_Buffer.str(); }
-    std::vector<std::string> Lines() const;
-
-  private:
-    std::ostringstream m_Buffer;
-    std::streambuf* m_Previous;
   };
 
   /** A locale whose numbers use a decimal comma and digit grouping, as many
