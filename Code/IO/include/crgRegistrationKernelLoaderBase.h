@@ -82,6 +82,13 @@ namespace crg
       void addKernelAsDirect(LoadedKernelBaseType* kernel, RegistrationPointer& registration) const;
       template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
       void addKernelAsInverse(LoadedKernelBaseType* kernel, RegistrationPointer& registration) const;
+
+    private:
+      /** What both add operations do: check the kernel and the registration
+       * (creating it when empty) and hand the kernel to setMapping. */
+      template <class TRegistration, class TKernel>
+      void addKernel(LoadedKernelBaseType* kernel, RegistrationPointer& registration,
+                     void (TRegistration::*setMapping)(TKernel*)) const;
     };
   } // namespace io
 } // namespace crg

@@ -10,32 +10,37 @@ namespace crg
 {
   namespace io
   {
-    template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
-    void RegistrationKernelLoaderBase::addKernelAsDirect(LoadedKernelBaseType* kernel,
-                                                         RegistrationPointer& registration) const
+    template <class TRegistration, class TKernel>
+    void RegistrationKernelLoaderBase::addKernel(LoadedKernelBaseType* kernel, RegistrationPointer& registration,
+                                                 void (TRegistration::*setMapping)(TKernel*)) const
     {
-      using RegistrationType = core::Registration<VInputDimensions, VOutputDimensions>;
-      using KernelType = core::RegistrationKernelBase<VInputDimensions, VOutputDimensions>;
-
       if (registration.IsNull())
       {
-        registration = RegistrationType::New().GetPointer();
+        registration = TRegistration::New().GetPointer();
       }
       if (kernel == nullptr)
       {
         crgDefaultExceptionMacro(<< "Error. Cannot add kernel. Kernel pointer is null.");
       }
-      auto* concreteRegistration = dynamic_cast<RegistrationType*>(registration.GetPointer());
+      auto* concreteRegistration = dynamic_cast<TRegistration*>(registration.GetPointer());
       if (concreteRegistration == nullptr)
       {
         crgDefaultExceptionMacro(<< "Error. Cannot add kernel. Registration has not the correct dimension.");
       }
-      auto* concreteKernel = dynamic_cast<KernelType*>(kernel);
+      auto* concreteKernel = dynamic_cast<TKernel*>(kernel);
       if (concreteKernel == nullptr)
       {
         crgDefaultExceptionMacro(<< "Error. Cannot add kernel. Kernel has not the correct dimension.");
       }
-      concreteRegistration->setDirectMapping(concreteKernel);
+      (concreteRegistration->*setMapping)(concreteKernel);
+    }
+
+    template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
+    void RegistrationKernelLoaderBase::addKernelAsDirect(LoadedKernelBaseType* kernel,
+                                                         RegistrationPointer& registration) const
+    {
+      using RegistrationType = core::Registration<VInputDimensions, VOutputDimensions>;
+      addKernel(kernel, registration, &RegistrationType::setDirectMapping);
     }
 
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
@@ -44,27 +49,7 @@ namespace crg
     {
       // The kernel maps target points (I) to moving points (O).
       using RegistrationType = core::Registration<VOutputDimensions, VInputDimensions>;
-      using KernelType = core::RegistrationKernelBase<VInputDimensions, VOutputDimensions>;
-
-      if (registration.IsNull())
-      {
-        registration = RegistrationType::New().GetPointer();
-      }
-      if (kernel == nullptr)
-      {
-        crgDefaultExceptionMacro(<< "Error. Cannot add kernel. Kernel pointer is null.");
-      }
-      auto* concreteRegistration = dynamic_cast<RegistrationType*>(registration.GetPointer());
-      if (concreteRegistration == nullptr)
-      {
-        crgDefaultExceptionMacro(<< "Error. Cannot add kernel. Registration has not the correct dimension.");
-      }
-      auto* concreteKernel = dynamic_cast<KernelType*>(kernel);
-      if (concreteKernel == nullptr)
-      {
-        crgDefaultExceptionMacro(<< "Error. Cannot add kernel. Kernel has not the correct dimension.");
-      }
-      concreteRegistration->setInverseMapping(concreteKernel);
+      addKernel(kernel, registration, &RegistrationType::setInverseMapping);
     }
   } // namespace io
 } // namespace crg
