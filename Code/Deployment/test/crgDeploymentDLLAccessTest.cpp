@@ -18,6 +18,7 @@
 #include "crgInvalidUIDException.h"
 #include "crgMissingSymbolException.h"
 #include "crgRegistrationAlgorithmBase.h"
+#include "crgTestHelpers.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ namespace
   using crg::deployment::testing::copyTestLibraryTo;
   using crg::deployment::testing::isLibraryLoaded;
   using crg::deployment::testing::ScratchDirectory;
+  using crg::testing::thrownDescription;
 
   const std::string ext = CRG_SHARED_LIBRARY_SUFFIX;
 
@@ -63,27 +65,11 @@ namespace
 
   TEST(DeploymentNaming, NullNamesThrow)
   {
-    try
-    {
-      checkNameIsSharedLibrary(nullptr);
-      ADD_FAILURE();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      EXPECT_STREQ("Exception: Error. File name pointer to check is NULL. Cannot determine if its an library.",
-                   e.GetDescription());
-    }
-    try
-    {
-      checkFileNameIsCRGXCompliant(nullptr);
-      ADD_FAILURE();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      EXPECT_STREQ("Exception: Error. File name pointer to check is NULL. Cannot determine if its name is compliant "
-                   "to the naming style for deployed algorithms.",
-                   e.GetDescription());
-    }
+    EXPECT_EQ("Exception: Error. File name pointer to check is NULL. Cannot determine if its an library.",
+              thrownDescription<crg::core::ExceptionObject>([] { checkNameIsSharedLibrary(nullptr); }));
+    EXPECT_EQ("Exception: Error. File name pointer to check is NULL. Cannot determine if its name is compliant "
+              "to the naming style for deployed algorithms.",
+              thrownDescription<crg::core::ExceptionObject>([] { checkFileNameIsCRGXCompliant(nullptr); }));
   }
 
   TEST(DeploymentNaming, OnlyTheMajorVersionCounts)
@@ -382,17 +368,9 @@ namespace
     ScratchDirectory scratch;
     const std::string nullPath = copyTestLibraryTo("NullAlgorithm", scratch.path());
     DLLHandle::Pointer spNullHandle = openDeploymentDLL(nullPath);
-    try
-    {
-      getRegistrationAlgorithm(spNullHandle);
-      ADD_FAILURE();
-    }
-    catch (const InvalidAlgorithmException& e)
-    {
-      EXPECT_EQ("Exception: Error. DLL returns NULL pointer as pointer to an algorithm instance. File path: " +
-                  nullPath,
-                e.GetDescription());
-    }
+    EXPECT_EQ("Exception: Error. DLL returns NULL pointer as pointer to an algorithm instance. File path: " +
+                nullPath,
+              thrownDescription<InvalidAlgorithmException>([&] { getRegistrationAlgorithm(spNullHandle); }));
     EXPECT_TRUE(isLibraryLoaded(nullPath));
     closeDeploymentDLL(spNullHandle);
 
@@ -430,15 +408,7 @@ namespace
       {
         EXPECT_STREQ("Exception: Error. Passed DLL info pointer is NULL.", e.GetDescription());
       }
-      try
-      {
-        operation.second(spNoLibrary);
-        ADD_FAILURE();
-      }
-      catch (const InvalidDLLException& e)
-      {
-        EXPECT_EQ(invalidHandle, e.GetDescription());
-      }
+      EXPECT_EQ(invalidHandle, thrownDescription<InvalidDLLException>([&] { operation.second(spNoLibrary); }));
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "crgExceptionObject.h"
 #include "crgInvalidDLLEvent.h"
 #include "crgLogbook.h"
+#include "crgTestHelpers.h"
 #include "crgValidDLLEvent.h"
 
 namespace
@@ -27,6 +28,8 @@ namespace
   using crg::deployment::testing::ScratchDirectory;
   using crg::deployment::testing::testLibraryFileName;
   using crg::deployment::testing::writeTextFile;
+  using crg::testing::startsWith;
+  using crg::testing::thrownDescription;
 
   const std::string ext = CRG_SHARED_LIBRARY_SUFFIX;
 
@@ -52,11 +55,6 @@ namespace
   {
     return "Exception: Error. DLL seems to be invalid; " + symbol + " symbol is missing. File path: " + path +
            ". Error note: ";
-  }
-
-  bool startsWith(const std::string& text, const std::string& start)
-  {
-    return text.compare(0, start.size(), start) == 0;
   }
 
   TEST(DeploymentBrowser, ScanReportsEveryCandidateOnceAndUnloadsEveryLibrary)
@@ -336,14 +334,8 @@ namespace
       EXPECT_EQ(c.expected, selected);
     }
 
-    try
-    {
-      selectDLLInfosByUID(infos, nullptr, true, true, true, true);
-      ADD_FAILURE();
-    }
-    catch (const crg::core::ExceptionObject& e)
-    {
-      EXPECT_STREQ("Exception: Cannot select dll info list. Passed uid object is NULL.", e.GetDescription());
-    }
+    EXPECT_EQ("Exception: Cannot select dll info list. Passed uid object is NULL.",
+              thrownDescription<crg::core::ExceptionObject>(
+                [&] { selectDLLInfosByUID(infos, nullptr, true, true, true, true); }));
   }
 }

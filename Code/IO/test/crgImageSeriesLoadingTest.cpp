@@ -3,6 +3,7 @@
 #include "crgImageReader.h"
 
 #include "crgIOTestSupport.h"
+#include "crgTestHelpers.h"
 
 #include "crgExceptionObject.h"
 #include "crgLogbook.h"
@@ -31,6 +32,7 @@ namespace
   namespace io = crg::io;
   namespace t = crg::io::testing;
   using Style = io::ImageSeriesReadStyle;
+  using crg::testing::startsWith;
 
   using ShortVolume = itk::Image<short, 3>;
   using UCharVolume = itk::Image<unsigned char, 3>;
@@ -132,11 +134,6 @@ namespace
       return true;
     }
     return false;
-  }
-
-  bool startsWith(const std::string& text, const std::string& prefix)
-  {
-    return text.compare(0, prefix.size(), prefix) == 0;
   }
 
   bool contains(const std::string& text, const std::string& part)

@@ -7,6 +7,7 @@
 #include "crgRegistrationKernelLoadRequest.h"
 #include "crgSDElement.h"
 #include "crgSDXMLStrReader.h"
+#include "crgTestHelpers.h"
 #include "crgTestSupport.h"
 
 #include "itkImage.h"
@@ -17,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 namespace crg::io::testing
 {
+  using ::crg::testing::thrownDescription;
+  using ::crg::testing::writeTextFile;
+
   /** A fixture of test/data (relative path). */
   inline std::string fixturePath(const std::string& relativePath)
   {
@@ -133,14 +136,6 @@ namespace crg::io::testing
     writeField<3>(sampleField<3>(&inverseFieldMapping<3>), directory + "/field3D_I_field.nrrd");
   }
 
-  /** Writes a text file. */
-  inline void writeTextFile(const std::string& path, const std::string& content)
-  {
-    std::ofstream stream(path, std::ios::binary);
-    stream << content;
-    ASSERT_TRUE(stream.good()) << path;
-  }
-
   /** The first top-level element of an XML text, parsed in memory (so it
    * carries no file source attributes). */
   inline structuredData::Element::Pointer parseElement(const std::string& xml)
@@ -167,23 +162,6 @@ namespace crg::io::testing
     }
     xml += "><KernelType>" + kernelType + "</KernelType>" + children + "</Kernel>";
     return parseElement(xml);
-  }
-
-  /** The description of the exception that the callable throws, or a test
-   * failure when it throws none. */
-  template <class TException = itk::ExceptionObject, class TCallable>
-  std::string thrownDescription(TCallable&& callable)
-  {
-    try
-    {
-      callable();
-    }
-    catch (const TException& e)
-    {
-      return e.GetDescription();
-    }
-    ADD_FAILURE() << "no exception of the expected type was thrown";
-    return {};
   }
 } // namespace crg::io::testing
 

@@ -745,7 +745,7 @@ namespace
     const auto* lazyDeleted = dynamic_cast<crg::core::LazyRegistrationKernel<3, 3>*>(deletedKernel.GetPointer());
     ASSERT_NE(lazyDeleted, nullptr);
     const std::string description =
-      thrownDescription([&] { lazyDeleted->precomputeKernel(); });
+      thrownDescription<itk::ExceptionObject>([&] { lazyDeleted->precomputeKernel(); });
     EXPECT_NE(description.find(copy), std::string::npos) << description;
   }
 
@@ -758,7 +758,7 @@ namespace
       [&] { LazyFileFieldKernelLoader<3, 3>::New()->loadKernel(missingRequest); });
     EXPECT_EQ(lazyText, "Exception: The file doesn't exist. Cannot create field description.\nFilename = " + missing);
     const std::string eagerText =
-      thrownDescription([&] { FieldKernelLoader<3, 3>::New()->loadKernel(missingRequest); });
+      thrownDescription<itk::ExceptionObject>([&] { FieldKernelLoader<3, 3>::New()->loadKernel(missingRequest); });
     EXPECT_EQ(eagerText.rfind("Error in FieldByFileLoadFunctor while loading field. File name: " + missing, 0), 0u)
       << eagerText;
 

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "crgLogbook.h"
+#include "crgTestHelpers.h"
 #include "crgTestSupport.h"
 
 namespace crg
@@ -42,10 +42,9 @@ namespace crg
 
       std::string writeTextFile(const std::string& directory, const std::string& fileName, const std::string& text)
       {
-        const std::filesystem::path target = std::filesystem::path(directory) / fileName;
-        std::ofstream stream(target);
-        stream << text;
-        return target.string();
+        const std::string target = (std::filesystem::path(directory) / fileName).string();
+        crg::testing::writeTextFile(target, text);
+        return target;
       }
 
       bool isLibraryLoaded(const std::string& path)
