@@ -28,6 +28,7 @@ public:
   using AbstractFileWriter::SetOutputLocation;
   using AbstractFileWriter::SetOutputStream;
   using AbstractFileReader::Read;
+  using AbstractFileReader::GetLocalFileName;
 
   // Default: as AbstractFileReader (mime type applies, input readable).
   ConfidenceLevel GetReaderConfidenceLevel() const override;
@@ -67,7 +68,6 @@ protected:
   // Copies both halves' configuration; registers nothing.
   AbstractFileIO(const AbstractFileIO& other);
 
-  using AbstractFileReader::GetLocalFileName;
   using AbstractFileReader::GetRequiredLocalFileName;
 
 private:

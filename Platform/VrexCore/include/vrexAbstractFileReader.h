@@ -29,6 +29,11 @@ public:
   // the input is a stream or a file that opens for reading.
   virtual ConfidenceLevel GetReaderConfidenceLevel() const;
 
+  // A file that holds the input: the input location, or, for a stream
+  // input, a temporary copy of the stream (removed with the reader or when
+  // the input changes). "" when there is no input or the copy fails.
+  std::string GetLocalFileName() const;
+
   AbstractFileReader* Clone() const override = 0;
 
 protected:
@@ -39,10 +44,6 @@ protected:
 
   virtual std::vector<BaseData::Pointer> DoRead() = 0;
 
-  // A file that holds the input: the input location, or, for a stream
-  // input, a temporary copy of the stream (removed with the reader or when
-  // the input changes). "" when there is no input or the copy fails.
-  std::string GetLocalFileName() const;
   // GetLocalFileName(), or vrex::Exception ("Cannot read <kind>: no input
   // file is set.") when there is none.
   std::string GetRequiredLocalFileName(const std::string& kind) const;
