@@ -48,6 +48,11 @@ namespace crg
     private:
       std::recursive_mutex _outputMutex;
     };
+
+    /** Text escaped for XML character data or attribute values, as the
+     * structured-data writers escape it; characters XML cannot carry become
+     * U+FFFD, so this never throws. */
+    std::string escapeSpecialXMLCharacters(const std::string& text);
   } // namespace core
 } // namespace crg
 

@@ -1,5 +1,7 @@
 #include "crgXMLLogger.h"
 
+#include "crgSDXMLStrWriter.h"
+
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -204,6 +206,11 @@ namespace crg
     {
       std::lock_guard<std::recursive_mutex> guard(_outputMutex);
       Superclass::Flush();
+    }
+
+    std::string escapeSpecialXMLCharacters(const std::string& text)
+    {
+      return structuredData::encodeForXml(text, structuredData::XMLInvalidCharacterPolicy::Replace);
     }
   } // namespace core
 } // namespace crg

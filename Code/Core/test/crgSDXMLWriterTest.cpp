@@ -3,6 +3,7 @@
 #include "crgSDStreamingInterface.h"
 
 #include "crgExceptionObject.h"
+#include "crgXMLLogger.h"
 #include "crgTestSupport.h"
 
 #include "crgSDTestHelpers.h"
@@ -134,6 +135,13 @@ TEST(SDXMLWriter, EncodeForXmlRefusesWhatXmlCannotCarry)
     const std::string text = crg::testing::descriptionOf([&]() { encodeForXml(c.input); });
     EXPECT_EQ(text.rfind("Exception: Error. Cannot encode text for XML.", 0), 0u) << text;
   }
+}
+
+TEST(SDXMLWriter, EscapeSpecialXMLCharactersEncodesWithoutEverThrowing)
+{
+  EXPECT_EQ(crg::core::escapeSpecialXMLCharacters("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;");
+  EXPECT_EQ(crg::core::escapeSpecialXMLCharacters("caf\xc3\xa9"), encodeForXml("caf\xc3\xa9"));
+  EXPECT_EQ(crg::core::escapeSpecialXMLCharacters("caf\xe9"), "caf&#65533;");
 }
 
 TEST(SDXMLWriter, CompactExample)
