@@ -60,6 +60,8 @@ namespace crg
       // kernel (also after it is replaced).
       std::atomic<const CombinationInterfaceType*> _combinationInterface{ nullptr };
     };
+
+    extern template class CombinedRegistrationKernel<3, 3, 3>;
   } // namespace core
 } // namespace crg
 

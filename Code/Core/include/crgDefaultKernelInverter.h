@@ -68,6 +68,9 @@ namespace crg
       uint64_t _numberOfIterations = 20;
       double _stopValue = 0.0;
     };
+
+    extern template class DefaultKernelInverter<2, 2>;
+    extern template class DefaultKernelInverter<3, 3>;
   } // namespace core
 } // namespace crg
 

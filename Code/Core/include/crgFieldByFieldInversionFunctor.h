@@ -113,6 +113,11 @@ namespace crg
         uint64_t _numberOfIterations = 20;
         double _stopValue = 0.0;
       };
+
+      extern template class FieldByFieldInversionFunctorHelper<2, 2>;
+      extern template class FieldByFieldInversionFunctorHelper<3, 3>;
+      extern template class FieldByFieldInversionFunctor<2, 2>;
+      extern template class FieldByFieldInversionFunctor<3, 3>;
     } // namespace functors
   } // namespace core
 } // namespace crg

@@ -94,6 +94,11 @@ namespace crg
         uint64_t _numberOfIterations = 20;
         double _stopValue = 0.0;
       };
+
+      extern template class FieldByModelInversionFunctorHelper<2, 2>;
+      extern template class FieldByModelInversionFunctorHelper<3, 3>;
+      extern template class FieldByModelInversionFunctor<2, 2>;
+      extern template class FieldByModelInversionFunctor<3, 3>;
     } // namespace functors
   } // namespace core
 } // namespace crg

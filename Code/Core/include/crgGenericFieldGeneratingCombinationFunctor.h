@@ -69,6 +69,8 @@ namespace crg
         typename SourceKernel1BaseType::ConstPointer _spKernel1;
         typename SourceKernel2BaseType::ConstPointer _spKernel2;
       };
+
+      extern template class GenericFieldGeneratingCombinationFunctor<3, 3, 3>;
     } // namespace functors
   } // namespace core
 } // namespace crg

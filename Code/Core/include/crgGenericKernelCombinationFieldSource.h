@@ -87,6 +87,8 @@ namespace crg
       bool m_FirstFailureKernel1Valid = false;
       bool m_FirstFailureKernel2Valid = false;
     };
+
+    extern template class GenericKernelCombinationFieldSource<3, 3, 3, double>;
   } // namespace core
 } // namespace crg
 

@@ -60,6 +60,9 @@ namespace crg
       NullPointType _nullPoint;
       bool _useNullPoint = false;
     };
+
+    extern template class InverseRegistrationKernelGenerator<2, 2>;
+    extern template class InverseRegistrationKernelGenerator<3, 3>;
   } // namespace core
 } // namespace crg
 

@@ -46,6 +46,9 @@ namespace crg
     private:
       SourceKernelConstPointer _spSourceKernel;
     };
+
+    extern template class InvertingRegistrationKernel<2, 2>;
+    extern template class InvertingRegistrationKernel<3, 3>;
   } // namespace core
 } // namespace crg
 

@@ -2,6 +2,7 @@
 #define CRG_KERNEL_COMBINATOR_LOAD_POLICY_H
 
 #include "crgGenericStaticLoadPolicyBase.h"
+#include "crgRegistrationKernelCombinatorBase.h"
 
 namespace crg
 {
@@ -11,7 +12,11 @@ namespace crg
      * crg::core::RegistrationKernelCombinatorBase) with the built-in
      * combinators: lazy-field, pre-cached, null-kernel, in this order, so that
      * a look-up asks the null-kernel combinator first and the lazy-field
-     * combinator last.
+     * combinator last. The policy of the 3,3,3 stack, and so the combinators it
+     * creates, are compiled into libCRGCore only: the stack is process-wide, and
+     * its providers must not belong to a library that may be unloaded.
+     * crgKernelCombinatorLoadPolicy.tpp holds the loading code for any other
+     * dimensions.
      * Thread rule: runs under the stack's locks; calls no static stack
      * operation. */
     template <class TProviderBase>
@@ -27,14 +32,10 @@ namespace crg
       KernelCombinatorLoadPolicy() = default;
       ~KernelCombinatorLoadPolicy() = default;
     };
+
+    extern template class services::GenericStaticLoadPolicyBase<RegistrationKernelCombinatorBase<3, 3, 3>>;
+    extern template class KernelCombinatorLoadPolicy<RegistrationKernelCombinatorBase<3, 3, 3>>;
   } // namespace core
 } // namespace crg
-
-// The translation unit that only defines the process-wide stack instances
-// needs the policy's class, not its loading code (which brings in the
-// providers and, with them, the ITK-level headers).
-#ifndef CRG_KERNEL_STACK_INSTANCES_ONLY
-#include "crgKernelCombinatorLoadPolicy.tpp"
-#endif
 
 #endif

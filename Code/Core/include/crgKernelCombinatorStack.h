@@ -33,7 +33,26 @@ namespace crg
   } // namespace core
 } // namespace crg
 
-// The instance lives in libCRGCore.
+// The process-wide instance, the stack's code and its load policy live in
+// libCRGCore, so the stack object and every provider is one of that library.
 crgDeclareStaticServiceStackMacro(crg::core::KernelCombinatorStaticStack3D)
+
+namespace crg
+{
+  namespace core
+  {
+    namespace services
+    {
+      extern template class ServiceRepositoryPolicyLoadInterface<RegistrationKernelCombinatorBase<3, 3, 3>>;
+    } // namespace services
+
+    extern template class services::ServiceStack<RegistrationKernelCombinatorBase<3, 3, 3>,
+                                                 KernelCombinatorLoadPolicy<RegistrationKernelCombinatorBase<3, 3, 3>>,
+                                                 services::FastLockedThreadingPolicy>;
+    extern template class services::StaticServiceStack<
+      KernelCombinatorStack<3, 3, 3>, services::DefaultSLStaticPolicy<KernelCombinatorStack<3, 3, 3>>,
+      services::FastLockedThreadingStaticPolicy>;
+  } // namespace core
+} // namespace crg
 
 #endif

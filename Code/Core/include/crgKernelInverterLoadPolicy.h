@@ -10,6 +10,11 @@ namespace crg
   {
     /** Fills the kernel-inverter stack with the built-in inverters: the
      * null-kernel inverter, then the default inverter (which is asked first).
+     * The policies of the 2D and 3D stacks, and so the inverters they create,
+     * are compiled into libCRGCore only: the stacks are process-wide, and
+     * their providers must not belong to a library that may be unloaded.
+     * crgKernelInverterLoadPolicy.tpp holds the loading code for any other
+     * dimension pair.
      * Thread rule: runs under the stack's locks; calls no static stack
      * operation. */
     template <unsigned int VInputDimensions, unsigned int VOutputDimensions>
@@ -27,14 +32,12 @@ namespace crg
       KernelInverterLoadPolicy() = default;
       ~KernelInverterLoadPolicy() = default;
     };
+
+    extern template class services::GenericStaticLoadPolicyBase<RegistrationKernelInverterBase<2, 2>>;
+    extern template class services::GenericStaticLoadPolicyBase<RegistrationKernelInverterBase<3, 3>>;
+    extern template class KernelInverterLoadPolicy<2, 2>;
+    extern template class KernelInverterLoadPolicy<3, 3>;
   } // namespace core
 } // namespace crg
-
-// The translation unit that only defines the process-wide stack instances
-// needs the policy's class, not its loading code (which brings in the
-// providers and, with them, the ITK-level headers).
-#ifndef CRG_KERNEL_STACK_INSTANCES_ONLY
-#include "crgKernelInverterLoadPolicy.tpp"
-#endif
 
 #endif

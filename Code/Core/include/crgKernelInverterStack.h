@@ -29,8 +29,32 @@ namespace crg
   } // namespace core
 } // namespace crg
 
-// The instances live in libCRGCore.
+// The process-wide instances, the stacks' code and their load policies live in
+// libCRGCore, so every stack object and provider is one of that library.
 crgDeclareStaticServiceStackMacro(crg::core::KernelInverterStaticStack2D)
 crgDeclareStaticServiceStackMacro(crg::core::KernelInverterStaticStack3D)
+
+namespace crg
+{
+  namespace core
+  {
+    namespace services
+    {
+      extern template class ServiceRepositoryPolicyLoadInterface<RegistrationKernelInverterBase<2, 2>>;
+      extern template class ServiceRepositoryPolicyLoadInterface<RegistrationKernelInverterBase<3, 3>>;
+    } // namespace services
+
+    extern template class services::ServiceStack<RegistrationKernelInverterBase<2, 2>, KernelInverterLoadPolicy<2, 2>,
+                                                 services::FastLockedThreadingPolicy>;
+    extern template class services::ServiceStack<RegistrationKernelInverterBase<3, 3>, KernelInverterLoadPolicy<3, 3>,
+                                                 services::FastLockedThreadingPolicy>;
+    extern template class services::StaticServiceStack<KernelInverterStack<2, 2>,
+                                                       services::DefaultSLStaticPolicy<KernelInverterStack<2, 2>>,
+                                                       services::FastLockedThreadingStaticPolicy>;
+    extern template class services::StaticServiceStack<KernelInverterStack<3, 3>,
+                                                       services::DefaultSLStaticPolicy<KernelInverterStack<3, 3>>,
+                                                       services::FastLockedThreadingStaticPolicy>;
+  } // namespace core
+} // namespace crg
 
 #endif

@@ -51,6 +51,8 @@ namespace crg
       LazyFieldKernelCombinator() = default;
       ~LazyFieldKernelCombinator() override = default;
     };
+
+    extern template class LazyFieldKernelCombinator<3, 3, 3>;
   } // namespace core
 } // namespace crg
 

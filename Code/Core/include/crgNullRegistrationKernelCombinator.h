@@ -47,6 +47,8 @@ namespace crg
       NullRegistrationKernelCombinator() = default;
       ~NullRegistrationKernelCombinator() override = default;
     };
+
+    extern template class NullRegistrationKernelCombinator<3, 3, 3>;
   } // namespace core
 } // namespace crg
 

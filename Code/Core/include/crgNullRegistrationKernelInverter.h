@@ -48,6 +48,9 @@ namespace crg
       NullRegistrationKernelInverter() = default;
       ~NullRegistrationKernelInverter() override = default;
     };
+
+    extern template class NullRegistrationKernelInverter<2, 2>;
+    extern template class NullRegistrationKernelInverter<3, 3>;
   } // namespace core
 } // namespace crg
 

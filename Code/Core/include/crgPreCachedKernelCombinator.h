@@ -78,6 +78,9 @@ namespace crg
       PreCachedKernelCombinator() = default;
       ~PreCachedKernelCombinator() override = default;
     };
+
+    extern template class PreCachedKernelCombinatorHelper<3, 3, 3>;
+    extern template class PreCachedKernelCombinator<3, 3, 3>;
   } // namespace core
 } // namespace crg
 

@@ -110,6 +110,8 @@ namespace crg
       bool _useDirectPadding = false;
       bool _useInversePadding = false;
     };
+
+    extern template class RegistrationCombinator<Registration<3, 3>, Registration<3, 3>>;
   } // namespace core
 } // namespace crg
 

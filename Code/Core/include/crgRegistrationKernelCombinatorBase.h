@@ -74,6 +74,10 @@ namespace crg
       RegistrationKernelCombinatorBase() = default;
       ~RegistrationKernelCombinatorBase() override = default;
     };
+
+    // Instantiated in libCRGCore (with the combinator stack).
+    extern template class services::ServiceProvider<RegistrationCombinationRequest<3, 3, 3>>;
+    extern template class RegistrationKernelCombinatorBase<3, 3, 3>;
   } // namespace core
 } // namespace crg
 

@@ -68,6 +68,12 @@ namespace crg
       RegistrationKernelInverterBase() = default;
       ~RegistrationKernelInverterBase() override = default;
     };
+
+    // Instantiated in libCRGCore (with the inverter stacks).
+    extern template class services::ServiceProvider<RegistrationKernelBase<2, 2>>;
+    extern template class services::ServiceProvider<RegistrationKernelBase<3, 3>>;
+    extern template class RegistrationKernelInverterBase<2, 2>;
+    extern template class RegistrationKernelInverterBase<3, 3>;
   } // namespace core
 } // namespace crg
 

@@ -26,6 +26,13 @@ namespace crg
        * linking the defining library fails to link instead of getting a copy
        * of its own.
        *
+       * The singleton outlives every library loaded and unloaded at run time,
+       * so the objects it holds (the stack and the providers its load policy
+       * creates) must not belong to such a library: the defining library also
+       * holds explicit instances of the stack class, its load policy and the
+       * providers, and the headers declare them extern, so that no user
+       * compiles its own copy of their code and vtables.
+       *
        * Thread rule: every operation holds the one process-wide static mutex
        * of the threading policy for its whole duration (creation and first
        * filling included) and the stack's own mutex while the providers are

@@ -1,6 +1,8 @@
 #ifndef crgNULLVectorAwareLinearInterpolateImageFunction_h
 #define crgNULLVectorAwareLinearInterpolateImageFunction_h
 
+#include <itkImage.h>
+#include <itkVector.h>
 #include <itkVectorLinearInterpolateImageFunction.h>
 
 #include <limits>
@@ -89,6 +91,12 @@ private:
   bool           m_UseNullVector{ true };
   NullVectorType m_NullVector;
 };
+
+// The interpolators of the framework's displacement fields are instantiated in
+// libCRGCore, whose field transforms and inversion functors create them; every
+// other library uses that one instance.
+extern template class NULLVectorAwareLinearInterpolateImageFunction<Image<Vector<double, 2>, 2>, double>;
+extern template class NULLVectorAwareLinearInterpolateImageFunction<Image<Vector<double, 3>, 3>, double>;
 } // namespace crg
 } // namespace itk
 
