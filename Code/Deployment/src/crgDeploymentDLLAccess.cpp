@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <dlfcn.h>
+
 #include <itksys/SystemTools.hxx>
 
 #include "crgDeploymentSynchronizer.h"
@@ -48,6 +50,19 @@ namespace crg
           return "./" + libraryFilePath;
         }
         return libraryFilePath;
+      }
+
+      /** Keeps an open library loaded until the process ends. An algorithm,
+       * and every registration it determines, runs code compiled into its
+       * library (ITK's transform templates among it); once a library has
+       * handed out an algorithm, closing the library's handle must not unmap
+       * that code while such objects may still live. */
+      void keepLibraryLoadedForProcess(const std::string& libraryFilePath)
+      {
+        if (void* pinned = dlopen(pathForLoader(libraryFilePath).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        {
+          dlclose(pinned);
+        }
       }
 
       /** A record that names an open library: not null, with a library handle. */
@@ -323,6 +338,7 @@ namespace crg
                                  << "Error. DLL returns NULL pointer as pointer to an algorithm instance. File path: "
                                  << pDLLHandle->getLibraryFilePath());
       }
+      keepLibraryLoadedForProcess(pDLLHandle->getLibraryFilePath());
       return spAlgorithm;
     }
   }

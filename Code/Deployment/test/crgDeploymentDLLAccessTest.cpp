@@ -363,6 +363,21 @@ namespace
     EXPECT_TRUE(isLibraryLoaded(path));
   }
 
+  TEST(DeploymentAlgorithm, ALibraryThatHandedOutAnAlgorithmStaysLoadedAfterClosing)
+  {
+    ScratchDirectory scratch;
+    const std::string path = copyTestLibraryTo("Good", scratch.path());
+    DLLHandle::Pointer spHandle = openDeploymentDLL(path);
+    auto spAlgorithm = getRegistrationAlgorithm(spHandle);
+    ASSERT_TRUE(spAlgorithm);
+
+    closeDeploymentDLL(spHandle);
+    // The algorithm's code lives in the library: it must still be there.
+    EXPECT_TRUE(isLibraryLoaded(path));
+    EXPECT_STREQ("DeploymentTestAlgorithm", spAlgorithm->GetNameOfClass());
+    EXPECT_TRUE(spAlgorithm->determineRegistration());
+  }
+
   TEST(DeploymentAlgorithm, FailuresOfTheInstanceFunctionLeaveTheLibraryOpen)
   {
     ScratchDirectory scratch;
