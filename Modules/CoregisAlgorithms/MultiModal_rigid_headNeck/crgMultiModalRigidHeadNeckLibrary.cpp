@@ -1,6 +1,7 @@
 // The algorithm library "MultiModal.rigid.Head2HeadNeck": identity, profile and entry points.
 
 #include "crgFixedInterpolatorPolicy.h"
+#include "crgMultiModalAlgorithmProfile.h"
 #include "crgMultiModalRigidHeadNeckRegistrationAlgorithm.h"
 #include "crgNoComponentInitializationPolicy.h"
 #include "vrexMultiModalRigidHeadNeckRegistrationAlgorithmUIDPolicy.h"
@@ -19,38 +20,13 @@ namespace crg
 
     const std::string& vrexMultiModalRigidHeadNeckRegistrationAlgorithmUIDPolicy::getProfile()
     {
-      static const std::string profile =
-        "<Profile>;"
-        "<Description>Algorithm is used for special cases where a head image and a head neck image (assumed to be "
-        "the larger image in z direction) should be registered. It skips the lower part of the head neck image if a "
-        "preinitialization (via geometric center or centroid) is used, to establish a better initialization. By "
-        "default initializes via geometric centers.</Description>;" CRG_ALGORITHM_PROFILE_CONTACT ";"
-        "<Characteristics>;"
-        "<DataType>Image</DataType>;"
-        "<ResolutionStyle>3 (multi res)</ResolutionStyle>;"
-        "<DimMoving>3</DimMoving>;"
-        "<ModalityMoving>MR</ModalityMoving>;"
-        "<ModalityMoving>any</ModalityMoving>;"
-        "<DimTarget>3</DimTarget>;"
-        "<ModalityTarget>MR</ModalityTarget>;"
-        "<ModalityTarget>any</ModalityTarget>;"
-        "<Subject>any</Subject>;"
-        "<Object>Head</Object>;"
-        "<Object>Head/Neck</Object>;"
-        "<TransformModel>rigid</TransformModel>;"
-        "<TransformDomain>global</TransformDomain>;"
-        "<Metric>Mattes mutual information</Metric>;"
-        "<Optimization>Regular Step Gradient Descent</Optimization>;"
-        "</Characteristics>;"
-        "<Keywords>;"
-        "<Keyword>basic</Keyword>;"
-        "<Keyword>pre initialization</Keyword>;"
-        "<Keyword>Head/Neck</Keyword>;"
-        "<Keyword>HeadNeck</Keyword>;"
-        "<Keyword>multimodal</Keyword>;"
-        "<Keyword>rigid</Keyword>;"
-        "</Keywords>;"
-        "</Profile>";
+      static const std::string profile = composeMultiModalAlgorithmProfile(
+        "Algorithm is used for special cases where a head image and a head neck image (assumed to be the "
+        "larger image in z direction) should be registered. It skips the lower part of the head neck "
+        "image if a preinitialization (via geometric center or centroid) is used, to establish a better "
+        "initialization. By default initializes via geometric centers.",
+        {"MR", "any"}, {"MR", "any"}, {"Head", "Head/Neck"}, "rigid",
+        {"basic", "pre initialization", "Head/Neck", "HeadNeck", "multimodal", "rigid"});
       return profile;
     }
   } // namespace algorithm
