@@ -53,10 +53,16 @@ namespace crg
          * already holds it. */
         bool addProvider(ProviderBaseType* provider)
         {
+          return addProvider(provider, provider->GetNameOfClass());
+        }
+
+        /** As above, with the name the warning gives the provider. */
+        bool addProvider(ProviderBaseType* provider, const char* reportedName)
+        {
           const bool added = _pLoadInterface->addProviderByPolicy(provider);
           if (!added)
           {
-            crgLogbookWarningAddrMacro(<< provider->GetNameOfClass()
+            crgLogbookWarningAddrMacro(<< reportedName
                                        << " was not added because it was already on the service stack!");
           }
           return added;

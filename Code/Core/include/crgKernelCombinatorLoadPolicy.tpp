@@ -24,10 +24,11 @@ namespace crg
       typename PreCachedType::Pointer preCached = PreCachedType::New();
       typename LazyFieldType::Pointer lazyField = LazyFieldType::New();
       typename NullType::Pointer nullKernel = NullType::New();
-      // A refused provider is reported by its own class name and skipped.
-      this->addProvider(lazyField.GetPointer());
-      this->addProvider(preCached.GetPointer());
-      this->addProvider(nullKernel.GetPointer());
+      // A refused provider is reported and skipped; the reported names are
+      // the established texts of these warnings.
+      this->addProvider(lazyField.GetPointer(), "ModelModelKernelCombinator");
+      this->addProvider(preCached.GetPointer(), "FieldModelKernelCombinator");
+      this->addProvider(nullKernel.GetPointer(), "NullRegistationKernelCombinator");
     }
   } // namespace core
 } // namespace crg
