@@ -286,9 +286,9 @@ TEST(SDITKStreamingHelper, CorruptValuesAreRefused)
   {
     SCOPED_TRACE(c.name);
     std::vector<sd::Element::Pointer> children;
-    for (const auto& spec : c.children)
+    for (const auto& value : c.children)
     {
-      children.push_back(child("Value", spec.first, spec.second));
+      children.push_back(child("Value", value.first, value.second));
     }
     const auto root = parent(children);
     EXPECT_NE(std::string::npos,
@@ -325,9 +325,9 @@ TEST(SDITKStreamingHelper, CorruptValuesAreRefused)
   {
     SCOPED_TRACE(c.name);
     std::vector<sd::Element::Pointer> children;
-    for (const auto& spec : c.children)
+    for (const auto& value : c.children)
     {
-      children.push_back(child("Value", spec.first, spec.second));
+      children.push_back(child("Value", value.first, value.second));
     }
     EXPECT_NE(std::string::npos,
               crg::testing::failureDescription<crg::core::SDStreamingException>([&] { sd::streamSDToITKMatrix<Matrix2>(parent(children)); })

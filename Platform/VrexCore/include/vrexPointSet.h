@@ -13,7 +13,7 @@ namespace vrex
 {
 // Points with ids per time step, in an itk::Mesh whose point and point-data
 // containers are maps (iteration in ascending id order). Each point has a
-// data record (its id, a selection flag, a specification).
+// data record (its id, a selection flag, its kind: start, end, ...).
 class VREXCORE_EXPORT PointSet : public BaseData
 {
 public:
@@ -63,9 +63,9 @@ public:
   bool IndexExists(int id, int t = 0) const;
   // Inserts or replaces the point id in step t (and its data record).
   void SetPoint(PointIdentifier id, const Point3D& point, int t = 0);
-  void SetPoint(PointIdentifier id, const Point3D& point, PointSpecificationType spec, int t = 0);
+  void SetPoint(PointIdentifier id, const Point3D& point, PointSpecificationType kind, int t = 0);
   void InsertPoint(PointIdentifier id, const Point3D& point, int t = 0);
-  void InsertPoint(PointIdentifier id, const Point3D& point, PointSpecificationType spec, int t);
+  void InsertPoint(PointIdentifier id, const Point3D& point, PointSpecificationType kind, int t);
   // Inserts at the next free id (one above the largest, 0 when empty) and
   // returns it.
   PointIdentifier InsertPoint(const Point3D& point, int t = 0);

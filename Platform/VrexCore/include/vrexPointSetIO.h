@@ -9,12 +9,12 @@ namespace vrex
 // "VREX point set writer", mime type "application/vnd.vrex.pointset",
 // category "Point sets"): an XML document with one element per time step
 // (its time bounds in ms) holding the points with their ids, coordinates
-// (world, mm, written with 17 significant digits), specification and
+// (world, mm, written with 17 significant digits), kind and
 // selection flag:
 //
 //   <vrex_point_set version="1">
 //     <time_step index="0" min_time="0" max_time="1">
-//       <point id="0" x="1.5" y="2" z="-3" spec="0" selected="0"/>
+//       <point id="0" x="1.5" y="2" z="-3" kind="0" selected="0"/>
 //     </time_step>
 //   </vrex_point_set>
 //

@@ -9,7 +9,7 @@ namespace vrex
 {
 std::ostream& operator<<(std::ostream& os, const PointSet::PointDataType& data)
 {
-  return os << "{id " << data.id << ", selected " << data.selected << ", spec " << data.pointSpec << "}";
+  return os << "{id " << data.id << ", selected " << data.selected << ", kind " << data.pointSpec << "}";
 }
 
 PointSet::DataType::Pointer PointSet::NewMesh()
@@ -90,7 +90,7 @@ void PointSet::SetPoint(PointIdentifier id, const Point3D& point, int t)
   SetPoint(id, point, PTUNDEFINED, t);
 }
 
-void PointSet::SetPoint(PointIdentifier id, const Point3D& point, PointSpecificationType spec, int t)
+void PointSet::SetPoint(PointIdentifier id, const Point3D& point, PointSpecificationType kind, int t)
 {
   EnsureTimeStep(t);
   DataType* mesh = m_PointSetSeries[t];
@@ -100,7 +100,7 @@ void PointSet::SetPoint(PointIdentifier id, const Point3D& point, PointSpecifica
   mesh->GetPoints()->InsertElement(id, p);
   PointDataType data;
   data.id = static_cast<unsigned int>(id);
-  data.pointSpec = spec;
+  data.pointSpec = kind;
   mesh->GetPointData()->InsertElement(id, data);
   mesh->GetPoints()->Modified();
   mesh->GetPointData()->Modified();
@@ -113,9 +113,9 @@ void PointSet::InsertPoint(PointIdentifier id, const Point3D& point, int t)
   SetPoint(id, point, PTUNDEFINED, t);
 }
 
-void PointSet::InsertPoint(PointIdentifier id, const Point3D& point, PointSpecificationType spec, int t)
+void PointSet::InsertPoint(PointIdentifier id, const Point3D& point, PointSpecificationType kind, int t)
 {
-  SetPoint(id, point, spec, t);
+  SetPoint(id, point, kind, t);
 }
 
 PointSet::PointIdentifier PointSet::InsertPoint(const Point3D& point, int t)

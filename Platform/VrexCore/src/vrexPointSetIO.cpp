@@ -84,23 +84,23 @@ private:
     }
     else if (m_Depth == 2 && element == "point" && m_CurrentStep)
     {
-      unsigned int id = 0, spec = 0, selected = 0;
+      unsigned int id = 0, kind = 0, selected = 0;
       Point3D point;
       if (!Read(attributes, "id", id) || !Read(attributes, "x", point[0]) || !Read(attributes, "y", point[1]) ||
           !Read(attributes, "z", point[2]))
         return;
-      if (XmlFileParser::Attribute(attributes, "spec") && !Read(attributes, "spec", spec))
+      if (XmlFileParser::Attribute(attributes, "kind") && !Read(attributes, "kind", kind))
         return;
       if (XmlFileParser::Attribute(attributes, "selected") && !Read(attributes, "selected", selected))
         return;
-      if (spec > PointSet::PTEND)
-        return m_Parser.Fail("unknown point specification " + std::to_string(spec));
+      if (kind > PointSet::PTEND)
+        return m_Parser.Fail("unknown point kind " + std::to_string(kind));
       if (m_CurrentStep->points.count(id))
         return m_Parser.Fail("point id " + std::to_string(id) + " appears twice in one time step");
       PointSet::PointDataType data;
       data.id = id;
       data.selected = selected != 0;
-      data.pointSpec = static_cast<PointSet::PointSpecificationType>(spec);
+      data.pointSpec = static_cast<PointSet::PointSpecificationType>(kind);
       m_CurrentStep->points[id] = { point, data };
     }
     else
@@ -203,7 +203,7 @@ void WritePointSetFile(const PointSet* pointSet, std::ostream& out)
         mesh->GetPointData(it->Index(), &data);
         const auto& point = it->Value();
         out << "    <point id=\"" << it->Index() << "\" x=\"" << NumberToText(point[0]) << "\" y=\""
-            << NumberToText(point[1]) << "\" z=\"" << NumberToText(point[2]) << "\" spec=\""
+            << NumberToText(point[1]) << "\" z=\"" << NumberToText(point[2]) << "\" kind=\""
             << static_cast<int>(data.pointSpec) << "\" selected=\"" << (data.selected ? 1 : 0) << "\"/>\n";
       }
     out << "  </time_step>\n";

@@ -104,8 +104,8 @@ TEST(vrexPointSetIO, WritesTheDocumentedText)
   EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<vrex_point_set version=\"1\">\n"
             "  <time_step index=\"0\" min_time=\"0\" max_time=\"1\">\n"
-            "    <point id=\"1\" x=\"0\" y=\"0\" z=\"1.0000000000000001e-05\" spec=\"0\" selected=\"0\"/>\n"
-            "    <point id=\"3\" x=\"1.5\" y=\"-2\" z=\"0.10000000000000001\" spec=\"1\" selected=\"0\"/>\n"
+            "    <point id=\"1\" x=\"0\" y=\"0\" z=\"1.0000000000000001e-05\" kind=\"0\" selected=\"0\"/>\n"
+            "    <point id=\"3\" x=\"1.5\" y=\"-2\" z=\"0.10000000000000001\" kind=\"1\" selected=\"0\"/>\n"
             "  </time_step>\n"
             "</vrex_point_set>\n",
             text.str());
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     DamagedFile{ "duplicate",
                  HEAD "<point id=\"4\" x=\"1\" y=\"2\" z=\"3\"/><point id=\"4\" x=\"1\" y=\"2\" z=\"3\"/>" TAIL,
                  "point id 4 appears twice" },
-    DamagedFile{ "spec", HEAD "<point id=\"4\" x=\"1\" y=\"2\" z=\"3\" spec=\"9\"/>" TAIL, "unknown point specification 9" },
+    DamagedFile{ "kind", HEAD "<point id=\"4\" x=\"1\" y=\"2\" z=\"3\" kind=\"9\"/>" TAIL, "unknown point kind 9" },
     DamagedFile{ "steps",
                  "<vrex_point_set version=\"1\"><time_step index=\"0\"/><time_step index=\"0\"/></vrex_point_set>",
                  "time step 0 appears twice" },
