@@ -201,8 +201,17 @@ namespace orvane
         if (it.value() == watched)
         {
           event->ignore();
-          if (m_Listener)
-            m_Listener->PartCloseRequested(it.key());
+          // Later, from the event loop: closing deletes the dock, which is
+          // still in the middle of its close().
+          QPointer<QWidget> container = it.key();
+          QMetaObject::invokeMethod(
+            this,
+            [this, container]()
+            {
+              if (container && m_Listener)
+                m_Listener->PartCloseRequested(container);
+            },
+            Qt::QueuedConnection);
           return true;
         }
       }

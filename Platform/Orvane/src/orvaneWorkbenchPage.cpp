@@ -428,7 +428,7 @@ namespace orvane
     if (m_Perspective)
     {
       if (IWorkbenchStateStore* store = m_Window->GetWorkbenchImpl()->GetStateStore())
-        store->Write("perspectives/" + m_Perspective->GetId(), m_Presentation->SaveLayout());
+        store->Write("perspective." + m_Perspective->GetId(), m_Presentation->SaveLayout());
     }
   }
 
@@ -439,7 +439,7 @@ namespace orvane
     SaveCurrentPerspectiveState();
     m_Perspective = perspective;
     IWorkbenchStateStore* store = m_Window->GetWorkbenchImpl()->GetStateStore();
-    const QByteArray state = store ? store->Read("perspectives/" + perspective->GetId()) : QByteArray();
+    const QByteArray state = store ? store->Read("perspective." + perspective->GetId()) : QByteArray();
     if (state.isEmpty() || !m_Presentation->RestoreLayout(state))
       m_Presentation->ApplyDefaultLayout(perspective->IsEditorAreaOnly(), perspective->GetDefaultViews());
   }
