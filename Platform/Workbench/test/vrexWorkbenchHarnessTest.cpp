@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -463,4 +464,78 @@ TEST_F(WorkbenchHarnessTest, DocksShowTheViewsNameAndIconAndFocusActivatesTheirP
   label->setFocus();
   harness.ProcessEvents();
   EXPECT_TRUE(harness.GetPage()->GetActivePart() == a) << "focus inside a dock activates its view";
+}
+
+namespace
+{
+  // Closes a part and removes itself when the first selection arrives.
+  struct ClosingListener : orvane::ISelectionListener
+  {
+    void SelectionChanged(const orvane::IWorkbenchPart::Pointer&, const orvane::ISelection::ConstPointer&) override
+    {
+      ++calls;
+      service->RemoveSelectionListener(this);
+      page->ClosePart(page->FindView(toClose));
+    }
+    orvane::ISelectionService* service = nullptr;
+    orvane::IWorkbenchPage* page = nullptr;
+    QString toClose;
+    int calls = 0;
+  };
+
+  struct ThreadListener : orvane::ISelectionListener
+  {
+    void SelectionChanged(const orvane::IWorkbenchPart::Pointer& part, const orvane::ISelection::ConstPointer&) override
+    {
+      threads.push_back(std::this_thread::get_id());
+      parts.push_back(part->GetSite()->GetId());
+    }
+    std::vector<std::thread::id> threads;
+    QStringList parts;
+  };
+}
+
+TEST_F(WorkbenchHarnessTest, ListenersMayRemoveThemselvesAndCloseListeningPartsDuringADelivery)
+{
+  auto* a = as<wbTestSelectionView>(harness.OpenView(ViewA));
+  ASSERT_NE(a, nullptr);
+  orvane::ISelectionService* service = harness.GetWindow()->GetSelectionService();
+  const int listeners = service->GetListenerCount();
+  ClosingListener closing;
+  closing.service = service;
+  closing.page = harness.GetPage().GetPointer();
+  closing.toClose = ViewB;
+  // Added before B's: B's listener comes later in the delivery's copied list,
+  // after B has been closed and destroyed by this one.
+  service->AddSelectionListener(&closing);
+  auto* b = as<wbTestListeningView>(harness.OpenView(ViewB));
+  ASSERT_NE(b, nullptr);
+  a->Fire(makeSelection());
+  EXPECT_EQ(closing.calls, 1);
+  EXPECT_FALSE(harness.GetPage()->FindView(ViewB));
+  EXPECT_EQ(service->GetListenerCount(), listeners) << "B's and the closing listener are gone";
+  a->Fire(makeSelection());
+  EXPECT_EQ(closing.calls, 1);
+  EXPECT_EQ(a->received.size(), 2u);
+}
+
+TEST_F(WorkbenchHarnessTest, PartListenersGetOnlyTheirPartAndDeliveriesStayInTheFiringThread)
+{
+  auto* a = as<wbTestSelectionView>(harness.OpenView(ViewA));
+  ASSERT_NE(a, nullptr);
+  orvane::ISelectionService* service = harness.GetWindow()->GetSelectionService();
+  ThreadListener onlyA, all;
+  service->AddSelectionListener(ViewA, &onlyA);
+  service->AddSelectionListener(&all);
+  harness.PostSelection("org.vrex.test.source", makeSelection());
+  std::thread worker([a] { a->Fire(makeSelection()); });
+  const std::thread::id workerId = worker.get_id();
+  worker.join();
+  EXPECT_EQ(onlyA.parts, QStringList({ViewA}));
+  EXPECT_EQ(all.parts, QStringList({"org.vrex.test.source", ViewA}));
+  ASSERT_EQ(all.threads.size(), 2u);
+  EXPECT_EQ(all.threads[0], std::this_thread::get_id());
+  EXPECT_EQ(all.threads[1], workerId);
+  service->RemoveSelectionListener(ViewA, &onlyA);
+  service->RemoveSelectionListener(&all);
 }
