@@ -300,12 +300,15 @@ DICOMReaderService* DICOMReaderService::Clone() const
 
 IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
 {
-  if (!GetMimeType()->AppliesTo(GetInputLocation()))
+  // The name decides by the location, the content by the file that holds
+  // it (a stream's local copy).
+  std::string extension;
+  if (!GetMimeType()->MatchesExtension(GetInputLocation(), extension))
     return Unsupported;
   const std::string file = GetLocalFileName();
-  DICOMFileHeader header;
-  if (file.empty())
+  if (file.empty() || !DICOMMimeType::HasDICOMMarker(file))
     return Unsupported;
+  DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
   if (!detail::ReadDICOMFileHeader(file, header, false))

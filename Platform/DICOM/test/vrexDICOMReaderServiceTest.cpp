@@ -562,6 +562,22 @@ TEST(vrexDICOMReaderService, ServiceDescriptionAndMimeType)
   EXPECT_EQ("DICOM.7FE0.0010", vrex::DICOMReaderService::PropertyKey(0x7fe0, 0x10));
 }
 
+// A stream is read as the one file it holds (its location need not exist).
+TEST(vrexDICOMReaderService, ReadsAStreamAsOneFile)
+{
+  std::ifstream stream(PydicomFiles + "MR_small.dcm", std::ios::binary);
+  ASSERT_TRUE(stream.good());
+  vrex::DICOMReaderService reader;
+  reader.SetInput("incoming/MR_small.dcm", &stream);
+  EXPECT_EQ(vrex::IFileIO::Supported, reader.GetConfidenceLevel());
+  const auto data = reader.Read();
+  ASSERT_EQ(1u, data.size());
+  const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(64u, image->GetDimension(1));
+  EXPECT_EQ("1", Tag(image, "DICOM.0020.0013"));
+}
+
 // The type applies by name and content; the confidence follows the pixels.
 TEST(vrexDICOMReaderService, FilesAreClaimedByContent)
 {
