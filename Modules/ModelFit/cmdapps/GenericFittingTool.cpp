@@ -9,16 +9,15 @@
 #include <vrexImage.h>
 #include <vrexPseudoLogStream.h>
 
-#include <vrexConcreteModelParameterizerBase.h>
+#include <vrexExtractTimeGrid.h>
 #include <vrexGenericParamModelParameterizer.h>
 #include <vrexLevenbergMarquardtModelFitFunctor.h>
-#include <vrexLinearModel.h>
+#include <vrexLinearModelParameterizer.h>
 #include <vrexMaskedDynamicImageStatisticsGenerator.h>
-#include <vrexModelFitResultHelper.h>
+#include <vrexModelFitResultFileWriter.h>
 #include <vrexNormalizedSumOfSquaredDifferencesFitCostFunction.h>
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexROIBasedParameterFitImageGenerator.h>
-#include <vrexTimeGridHelper.h>
 
 #include <itkCommand.h>
 
@@ -30,7 +29,9 @@
 
 namespace
 {
-  using LinearModelParameterizer = vrex::ConcreteModelParameterizerBase<vrex::LinearModel>;
+  // The concrete parameterizer of the linear model (ConcreteModelParameterizerBase
+  // gives no default start values of its own).
+  using LinearModelParameterizer = vrex::LinearModelParameterizer;
 
   /** The formula models take 1 to 10 parameters (a ... j). */
   constexpr unsigned int MaximumFormulaParameters = 10;

@@ -168,9 +168,9 @@ namespace
       { { "-i", a, "broken.nrrd", "-o", "out.nrrd" }, "", "Unable to load file: broken.nrrd", true },
       { { "-i", a, "points.vps", "-o", "out.nrrd" }, "",
         "The input file \"points.vps\" holds no image but data of type PointSet.", true },
-      { { "-i", a, b, "-o", "no/such/dir/out.nrrd" }, "", "the directory \"no/such/dir\" does not exist.", false },
-      { { "-i", a, b, "-o", "out.unknown" }, "", "no image writer supports this file type", false },
-      { { "-i", a, b, "-o", "." }, "", "it is a directory.", false },
+      { { "-i", a, b, "-o", "no/such/dir/out.nrrd" }, "", "Cannot write the output \"no/such/dir/out.nrrd\": the directory \"no/such/dir\" does not exist.", false },
+      { { "-i", a, b, "-o", "out.unknown" }, "", "Cannot write the output \"out.unknown\": no image writer supports this file type", false },
+      { { "-i", a, b, "-o", "." }, "", "Cannot write the output \".\": it is a directory.", false },
     };
     const auto before = DirectoryEntries(".");
     for (const auto& c : cases)
@@ -182,12 +182,13 @@ namespace
       const auto run = RunProgram(ProgramPath("Fuse3Dto4DImageTool"), c.arguments);
       EXPECT_EQ(1, run.exitCode);
       if (!c.err.empty())
+      {
         EXPECT_EQ(c.err, run.err);
+      }
       if (!c.logged.empty())
       {
         const std::string masked = MaskLogTimes(run.out);
-        EXPECT_NE(std::string::npos, masked.find("#T# ERROR: ")) << masked;
-        EXPECT_NE(std::string::npos, masked.find(c.logged)) << masked;
+        EXPECT_NE(std::string::npos, masked.find("#T# ERROR: " + c.logged)) << masked;
       }
       EXPECT_EQ(c.loads, run.out.find("Load images:") != std::string::npos) << run.out;
       EXPECT_EQ(std::string::npos, run.out.find("Processing finished.")) << run.out;

@@ -6,6 +6,9 @@
 
 #include <crgTestHelpers.h>
 
+#include <vrexIOUtil.h>
+#include <vrexPointSet.h>
+
 #include <itkImageRegionConstIterator.h>
 #include <itkImageRegionIterator.h>
 
@@ -299,6 +302,8 @@ namespace
   {
     crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
     crg::testing::writeTextFile("notes.txt", "no image\n");
+    auto points = vrex::PointSet::New();
+    vrex::IOUtil::Save(points, "points.vps");
     const std::string functionError =
       "\" is neither \"Linear\" nor a number of formula parameters from 1 to 10.\n";
     const struct
@@ -328,8 +333,12 @@ namespace
       { { "-i", "broken.nrrd", "-o", "fit.nrrd" }, "", "Unable to load file: broken.nrrd", "" },
       { { "-i", "fused.nrrd", "-m", "notes.txt", "-o", "fit.nrrd" }, "", "Unable to load file: notes.txt",
         "Input: fused.nrrd\n" },
-      { { "-i", "fused.nrrd", "-o", "no/such/dir/fit.nrrd" }, "", "the directory \"no/such/dir\" does not exist.", "" },
-      { { "-i", "fused.nrrd", "-o", "fit.unknown" }, "", "no image writer supports this file type", "" },
+      { { "-i", "fused.nrrd", "-m", "points.vps", "-o", "fit.nrrd" }, "",
+        "The mask file \"points.vps\" holds no image but data of type PointSet.", "Input: fused.nrrd\n" },
+      { { "-i", "points.vps", "-o", "fit.nrrd" }, "",
+        "The input file \"points.vps\" holds no image but data of type PointSet.", "" },
+      { { "-i", "fused.nrrd", "-o", "no/such/dir/fit.nrrd" }, "", "Cannot write the output \"no/such/dir/fit.nrrd\": the directory \"no/such/dir\" does not exist.", "" },
+      { { "-i", "fused.nrrd", "-o", "fit.unknown" }, "", "Cannot write the output \"fit.unknown\": no image writer supports this file type", "" },
     };
     const auto before = DirectoryEntries(".");
     for (const auto& c : cases)
@@ -341,12 +350,13 @@ namespace
       const auto run = RunProgram(ProgramPath("GenericFittingTool"), c.arguments);
       EXPECT_EQ(1, run.exitCode);
       if (!c.err.empty())
+      {
         EXPECT_EQ(c.err, run.err);
+      }
       if (!c.logged.empty())
       {
         const std::string masked = MaskLogTimes(run.out);
-        EXPECT_NE(std::string::npos, masked.find(Banner + c.before + "#T# ERROR: ")) << masked;
-        EXPECT_NE(std::string::npos, masked.find(c.logged)) << masked;
+        EXPECT_TRUE(crg::testing::startsWith(masked, Banner + c.before + "#T# ERROR: " + c.logged)) << masked;
       }
       else
       {

@@ -230,8 +230,8 @@ namespace
       { { "-i", a, "-m", "points.vps", "-o", "old.csv" }, "",
         "The mask file \"points.vps\" holds no image but data of type PointSet.", true },
       { { "-i", a, "-m", "missing.nrrd", "-o", "old.csv" }, "", "Unable to load file: missing.nrrd", true },
-      { { "-i", a, "-o", "no/such/dir/dump.csv" }, "", "the directory \"no/such/dir\" does not exist.", false },
-      { { "-i", a, "-o", "." }, "", "it is a directory.", false },
+      { { "-i", a, "-o", "no/such/dir/dump.csv" }, "", "Cannot write the output \"no/such/dir/dump.csv\": the directory \"no/such/dir\" does not exist.", false },
+      { { "-i", a, "-o", "." }, "", "Cannot write the output \".\": it is a directory.", false },
     };
     const auto before = DirectoryEntries(".");
     for (const auto& c : cases)
@@ -243,12 +243,13 @@ namespace
       const auto run = RunProgram(ProgramPath("PixelDumpTool"), c.arguments);
       EXPECT_EQ(1, run.exitCode);
       if (!c.err.empty())
+      {
         EXPECT_EQ(c.err, run.err);
+      }
       if (!c.logged.empty())
       {
         const std::string masked = MaskLogTimes(run.out);
-        EXPECT_NE(std::string::npos, masked.find("#T# ERROR: ")) << masked;
-        EXPECT_NE(std::string::npos, masked.find(c.logged)) << masked;
+        EXPECT_NE(std::string::npos, masked.find("#T# ERROR: " + c.logged)) << masked;
       }
       EXPECT_EQ(c.loads, run.out.find("Load images:") != std::string::npos) << run.out;
       EXPECT_EQ(before, DirectoryEntries("."));
