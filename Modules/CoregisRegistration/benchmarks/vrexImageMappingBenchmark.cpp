@@ -108,7 +108,11 @@ namespace
     static const Setup matrixSetup = [] {
       auto direct = itk::Euler3DTransform<double>::New();
       direct->SetRotation(0.05, 0.1, -0.08);
-      direct->SetTranslation(itk::MakeVector(3.0, -2.0, 4.0));
+      itk::Euler3DTransform<double>::OutputVectorType translation;
+      translation[0] = 3.0;
+      translation[1] = -2.0;
+      translation[2] = 4.0;
+      direct->SetTranslation(translation);
       auto inverse = itk::Euler3DTransform<double>::New();
       direct->GetInverse(inverse);
       auto directKernel = KernelType::New();
