@@ -8,6 +8,7 @@
 #include <vrexLevenbergMarquardtModelFitFunctor.h>
 #include <vrexLinearModelParameterizer.h>
 #include <vrexPixelBasedParameterFitImageGenerator.h>
+#include <vrexValueBasedParameterizationDelegate.h>
 
 #include <vrexImage.h>
 
@@ -110,6 +111,7 @@ class LinearResiduals : public itk::MultipleValuedCostFunction
 {
 public:
   using Self = LinearResiduals;
+  using Pointer = itk::SmartPointer<Self>;
   itkNewMacro(Self);
   const double* x = nullptr;
   const float* y = nullptr;
