@@ -10,6 +10,7 @@
 #include <vrexImageCast.h>
 
 #include <itkBinaryFunctorImageFilter.h>
+#include <itkCommand.h>
 #include <itkDivideImageFilter.h>
 #include <itkMultiplyImageFilter.h>
 #include <itkSubtractImageFilter.h>

@@ -82,13 +82,13 @@ struct FitCase
 };
 
 template <class TParameterizer>
-vrex::ModelParameterizerBase::Pointer AIFParameterizer(const itk::Array<double>& aifGrid)
+typename TParameterizer::Pointer AIFParameterizer(const itk::Array<double>& aifGrid)
 {
   const BiExponentialAIF aif;
   auto parameterizer = TParameterizer::New();
   parameterizer->SetAIF(aif.Sample(aifGrid));
   parameterizer->SetAIFTimeGrid(aifGrid);
-  return parameterizer.GetPointer();
+  return parameterizer;
 }
 
 double Ktrans(const itk::Index<3>& i) { return 0.1 + 0.02 * i[0]; }
@@ -101,12 +101,12 @@ std::vector<FitCase> Cases()
   const auto signalGrid = Grid(Steps, Frame);
   return {
     { "standard Tofts",
-      [signalGrid](const vrex::Image*) { return AIFParameterizer<vrex::StandardToftsModelParameterizer>(signalGrid); },
+      [signalGrid](const vrex::Image*) -> vrex::ModelParameterizerBase::Pointer { return AIFParameterizer<vrex::StandardToftsModelParameterizer>(signalGrid); },
       vrex::StandardToftsModelFactory::New().GetPointer(),
       [aif](const itk::Index<3>& i, double t) { return aif.StandardTofts(t, Ktrans(i), Ve(i)); },
       [](const itk::Index<3>& i, unsigned int p) { return p == 0 ? Ktrans(i) : Ve(i); }, { "Ktrans", "ve" }, 0.01 },
     { "extended Tofts",
-      [signalGrid](const vrex::Image*) { return AIFParameterizer<vrex::ExtendedToftsModelParameterizer>(signalGrid); },
+      [signalGrid](const vrex::Image*) -> vrex::ModelParameterizerBase::Pointer { return AIFParameterizer<vrex::ExtendedToftsModelParameterizer>(signalGrid); },
       vrex::ExtendedToftsModelFactory::New().GetPointer(),
       [aif](const itk::Index<3>& i, double t) { return aif.ExtendedTofts(t, Ktrans(i), Ve(i), Vp(i)); },
       [](const itk::Index<3>& i, unsigned int p) { return p == 0 ? Ktrans(i) : p == 1 ? Ve(i) : Vp(i); },

@@ -62,7 +62,7 @@ TEST(PharmacokineticModels, ToftsModelsMatchTheirClosedFormsAndConverge)
 TEST(PharmacokineticModels, TwoCompartmentExchangeMatchesItsLimits)
 {
   const BiExponentialAIF aif;
-  const auto grid = Grid(300, 1.0);
+  auto grid = Grid(300, 1.0);
   const auto aifGrid = Grid(1200, 0.25);
   const auto model = MakeModel<vrex::TwoCompartmentExchangeModelParameterizer>(aifGrid, grid);
   // PS = 0: one plasma compartment.
@@ -71,7 +71,11 @@ TEST(PharmacokineticModels, TwoCompartmentExchangeMatchesItsLimits)
   const double rate = 0.6 / 60.0 / 0.1;
   EXPECT_LT(MaxRelativeError(model->GetSignal(p), [&](double t) { return 0.6 / 60.0 * aif.Convolution(t, rate); }, grid),
             1e-3);
-  // Very large F: extended Tofts with Ktrans = PS.
+  // Very large F: extended Tofts with Ktrans = PS, after the first instant
+  // (at t = 0 nothing has entered the tissue yet, while extended Tofts
+  // already holds vp·C_p(0)).
+  grid[0] = 0.5;
+  model->SetTimeGrid(grid);
   p[0] = 1e5, p[1] = 0.2, p[2] = 0.3, p[3] = 0.05;
   EXPECT_LT(MaxRelativeError(model->GetSignal(p), [&](double t) { return aif.ExtendedTofts(t, 0.2, 0.3, 0.05); }, grid),
             2e-3);
