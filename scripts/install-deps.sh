@@ -11,8 +11,8 @@ qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qtwebengine5-dev l
 libqwt-qt5-dev
 libboost-dev libboost-filesystem-dev libboost-program-options-dev
 libfftw3-dev libeigen3-dev libpoco-dev libexpat1-dev zlib1g-dev
-xvfb xauth
-insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom
+xvfb xauth libxml2-utils
+insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom python3
 "
 
 missing=""
