@@ -38,7 +38,7 @@ function(crg_add_gtest)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CRG_SANITIZER_ENVIRONMENT}")
 endfunction()
 
 # crg_add_benchmark(NAME <exe> SOURCES <src...> [LINKS <targets...>])
@@ -117,6 +117,6 @@ function(crg_add_fuzz_target)
     target_link_libraries(${F_NAME}Corpus PRIVATE CRGFuzzCorpusMain ${F_LINKS})
     add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS})
     set_tests_properties(${F_NAME}Corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CRG_SANITIZER_ENVIRONMENT}")
   endif()
 endfunction()
