@@ -2,20 +2,29 @@
 # the instrumentation of the libFuzzer programs.
 
 # ITK 5.2's itk_compiler_detection.h (as Debian installs it, generated for gcc
-# only) stops with "Unsupported compiler" under clang. Clang implements every
-# feature the gcc branch of that header tests, so a copy that takes the gcc
-# branch for clang too is put before ITK's include folder. The copy is made
-# from the installed header at configure time; nothing of ITK is changed.
+# only) stops clang with "Unsupported compiler". Under clang the configure step
+# writes a copy with a clang branch that declares the C++ features the gcc
+# branch declares (clang implements all of them in C++17) and includes it
+# before every C++ source: its include guard then keeps ITK's own copy out.
+# Nothing of ITK is changed.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   find_file(CRG_ITK_COMPILER_DETECTION_HEADER itk_compiler_detection.h
     PATHS ${ITK_INCLUDE_DIRS} /usr/include/ITK-5.2 NO_DEFAULT_PATH)
   if(CRG_ITK_COMPILER_DETECTION_HEADER)
+    get_filename_component(_crg_itk_include_dir "${CRG_ITK_COMPILER_DETECTION_HEADER}" DIRECTORY)
     file(READ "${CRG_ITK_COMPILER_DETECTION_HEADER}" _crg_itk_detection)
-    string(REPLACE "#  if ITK_COMPILER_IS_GNU\n" "#  if ITK_COMPILER_IS_GNU || ITK_COMPILER_IS_Clang\n"
+    file(STRINGS "${_crg_itk_include_dir}/compilers/ITK_COMPILER_INFO_GNU_CXX.h" _crg_itk_features
+      REGEX "define ITK_COMPILER_CXX_[A-Z_]+ 1")
+    set(_crg_clang_branch "#  elif ITK_COMPILER_IS_Clang\n")
+    foreach(_feature IN LISTS _crg_itk_features)
+      string(STRIP "${_feature}" _feature)
+      string(APPEND _crg_clang_branch "${_feature}\n")
+    endforeach()
+    string(REPLACE "#  else\n#    error Unsupported compiler" "${_crg_clang_branch}#  else\n#    error Unsupported compiler"
            _crg_itk_detection "${_crg_itk_detection}")
-    set(_crg_itk_workaround_dir "${CMAKE_BINARY_DIR}/itk-clang-workaround")
-    file(WRITE "${_crg_itk_workaround_dir}/itk_compiler_detection.h" "${_crg_itk_detection}")
-    include_directories(BEFORE SYSTEM "${_crg_itk_workaround_dir}")
+    set(_crg_itk_workaround "${CMAKE_BINARY_DIR}/itk-clang-workaround/itk_compiler_detection.h")
+    file(WRITE "${_crg_itk_workaround}" "${_crg_itk_detection}")
+    string(APPEND CMAKE_CXX_FLAGS " -include ${_crg_itk_workaround}")
   endif()
 endif()
 
