@@ -1,8 +1,12 @@
 #include "crgTestSupport.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace crg::testing
 {
@@ -10,6 +14,28 @@ namespace crg::testing
   {
     static std::string dir;
     return dir;
+  }
+
+  int runInTemporaryDirectory(const std::function<int(const std::string& directory)>& runTests)
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "crgtest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0)
+    {
+      std::cerr << "cannot create a temporary working directory" << std::endl;
+      return 2;
+    }
+    workingDirectoryStorage() = pattern;
+
+    const int result = runTests(pattern);
+
+    if (std::getenv("CRG_KEEP_TEST_DIRS") == nullptr)
+    {
+      // Stay in the directory: entries written late in process exit (the
+      // logbook flushes then) must not land in a shared folder.
+      std::error_code ec;
+      std::filesystem::remove_all(pattern, ec);
+    }
+    return result;
   }
 
   const std::string& testWorkingDirectory()

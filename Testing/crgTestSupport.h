@@ -1,6 +1,7 @@
 #ifndef CRG_TEST_SUPPORT_H
 #define CRG_TEST_SUPPORT_H
 
+#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -8,6 +9,13 @@
 
 namespace crg::testing
 {
+  /**
+   * Creates a fresh temporary directory, makes it the working directory, runs
+   * the tests (given the directory) and removes the directory afterwards
+   * unless $CRG_KEEP_TEST_DIRS is set. The shared body of the test mains.
+   */
+  int runInTemporaryDirectory(const std::function<int(const std::string& directory)>& runTests);
+
   /** The fresh temporary directory the test process started in. */
   const std::string& testWorkingDirectory();
 

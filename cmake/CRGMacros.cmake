@@ -10,24 +10,29 @@ function(crg_add_subdirectories)
 endfunction()
 
 # crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
-#               [TIMEOUT <s>] [TEST_DIR <dir>])
+#               [TIMEOUT <s>] [TEST_DIR <dir>] [QT])
 # Builds a GoogleTest executable on the project's test main (every test process
 # runs in a fresh temporary working directory) and registers each test case
-# with CTest. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
+# with CTest. With QT the main is the Qt test main (Testing/crgQtTestMain.cpp):
+# one QApplication, preferences file in the temporary directory. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
 # its data/ folder; CRG_TEST_BINARY_DIR the build tree.
 function(crg_add_gtest)
   if(NOT CRG_BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;TEST_DIR" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT" "NAME;TIMEOUT;TEST_DIR" "SOURCES;LINKS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   if(NOT T_TEST_DIR)
     set(T_TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  set(_main CRGTestMain)
+  if(T_QT)
+    set(_main CRGQtTestMain)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE CRGTestMain ${T_LINKS})
+  target_link_libraries(${T_NAME} PRIVATE ${_main} ${T_LINKS})
   target_compile_definitions(${T_NAME} PRIVATE
     CRG_TEST_SOURCE_DIR="${T_TEST_DIR}"
     CRG_TEST_DATA_DIR="${T_TEST_DIR}/data"
@@ -38,7 +43,7 @@ function(crg_add_gtest)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CRG_SANITIZER_ENVIRONMENT}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # crg_add_benchmark(NAME <exe> SOURCES <src...> [LINKS <targets...>])
@@ -61,15 +66,15 @@ function(crg_install_library target)
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# crg_add_test_folder(LINKS <targets...> [TIMEOUT <s>])
+# crg_add_test_folder(LINKS <targets...> [TIMEOUT <s>] [LABELS <l...>] [QT])
 # One GoogleTest executable per test/*.cpp of the calling folder (named after
 # the file), so a broken test file never takes its neighbours down; sources in
-# test/common/ are compiled into each of them.
+# test/common/ are compiled into each of them. QT: the Qt test main.
 function(crg_add_test_folder)
   if(NOT CRG_BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(F "" "TIMEOUT" "LINKS" ${ARGN})
+  cmake_parse_arguments(F "QT" "TIMEOUT" "LINKS;LABELS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp")
   file(GLOB _common CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/common/*.cpp")
   foreach(_test IN LISTS _tests)
@@ -78,8 +83,12 @@ function(crg_add_test_folder)
     if(F_TIMEOUT)
       set(_timeout_arg TIMEOUT ${F_TIMEOUT})
     endif()
-    crg_add_gtest(NAME ${_name} SOURCES ${_test} ${_common} LINKS ${F_LINKS} ${_timeout_arg}
-                  TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}/test")
+    set(_qt_arg)
+    if(F_QT)
+      set(_qt_arg QT)
+    endif()
+    crg_add_gtest(NAME ${_name} SOURCES ${_test} ${_common} LINKS ${F_LINKS} ${_timeout_arg} ${_qt_arg}
+                  LABELS ${F_LABELS} TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}/test")
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
       target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
     endif()
@@ -117,6 +126,6 @@ function(crg_add_fuzz_target)
     target_link_libraries(${F_NAME}Corpus PRIVATE CRGFuzzCorpusMain ${F_LINKS})
     add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS})
     set_tests_properties(${F_NAME}Corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CRG_SANITIZER_ENVIRONMENT}")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()

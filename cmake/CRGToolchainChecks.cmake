@@ -28,28 +28,19 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   endif()
 endif()
 
-# Sanitizer builds: every test runs with the suppression files of
-# cmake/sanitizers/ (third-party leaks and races only); a report fails it.
-set(_crg_sanitizer_dir "${CMAKE_CURRENT_LIST_DIR}/sanitizers")
-set(CRG_SANITIZER_ENVIRONMENT "")
+# Sanitizer builds. The test mains carry the options and the suppressions of
+# cmake/sanitizers/ (third-party leaks and races only) as the sanitizers'
+# built-in defaults (Testing/crgSanitizerDefaults.cpp.in), so every test
+# process and every child it starts uses them; a report fails the test.
+set(CRG_SANITIZER_SUPPRESSIONS_DIR "${CMAKE_CURRENT_LIST_DIR}/sanitizers")
 if(CRG_ENABLE_SANITIZERS)
   set(_crg_sanitize -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${_crg_sanitize})
   add_link_options(${_crg_sanitize})
-  set(CRG_SANITIZER_ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
-    "LSAN_OPTIONS=suppressions=${_crg_sanitizer_dir}/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${_crg_sanitizer_dir}/ubsan.supp")
 endif()
 if(CRG_ENABLE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # Reports go to files, not to standard error: tests that parse what a
-  # process writes there (the logbook's fallback output) must not read them.
-  # A report still fails the process through ThreadSanitizer's exit code.
-  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/sanitizer-reports")
-  set(CRG_SANITIZER_ENVIRONMENT
-    "TSAN_OPTIONS=suppressions=${_crg_sanitizer_dir}/tsan.supp:log_path=${CMAKE_BINARY_DIR}/sanitizer-reports/tsan")
 endif()
 if(CRG_BUILD_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

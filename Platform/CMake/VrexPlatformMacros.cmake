@@ -48,7 +48,8 @@ endfunction()
 #                    [LABELS unit|offscreen|xvfb] [TIMEOUT <s>] [DEPENDS <targets...>])
 #
 # A GoogleTest executable on the project's test main (crg_add_gtest), each
-# test case registered with CTest under the given label:
+# test case registered with CTest under the given label; offscreen and xvfb
+# tests get the Qt test main (one QApplication, crg_add_gtest(... QT)):
 #   unit       no display;
 #   offscreen  QT_QPA_PLATFORM=offscreen (the project's default environment);
 #   xvfb       run (and discovered) under "xvfb-run -a" with Mesa's software
@@ -78,7 +79,11 @@ function(vrex_platform_test)
       message(WARNING "vrex_platform_test: xvfb-run not found; ${T_NAME} runs without a virtual display")
     endif()
   endif()
-  crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout})
+  set(_qt)
+  if("offscreen" IN_LIST T_LABELS OR "xvfb" IN_LIST T_LABELS)
+    set(_qt QT)
+  endif()
+  crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt})
   if(T_DEPENDS)
     add_dependencies(${T_NAME} ${T_DEPENDS})
   endif()
