@@ -39,11 +39,16 @@ function(crg_add_gtest)
     CRG_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
     CRG_LIBRARY_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
     CRG_SHARED_LIBRARY_SUFFIX="${CMAKE_SHARED_LIBRARY_SUFFIX}")
+  # An empty LABELS value would vanish from the list and make the next
+  # keyword a label, so LABELS is only passed with labels.
+  set(_properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_LABELS)
+    list(APPEND _properties LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${_properties})
 endfunction()
 
 # crg_add_benchmark(NAME <exe> SOURCES <src...> [LINKS <targets...>])

@@ -88,3 +88,137 @@ function(vrex_platform_test)
     add_dependencies(${T_NAME} ${T_DEPENDS})
   endif()
 endfunction()
+
+# vrex_add_plugin(NAME <symbolic name> SOURCES <src...> [UI <ui...>]
+#                 [RESOURCES <files...>] MANIFEST_HEADERS <Key=value...>
+#                 PLUGIN_XML <file> [QCH <folder with a .qhp>] [PX_MODULE]
+#                 [LINKS <targets...>] [TEST])
+#
+# Builds the workbench plug-in <symbolic name> as the shared library
+# lib<symbolic name with "_" for ".">, into lib/plugins/ of the build and
+# install trees (other plug-ins may link it). With TEST it goes into the
+# calling folder's plugins/ of the build tree and is never installed.
+# Generates META-INF/MANIFEST.MF (Plugin-SymbolicName first, then the given
+# headers as "Key: value") and two Qt resource trees under ":/<symbolic name>/":
+# one with the manifest, one with plugin.xml, the RESOURCES (by their path
+# relative to plugin.xml's folder, else the calling folder) and, with QCH, resources/<target>.qch built
+# by qhelpgenerator from the folder's .qhp. AUTOMOC, AUTOUIC and AUTORCC are
+# on; RPATH is $ORIGIN/..:$ORIGIN. PX_MODULE makes the library the px module
+# named after the target. The target's name is the library name without "lib".
+function(vrex_add_plugin)
+  cmake_parse_arguments(P "PX_MODULE;TEST" "NAME;PLUGIN_XML;QCH"
+    "SOURCES;UI;RESOURCES;MANIFEST_HEADERS;LINKS" ${ARGN})
+  if(NOT P_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)*$")
+    message(FATAL_ERROR "vrex_add_plugin: NAME '${P_NAME}' is not a symbolic name")
+  endif()
+  if(P_TEST AND NOT CRG_BUILD_TESTING)
+    return()
+  endif()
+  string(REPLACE "." "_" _target "${P_NAME}")
+  set(_gen "${CMAKE_CURRENT_BINARY_DIR}/${_target}_plugin")
+
+  # The manifest.
+  set(_manifest "Plugin-SymbolicName: ${P_NAME}\n")
+  foreach(_header IN LISTS P_MANIFEST_HEADERS)
+    string(FIND "${_header}" "=" _eq)
+    if(_eq LESS 1)
+      message(FATAL_ERROR "vrex_add_plugin(${P_NAME}): manifest header '${_header}' is not Key=value")
+    endif()
+    string(SUBSTRING "${_header}" 0 ${_eq} _key)
+    math(EXPR _value_start "${_eq} + 1")
+    string(SUBSTRING "${_header}" ${_value_start} -1 _value)
+    if(NOT _key STREQUAL "Plugin-SymbolicName")
+      string(APPEND _manifest "${_key}: ${_value}\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT "${_gen}/META-INF/MANIFEST.MF" CONTENT "${_manifest}")
+
+  # Tree 2: plugin.xml, resources, and the help file.
+  set(_files)
+  set(_depends)
+  if(P_PLUGIN_XML)
+    get_filename_component(_xml "${P_PLUGIN_XML}" ABSOLUTE)
+    string(APPEND _files "    <file alias=\"plugin.xml\">${_xml}</file>\n")
+    list(APPEND _depends "${_xml}")
+  endif()
+  # Resources are named by their path relative to plugin.xml's folder (as
+  # plugin.xml names its icons), else to the calling folder.
+  set(_base "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(P_PLUGIN_XML)
+    get_filename_component(_base "${_xml}" DIRECTORY)
+  endif()
+  foreach(_resource IN LISTS P_RESOURCES)
+    get_filename_component(_abs "${_resource}" ABSOLUTE)
+    file(RELATIVE_PATH _alias "${_base}" "${_abs}")
+    string(APPEND _files "    <file alias=\"${_alias}\">${_abs}</file>\n")
+    list(APPEND _depends "${_abs}")
+  endforeach()
+  if(P_QCH)
+    get_filename_component(_qch_dir "${P_QCH}" ABSOLUTE)
+    file(GLOB _qhp "${_qch_dir}/*.qhp")
+    find_program(VREX_QHELPGENERATOR NAMES qhelpgenerator qhelpgenerator-qt5
+      HINTS /usr/lib/qt5/bin /usr/lib/x86_64-linux-gnu/qt5/bin)
+    if(NOT _qhp)
+      message(WARNING "vrex_add_plugin(${P_NAME}): no .qhp in ${_qch_dir}; the plug-in has no help file")
+    elseif(NOT VREX_QHELPGENERATOR)
+      message(WARNING "vrex_add_plugin(${P_NAME}): qhelpgenerator not found (qttools5-dev-tools); the plug-in has no help file")
+    else()
+      list(GET _qhp 0 _qhp)
+      file(GLOB_RECURSE _qch_inputs "${_qch_dir}/*")
+      set(_qch "${_gen}/resources/${_target}.qch")
+      add_custom_command(OUTPUT "${_qch}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_gen}/resources"
+        COMMAND ${VREX_QHELPGENERATOR} "${_qhp}" -o "${_qch}"
+        DEPENDS ${_qch_inputs}
+        COMMENT "Generating the help file of ${P_NAME}"
+        VERBATIM)
+      string(APPEND _files "    <file alias=\"resources/${_target}.qch\">${_qch}</file>\n")
+      list(APPEND _depends "${_qch}")
+    endif()
+  endif()
+
+  set(_rcc_sources)
+  foreach(_tree manifest cached)
+    if(_tree STREQUAL "manifest")
+      set(_content "    <file alias=\"META-INF/MANIFEST.MF\">${_gen}/META-INF/MANIFEST.MF</file>\n")
+      set(_tree_depends "${_gen}/META-INF/MANIFEST.MF")
+    else()
+      set(_content "${_files}")
+      set(_tree_depends ${_depends})
+    endif()
+    set(_qrc "${_gen}/${_target}_${_tree}.qrc")
+    file(GENERATE OUTPUT "${_qrc}" CONTENT
+      "<RCC>\n  <qresource prefix=\"/${P_NAME}\">\n${_content}  </qresource>\n</RCC>\n")
+    set(_cpp "${_gen}/qrc_${_target}_${_tree}.cpp")
+    # rcc by hand, not AUTORCC: the help file is generated at build time.
+    add_custom_command(OUTPUT "${_cpp}"
+      COMMAND Qt5::rcc --name "${_target}_${_tree}" --output "${_cpp}" "${_qrc}"
+      DEPENDS "${_qrc}" ${_tree_depends}
+      VERBATIM)
+    set_source_files_properties("${_cpp}" PROPERTIES SKIP_AUTOGEN ON)
+    list(APPEND _rcc_sources "${_cpp}")
+  endforeach()
+
+  add_library(${_target} SHARED ${P_SOURCES} ${P_UI} ${_rcc_sources})
+  target_link_libraries(${_target} PRIVATE Platform::CTKPluginFramework Qt5::Core ${P_LINKS})
+  if(P_TEST)
+    set(_out "${CMAKE_CURRENT_BINARY_DIR}/plugins")
+  else()
+    set(_out "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/plugins")
+  endif()
+  set_target_properties(${_target} PROPERTIES
+    AUTOMOC ON
+    AUTOUIC ON
+    AUTORCC ON
+    LIBRARY_OUTPUT_DIRECTORY "${_out}"
+    BUILD_RPATH "$ORIGIN/..;$ORIGIN"
+    INSTALL_RPATH "$ORIGIN/..;$ORIGIN"
+    VREX_PLUGIN_SYMBOLIC_NAME "${P_NAME}")
+  target_include_directories(${_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+  if(P_PX_MODULE)
+    vrex_add_px_module(TARGET ${_target} MODULE_NAME ${_target})
+  endif()
+  if(NOT P_TEST)
+    install(TARGETS ${_target} LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/plugins")
+  endif()
+endfunction()

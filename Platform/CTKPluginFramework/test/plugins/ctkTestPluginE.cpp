@@ -1,0 +1,20 @@
+#include "ctkTestPluginLog.h"
+
+#include "ctkPluginActivator.h"
+
+#include <stdexcept>
+
+namespace
+{
+  class ctkTestPluginE : public QObject, public ctkPluginActivator
+  {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.commontk.pluginfw.pluginactivator")
+    Q_INTERFACES(ctkPluginActivator)
+  public:
+    void start(ctkPluginContext* context) override { ctkTestPluginLog("start", context); }
+    void stop(ctkPluginContext* context) override { ctkTestPluginLog("stop", context); }
+  };
+}
+
+#include "ctkTestPluginE.moc"

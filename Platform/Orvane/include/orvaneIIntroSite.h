@@ -1,0 +1,7 @@
+#ifndef ORVANEIINTROSITE_H
+#define ORVANEIINTROSITE_H
+
+// Declared with the other sites.
+#include "orvaneIWorkbenchPartSite.h"
+
+#endif

@@ -1,0 +1,70 @@
+#ifndef ORVANEMAINWINDOWPRESENTATION_H
+#define ORVANEMAINWINDOWPRESENTATION_H
+
+#include "orvaneIWorkbenchPresentation.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QDockWidget;
+class QMainWindow;
+class QTabWidget;
+
+namespace orvane
+{
+  // The presentation of the workbench program and of the test harness, on a
+  // QMainWindow: a QDockWidget per view (object name = view id, title = view
+  // name, icon from the plug-in's resources), a QTabWidget editor area as the
+  // central widget. Part activation follows focus and tab changes;
+  // visibility follows dock and tab state; the dock's and tab's close
+  // buttons close the part. The host adds its menus and docks around it.
+  class ORVANE_EXPORT MainWindowPresentation : public QObject, public IWorkbenchPresentation
+  {
+    Q_OBJECT
+
+  public:
+    // Uses window (not owned), or a new main window when null (owned).
+    explicit MainWindowPresentation(QMainWindow* window = nullptr);
+    ~MainWindowPresentation() override;
+
+    QMainWindow* GetMainWindow() const;
+    QTabWidget* GetEditorArea() const;
+    // The dock of a view container (null for editors).
+    QDockWidget* GetDock(QWidget* container) const;
+    QDockWidget* FindDock(const QString& viewId) const;
+
+    void SetListener(Listener* listener) override;
+    QWidget* GetShell() const override;
+    QWidget* AddPart(PartKind kind, const QString& id, const QString& title, const QIcon& icon) override;
+    void RemovePart(QWidget* container) override;
+    void ShowPart(QWidget* container) override;
+    void HidePart(QWidget* container) override;
+    void ActivatePart(QWidget* container) override;
+    bool IsPartVisible(QWidget* container) const override;
+    void SetPartTitle(QWidget* container, const QString& title) override;
+    QByteArray SaveLayout() const override;
+    bool RestoreLayout(const QByteArray& state) override;
+    void ApplyDefaultLayout(bool editorAreaOnly, const QStringList& viewIds) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void OnCurrentTabChanged(int index);
+    void OnTabCloseRequested(int index);
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    QWidget* ContainerOf(QWidget* widget) const;
+    void NotifyVisibility(QWidget* container, bool visible);
+
+    QMainWindow* m_Window;
+    bool m_OwnsWindow;
+    QTabWidget* m_EditorArea;
+    Listener* m_Listener = nullptr;
+    QHash<QWidget*, QDockWidget*> m_Docks;
+    QHash<QWidget*, bool> m_Visible;
+    QPointer<QWidget> m_CurrentEditor;
+  };
+}
+
+#endif
