@@ -12,7 +12,7 @@ libqwt-qt5-dev
 libboost-dev libboost-filesystem-dev libboost-program-options-dev
 libfftw3-dev libeigen3-dev libpoco-dev libexpat1-dev zlib1g-dev
 xvfb xauth
-insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom
+insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom python3
 "
 
 missing=""

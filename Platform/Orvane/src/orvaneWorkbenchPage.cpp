@@ -14,6 +14,7 @@
 namespace orvane
 {
   IWorkbenchPage::~IWorkbenchPage() = default;
+  IPartListener::~IPartListener() = default;
 
   // Turns a part's PROP_INPUT into the part event INPUT_CHANGED and keeps
   // the presentation's title in step with PROP_TITLE.

@@ -1,0 +1,445 @@
+// PixelDumpTool: writes the voxel values of several images (every time step of
+// a 3D+t image as its own column) into one CSV file, optionally restricted to
+// the voxels of a mask.
+
+#include "vrexCommandLineProgram.h"
+
+#include <vrexCommandLineParser.h>
+#include <vrexException.h>
+#include <vrexImage.h>
+#include <vrexImageAccessByItk.h>
+#include <vrexImageTimeSelector.h>
+#include <vrexPseudoLogStream.h>
+
+#include <itkCastImageFilter.h>
+#include <itkExtractImageFilter.h>
+#include <itkImage.h>
+#include <itkImageRegionConstIteratorWithIndex.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <map>
+#include <sstream>
+
+namespace
+{
+  using InternalImageType = itk::Image<double, 3>;
+  using IndexType = InternalImageType::IndexType;
+  using ImageMapType = std::map<std::string, InternalImageType::Pointer>;
+  using DumpedPixelsType = std::map<IndexType, std::vector<double>, bool (*)(const IndexType&, const IndexType&)>;
+  using ThreeDimensions = vrex::DimensionList<3>;
+
+  bool IndexLess(const IndexType& a, const IndexType& b)
+  {
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+      if (a[i] != b[i])
+      {
+        return a[i] < b[i];
+      }
+    }
+    return false;
+  }
+
+  std::vector<std::string> inFilenames;
+  std::string outFileName;
+  std::string maskFileName;
+  std::vector<std::string> captions;
+  std::vector<vrex::Image::Pointer> images;
+  vrex::Image::Pointer mask;
+
+  InternalImageType::RegionType relevantRegion;
+  InternalImageType::PointType relevantOrigin;
+  InternalImageType::SpacingType relevantSpacing;
+  InternalImageType::DirectionType relevantDirection;
+  ImageMapType internalImages;
+  DumpedPixelsType dumpedPixels(IndexLess);
+
+  void setupParser(vrexCommandLineParser& parser)
+  {
+    vrex::cmdapps::SetUpProgramHeader(
+      parser, "Generic Analysis Tools", "Pixel Dumper",
+      "MiniApp that allows to dump the pixel values of all passed files into a csv. The region of dumping can defined "
+      "by a mask. All images (and mask) must have the same geometrie.");
+
+    parser.beginGroup("Required I/O parameters");
+    parser.addArgument("inputs", "i", vrexCommandLineParser::StringList, "Input files",
+                       "list of the images that should be dumped.", px::Any(), false);
+    parser.addArgument("output", "o", vrexCommandLineParser::File, "Output file", "where to save the csv.", px::Any(),
+                       false, false, false, vrexCommandLineParser::Output);
+    parser.endGroup();
+
+    parser.beginGroup("Optional parameters");
+    parser.addArgument("mask", "m", vrexCommandLineParser::File, "Mask file",
+                       "Mask that defines the spatial image region that should be dumped. Must have the same geometry "
+                       "as the input images!",
+                       px::Any(), true, false, false, vrexCommandLineParser::Input);
+    parser.addArgument("captions", "c", vrexCommandLineParser::StringList, "Captions of image columns",
+                       "If provided the pixel columns of the csv will be named according to the passed values instead "
+                       "of using the image pathes. Number of images and names must be equal.");
+    parser.addArgument("help", "h", vrexCommandLineParser::Bool, "Help:", "Show this help text");
+    parser.endGroup();
+  }
+
+  bool configureApplicationSettings(std::map<std::string, px::Any> parsedArgs)
+  {
+    if (parsedArgs.empty())
+    {
+      return false;
+    }
+    inFilenames = vrex::cmdapps::GetStringList(parsedArgs, "inputs");
+    outFileName = vrex::cmdapps::GetString(parsedArgs, "output");
+    if (parsedArgs.count("mask"))
+    {
+      maskFileName = vrex::cmdapps::GetString(parsedArgs, "mask");
+    }
+    captions = inFilenames;
+    if (parsedArgs.count("captions"))
+    {
+      captions = vrex::cmdapps::GetStringList(parsedArgs, "captions");
+    }
+    return true;
+  }
+
+  /** Takes the reference geometry from the ITK view of the reference image. */
+  struct ExtractGeometry
+  {
+    template <class TImage>
+    void operator()(TImage* image) const
+    {
+      relevantRegion = image->GetLargestPossibleRegion();
+      relevantOrigin = image->GetOrigin();
+      relevantSpacing = image->GetSpacing();
+      relevantDirection = image->GetDirection();
+    }
+  };
+
+  bool RegionInside(const InternalImageType::RegionType& inner, const InternalImageType::RegionType& outer)
+  {
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+      const auto innerEnd = inner.GetIndex()[i] + static_cast<itk::IndexValueType>(inner.GetSize()[i]);
+      const auto outerEnd = outer.GetIndex()[i] + static_cast<itk::IndexValueType>(outer.GetSize()[i]);
+      if (inner.GetSize()[i] == 0 || inner.GetIndex()[i] < outer.GetIndex()[i] || innerEnd > outerEnd)
+      {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  /** Checks one time step against the reference geometry and crops it to the
+   *  reference region as an image of double values. */
+  struct CheckAndExtractRegion
+  {
+    InternalImageType::Pointer& result;
+
+    template <class TImage>
+    void operator()(TImage* image) const
+    {
+      constexpr double tolerance = 1e-6;
+      if ((image->GetSpacing() - relevantSpacing).GetSquaredNorm() > tolerance)
+      {
+        vrexThrow() << "Images need to have same spacing! (Image spacing: " << image->GetSpacing()
+                    << "; relevant spacing: " << relevantSpacing << ")";
+      }
+      for (unsigned int i = 0; i < 3; ++i)
+      {
+        for (unsigned int j = 0; j < 3; ++j)
+        {
+          if (std::abs(image->GetDirection()[i][j] - relevantDirection[i][j]) > tolerance)
+          {
+            vrexThrow() << "Images need to have same direction! (Image direction: " << image->GetDirection()
+                        << "; relevant direction: " << relevantDirection << ")";
+          }
+        }
+      }
+      if (image->GetOrigin().SquaredEuclideanDistanceTo(relevantOrigin) > tolerance)
+      {
+        vrexThrow() << "Images need to have same origin! (Image origin: " << image->GetOrigin()
+                    << "; relevant origin: " << relevantOrigin << ")";
+      }
+      if (!RegionInside(relevantRegion, image->GetLargestPossibleRegion()))
+      {
+        vrexThrow() << "Images need to have same region! (Image region: " << image->GetLargestPossibleRegion()
+                    << "; relevant region: " << relevantRegion << ")";
+      }
+
+      using ExtractFilterType = itk::ExtractImageFilter<TImage, TImage>;
+      using CastFilterType = itk::CastImageFilter<TImage, InternalImageType>;
+      auto extract = ExtractFilterType::New();
+      extract->SetInput(image);
+      extract->SetExtractionRegion(relevantRegion);
+      auto cast = CastFilterType::New();
+      cast->SetInput(extract->GetOutput());
+      cast->Update();
+      result = cast->GetOutput();
+    }
+  };
+
+  /** Fills dumpedPixels with the values of all columns at every selected voxel
+   *  of the reference region. */
+  struct CollectVoxelValues
+  {
+    template <class TImage>
+    void operator()(TImage* image) const
+    {
+      itk::ImageRegionConstIteratorWithIndex<TImage> iterator(image, relevantRegion);
+      for (iterator.GoToBegin(); !iterator.IsAtEnd(); ++iterator)
+      {
+        if (mask.IsNotNull() && !(iterator.Get() > 0))
+        {
+          continue;
+        }
+        const IndexType index = iterator.GetIndex();
+        std::vector<double> values;
+        values.reserve(internalImages.size());
+        for (const auto& column : internalImages)
+        {
+          values.push_back(column.second->GetPixel(index));
+        }
+        dumpedPixels.emplace(index, std::move(values));
+      }
+    }
+  };
+
+  ImageMapType ConvertImageTimeSteps(const vrex::Image* image)
+  {
+    ImageMapType result;
+    const unsigned int steps = image->GetTimeGeometry()->CountTimeSteps();
+    for (unsigned int t = 0; t < steps; ++t)
+    {
+      auto selector = vrex::ImageTimeSelector::New();
+      selector->SetInput(image);
+      selector->SetTimeNr(static_cast<int>(t));
+      selector->Update();
+      InternalImageType::Pointer extracted;
+      vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(selector->GetOutput(),
+                                                                         CheckAndExtractRegion{ extracted });
+      result["[" + std::to_string(t) + "]"] = extracted;
+    }
+    return result;
+  }
+
+  /** Adds a column unless its key is taken; a dropped column is named on
+   *  standard error, as it would otherwise vanish from the table unnoticed. */
+  void InsertColumn(const std::string& key, const InternalImageType::Pointer& image, const std::string& caption)
+  {
+    if (!internalImages.emplace(key, image).second)
+    {
+      std::cerr << "Warning: the column \"" << key << "\" of image \"" << caption
+                << "\" is dropped, because an earlier column has the same name." << std::endl;
+    }
+  }
+
+  const vrex::Image* ReferenceImage()
+  {
+    return mask.IsNotNull() ? mask.GetPointer() : images.front().GetPointer();
+  }
+
+  void doDumping()
+  {
+    if (mask.IsNotNull() && mask->GetTimeGeometry()->CountTimeSteps() > 1)
+    {
+      std::cout << "Pixel Dumper: Selected mask has multiple timesteps. Only use first timestep to mask the pixel "
+                   "dumping."
+                << std::endl;
+      auto selector = vrex::ImageTimeSelector::New();
+      selector->SetInput(mask);
+      selector->SetTimeNr(0);
+      selector->Update();
+      mask = selector->GetOutput();
+    }
+
+    try
+    {
+      vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(ReferenceImage(), ExtractGeometry{});
+    }
+    catch (const std::exception& e)
+    {
+      std::cerr << "Error extracting image geometry. Error text: " << e.what();
+      throw;
+    }
+
+    for (std::size_t w = 0; w < images.size(); ++w)
+    {
+      const std::string& caption = captions[w];
+      try
+      {
+        const ImageMapType steps = ConvertImageTimeSteps(images[w]);
+        if (steps.size() == 1)
+        {
+          InsertColumn(caption, steps.begin()->second, caption);
+        }
+        else
+        {
+          for (const auto& step : steps)
+          {
+            InsertColumn(caption + " " + step.first, step.second, caption);
+          }
+        }
+      }
+      catch (const std::exception& e)
+      {
+        std::cerr << "Inconsistent image \"" << caption << "\" will be excluded from the collection. Error: "
+                  << e.what() << std::endl;
+      }
+    }
+
+    vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(ReferenceImage(), CollectVoxelValues{});
+  }
+
+  /** A CSV field, quoted (with inner quotes doubled) exactly when it holds a
+   *  comma, a quote, CR or LF, so that such captions keep the table intact. */
+  std::string CsvField(const std::string& text)
+  {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    {
+      return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text)
+    {
+      quoted += c;
+      if (c == '"')
+      {
+        quoted += '"';
+      }
+    }
+    return quoted + "\"";
+  }
+
+  /** General notation with six significant digits in the "C" locale; a NaN is
+   *  "nan" whatever its sign. */
+  std::string CsvNumber(double value)
+  {
+    if (std::isnan(value))
+    {
+      return "nan";
+    }
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << value;
+    return stream.str();
+  }
+
+  /** Writes the table to a temporary file beside outFileName and renames it at
+   *  the end, so a failed run leaves no partial file and an existing file
+   *  intact. */
+  void storeCSV()
+  {
+    namespace fs = std::filesystem;
+    const fs::path target(outFileName);
+    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+    {
+      vrexThrow() << "Cannot write the CSV file \"" << outFileName << "\": cannot create a file in its directory.";
+    }
+    ::close(descriptor);
+    bool written = false;
+    {
+      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+      file.imbue(std::locale::classic());
+      file << "x,y,z";
+      for (const auto& column : internalImages)
+      {
+        file << "," << CsvField(column.first);
+      }
+      file << "\n" << std::flush;
+      for (const auto& row : dumpedPixels)
+      {
+        file << row.first[0] << "," << row.first[1] << "," << row.first[2];
+        for (const double value : row.second)
+        {
+          file << "," << CsvNumber(value);
+        }
+        file << "\n" << std::flush;
+      }
+      file.close();
+      written = !file.fail();
+    }
+    std::error_code error;
+    if (written)
+    {
+      // mkstemp creates the file for the owner only; a CSV gets the usual
+      // permissions of a new file.
+      const mode_t creationMask = ::umask(0);
+      ::umask(creationMask);
+      fs::permissions(temporary, static_cast<fs::perms>(0666 & ~creationMask), error);
+      fs::rename(temporary, target, error);
+      written = !error;
+    }
+    if (!written)
+    {
+      fs::remove(temporary, error);
+      vrexThrow() << "Cannot write the CSV file \"" << outFileName << "\".";
+    }
+  }
+}
+
+int main(int argc, char** argv)
+{
+  vrexCommandLineParser parser;
+  setupParser(parser);
+  const std::map<std::string, px::Any> parsedArgs = parser.parseArguments(argc, argv, nullptr);
+  const vrex::PreferenceListReaderOptionsFunctor readerOptions = vrex::cmdapps::CreateReaderOptions();
+
+  if (!vrex::cmdapps::ConfigureSettings(configureApplicationSettings, parsedArgs))
+  {
+    return EXIT_FAILURE;
+  }
+
+  if (vrex::cmdapps::IsHelpRequested(parsedArgs))
+  {
+    std::cout << parser.helpText();
+    return EXIT_SUCCESS;
+  }
+
+  if (!captions.empty() && captions.size() != inFilenames.size())
+  {
+    std::cerr << "Cannot dump images. Number of given captions does not equal number of given images.";
+    return EXIT_FAILURE;
+  }
+
+  const auto failure = vrex::cmdapps::RunGuarded([&] {
+    vrex::cmdapps::CheckOutputLocation(outFileName);
+
+    std::cout << "Load images:" << std::endl;
+    for (const std::string& path : inFilenames)
+    {
+      std::cout << "Input: " << path << std::endl;
+      images.push_back(vrex::cmdapps::LoadImage(path, readerOptions, "input"));
+    }
+
+    if (!maskFileName.empty())
+    {
+      mask = vrex::cmdapps::LoadImage(maskFileName, readerOptions, "mask");
+      std::cout << "Mask:  " << maskFileName << std::endl;
+    }
+    else
+    {
+      std::cout << "Mask:  none" << std::endl;
+    }
+
+    doDumping();
+    storeCSV();
+
+    std::cout << "Processing finished." << std::endl;
+  });
+  if (failure)
+  {
+    VREX_ERROR << *failure;
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}

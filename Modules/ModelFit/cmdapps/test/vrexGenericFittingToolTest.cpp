@@ -1,0 +1,368 @@
+// GenericFittingTool run as a real process on fused 3D+t series; the parameter
+// images are read back with ITK and compared with closed-form fits and with
+// the parameters the series were made from.
+
+#include "vrexCmdAppsTestSupport.h"
+
+#include <crgTestHelpers.h>
+
+#include <vrexIOUtil.h>
+#include <vrexPointSet.h>
+
+#include <itkImageRegionConstIterator.h>
+#include <itkImageRegionIterator.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+namespace
+{
+  using namespace vrex::testing;
+
+  const std::string Banner = "Running Command Line Utility *Generic Fitting*\n";
+
+  std::string G(double value)
+  {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%.17g", value);
+    return buffer;
+  }
+
+  /** Fuses the volumes into path with the fusion program. */
+  void Fuse(const std::vector<std::string>& volumes, const std::vector<double>& boundsMs, const std::string& path)
+  {
+    std::vector<std::string> arguments = { "-i" };
+    arguments.insert(arguments.end(), volumes.begin(), volumes.end());
+    arguments.push_back("-t");
+    for (double bound : boundsMs)
+      arguments.push_back(G(bound));
+    arguments.insert(arguments.end(), { "-o", path });
+    const auto run = RunProgram(ProgramPath("Fuse3Dto4DImageTool"), arguments);
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+  }
+
+  /** Closed-form least squares line through (t, y). */
+  std::pair<double, double> LineFit(const std::vector<double>& t, const std::vector<double>& y)
+  {
+    double mt = 0, my = 0;
+    for (std::size_t k = 0; k < t.size(); ++k)
+    {
+      mt += t[k];
+      my += y[k];
+    }
+    mt /= t.size();
+    my /= t.size();
+    double stt = 0, sty = 0;
+    for (std::size_t k = 0; k < t.size(); ++k)
+    {
+      stt += (t[k] - mt) * (t[k] - mt);
+      sty += (t[k] - mt) * (y[k] - my);
+    }
+    const double slope = sty / stt;
+    return { slope, my - slope * mt };
+  }
+
+  std::vector<double> Curve(const SeriesType* series, const VolumeType::IndexType& index)
+  {
+    std::vector<double> values;
+    const auto steps = series->GetLargestPossibleRegion().GetSize()[3];
+    for (itk::IndexValueType k = 0; k < static_cast<itk::IndexValueType>(steps); ++k)
+      values.push_back(series->GetPixel({ { index[0], index[1], index[2], k } }));
+    return values;
+  }
+
+  std::vector<double> GridSeconds(const std::vector<double>& boundsMs)
+  {
+    std::vector<double> grid(boundsMs.begin(), boundsMs.end() - 1);
+    for (double& t : grid)
+      t /= 1000.0;
+    return grid;
+  }
+
+  /** Progress pieces "<value>% " on one line, monotone, ending with 100. */
+  void ExpectProgressLine(const std::string& line)
+  {
+    ASSERT_TRUE(crg::testing::endsWith(line, "100% ")) << line;
+    std::istringstream stream(line);
+    std::string piece;
+    double previous = -1;
+    int count = 0;
+    while (stream >> piece)
+    {
+      ASSERT_EQ('%', piece.back()) << line;
+      const double value = std::stod(piece.substr(0, piece.size() - 1));
+      EXPECT_GE(value, previous) << line;
+      EXPECT_LE(value, 100.0);
+      previous = value;
+      ++count;
+    }
+    EXPECT_GE(count, 2);
+  }
+
+  std::vector<std::string> Lines(const std::string& text)
+  {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+      lines.push_back(line);
+    return lines;
+  }
+
+  /** The console lines of a complete run; the progress line is checked apart. */
+  void ExpectRunLines(const ProgramRun& run, const std::string& input, const std::string& maskLine,
+                      const std::string& style, const std::string& model)
+  {
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(9u, lines.size()) << run.out;
+    EXPECT_EQ(Banner, lines[0] + "\n");
+    EXPECT_EQ("Input: " + input, lines[1]);
+    EXPECT_EQ(maskLine, lines[2]);
+    EXPECT_EQ("Style: " + style, lines[3]);
+    EXPECT_EQ(model, lines[4]);
+    EXPECT_EQ("Started fitting process...", lines[5]);
+    ExpectProgressLine(lines[6]);
+    EXPECT_EQ("Finished fitting process", lines[7]);
+    EXPECT_EQ("Processing finished.", lines[8]);
+  }
+
+  /** Compares every voxel of the parameter image with the expected value. */
+  void ExpectParameterImage(const std::string& path, const std::function<double(const VolumeType::IndexType&)>& expected,
+                            double tolerance)
+  {
+    ASSERT_TRUE(FileExists(path)) << path;
+    const auto image = ReadImage<itk::Image<double, 3>>(path);
+    std::size_t mismatches = 0;
+    itk::ImageRegionConstIterator<itk::Image<double, 3>> it(image, image->GetLargestPossibleRegion());
+    for (it.GoToBegin(); !it.IsAtEnd(); ++it)
+    {
+      const double want = expected(it.GetIndex());
+      if (!(std::abs(it.Get() - want) <= tolerance * (1.0 + std::abs(want))) && mismatches++ < 5)
+        ADD_FAILURE() << path << " at " << it.GetIndex() << ": " << it.Get() << " instead of " << want;
+    }
+    EXPECT_EQ(0u, mismatches) << path;
+  }
+
+  class GenericFittingTool : public ::testing::Test
+  {
+  protected:
+    void SetUp() override
+    {
+      m_Series = WriteHeadSeries(".", 12);
+      Fuse(m_Series.volumePaths, m_Series.boundsMs, "fused.nrrd");
+    }
+
+    HeadSeries m_Series;
+  };
+
+  TEST_F(GenericFittingTool, PixelBasedLinearFitGivesTheClosedFormLinePerVoxel)
+  {
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "fused.nrrd", "-o", "fit.nrrd" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    ExpectRunLines(run, "fused.nrrd", "Mask:  none", "pixel based", "Model:  linear");
+
+    const auto fused = ReadImage<SeriesType>("fused.nrrd");
+    const auto grid = GridSeconds(m_Series.boundsMs);
+    ExpectParameterImage("fit_slope.nrrd", [&](const auto& index) { return LineFit(grid, Curve(fused, index)).first; },
+                         1e-5);
+    ExpectParameterImage("fit_offset.nrrd",
+                         [&](const auto& index) { return LineFit(grid, Curve(fused, index)).second; }, 1e-5);
+    // ... which are the parameters the series was made from.
+    ExpectParameterImage("fit_slope.nrrd", [&](const auto& index) { return m_Series.slope->GetPixel(index); }, 1e-4);
+  }
+
+  TEST_F(GenericFittingTool, RoiBasedFitIsTheLineOfTheMeanCurveInsideTheMask)
+  {
+    // A few atlas labels as the region.
+    auto region = LabelImageType::New();
+    region->CopyInformation(m_Series.atlas);
+    region->SetRegions(m_Series.atlas->GetLargestPossibleRegion());
+    region->Allocate();
+    itk::ImageRegionConstIterator<LabelImageType> labels(m_Series.atlas, m_Series.atlas->GetLargestPossibleRegion());
+    itk::ImageRegionIterator<LabelImageType> out(region, region->GetLargestPossibleRegion());
+    std::size_t inside = 0;
+    for (labels.GoToBegin(), out.GoToBegin(); !labels.IsAtEnd(); ++labels, ++out)
+    {
+      out.Set(labels.Get() > 0 && labels.Get() <= 20 ? 1 : 0);
+      inside += out.Get();
+    }
+    ASSERT_GT(inside, 10u);
+    WriteImage(region.GetPointer(), "region.nrrd");
+
+    const auto run =
+      RunProgram(ProgramPath("GenericFittingTool"), { "-i", "fused.nrrd", "-m", "region.nrrd", "-r", "-o", "roi.nii.gz" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    ExpectRunLines(run, "fused.nrrd", "Mask:  region.nrrd", "ROI based", "Model:  linear");
+
+    const auto fused = ReadImage<SeriesType>("fused.nrrd");
+    std::vector<double> mean(12, 0.0);
+    itk::ImageRegionConstIterator<LabelImageType> mask(region, region->GetLargestPossibleRegion());
+    for (mask.GoToBegin(); !mask.IsAtEnd(); ++mask)
+    {
+      if (mask.Get() > 0)
+      {
+        const auto curve = Curve(fused, mask.GetIndex());
+        for (std::size_t k = 0; k < 12; ++k)
+          mean[k] += curve[k] / inside;
+      }
+    }
+    const auto line = LineFit(GridSeconds(m_Series.boundsMs), mean);
+    ExpectParameterImage("roi_slope.nii.gz",
+                         [&](const auto& index) { return region->GetPixel(index) > 0 ? line.first : 0.0; }, 1e-5);
+    ExpectParameterImage("roi_offset.nii.gz",
+                         [&](const auto& index) { return region->GetPixel(index) > 0 ? line.second : 0.0; }, 1e-5);
+  }
+
+  /** A small series y = f(params(index), t) fused with 1 s steps. */
+  std::vector<std::vector<double>> WriteFormulaSeries(
+    const std::string& path, unsigned int parameters,
+    const std::function<double(const std::vector<double>&, double)>& curve)
+  {
+    const itk::Size<3> size = { { 5, 4, 3 } };
+    std::vector<std::vector<double>> truth; // per parameter, voxel in buffer order
+    truth.resize(parameters);
+    std::vector<std::string> volumes;
+    std::vector<double> bounds;
+    for (unsigned int k = 0; k <= 12; ++k)
+      bounds.push_back(1000.0 * k);
+    for (unsigned int k = 0; k < 12; ++k)
+    {
+      auto volume = VolumeType::New();
+      volume->SetRegions(VolumeType::RegionType(size));
+      volume->Allocate();
+      std::size_t voxel = 0;
+      itk::ImageRegionIterator<VolumeType> it(volume, volume->GetLargestPossibleRegion());
+      for (it.GoToBegin(); !it.IsAtEnd(); ++it, ++voxel)
+      {
+        const auto index = it.GetIndex();
+        std::vector<double> p;
+        p.push_back(20.0 + 5.0 * index[0] + index[1]);
+        if (parameters > 1)
+          p.push_back(0.1 + 0.05 * index[2] + 0.01 * index[0]);
+        if (parameters > 2)
+          p.push_back(0.5 - 0.1 * index[1]);
+        if (k == 0)
+          for (unsigned int i = 0; i < parameters; ++i)
+            truth[i].push_back(p[i]);
+        it.Set(static_cast<float>(curve(p, static_cast<double>(k))));
+      }
+      volumes.push_back("formula" + std::to_string(k) + ".nrrd");
+      WriteImage(volume.GetPointer(), volumes.back());
+    }
+    Fuse(volumes, bounds, path);
+    return truth;
+  }
+
+  void ExpectTruth(const std::string& path, const std::vector<double>& truth, double tolerance)
+  {
+    const auto image = ReadImage<itk::Image<double, 3>>(path);
+    ASSERT_EQ(truth.size(), image->GetLargestPossibleRegion().GetNumberOfPixels());
+    itk::ImageRegionConstIterator<itk::Image<double, 3>> it(image, image->GetLargestPossibleRegion());
+    std::size_t voxel = 0;
+    for (it.GoToBegin(); !it.IsAtEnd(); ++it, ++voxel)
+      EXPECT_NEAR(truth[voxel], it.Get(), tolerance * (1.0 + std::abs(truth[voxel]))) << path << " voxel " << voxel;
+  }
+
+  TEST_F(GenericFittingTool, FormulaModelsRecoverTheirParameters)
+  {
+    const struct
+    {
+      const char* function;
+      const char* formula;
+      std::function<double(const std::vector<double>&, double)> curve;
+    } cases[] = {
+      { "2", "a*exp(-b*x)", [](const std::vector<double>& p, double t) { return p[0] * std::exp(-p[1] * t); } },
+      { "3", "a + b*x + c*x^2",
+        [](const std::vector<double>& p, double t) { return p[0] + p[1] * t + p[2] * t * t; } },
+    };
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.formula);
+      const unsigned int n = static_cast<unsigned int>(std::stoi(c.function));
+      const std::string series = std::string("formula") + c.function + ".nrrd";
+      const auto truth = WriteFormulaSeries(series, n, c.curve);
+      const std::string output = std::string("formula") + c.function + "_fit.nrrd";
+      const auto run = RunProgram(ProgramPath("GenericFittingTool"),
+                                  { "--function", c.function, "--formular", c.formula, "-i", series, "-o", output });
+      ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+      ExpectRunLines(run, series, "Mask:  none", "pixel based",
+                     std::string("Model:  generic (") + c.function + " parameter)");
+      const std::string names[] = { "a", "b", "c" };
+      for (unsigned int i = 0; i < n; ++i)
+        ExpectTruth(std::string("formula") + c.function + "_fit_" + names[i] + ".nrrd", truth[i], 1e-4);
+      EXPECT_FALSE(FileExists(std::string("formula") + c.function + "_fit_" + names[n] + ".nrrd"));
+    }
+  }
+
+  TEST_F(GenericFittingTool, BadCommandLinesEndWithTheirMessageAndWriteNothing)
+  {
+    crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
+    crg::testing::writeTextFile("notes.txt", "no image\n");
+    auto points = vrex::PointSet::New();
+    vrex::IOUtil::Save(points, "points.vps");
+    const std::string functionError =
+      "\" is neither \"Linear\" nor a number of formula parameters from 1 to 10.\n";
+    const struct
+    {
+      std::vector<std::string> arguments;
+      std::string err;    // exact standard error, when not empty
+      std::string logged; // part of the error log line, when not empty
+      std::string before; // what standard output holds before the log line
+    } cases[] = {
+      { { "-f", "linear", "-y", "a*x", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. The function \"linear" + functionError, "", "" },
+      { { "-f", "0", "-y", "a*x", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. The function \"0" + functionError, "", "" },
+      { { "-f", "11", "-y", "a*x", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. The function \"11" + functionError, "", "" },
+      { { "-f", "2.5", "-y", "a*x", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. The function \"2.5" + functionError, "", "" },
+      { { "-f", "2", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. A formula model with 2 parameters needs its formula (option \"--formular\").\n", "", "" },
+      { { "-f", "2", "-y", "", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. A formula model with 2 parameters needs its formula (option \"--formular\").\n", "", "" },
+      { { "-i", "fused.nrrd", "-o" }, "", "", "" },
+      { { "-i", "fused.nrrd", "-r", "-o", "fit.nrrd" }, "",
+        "Error. Cannot fit. Please specify mask if you select roi based fitting.",
+        "Input: fused.nrrd\nMask:  none\n" },
+      { { "-i", "missing.nrrd", "-o", "fit.nrrd" }, "", "Unable to load file: missing.nrrd", "" },
+      { { "-i", "broken.nrrd", "-o", "fit.nrrd" }, "", "Unable to load file: broken.nrrd", "" },
+      { { "-i", "fused.nrrd", "-m", "notes.txt", "-o", "fit.nrrd" }, "", "Unable to load file: notes.txt",
+        "Input: fused.nrrd\n" },
+      { { "-i", "fused.nrrd", "-m", "points.vps", "-o", "fit.nrrd" }, "",
+        "The mask file \"points.vps\" holds no image but data of type PointSet.", "Input: fused.nrrd\n" },
+      { { "-i", "points.vps", "-o", "fit.nrrd" }, "",
+        "The input file \"points.vps\" holds no image but data of type PointSet.", "" },
+      { { "-i", "fused.nrrd", "-o", "no/such/dir/fit.nrrd" }, "", "Cannot write the output \"no/such/dir/fit.nrrd\": the directory \"no/such/dir\" does not exist.", "" },
+      { { "-i", "fused.nrrd", "-o", "fit.unknown" }, "", "Cannot write the output \"fit.unknown\": no image writer supports this file type", "" },
+    };
+    const auto before = DirectoryEntries(".");
+    for (const auto& c : cases)
+    {
+      std::string commandLine;
+      for (const auto& argument : c.arguments)
+        commandLine += argument + " ";
+      SCOPED_TRACE(commandLine);
+      const auto run = RunProgram(ProgramPath("GenericFittingTool"), c.arguments);
+      EXPECT_EQ(1, run.exitCode);
+      if (!c.err.empty())
+      {
+        EXPECT_EQ(c.err, run.err);
+      }
+      if (!c.logged.empty())
+      {
+        const std::string masked = MaskLogTimes(run.out);
+        EXPECT_TRUE(crg::testing::startsWith(masked, Banner + c.before + "#T# ERROR: " + c.logged)) << masked;
+      }
+      else
+      {
+        EXPECT_EQ(std::string::npos, run.out.find("Input: ")) << run.out;
+      }
+      EXPECT_EQ(before, DirectoryEntries("."));
+    }
+  }
+}

@@ -1,0 +1,108 @@
+// PixelDumpTool on a DICOM series written with ITK's GDCM series writer: the
+// series is read by "VREX DICOM Reader v2 (autoselect)" and gives the values
+// of the same volume given as NRRD.
+
+#include "vrexCmdAppsTestSupport.h"
+
+#include <itkCastImageFilter.h>
+#include <itkGDCMImageIO.h>
+#include <itkImageSeriesWriter.h>
+#include <itkMetaDataObject.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace
+{
+  using namespace vrex::testing;
+  using ShortVolume = itk::Image<short, 3>;
+  using SliceType = itk::Image<short, 2>;
+
+  std::string Decimal(double value)
+  {
+    std::ostringstream stream;
+    stream << value;
+    return stream.str();
+  }
+
+  /** Writes the volume as one DICOM file per slice, with the tags that place
+   *  every slice, and returns the file names. */
+  std::vector<std::string> WriteDicomSeries(const ShortVolume* volume, const std::string& directory)
+  {
+    std::filesystem::create_directories(directory);
+    auto io = itk::GDCMImageIO::New();
+    const auto size = volume->GetLargestPossibleRegion().GetSize();
+    const auto spacing = volume->GetSpacing();
+    std::vector<std::string> names;
+    typename itk::ImageSeriesWriter<ShortVolume, SliceType>::DictionaryArrayType dictionaries;
+    std::vector<std::unique_ptr<itk::MetaDataDictionary>> owned;
+    const std::string seriesUid = "1.2.826.0.1.3680043.2.1125.7.1";
+    for (unsigned int z = 0; z < size[2]; ++z)
+    {
+      owned.push_back(std::make_unique<itk::MetaDataDictionary>());
+      itk::MetaDataDictionary& d = *owned.back();
+      ShortVolume::PointType position;
+      volume->TransformIndexToPhysicalPoint({ { 0, 0, static_cast<itk::IndexValueType>(z) } }, position);
+      itk::EncapsulateMetaData<std::string>(d, "0008|0060", "MR");
+      itk::EncapsulateMetaData<std::string>(d, "0020|000d", "1.2.826.0.1.3680043.2.1125.7");
+      itk::EncapsulateMetaData<std::string>(d, "0020|000e", seriesUid);
+      itk::EncapsulateMetaData<std::string>(d, "0020|0013", std::to_string(z + 1));
+      itk::EncapsulateMetaData<std::string>(d, "0020|0032",
+                                            Decimal(position[0]) + "\\" + Decimal(position[1]) + "\\" +
+                                              Decimal(position[2]));
+      itk::EncapsulateMetaData<std::string>(d, "0020|0037", "1\\0\\0\\0\\1\\0");
+      itk::EncapsulateMetaData<std::string>(d, "0028|0030", Decimal(spacing[1]) + "\\" + Decimal(spacing[0]));
+      itk::EncapsulateMetaData<std::string>(d, "0018|0050", Decimal(spacing[2]));
+      itk::EncapsulateMetaData<std::string>(d, "0018|0088", Decimal(spacing[2]));
+      dictionaries.push_back(&d);
+      names.push_back(directory + "/slice" + std::to_string(z) + ".dcm");
+    }
+    auto writer = itk::ImageSeriesWriter<ShortVolume, SliceType>::New();
+    writer->SetInput(volume);
+    writer->SetImageIO(io);
+    writer->SetFileNames(names);
+    writer->SetMetaDataDictionaryArray(&dictionaries);
+    writer->Update();
+    return names;
+  }
+
+  TEST(PixelDumpToolDicom, ReadsADicomSeriesLikeTheSameVolumeAsNrrd)
+  {
+    const HeadSeries series = WriteHeadSeries(".", 1);
+    auto cast = itk::CastImageFilter<VolumeType, ShortVolume>::New();
+    cast->SetInput(series.offset);
+    cast->Update();
+    ShortVolume::Pointer volume = cast->GetOutput();
+    // Positions and spacing that DICOM's decimal strings hold exactly, axes
+    // as DICOM's patient axes.
+    ShortVolume::DirectionType identity;
+    identity.SetIdentity();
+    volume->SetDirection(identity);
+    ShortVolume::PointType origin;
+    origin[0] = -90.0;
+    origin[1] = -126.0;
+    origin[2] = -72.0;
+    volume->SetOrigin(origin);
+    WriteImage(volume.GetPointer(), "head.nrrd");
+    const auto files = WriteDicomSeries(volume, "dicom");
+
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"),
+                                { "-i", files[2], "head.nrrd", "-c", "dicom", "nrrd", "-o", "dump.csv" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_EQ("", run.err);
+    const auto csv = ReadCsvWithPython("dump.csv");
+    ASSERT_EQ((std::vector<std::string>{ "x", "y", "z", "dicom", "nrrd" }), csv.front());
+    ASSERT_EQ(1 + volume->GetLargestPossibleRegion().GetNumberOfPixels(), csv.size());
+    std::size_t differing = 0;
+    std::size_t nonZero = 0;
+    for (std::size_t r = 1; r < csv.size(); ++r)
+    {
+      differing += csv[r][3] != csv[r][4];
+      nonZero += csv[r][4] != "0";
+    }
+    EXPECT_EQ(0u, differing);
+    EXPECT_GT(nonZero, 100u);
+  }
+}

@@ -1,0 +1,259 @@
+// PixelDumpTool run as a real process; its CSV is parsed with Python's csv
+// module and compared with the voxel values read with ITK.
+
+#include "vrexCmdAppsTestSupport.h"
+
+#include <crgTestHelpers.h>
+#include <crgTestSupport.h>
+
+#include <vrexIOUtil.h>
+#include <vrexPointSet.h>
+
+#include <itkImageRegionConstIteratorWithIndex.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace
+{
+  using namespace vrex::testing;
+  using CsvType = std::vector<std::vector<std::string>>;
+
+  const std::string Banner = "Running Command Line Utility *Pixel Dumper*\n";
+
+  /** printf's %g, the reference for the CSV's number format. */
+  std::string G(double value)
+  {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%g", value);
+    return buffer;
+  }
+
+  std::string Index(itk::IndexValueType value)
+  {
+    return std::to_string(value);
+  }
+
+  class PixelDumpTool : public ::testing::Test
+  {
+  protected:
+    void SetUp() override { m_Series = WriteHeadSeries(".", 12); }
+
+    /** Fuses the series into fused.nrrd with the fusion program. */
+    void WriteFusedSeries()
+    {
+      std::vector<std::string> arguments = { "-i" };
+      arguments.insert(arguments.end(), m_Series.volumePaths.begin(), m_Series.volumePaths.end());
+      arguments.push_back("-t");
+      for (double bound : m_Series.boundsMs)
+        arguments.push_back(G(bound));
+      arguments.insert(arguments.end(), { "-o", "fused.nrrd" });
+      ASSERT_EQ(0, RunProgram(ProgramPath("Fuse3Dto4DImageTool"), arguments).exitCode);
+    }
+
+    HeadSeries m_Series;
+  };
+
+  TEST_F(PixelDumpTool, DumpsTheFusedSeriesInsideTheAtlasMask)
+  {
+    WriteFusedSeries();
+    const std::string caption = "head, fused";
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "--inputs", "fused.nrrd", "--output", "dump.csv",
+                                                                "--mask", m_Series.atlasPath, "--captions", caption });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(Banner + "Load images:\nInput: fused.nrrd\nMask:  " + m_Series.atlasPath + "\nProcessing finished.\n",
+              run.out);
+
+    const CsvType csv = ReadCsvWithPython("dump.csv");
+    ASSERT_FALSE(csv.empty());
+    // Columns in byte order of their keys: "[10]" and "[11]" before "[1]" and
+    // "[2]", as '0' and '1' come before ']'.
+    std::vector<std::string> header = { "x", "y", "z" };
+    std::vector<unsigned int> stepOfColumn;
+    for (unsigned int k : { 0, 10, 11, 1, 2, 3, 4, 5, 6, 7, 8, 9 })
+    {
+      header.push_back(caption + " [" + std::to_string(k) + "]");
+      stepOfColumn.push_back(k);
+    }
+    EXPECT_EQ(header, csv.front());
+    // The caption with its comma is quoted in the file.
+    EXPECT_TRUE(crg::testing::startsWith(crg::testing::readFile("dump.csv"),
+                                         "x,y,z,\"head, fused [0]\",\"head, fused [10]\",\"head, fused [11]\",\"head, fused [1]\",\"head, fused [2]\","));
+
+    // Rows: every voxel with an atlas label above 0, x slowest, z fastest.
+    const auto fused = ReadImage<SeriesType>("fused.nrrd");
+    const auto atlas = ReadImage<LabelImageType>(m_Series.atlasPath);
+    const auto size = atlas->GetLargestPossibleRegion().GetSize();
+    CsvType expected = { header };
+    for (itk::IndexValueType x = 0; x < static_cast<itk::IndexValueType>(size[0]); ++x)
+      for (itk::IndexValueType y = 0; y < static_cast<itk::IndexValueType>(size[1]); ++y)
+        for (itk::IndexValueType z = 0; z < static_cast<itk::IndexValueType>(size[2]); ++z)
+        {
+          if (atlas->GetPixel({ { x, y, z } }) <= 0)
+            continue;
+          std::vector<std::string> row = { Index(x), Index(y), Index(z) };
+          for (unsigned int k : stepOfColumn)
+            row.push_back(G(fused->GetPixel({ { x, y, z, static_cast<itk::IndexValueType>(k) } })));
+          expected.push_back(row);
+        }
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_EQ(expected.size(), csv.size());
+    std::size_t differing = 0;
+    for (std::size_t r = 0; r < expected.size(); ++r)
+    {
+      if (expected[r] != csv[r] && differing++ < 5)
+      {
+        std::string want, got;
+        for (const auto& field : expected[r])
+          want += field + "|";
+        for (const auto& field : csv[r])
+          got += field + "|";
+        ADD_FAILURE() << "row " << r << ": " << got << " instead of " << want;
+      }
+    }
+    EXPECT_EQ(0u, differing);
+  }
+
+  TEST_F(PixelDumpTool, CollidingColumnsKeepTheFirstAndWarn)
+  {
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", m_Series.volumePaths[0], m_Series.volumePaths[1],
+                                                                "-c", "a", "a", "-o", "dump.csv" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_EQ("Warning: the column \"a\" of image \"a\" is dropped, because an earlier column has the same name.\n",
+              run.err);
+    const CsvType csv = ReadCsvWithPython("dump.csv");
+    ASSERT_EQ(1 + m_Series.offset->GetLargestPossibleRegion().GetNumberOfPixels(), csv.size());
+    EXPECT_EQ((std::vector<std::string>{ "x", "y", "z", "a" }), csv.front());
+    // Without a mask every voxel is written; the values are the first input's.
+    const auto first = ReadImage<VolumeType>(m_Series.volumePaths[0]);
+    std::size_t row = 1;
+    std::size_t differing = 0;
+    const auto size = first->GetLargestPossibleRegion().GetSize();
+    for (itk::IndexValueType x = 0; x < static_cast<itk::IndexValueType>(size[0]); ++x)
+      for (itk::IndexValueType y = 0; y < static_cast<itk::IndexValueType>(size[1]); ++y)
+        for (itk::IndexValueType z = 0; z < static_cast<itk::IndexValueType>(size[2]); ++z, ++row)
+        {
+          const std::vector<std::string> expected = { Index(x), Index(y), Index(z), G(first->GetPixel({ { x, y, z } })) };
+          differing += expected != csv[row];
+        }
+    EXPECT_EQ(0u, differing);
+  }
+
+  TEST_F(PixelDumpTool, WritesNumbersInGeneralNotationAndNanWithoutSign)
+  {
+    using DoubleImage = itk::Image<double, 3>;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+      double value;
+      const char* text;
+    } cases[] = { { 0.0, "0" },       { 0.5, "0.5" },          { -2.25, "-2.25" },      { 1e-5, "1e-05" },
+                  { 0.0001, "0.0001" }, { 123456.0, "123456" }, { 1234567.0, "1.23457e+06" },
+                  { 1.0 / 3.0, "0.333333" }, { nan, "nan" },       { -nan, "nan" },         { inf, "inf" },
+                  { -inf, "-inf" } };
+    auto image = DoubleImage::New();
+    DoubleImage::RegionType region;
+    region.SetSize({ { 1, 1, std::size(cases) } });
+    image->SetRegions(region);
+    image->Allocate();
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+      image->SetPixel({ { 0, 0, static_cast<itk::IndexValueType>(k) } }, cases[k].value);
+    WriteImage(image.GetPointer(), "values.nrrd");
+
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", "values.nrrd", "-o", "values.csv" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    const CsvType csv = ReadCsvWithPython("values.csv");
+    ASSERT_EQ(1 + std::size(cases), csv.size());
+    EXPECT_EQ((std::vector<std::string>{ "x", "y", "z", "values.nrrd" }), csv[0]);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+    {
+      EXPECT_EQ((std::vector<std::string>{ "0", "0", std::to_string(k), cases[k].text }), csv[k + 1]);
+    }
+  }
+
+  TEST_F(PixelDumpTool, InconsistentInputsAreExcludedWithAMessage)
+  {
+    auto shifted = SeriesVolume(m_Series, 1);
+    auto origin = shifted->GetOrigin();
+    origin[2] += 1.0;
+    shifted->SetOrigin(origin);
+    WriteImage(shifted.GetPointer(), "shifted.nrrd");
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"),
+                                { "-i", m_Series.volumePaths[0], "shifted.nrrd", "-c", "b", "a", "-o", "dump.csv" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_TRUE(crg::testing::startsWith(
+      run.err, "Inconsistent image \"a\" will be excluded from the collection. Error: Images need to have same origin!"))
+      << run.err;
+    EXPECT_EQ((std::vector<std::string>{ "x", "y", "z", "b" }), ReadCsvWithPython("dump.csv").front());
+  }
+
+  TEST_F(PixelDumpTool, A3DPlusTFirstInputWithoutMaskEndsTheRun)
+  {
+    WriteFusedSeries();
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", "fused.nrrd", "-o", "dump.csv" });
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_EQ("Error extracting image geometry. Error text: Dimension 4 is not in (3)", run.err);
+    EXPECT_NE(std::string::npos, MaskLogTimes(run.out).find("#T# ERROR: Dimension 4 is not in (3)\n")) << run.out;
+    EXPECT_FALSE(FileExists("dump.csv"));
+  }
+
+  TEST_F(PixelDumpTool, BadCommandLinesEndWithTheirMessageAndLeaveExistingFilesAlone)
+  {
+    auto points = vrex::PointSet::New();
+    vrex::IOUtil::Save(points, "points.vps");
+    crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
+    crg::testing::writeTextFile("old.csv", "old content\n");
+    const std::string& a = m_Series.volumePaths[0];
+    const struct
+    {
+      std::vector<std::string> arguments;
+      std::string err;    // exact standard error, when not empty
+      std::string logged; // part of the error log line, when not empty
+      bool loads;
+    } cases[] = {
+      { { "-i", a, "-c", "one", "two", "-o", "old.csv" },
+        "Cannot dump images. Number of given captions does not equal number of given images.", "", false },
+      { { "-i", "-o", "old.csv" }, "Invalid command line: The option \"--inputs\" needs at least one value.\n", "",
+        false },
+      { { "-i", a, "-c", "-o", "old.csv" },
+        "Invalid command line: The option \"--captions\" needs at least one value.\n", "", false },
+      { { "-i", a, "-o" }, "", "", false },
+      { { "-i", a, "missing.nrrd", "-o", "old.csv" }, "", "Unable to load file: missing.nrrd", true },
+      { { "-i", a, "broken.nrrd", "-o", "old.csv" }, "", "Unable to load file: broken.nrrd", true },
+      { { "-i", "points.vps", "-o", "old.csv" }, "",
+        "The input file \"points.vps\" holds no image but data of type PointSet.", true },
+      { { "-i", a, "-m", "points.vps", "-o", "old.csv" }, "",
+        "The mask file \"points.vps\" holds no image but data of type PointSet.", true },
+      { { "-i", a, "-m", "missing.nrrd", "-o", "old.csv" }, "", "Unable to load file: missing.nrrd", true },
+      { { "-i", a, "-o", "no/such/dir/dump.csv" }, "", "Cannot write the output \"no/such/dir/dump.csv\": the directory \"no/such/dir\" does not exist.", false },
+      { { "-i", a, "-o", "." }, "", "Cannot write the output \".\": it is a directory.", false },
+    };
+    const auto before = DirectoryEntries(".");
+    for (const auto& c : cases)
+    {
+      std::string commandLine;
+      for (const auto& argument : c.arguments)
+        commandLine += argument + " ";
+      SCOPED_TRACE(commandLine);
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), c.arguments);
+      EXPECT_EQ(1, run.exitCode);
+      if (!c.err.empty())
+      {
+        EXPECT_EQ(c.err, run.err);
+      }
+      if (!c.logged.empty())
+      {
+        const std::string masked = MaskLogTimes(run.out);
+        EXPECT_NE(std::string::npos, masked.find("#T# ERROR: " + c.logged)) << masked;
+      }
+      EXPECT_EQ(c.loads, run.out.find("Load images:") != std::string::npos) << run.out;
+      EXPECT_EQ(before, DirectoryEntries("."));
+      EXPECT_EQ("old content\n", crg::testing::readFile("old.csv"));
+    }
+  }
+}

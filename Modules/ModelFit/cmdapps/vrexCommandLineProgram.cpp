@@ -1,0 +1,179 @@
+#include "vrexCommandLineProgram.h"
+
+#include <vrexException.h>
+#include <vrexIOUtil.h>
+#include <vrexProportionalTimeGeometry.h>
+
+#include <itkImage.h>
+#include <itkMacro.h>
+#include <pxAny.h>
+
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+namespace vrex::cmdapps
+{
+  const char* const ProgramContributor = "CRG MFT";
+  const char* const PreferredReaderName = "VREX DICOM Reader v2 (autoselect)";
+
+  CommandLineError::CommandLineError(const std::string& message)
+    : std::runtime_error(message)
+  {
+  }
+
+  CommandLineError::~CommandLineError() noexcept = default;
+
+  void SetUpProgramHeader(vrexCommandLineParser& parser, const std::string& category, const std::string& title,
+                          const std::string& description)
+  {
+    parser.setCategory(category);
+    parser.setTitle(title);
+    parser.setDescription(description);
+    parser.setContributor(ProgramContributor);
+    parser.setArgumentPrefix("--", "-");
+  }
+
+  namespace
+  {
+    template <class T>
+    T GetTyped(const ArgumentMapType& arguments, const std::string& name, const char* expected)
+    {
+      const auto found = arguments.find(name);
+      if (found == arguments.end())
+      {
+        throw CommandLineError("The option \"--" + name + "\" is missing.");
+      }
+      const T* value = px::any_cast<T>(&found->second);
+      if (!value)
+      {
+        throw CommandLineError("The option \"--" + name + "\" needs " + expected + ".");
+      }
+      return *value;
+    }
+  }
+
+  std::string GetString(const ArgumentMapType& arguments, const std::string& name)
+  {
+    return GetTyped<std::string>(arguments, name, "a value");
+  }
+
+  std::vector<std::string> GetStringList(const ArgumentMapType& arguments, const std::string& name)
+  {
+    return GetTyped<std::vector<std::string>>(arguments, name, "at least one value");
+  }
+
+  bool GetBool(const ArgumentMapType& arguments, const std::string& name)
+  {
+    return GetTyped<bool>(arguments, name, "no value");
+  }
+
+  bool IsHelpRequested(const ArgumentMapType& arguments)
+  {
+    return arguments.count("help") > 0 || arguments.count("h") > 0;
+  }
+
+  bool ConfigureSettings(const std::function<bool(ArgumentMapType)>& configure, const ArgumentMapType& arguments)
+  {
+    try
+    {
+      return configure(arguments);
+    }
+    catch (const std::exception& e)
+    {
+      std::cerr << "Invalid command line: " << e.what() << std::endl;
+    }
+    return false;
+  }
+
+  PreferenceListReaderOptionsFunctor CreateReaderOptions()
+  {
+    return PreferenceListReaderOptionsFunctor({ PreferredReaderName }, { "" });
+  }
+
+  Image::Pointer LoadImage(const std::string& path, const ReaderOptionsFunctorBase& options, const std::string& role)
+  {
+    const std::vector<BaseData::Pointer> data = IOUtil::Load(path, options);
+    if (data.empty() || data.front().IsNull())
+    {
+      vrexThrow() << "The " << role << " file \"" << path << "\" holds no data.";
+    }
+    Image::Pointer image = dynamic_cast<Image*>(data.front().GetPointer());
+    if (image.IsNull())
+    {
+      vrexThrow() << "The " << role << " file \"" << path << "\" holds no image but data of type "
+                  << data.front()->GetNameOfClass() << ".";
+    }
+    return image;
+  }
+
+  void CheckOutputLocation(const std::string& path)
+  {
+    namespace fs = std::filesystem;
+    if (path.empty())
+    {
+      vrexThrow() << "No output file is given.";
+    }
+    std::error_code error;
+    if (fs::is_directory(path, error))
+    {
+      vrexThrow() << "Cannot write the output \"" << path << "\": it is a directory.";
+    }
+    fs::path directory = fs::path(path).parent_path();
+    if (directory.empty())
+    {
+      directory = ".";
+    }
+    if (!fs::is_directory(directory, error))
+    {
+      vrexThrow() << "Cannot write the output \"" << path << "\": the directory \"" << directory.string()
+                  << "\" does not exist.";
+    }
+    if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    {
+      vrexThrow() << "Cannot write the output \"" << path << "\": the directory \"" << directory.string()
+                  << "\" is not writable.";
+    }
+  }
+
+  void CheckImageOutputPath(const std::string& path, const Image& sample)
+  {
+    CheckOutputLocation(path);
+    if (IOUtil::GetWriterCandidates(&sample, path).empty())
+    {
+      vrexThrow() << "Cannot write the output \"" << path << "\": no image writer supports this file type"
+                  << (sample.GetTimeSteps() > 1 ? " for 3D+t images." : ".");
+    }
+  }
+
+  Image::Pointer CreateSampleImage(unsigned int timeSteps)
+  {
+    const unsigned int dimensions[4] = { 1, 1, 1, timeSteps };
+    Image::Pointer image = Image::New();
+    image->Initialize(MakeScalarPixelType<itk::Image<float, 3>>(), timeSteps > 1 ? 4 : 3, dimensions);
+    return image;
+  }
+
+  std::optional<std::string> RunGuarded(const std::function<void()>& work)
+  {
+    try
+    {
+      work();
+      return std::nullopt;
+    }
+    catch (const itk::ExceptionObject& e)
+    {
+      return std::string(e.what());
+    }
+    catch (const std::exception& e)
+    {
+      return std::string(e.what());
+    }
+    catch (...)
+    {
+      return std::string("Unexpected error encountered.");
+    }
+  }
+}

@@ -1,0 +1,91 @@
+#ifndef VREX_COMMAND_LINE_PROGRAM_H
+#define VREX_COMMAND_LINE_PROGRAM_H
+
+#include <vrexCommandLineParser.h>
+#include <vrexImage.h>
+#include <vrexPreferenceListReaderOptionsFunctor.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The frame shared by the model-fit command-line programs: the program header
+// of the parser, typed reads of the parsed arguments, loading of images,
+// checks of output paths and the error guard around the work of a run. All
+// of it runs in the program's main thread.
+namespace vrex::cmdapps
+{
+  using ArgumentMapType = vrexCommandLineParser::ArgumentMapType;
+
+  /** The contributor text of every program header. */
+  extern const char* const ProgramContributor;
+
+  /** The reader every program prefers ("VREX DICOM Reader v2 (autoselect)"). */
+  extern const char* const PreferredReaderName;
+
+  /** A command line that cannot be used: an option without its value, a value
+   *  of the wrong form. main writes the text to standard error and ends with
+   *  exit code 1 before anything is loaded. */
+  class CommandLineError : public std::runtime_error
+  {
+  public:
+    explicit CommandLineError(const std::string& message);
+    ~CommandLineError() noexcept override;
+  };
+
+  /** Sets category, title, description, the contributor and the prefixes "--"
+   *  and "-" (in this order). */
+  void SetUpProgramHeader(vrexCommandLineParser& parser, const std::string& category, const std::string& title,
+                          const std::string& description);
+
+  /** The value of the argument as its declared type. An argument given without
+   *  its value (a list option without any value holds no list) throws
+   *  CommandLineError naming the option. */
+  std::string GetString(const ArgumentMapType& arguments, const std::string& name);
+  std::vector<std::string> GetStringList(const ArgumentMapType& arguments, const std::string& name);
+  bool GetBool(const ArgumentMapType& arguments, const std::string& name);
+
+  /** Whether the parsed map asks for the help text ("help" or "h"). */
+  bool IsHelpRequested(const ArgumentMapType& arguments);
+
+  /** Runs configureApplicationSettings of a program on a copy of the map.
+   *  A CommandLineError (or another failure of a typed read) is written to
+   *  standard error with a line end; the result is then false. */
+  bool ConfigureSettings(const std::function<bool(ArgumentMapType)>& configure, const ArgumentMapType& arguments);
+
+  /** The reader options of every load: the preferred list names the DICOM
+   *  reader, the ignored list holds one empty name (which ignores nothing). */
+  PreferenceListReaderOptionsFunctor CreateReaderOptions();
+
+  /** Loads the file with IOUtil::Load and returns its first data object as an
+   *  image. Throws vrex::Exception naming the file (and what it is used as, for
+   *  instance "mask") when the file yields no data or its first data object is
+   *  no image; errors of the IO utility pass through. */
+  Image::Pointer LoadImage(const std::string& path, const ReaderOptionsFunctorBase& options,
+                           const std::string& role);
+
+  /** Throws vrex::Exception unless a file can be created at path: the path is
+   *  not empty, does not name a directory, and its directory exists and is
+   *  writable. */
+  void CheckOutputLocation(const std::string& path);
+
+  /** CheckOutputLocation, then throws vrex::Exception unless an image writer
+   *  accepts path for an image like the sample (its dimension and time steps
+   *  decide, for example, whether a format can hold 3D+t). */
+  void CheckImageOutputPath(const std::string& path, const Image& sample);
+
+  /** A small image of float pixels with the given number of time steps, as
+   *  the sample of CheckImageOutputPath. */
+  Image::Pointer CreateSampleImage(unsigned int timeSteps);
+
+  /** Runs the work of a program. Returns nothing after a complete run, else
+   *  the text to log at error level: the message (what()) of an ITK or
+   *  toolkit exception or of any other standard exception, "Unexpected error
+   *  encountered." for anything else. */
+  std::optional<std::string> RunGuarded(const std::function<void()>& work);
+}
+
+#endif

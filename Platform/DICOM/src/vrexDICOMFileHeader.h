@@ -1,0 +1,59 @@
+#ifndef VREXDICOMFILEHEADER_H
+#define VREXDICOMFILEHEADER_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vrex
+{
+namespace detail
+{
+// What the DICOM reader needs of one file's header (everything before the
+// pixel data), read with GDCM. A plain value.
+struct DICOMFileHeader
+{
+  std::string path;
+  // Why the file could not be read (ReadDICOMFileHeader false).
+  std::string problem;
+  std::string seriesInstanceUID;
+  std::string sopInstanceUID;
+  bool hasTemporalPosition = false;
+  long temporalPosition = 0;
+  bool hasPosition = false;
+  double position[3] = { 0, 0, 0 };
+  bool hasOrientation = false;
+  double orientation[6] = { 1, 0, 0, 0, 1, 0 };
+  bool hasAcquisitionTime = false;
+  double acquisitionTime = 0; // seconds after midnight
+  bool hasPixelData = false; // rows, columns and bits allocated given
+  unsigned int samplesPerPixel = 1;
+  unsigned int bitsAllocated = 0;
+  unsigned int numberOfFrames = 1;
+  unsigned int rows = 0;
+  unsigned int columns = 0;
+  double pixelSpacing[2] = { 0, 0 }; // row spacing, column spacing
+  // ("DICOM.GGGG.EEEE", value) of every non-binary element, file meta
+  // group first, in tag order.
+  std::vector<std::pair<std::string, std::string>> tags;
+
+  // Distance of the position along the slice normal of orientation.
+  double DistanceAlong(const double orientation[6]) const;
+};
+
+// Reads the header of the DICOM file at path; the tag list only when
+// withTags. False, with the problem set, when the file is damaged or GDCM
+// cannot parse it.
+bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool withTags);
+
+// The SeriesInstanceUID (0020,000E) of the DICOM file at path, reading no
+// further; false when the file is damaged or GDCM cannot parse it that far.
+bool ReadDICOMSeriesInstanceUID(const std::string& path, std::string& uid);
+
+// Seconds after midnight of a DICOM time (TM: "HHMMSS.FFFFFF", also the
+// older "HH:MM:SS.FFFFFF", minutes and seconds optional).
+bool ParseDICOMTime(const std::string& text, double& seconds);
+} // namespace detail
+} // namespace vrex
+
+#endif

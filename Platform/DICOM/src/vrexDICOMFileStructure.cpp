@@ -1,0 +1,261 @@
+#include "vrexDICOMFileStructure.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+namespace vrex
+{
+namespace detail
+{
+namespace
+{
+constexpr std::uint32_t UndefinedLength = 0xffffffffu;
+constexpr int MaximumDepth = 32;
+
+class StructureWalker
+{
+public:
+  StructureWalker(std::ifstream& file, std::uint64_t size)
+    : m_File(file)
+    , m_Size(size)
+  {
+  }
+
+  bool bigEndian = false;
+  bool implicitVR = false;
+  std::string problem;
+
+  std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
+  bool AtEnd() { return Position() >= m_Size; }
+
+  bool Read(void* buffer, std::size_t bytes)
+  {
+    if (Position() + bytes > m_Size || !m_File.read(static_cast<char*>(buffer), static_cast<std::streamsize>(bytes)))
+      return Fail("the file ends inside an element header");
+    return true;
+  }
+
+  bool Skip(std::uint64_t bytes, const char* what)
+  {
+    if (Position() + bytes > m_Size)
+      return Fail(std::string("the file ends inside ") + what);
+    m_File.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
+    return static_cast<bool>(m_File);
+  }
+
+  bool Fail(const std::string& text)
+  {
+    if (problem.empty())
+      problem = text;
+    return false;
+  }
+
+  std::uint16_t U16(const unsigned char* b) const
+  {
+    return bigEndian ? static_cast<std::uint16_t>(b[0] << 8 | b[1]) : static_cast<std::uint16_t>(b[1] << 8 | b[0]);
+  }
+  std::uint32_t U32(const unsigned char* b) const
+  {
+    return bigEndian ? (std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3])
+                     : (std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[1]) << 8 | b[0]);
+  }
+
+  struct Element
+  {
+    std::uint16_t group = 0;
+    std::uint16_t element = 0;
+    char vr[3] = {};
+    std::uint32_t length = 0;
+  };
+
+  bool ReadTag(Element& e)
+  {
+    unsigned char b[4];
+    if (!Read(b, 4))
+      return false;
+    e.group = U16(b);
+    e.element = U16(b + 2);
+    return true;
+  }
+
+  // The rest of an element header after its tag. Item and delimiter tags
+  // (FFFE,xxxx) never carry a VR.
+  bool ReadLength(Element& e, bool explicitVR)
+  {
+    unsigned char b[4];
+    if (e.group == 0xfffe || !explicitVR)
+    {
+      if (!Read(b, 4))
+        return false;
+      e.length = U32(b);
+      return true;
+    }
+    if (!Read(b, 2))
+      return false;
+    e.vr[0] = static_cast<char>(b[0]);
+    e.vr[1] = static_cast<char>(b[1]);
+    static const char* const longVRs[] = { "OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV" };
+    bool longForm = false;
+    for (const char* vr : longVRs)
+      longForm = longForm || std::strncmp(vr, e.vr, 2) == 0;
+    if (longForm)
+    {
+      if (!Read(b, 2) || !Read(b, 4))
+        return false;
+      e.length = U32(b);
+    }
+    else
+    {
+      if (!Read(b, 2))
+        return false;
+      e.length = U16(b);
+    }
+    return true;
+  }
+
+  // Items of a sequence (or fragments of encapsulated pixel data) of
+  // undefined length, up to the sequence delimiter.
+  bool WalkItems(int depth, bool explicitVR)
+  {
+    if (depth > MaximumDepth)
+      return Fail("sequences are nested too deeply");
+    for (;;)
+    {
+      Element item;
+      if (!ReadTag(item) || !ReadLength(item, false))
+        return Fail("the file ends inside a sequence");
+      if (item.group != 0xfffe)
+        return Fail("a sequence holds an element outside of an item");
+      if (item.element == 0xe0dd)
+        return true;
+      if (item.element != 0xe000)
+        return Fail("a sequence holds an unknown delimiter");
+      if (item.length == UndefinedLength)
+      {
+        if (!WalkElements(depth + 1, explicitVR, true))
+          return false;
+      }
+      else if (!Skip(item.length, "a sequence item"))
+        return false;
+    }
+  }
+
+  // Elements up to the end of the file, an item delimiter (inItem) or the
+  // top-level pixel data, whose value is checked but not walked further.
+  bool WalkElements(int depth, bool explicitVR, bool inItem)
+  {
+    while (inItem || !AtEnd())
+    {
+      Element e;
+      if (!ReadTag(e))
+        return false;
+      if (e.group == 0xfffe && e.element == 0xe00d)
+      {
+        unsigned char b[4];
+        return inItem ? Read(b, 4) : Fail("an item delimiter stands outside of an item");
+      }
+      if (!ReadLength(e, explicitVR))
+        return false;
+      const bool pixelData = depth == 0 && e.group == 0x7fe0 && e.element == 0x0010;
+      if (e.length == UndefinedLength)
+      {
+        // An unknown (UN) element of undefined length holds a sequence in
+        // implicit VR.
+        const bool unknown = explicitVR && std::strncmp(e.vr, "UN", 2) == 0;
+        if (!WalkItems(depth + 1, explicitVR && !unknown))
+          return false;
+      }
+      else if (!Skip(e.length, pixelData ? "the pixel data" : "an element value"))
+        return false;
+      if (pixelData)
+        return true;
+    }
+    return true;
+  }
+
+private:
+  std::ifstream& m_File;
+  std::uint64_t m_Size;
+};
+} // namespace
+
+bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
+{
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file)
+  {
+    problem = "the file cannot be opened";
+    return false;
+  }
+  const auto size = static_cast<std::uint64_t>(file.tellg());
+  file.seekg(0);
+  StructureWalker walker(file, size);
+  char marker[4];
+  if (!file.seekg(128) || !walker.Read(marker, 4) || std::memcmp(marker, "DICM", 4) != 0)
+  {
+    problem = "the file holds no DICOM marker";
+    return false;
+  }
+  // The file meta group: explicit VR little endian.
+  std::string transferSyntax;
+  for (;;)
+  {
+    const std::uint64_t start = walker.Position();
+    StructureWalker::Element e;
+    if (walker.AtEnd())
+      break;
+    if (!walker.ReadTag(e))
+    {
+      problem = walker.problem;
+      return false;
+    }
+    if (e.group != 0x0002)
+    {
+      file.seekg(static_cast<std::streamoff>(start));
+      break;
+    }
+    if (!walker.ReadLength(e, true) || e.length == UndefinedLength)
+    {
+      problem = walker.problem.empty() ? "the file meta information is damaged" : walker.problem;
+      return false;
+    }
+    if (e.element == 0x0010 && e.length < 256)
+    {
+      char value[256] = {};
+      if (!walker.Read(value, e.length))
+      {
+        problem = walker.problem;
+        return false;
+      }
+      transferSyntax.assign(value, e.length);
+      while (!transferSyntax.empty() && (transferSyntax.back() == '\0' || transferSyntax.back() == ' '))
+        transferSyntax.pop_back();
+    }
+    else if (!walker.Skip(e.length, "the file meta information"))
+    {
+      problem = walker.problem;
+      return false;
+    }
+  }
+  if (transferSyntax == "1.2.840.10008.1.2.1.99")
+    return true;
+  walker.bigEndian = transferSyntax == "1.2.840.10008.1.2.2";
+  const bool explicitVR = transferSyntax != "1.2.840.10008.1.2";
+  // Files whose data set is encoded with the other VR kind than the
+  // transfer syntax says (or that name none) are common enough that
+  // readers, GDCM among them, accept them; so does this check.
+  const std::streamoff dataSetStart = file.tellg();
+  if (walker.WalkElements(0, explicitVR, false))
+    return true;
+  const std::string declaredProblem = walker.problem;
+  file.clear();
+  file.seekg(dataSetStart);
+  walker.problem.clear();
+  if (walker.WalkElements(0, !explicitVR, false))
+    return true;
+  problem = declaredProblem;
+  return false;
+}
+} // namespace detail
+} // namespace vrex

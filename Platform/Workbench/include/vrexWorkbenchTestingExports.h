@@ -1,0 +1,6 @@
+#ifndef VREXWORKBENCHTESTINGEXPORTS_H
+#define VREXWORKBENCHTESTINGEXPORTS_H
+
+#define VREXWORKBENCHTESTING_EXPORT __attribute__((visibility("default")))
+
+#endif

@@ -1,0 +1,336 @@
+#include "vrexWorkbenchHarness.h"
+
+#include "orvaneExtensionRegistry.h"
+#include "orvaneExtensionType.h"
+#include "orvaneIIntroManager.h"
+#include "orvaneQtViewPart.h"
+#include "orvaneSelectionProvider.h"
+
+#include "ctkPluginFramework.h"
+#include "vrexCoreServices.h"
+#include "vrexIPreferences.h"
+#include "vrexIPreferencesService.h"
+#include "vrexRecordingStatusBarImplementation.h"
+#include "vrexStatusBar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <cstdlib>
+#include <exception>
+
+namespace vrex
+{
+namespace testing
+{
+// The part PostSelection fires from: a view with a plain provider on its site.
+class SelectionSourceView : public orvane::QtViewPart
+{
+  Q_OBJECT
+
+public:
+  SelectionSourceView() : m_Provider(new orvane::SelectionProvider) {}
+  void CreateQtPartControl(QWidget*) override { GetSite()->SetSelectionProvider(m_Provider); }
+  void SetFocus() override {}
+  void Post(orvane::ISelection::ConstPointer selection) { m_Provider->SetSelection(selection); }
+
+private:
+  orvane::SelectionProvider::Pointer m_Provider;
+};
+
+namespace
+{
+// The workbench's state (perspective layouts) in the preferences node
+// "org.orvane.ui.workbench", flushed at every write so that a later run on
+// the same file finds it.
+class PreferencesStateStore : public orvane::IWorkbenchStateStore
+{
+public:
+  QByteArray Read(const QString& key) const override
+  {
+    const std::string value = Node()->Get(key.toStdString(), std::string());
+    return QByteArray::fromBase64(QByteArray::fromStdString(value));
+  }
+  void Write(const QString& key, const QByteArray& value) override
+  {
+    Node()->Put(key.toStdString(), value.toBase64().toStdString());
+    try
+    {
+      CoreServices::GetPreferencesService()->Flush();
+    }
+    catch (const std::exception&)
+    {
+      // Kept in memory; the preferences service reported the failed write.
+    }
+  }
+
+private:
+  static IPreferences* Node()
+  {
+    return CoreServices::GetPreferencesService()->GetSystemPreferences()->Node("org.orvane.ui.workbench");
+  }
+};
+
+const char* const SourceViewClass = "vrex::testing::SelectionSourceView";
+} // namespace
+
+struct WorkbenchHarness::Impl
+{
+  QString preferencesFile;
+  std::unique_ptr<RecordingStatusBarImplementation> statusBar;
+  std::unique_ptr<ctkPluginFramework> framework;
+  std::unique_ptr<orvane::MainWindowPresentation> presentation;
+  PreferencesStateStore stateStore;
+  orvane::Workbench::Pointer workbench;
+  QList<QObject*> preferencePages;
+  std::vector<std::unique_ptr<QWidget>> pageHosts;
+};
+
+WorkbenchHarness::WorkbenchHarness() : WorkbenchHarness(Options()) {}
+
+WorkbenchHarness::WorkbenchHarness(const Options& options) : d(new Impl)
+{
+  d->preferencesFile = options.preferencesFile;
+  if (d->preferencesFile.isEmpty())
+  {
+    const char* file = std::getenv("VREX_PREFERENCES_FILE");
+    d->preferencesFile = file != nullptr ? QString::fromLocal8Bit(file) : QDir::current().filePath("preferences.xml");
+  }
+  CoreServices::GetPreferencesService()->InitializeStorage(d->preferencesFile.toStdString());
+
+  d->statusBar.reset(new RecordingStatusBarImplementation);
+  vrex::StatusBar::GetInstance()->SetImplementation(d->statusBar.get());
+
+  orvane::ExtensionType::registerType(SourceViewClass, &orvane::extensionTypeConstructHelper<SelectionSourceView>,
+                                      &orvane::extensionTypeDeleteHelper<SelectionSourceView>);
+
+  d->framework.reset(new ctkPluginFramework);
+  for (const QString& name : options.builtInPlugins)
+    d->framework->addBuiltInPlugin(name);
+  d->presentation.reset(new orvane::MainWindowPresentation);
+  d->workbench = orvane::Workbench::Create(d->presentation.get(), d->framework.get(), options.productId);
+  d->workbench->SetStateStore(&d->stateStore);
+  QMainWindow* window = d->presentation->GetMainWindow();
+  window->resize(1024, 768);
+  window->show();
+  ProcessEvents();
+}
+
+WorkbenchHarness::~WorkbenchHarness()
+{
+  for (QObject* page : d->preferencePages)
+    orvane::ExtensionType::destroy(page);
+  d->preferencePages.clear();
+  d->pageHosts.clear();
+  CloseWorkbench();
+  d->workbench = nullptr;
+  d->presentation.reset();
+  d->framework->stopAll();
+  d->framework.reset();
+  vrex::StatusBar::GetInstance()->SetImplementation(nullptr);
+  try
+  {
+    CoreServices::GetPreferencesService()->Flush();
+  }
+  catch (const std::exception&)
+  {
+  }
+}
+
+bool WorkbenchHarness::LoadPlugin(const QString& path)
+{
+  const int before = Problems().size();
+  if (QFileInfo(path).isDir())
+  {
+    d->framework->addSearchPath(path);
+    d->framework->discover();
+  }
+  else
+  {
+    d->framework->installPlugin(path);
+  }
+  d->framework->startAll();
+  d->workbench->RefreshExtensions();
+  return Problems().size() == before;
+}
+
+orvane::IViewPart::Pointer WorkbenchHarness::OpenView(const QString& viewId)
+{
+  orvane::IViewPart::Pointer view = GetPage() ? GetPage()->ShowView(viewId) : orvane::IViewPart::Pointer();
+  ProcessEvents();
+  return view;
+}
+
+bool WorkbenchHarness::CloseView(const QString& viewId)
+{
+  const orvane::IWorkbenchPage::Pointer page = GetPage();
+  if (!page)
+    return false;
+  orvane::IViewPart::Pointer view = page->FindView(viewId);
+  if (!view)
+    return false;
+  const bool closed = page->ClosePart(view);
+  view = nullptr; // the part is gone; the pointer must not release it
+  ProcessEvents();
+  return closed;
+}
+
+orvane::IEditorPart::Pointer WorkbenchHarness::OpenEditor(const QString& editorId, orvane::IEditorInput::Pointer input)
+{
+  orvane::IEditorPart::Pointer editor =
+    GetPage() ? GetPage()->OpenEditor(input, editorId) : orvane::IEditorPart::Pointer();
+  ProcessEvents();
+  return editor;
+}
+
+orvane::IQtPreferencePage* WorkbenchHarness::OpenPreferencePage(const QString& pageId)
+{
+  for (const auto& element : d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(
+         orvane::ExtensionPoints::PreferencePages))
+  {
+    if (element->GetAttribute("id") != pageId)
+      continue;
+    QObject* object = orvane::ExtensionType::construct(element->GetAttribute("class"));
+    auto* page = qobject_cast<orvane::IQtPreferencePage*>(object);
+    if (page == nullptr)
+    {
+      d->workbench->ReportProblem(QString("preference page %1: class '%2' is not registered or no preference page")
+                                    .arg(pageId, element->GetAttribute("class")));
+      orvane::ExtensionType::destroy(object);
+      return nullptr;
+    }
+    page->Register(); // owned by the harness; deleted through its delete function
+    d->preferencePages.append(object);
+    auto host = std::make_unique<QWidget>();
+    host->setObjectName(pageId + ".host");
+    page->Init(orvane::IWorkbench::Pointer(d->workbench.GetPointer()));
+    page->CreateQtControl(host.get());
+    host->show();
+    d->pageHosts.push_back(std::move(host));
+    ProcessEvents();
+    return page;
+  }
+  d->workbench->ReportProblem(QString("preference page %1: no such page in the started plug-ins").arg(pageId));
+  return nullptr;
+}
+
+void WorkbenchHarness::ClosePreferencePage(orvane::IQtPreferencePage* page)
+{
+  for (int i = 0; i < d->preferencePages.size(); ++i)
+  {
+    if (qobject_cast<orvane::IQtPreferencePage*>(d->preferencePages[i]) == page)
+    {
+      orvane::ExtensionType::destroy(d->preferencePages.takeAt(i));
+      return;
+    }
+  }
+}
+
+orvane::IIntroPart::Pointer WorkbenchHarness::ShowIntro(bool standby)
+{
+  orvane::IIntroPart::Pointer intro = d->workbench->GetIntroManager()->ShowIntro(GetWindow(), standby);
+  ProcessEvents();
+  return intro;
+}
+
+bool WorkbenchHarness::Close(orvane::IWorkbenchPart::Pointer part)
+{
+  const orvane::IWorkbenchPage::Pointer page = GetPage();
+  if (!page || !part)
+    return false;
+  orvane::IWorkbenchPart* raw = part.GetPointer();
+  part = nullptr;
+  const bool closed = page->ClosePart(orvane::IWorkbenchPart::Pointer(raw));
+  ProcessEvents();
+  return closed;
+}
+
+void WorkbenchHarness::PostSelection(const QString& partId, orvane::ISelection::ConstPointer selection)
+{
+  const orvane::IWorkbenchPage::Pointer page = GetPage();
+  if (!page)
+    return;
+  orvane::IViewPart::Pointer view = page->FindView(partId);
+  if (!view)
+  {
+    // A view of the harness's own contribution, under the part id asked for.
+    const QString contributor = "org.vrex.testing.harness." + partId;
+    const QString xml = QString("<plugin><extension point=\"%1\"><view id=\"%2\" name=\"%2\" class=\"%3\"/>"
+                                "</extension></plugin>")
+                          .arg(orvane::ExtensionPoints::Views, partId.toHtmlEscaped(), SourceViewClass);
+    d->workbench->GetExtensionRegistry()->AddContribution(contributor, xml.toUtf8());
+    view = page->ShowView(partId);
+  }
+  if (auto* source = dynamic_cast<SelectionSourceView*>(view.GetPointer()))
+    source->Post(selection);
+  else
+    d->workbench->ReportProblem(QString("PostSelection: the part %1 is not a harness source part").arg(partId));
+}
+
+void WorkbenchHarness::ProcessEvents()
+{
+  QApplication::processEvents();
+}
+
+bool WorkbenchHarness::CloseWorkbench()
+{
+  return d->workbench && d->workbench->Close();
+}
+
+vrex::IPreferences* WorkbenchHarness::Preferences() const
+{
+  return CoreServices::GetPreferencesService()->GetSystemPreferences();
+}
+
+QString WorkbenchHarness::PreferencesFile() const
+{
+  return d->preferencesFile;
+}
+
+std::vector<std::string> WorkbenchHarness::StatusTexts() const
+{
+  return d->statusBar->GetTexts(RecordingStatusBarImplementation::Kind::Text);
+}
+
+vrex::RecordingStatusBarImplementation* WorkbenchHarness::StatusBar() const
+{
+  return d->statusBar.get();
+}
+
+QStringList WorkbenchHarness::Problems() const
+{
+  return d->framework->problems() + d->workbench->GetExtensionRegistry()->GetProblems() +
+         d->workbench->GetProblems();
+}
+
+ctkPluginFramework* WorkbenchHarness::GetFramework() const
+{
+  return d->framework.get();
+}
+
+orvane::Workbench::Pointer WorkbenchHarness::GetWorkbench() const
+{
+  return d->workbench;
+}
+
+orvane::IWorkbenchWindow::Pointer WorkbenchHarness::GetWindow() const
+{
+  return d->workbench ? d->workbench->GetActiveWorkbenchWindow() : orvane::IWorkbenchWindow::Pointer();
+}
+
+orvane::IWorkbenchPage::Pointer WorkbenchHarness::GetPage() const
+{
+  const orvane::IWorkbenchWindow::Pointer window = GetWindow();
+  return window ? window->GetActivePage() : orvane::IWorkbenchPage::Pointer();
+}
+
+orvane::MainWindowPresentation* WorkbenchHarness::GetPresentation() const
+{
+  return d->presentation.get();
+}
+} // namespace testing
+} // namespace vrex
+
+#include "vrexWorkbenchHarness.moc"
