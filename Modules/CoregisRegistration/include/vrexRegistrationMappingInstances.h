@@ -1,0 +1,141 @@
+#ifndef VREX_REGISTRATION_MAPPING_INSTANCES_H
+#define VREX_REGISTRATION_MAPPING_INSTANCES_H
+
+// The framework's mapping templates for the types the toolkit maps: image
+// tasks, performers, load policies and performer stacks for eight pixel types
+// in 2D and 3D, and the point-set performer and its stack for 3D point sets.
+// They are compiled once, in libVrexCoregisRegistration, and declared extern
+// here, so that every user shares the module's code and its seventeen
+// process-wide performer stacks.
+
+#include <crgImageByModelPerformer.h>
+#include <crgImageMappingPerformerLoadPolicy.h>
+#include <crgImageMappingTask.h>
+#include <crgPointSetByModelPerformer.h>
+#include <crgPointSetMappingPerformerLoadPolicy.h>
+#include <crgRegistration.h>
+
+#include <itkDefaultStaticMeshTraits.h>
+#include <itkImage.h>
+#include <itkPointSet.h>
+
+/** Calls X(pixel type, name) for the eight mapped pixel types. */
+#define VREX_MAPPED_PIXEL_TYPES(X)                                                                        \
+  X(int, Int)                                                                                             \
+  X(unsigned int, UInt)                                                                                   \
+  X(short, Short)                                                                                         \
+  X(unsigned short, UShort)                                                                               \
+  X(char, Char)                                                                                           \
+  X(unsigned char, UChar)                                                                                 \
+  X(double, Double)                                                                                       \
+  X(float, Float)
+
+namespace crg
+{
+  namespace core
+  {
+    /** The framework's point sets: double coordinates and point data. */
+    using DefaultPointSetType =
+      itk::PointSet<double, 3, itk::DefaultStaticMeshTraits<double, 3, 3, double, float, double>>;
+
+    template <class TPixel, unsigned int VDimension>
+    using ImageMappingPerformerBaseOf =
+      ImageMappingPerformerBase<Registration<VDimension, VDimension>, itk::Image<TPixel, VDimension>,
+                                itk::Image<TPixel, VDimension>>;
+    template <class TPixel, unsigned int VDimension>
+    using ImageMappingPerformerRequestOf =
+      ImageMappingPerformerRequest<Registration<VDimension, VDimension>, itk::Image<TPixel, VDimension>,
+                                   itk::Image<TPixel, VDimension>>;
+    template <class TPixel, unsigned int VDimension>
+    using ImageByModelPerformerOf =
+      ImageByModelPerformer<Registration<VDimension, VDimension>, itk::Image<TPixel, VDimension>,
+                            itk::Image<TPixel, VDimension>>;
+    template <class TPixel, unsigned int VDimension>
+    using ImageMappingStackOf = ImageMappingPerformerStack<ImageMappingPerformerBaseOf<TPixel, VDimension>>;
+    template <class TPixel, unsigned int VDimension>
+    using ImageMappingStaticStackOf =
+      ImageMappingPerformerStaticStack<ImageMappingPerformerBaseOf<TPixel, VDimension>>;
+    template <class TPixel, unsigned int VDimension>
+    using ImageMappingTaskOf = ImageMappingTask<Registration<VDimension, VDimension>, itk::Image<TPixel, VDimension>,
+                                                itk::Image<TPixel, VDimension>, ImageMappingPerformerLoadPolicy>;
+
+    using PointSetMappingPerformerRequestType =
+      PointSetMappingPerformerRequest<Registration<3, 3>, DefaultPointSetType, DefaultPointSetType>;
+    using PointSetMappingPerformerBaseType = MappingPerformerBase<PointSetMappingPerformerRequestType>;
+    using PointSetByModelPerformerType = PointSetByModelPerformer<Registration<3, 3>, DefaultPointSetType,
+                                                                  DefaultPointSetType>;
+    using PointSetMappingStackType = PointSetMappingPerformerStack<PointSetMappingPerformerBaseType>;
+    using PointSetMappingStaticStackType = PointSetMappingPerformerStaticStack<PointSetMappingPerformerBaseType>;
+
+#define VREX_DECLARE_IMAGE_MAPPING_STACK_NAMES(T, N)                                                      \
+  using ImageMappingStaticStack##N##2D = ImageMappingStaticStackOf<T, 2>;                                 \
+  using ImageMappingStaticStack##N##3D = ImageMappingStaticStackOf<T, 3>;
+    VREX_MAPPED_PIXEL_TYPES(VREX_DECLARE_IMAGE_MAPPING_STACK_NAMES)
+#undef VREX_DECLARE_IMAGE_MAPPING_STACK_NAMES
+  } // namespace core
+} // namespace crg
+
+#define VREX_DECLARE_IMAGE_MAPPING_STACKS(T, N)                                                           \
+  crgDeclareStaticServiceStackMacro(crg::core::ImageMappingStaticStack##N##2D)                            \
+    crgDeclareStaticServiceStackMacro(crg::core::ImageMappingStaticStack##N##3D)
+VREX_MAPPED_PIXEL_TYPES(VREX_DECLARE_IMAGE_MAPPING_STACKS)
+#undef VREX_DECLARE_IMAGE_MAPPING_STACKS
+crgDeclareStaticServiceStackMacro(crg::core::PointSetMappingStaticStackType)
+
+/** The classes of one image type, for explicit instantiation (definition or
+ * extern declaration, selected by the prefix). */
+#define VREX_IMAGE_MAPPING_CLASSES(PREFIX, T, D)                                                          \
+  PREFIX template class ::crg::core::services::ServiceProvider<::crg::core::ImageMappingPerformerRequestOf<T, D>>;      \
+  PREFIX template class ::crg::core::MappingPerformerBase<::crg::core::ImageMappingPerformerRequestOf<T, D>>;           \
+  PREFIX template class ::crg::core::ImageMappingPerformerBase<::crg::core::Registration<D, D>, ::itk::Image<T, D>,   \
+                                                               ::itk::Image<T, D>>;                                   \
+  PREFIX template class ::crg::core::ImageByModelPerformer<::crg::core::Registration<D, D>, ::itk::Image<T, D>,       \
+                                                           ::itk::Image<T, D>>;                                       \
+  PREFIX template class ::crg::core::services::GenericStaticLoadPolicyBase<                                           \
+    ::crg::core::ImageMappingPerformerBaseOf<T, D>>;                                                                   \
+  PREFIX template class ::crg::core::services::ServiceRepositoryPolicyLoadInterface<                                  \
+    ::crg::core::ImageMappingPerformerBaseOf<T, D>>;                                                                   \
+  PREFIX template class ::crg::core::ImageMappingPerformerLoadPolicy<::crg::core::ImageMappingPerformerBaseOf<T, D>>; \
+  PREFIX template class ::crg::core::services::ServiceStack<                                                          \
+    ::crg::core::ImageMappingPerformerBaseOf<T, D>,                                                                    \
+    ::crg::core::ImageMappingPerformerLoadPolicy<::crg::core::ImageMappingPerformerBaseOf<T, D>>,                      \
+    ::crg::core::services::FastLockedThreadingPolicy>;                                                                 \
+  PREFIX template class ::crg::core::services::StaticServiceStack<                                                    \
+    ::crg::core::ImageMappingStackOf<T, D>,                                                                            \
+    ::crg::core::services::DefaultSLStaticPolicy<::crg::core::ImageMappingStackOf<T, D>>,                              \
+    ::crg::core::services::FastLockedThreadingStaticPolicy>;                                                           \
+  PREFIX template class ::crg::core::ImageMappingTask<::crg::core::Registration<D, D>, ::itk::Image<T, D>,            \
+                                                      ::itk::Image<T, D>, ::crg::core::ImageMappingPerformerLoadPolicy>;
+
+#define VREX_EXTERN_IMAGE_MAPPING_CLASSES(T, N)                                                           \
+  VREX_IMAGE_MAPPING_CLASSES(extern, T, 2)                                                                \
+  VREX_IMAGE_MAPPING_CLASSES(extern, T, 3)
+VREX_MAPPED_PIXEL_TYPES(VREX_EXTERN_IMAGE_MAPPING_CLASSES)
+#undef VREX_EXTERN_IMAGE_MAPPING_CLASSES
+
+/** The classes of the point-set mapping, for explicit instantiation. */
+#define VREX_POINT_SET_MAPPING_CLASSES(PREFIX)                                                            \
+  PREFIX template class ::crg::core::services::ServiceProvider<::crg::core::PointSetMappingPerformerRequestType>;       \
+  PREFIX template class ::crg::core::MappingPerformerBase<::crg::core::PointSetMappingPerformerRequestType>;            \
+  PREFIX template class ::crg::core::PointSetByModelPerformer<::crg::core::Registration<3, 3>,                         \
+                                                              ::crg::core::DefaultPointSetType,                        \
+                                                              ::crg::core::DefaultPointSetType>;                       \
+  PREFIX template class ::crg::core::services::GenericStaticLoadPolicyBase<                                           \
+    ::crg::core::PointSetMappingPerformerBaseType>;                                                                    \
+  PREFIX template class ::crg::core::services::ServiceRepositoryPolicyLoadInterface<                                  \
+    ::crg::core::PointSetMappingPerformerBaseType>;                                                                    \
+  PREFIX template class ::crg::core::PointSetMappingPerformerLoadPolicy<::crg::core::PointSetMappingPerformerBaseType>; \
+  PREFIX template class ::crg::core::services::ServiceStack<                                                          \
+    ::crg::core::PointSetMappingPerformerBaseType,                                                                     \
+    ::crg::core::PointSetMappingPerformerLoadPolicy<::crg::core::PointSetMappingPerformerBaseType>,                    \
+    ::crg::core::services::FastLockedThreadingPolicy>;                                                                 \
+  PREFIX template class ::crg::core::services::StaticServiceStack<                                                    \
+    ::crg::core::PointSetMappingStackType,                                                                             \
+    ::crg::core::services::DefaultSLStaticPolicy<::crg::core::PointSetMappingStackType>,                               \
+    ::crg::core::services::FastLockedThreadingStaticPolicy>;
+
+VREX_POINT_SET_MAPPING_CLASSES(extern)
+extern template class ::crg::core::MappingTaskBase<::crg::core::Registration<2, 2>>;
+extern template class ::crg::core::MappingTaskBase<::crg::core::Registration<3, 3>>;
+
+#endif

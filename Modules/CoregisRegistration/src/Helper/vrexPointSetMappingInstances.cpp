@@ -1,0 +1,7 @@
+// The framework's point-set mapping templates for 3D point sets, compiled once
+// here (see vrexRegistrationMappingInstances.h).
+#include "vrexRegistrationMappingInstances.h"
+
+crgDefineStaticServiceStackMacro(crg::core::PointSetMappingStaticStackType)
+
+VREX_POINT_SET_MAPPING_CLASSES()
