@@ -5,6 +5,7 @@
 #include "vrexColor.h"
 #include "vrexIPropertyOwner.h"
 #include "vrexLevelWindow.h"
+#include "vrexMapper.h"
 #include "vrexPropertyList.h"
 
 #include <itkDataObject.h>
@@ -61,7 +62,10 @@ public:
   vrexNewMacro(Self);
   vrexThreadSafeUnRegisterMacro();
 
-  // Calls Modified() when the data object changes.
+  // Calls Modified() when the data object changes. New data first gets the
+  // display defaults of CoreObjectFactory::SetDefaultProperties, added to
+  // the renderer-independent list for missing keys only; the whole change is
+  // announced by the one Modified() of the node.
   virtual void SetData(BaseData* data);
   BaseData* GetData() const;
 
@@ -162,6 +166,12 @@ public:
   // Every property list of the node (renderer-independent first).
   std::vector<PropertyList::Pointer> GetAllPropertyLists() const;
 
+  // The slot's mapper, created once through CoreObjectFactory (null when no
+  // factory has one). All mappers are dropped when the data's class changes.
+  Mapper* GetMapper(MapperSlotId slot) const;
+  // Sets (null: removes) the slot's mapper and binds it to this node.
+  void SetMapper(MapperSlotId slot, Mapper* mapper);
+
 protected:
   DataNode();
   ~DataNode() override;
@@ -180,6 +190,8 @@ private:
   BaseData::Pointer m_Data;
   PropertyList::Pointer m_PropertyList;
   mutable std::map<const BaseRenderer*, PropertyList::Pointer> m_RendererPropertyLists;
+  mutable std::map<MapperSlotId, Mapper::Pointer> m_Mappers;
+  mutable std::string m_MapperDataClass;
 };
 } // namespace vrex
 

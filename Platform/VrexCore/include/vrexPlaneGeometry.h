@@ -57,6 +57,10 @@ public:
 
   bool IsValid() const override;
 
+  // Both null, or planes with exactly the same transform, bounds,
+  // image-geometry flag and reference geometry.
+  static bool AreEqual(const PlaneGeometry* a, const PlaneGeometry* b);
+
 protected:
   PlaneGeometry();
   PlaneGeometry(const PlaneGeometry& other);

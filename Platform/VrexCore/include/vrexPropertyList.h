@@ -60,6 +60,11 @@ public:
   // Adds the other list's properties (the same objects, not copies); keys
   // already present are kept unless replace is true.
   void ConcatenatePropertyList(const PropertyList* other, bool replace = false);
+  // Adds the other list's properties whose keys are missing here without
+  // calling Modified() (the list's GetMTime() still advances with the new
+  // properties); true when any was added. For an owner that announces the
+  // change itself, such as DataNode::SetData with its defaults.
+  bool AddMissingPropertiesQuietly(const PropertyList* other);
 
   itk::ModifiedTimeType GetMTime() const override;
 

@@ -1,6 +1,7 @@
 #include "vrexDataNode.h"
 
 #include "vrexColorProperty.h"
+#include "vrexCoreObjectFactory.h"
 #include "vrexException.h"
 #include "vrexGenericProperty.h"
 #include "vrexLevelWindowProperty.h"
@@ -48,9 +49,69 @@ void DataNode::SetData(BaseData* data)
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Data.GetPointer() == data)
       return;
+  }
+  // The factories write their defaults into a scratch node that holds the
+  // same data; the missing keys then join this node's list without events,
+  // so the change is announced once, by Modified() below.
+  Pointer scratch;
+  if (data)
+  {
+    scratch = DataNode::New();
+    scratch->m_Data = data;
+    scratch->m_PropertyList->ConcatenatePropertyList(m_PropertyList);
+    CoreObjectFactory::GetInstance()->SetDefaultProperties(scratch);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Data = data;
   }
+  if (scratch)
+    m_PropertyList->AddMissingPropertiesQuietly(scratch->m_PropertyList);
   this->Modified();
+}
+
+Mapper* DataNode::GetMapper(MapperSlotId slot) const
+{
+  BaseData::Pointer data = GetData();
+  const std::string dataClass = data ? data->GetNameOfClass() : "";
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (dataClass != m_MapperDataClass)
+    {
+      m_Mappers.clear();
+      m_MapperDataClass = dataClass;
+    }
+    const auto it = m_Mappers.find(slot);
+    if (it != m_Mappers.end())
+      return it->second;
+  }
+  if (data.IsNull())
+    return nullptr;
+  auto* self = const_cast<DataNode*>(this);
+  Mapper::Pointer mapper = CoreObjectFactory::GetInstance()->CreateMapper(self, slot);
+  if (mapper.IsNull())
+    return nullptr;
+  mapper->SetDataNode(self);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Mappers.emplace(slot, mapper).first->second;
+}
+
+void DataNode::SetMapper(MapperSlotId slot, Mapper* mapper)
+{
+  if (mapper)
+    mapper->SetDataNode(this);
+  BaseData::Pointer data = GetData();
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const std::string dataClass = data ? data->GetNameOfClass() : "";
+  if (dataClass != m_MapperDataClass)
+  {
+    m_Mappers.clear();
+    m_MapperDataClass = dataClass;
+  }
+  if (mapper)
+    m_Mappers[slot] = mapper;
+  else
+    m_Mappers.erase(slot);
 }
 
 BaseData* DataNode::GetData() const

@@ -167,4 +167,28 @@ bool PlaneGeometry::IsValid() const
 {
   return BaseGeometry::IsValid() && GetExtent(0) > 0 && GetExtent(1) > 0;
 }
+
+bool PlaneGeometry::AreEqual(const PlaneGeometry* a, const PlaneGeometry* b)
+{
+  if (a == b)
+    return true;
+  if (!a || !b)
+    return false;
+  if (a->GetReferenceGeometry() != b->GetReferenceGeometry() || a->GetImageGeometry() != b->GetImageGeometry() ||
+      a->GetBounds() != b->GetBounds())
+    return false;
+  const auto& ma = a->GetIndexToWorldTransform()->GetMatrix();
+  const auto& mb = b->GetIndexToWorldTransform()->GetMatrix();
+  const Point3D oa = a->GetOrigin();
+  const Point3D ob = b->GetOrigin();
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    if (oa[r] != ob[r])
+      return false;
+    for (unsigned int c = 0; c < 3; ++c)
+      if (ma[r][c] != mb[r][c])
+        return false;
+  }
+  return true;
+}
 } // namespace vrex

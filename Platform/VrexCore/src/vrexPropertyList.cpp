@@ -171,6 +171,22 @@ void PropertyList::Clear()
   this->Modified();
 }
 
+bool PropertyList::AddMissingPropertiesQuietly(const PropertyList* other)
+{
+  if (!other || other == this)
+    return false;
+  PropertyMap copy;
+  {
+    std::lock_guard<std::mutex> lock(other->m_Mutex);
+    copy = other->m_Properties;
+  }
+  bool added = false;
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (const auto& entry : copy)
+    added = m_Properties.emplace(entry.first, entry.second).second || added;
+  return added;
+}
+
 void PropertyList::ConcatenatePropertyList(const PropertyList* other, bool replace)
 {
   if (!other || other == this)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace
@@ -216,10 +218,13 @@ TEST(vrexDataNode, PropertyProviderFaceIsTheRendererIndependentList)
   node->SetData(image);
   image->SetProperty("data", vrex::StringProperty::New("x"));
   vrex::IPropertyOwner* owner = node;
+  // The keys of the node's own list: the display defaults SetData added.
+  std::vector<std::string> keys = node->GetPropertyList()->GetPropertyKeys();
   owner->SetProperty("own", vrex::StringProperty::New("y"));
   EXPECT_EQ("y", node->GetProperty("own")->GetValueAsString());
   EXPECT_EQ(nullptr, owner->GetConstProperty("data"));
-  EXPECT_EQ(std::vector<std::string>{ "own" }, owner->GetPropertyKeys());
+  keys.insert(std::lower_bound(keys.begin(), keys.end(), "own"), "own");
+  EXPECT_EQ(keys, owner->GetPropertyKeys());
   EXPECT_THROW(owner->SetProperty("k", vrex::StringProperty::New("z"), "renderer", false), vrex::Exception);
   // The two-argument form is the renderer form.
   node->SetProperty("two", vrex::BoolProperty::New(true));

@@ -106,8 +106,10 @@ TEST(vrexNodePredicate, DataTypesByNameAndByClassTree)
 
 TEST(vrexNodePredicate, NodeAndDataProperties)
 {
+  // Nodes of images also get "binary" false from the display defaults of
+  // DataNode::SetData.
   ExpectTruthTable("node has binary", vrex::NodePredicateProperty::New("binary"),
-                   { "image3", "image2", "derived3" });
+                   { "image3", "image2", "image4", "vector3", "derived3" });
   ExpectTruthTable("node binary is true", vrex::NodePredicateProperty::New("binary", vrex::BoolProperty::New(true)),
                    { "image3" });
   ExpectTruthTable("node binary is the text true",

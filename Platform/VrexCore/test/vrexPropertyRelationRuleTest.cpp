@@ -105,7 +105,9 @@ TEST(vrexPropertyRelationRule, DetectorsFindTheRelatedNodesAmongMany)
   rule->Connect(result->GetData(), nodes[7]->GetData());
   storage->Add(result);
   EXPECT_FALSE(result->GetData()->GetPropertyList()->IsEmpty());
-  EXPECT_TRUE(result->GetPropertyList()->GetPropertyKeys() == std::vector<std::string>{ "name" });
+  // The relation lives on the data, not on the node's own list.
+  for (const auto& key : result->GetPropertyList()->GetPropertyKeys())
+    EXPECT_EQ(std::string::npos, key.find("relations")) << key;
 
   EXPECT_EQ((std::vector<std::string>{ "image7", "image42" }),
             Names(storage->GetSubset(rule->GetDestinationsDetector(result, 0))));

@@ -1,0 +1,98 @@
+#ifndef VREXBASERENDERER_H
+#define VREXBASERENDERER_H
+
+#include "vrexCommon.h"
+#include "vrexCoreExports.h"
+#include "vrexMapper.h"
+#include "vrexPlaneGeometry.h"
+#include "vrexTypes.h"
+
+#include <itkObject.h>
+#include <itkTimeStamp.h>
+
+#include <vtkSmartPointer.h>
+
+#include <set>
+#include <string>
+
+class vtkRenderWindow;
+class vtkRenderer;
+
+namespace vrex
+{
+class BaseData;
+class DataStorage;
+class LocalStorageHandlerBase;
+class SliceNavigationController;
+
+// A view onto a data storage: a vtkRenderer (always, also without a
+// window), the mapper slot it asks the nodes for, the world plane it shows
+// (2D), the time point, the mappers' local storages registered with it and
+// its slice navigation controller. Without a render window it is a headless
+// renderer (tests, off-line drawing). GUI thread only.
+class VREXCORE_EXPORT BaseRenderer : public itk::Object
+{
+public:
+  vrexClassMacro(BaseRenderer, itk::Object);
+
+  enum StandardMapperSlot : MapperSlotId
+  {
+    Standard2D = 1,
+    Standard3D = 2
+  };
+
+  // The renderer is added to the window when one is given.
+  static Pointer New(const char* name = "renderer", vtkRenderWindow* renderWindow = nullptr);
+
+  const std::string& GetName() const { return m_Name; }
+  vtkRenderer* GetVtkRenderer() const;
+  vtkRenderWindow* GetRenderWindow() const;
+
+  MapperSlotId GetMapperID() const { return m_MapperID; }
+  void SetMapperID(MapperSlotId id);
+
+  // The plane a 2D renderer shows (a copy of the one set); null until set.
+  const PlaneGeometry* GetCurrentWorldPlaneGeometry() const { return m_CurrentWorldPlaneGeometry; }
+  // Keeps a copy. Setting a plane equal to the current one (transform,
+  // bounds, image flag and reference geometry) changes nothing; null clears.
+  void SetCurrentWorldPlaneGeometry(const PlaneGeometry* plane);
+  // The time of the last real change of the current plane.
+  unsigned long GetCurrentWorldPlaneGeometryUpdateTime() const { return m_CurrentWorldPlaneGeometryUpdateTime; }
+
+  TimePointType GetTime() const { return m_Time; }
+  void SetTime(TimePointType timePoint);
+  // The data's time step at the renderer's time point (0 for data without a
+  // valid time geometry).
+  TimeStepType GetTimeStep(const BaseData* data) const;
+
+  void RegisterLocalStorageHandler(LocalStorageHandlerBase* handler);
+  void UnregisterLocalStorageHandler(LocalStorageHandlerBase* handler);
+  std::size_t GetNumberOfRegisteredLocalStorageHandlers() const { return m_LocalStorageHandlers.size(); }
+
+  SliceNavigationController* GetSliceNavigationController() const;
+
+  DataStorage* GetDataStorage() const { return m_DataStorage; }
+  void SetDataStorage(DataStorage* storage);
+
+protected:
+  BaseRenderer(const char* name, vtkRenderWindow* renderWindow);
+  ~BaseRenderer() override;
+
+private:
+  BaseRenderer(const BaseRenderer&) = delete;
+  BaseRenderer& operator=(const BaseRenderer&) = delete;
+
+  std::string m_Name;
+  vtkSmartPointer<vtkRenderer> m_VtkRenderer;
+  vtkRenderWindow* m_RenderWindow = nullptr;
+  MapperSlotId m_MapperID = Standard2D;
+  PlaneGeometry::Pointer m_CurrentWorldPlaneGeometry;
+  unsigned long m_CurrentWorldPlaneGeometryUpdateTime = 0;
+  TimePointType m_Time = 0.0;
+  std::set<LocalStorageHandlerBase*> m_LocalStorageHandlers;
+  itk::SmartPointer<SliceNavigationController> m_SliceNavigationController;
+  itk::SmartPointer<DataStorage> m_DataStorage;
+};
+} // namespace vrex
+
+#endif

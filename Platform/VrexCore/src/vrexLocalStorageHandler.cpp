@@ -1,0 +1,7 @@
+#include "vrexLocalStorageHandler.h"
+
+namespace vrex
+{
+LocalStorageHandlerBase::LocalStorageHandlerBase() = default;
+LocalStorageHandlerBase::~LocalStorageHandlerBase() = default;
+} // namespace vrex
