@@ -76,6 +76,9 @@ endfunction()
 # the file), so a broken test file never takes its neighbours down; sources in
 # test/common/ are compiled into each of them. QT: the Qt test main.
 function(crg_add_test_folder)
+  if(NOT CRG_BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(F "QT" "TIMEOUT" "LINKS;LABELS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp")
   file(GLOB _common CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/common/*.cpp")
@@ -106,4 +109,28 @@ function(crg_add_benchmark_folder)
     get_filename_component(_name "${_bench}" NAME_WE)
     crg_add_benchmark(NAME ${_name} SOURCES ${_bench} LINKS ${F_LINKS})
   endforeach()
+endfunction()
+
+# crg_add_fuzz_target(NAME <name> SOURCES <src...> [LINKS <targets...>]
+#                     CORPUS <files or folders...>)
+# A libFuzzer entry point (LLVMFuzzerTestOneInput) of the calling folder.
+# With CRG_BUILD_FUZZERS (clang only) it becomes the libFuzzer program <name>
+# (run it with the corpus folders as arguments). Otherwise, with testing on,
+# the same entry point runs once over every corpus file as the CTest test
+# <name>Corpus, so that each input that once crashed a reader stays fixed.
+function(crg_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LINKS;CORPUS" ${ARGN})
+  if(CRG_BUILD_FUZZERS)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LINKS})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  elseif(CRG_BUILD_TESTING)
+    add_executable(${F_NAME}Corpus ${F_SOURCES})
+    target_link_libraries(${F_NAME}Corpus PRIVATE CRGFuzzCorpusMain ${F_LINKS})
+    add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS})
+    set_tests_properties(${F_NAME}Corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 
 #include "crgDimRepresentationException.h"
 #include "crgExceptionObject.h"
+#include "crgImageFileGuard.h"
 #include "crgLogbook.h"
 #include "crgNULLVectorAwareLinearInterpolateImageFunction.h"
 
@@ -25,6 +26,7 @@ namespace crg
         const std::string& filePath, const InFieldRepresentationType*) -> TransformPointer
       {
         using ReaderType = itk::ImageFileReader<FieldType>;
+        checkImageFileBeforeReading(filePath);
         typename ReaderType::Pointer reader = ReaderType::New();
         reader->SetFileName(filePath);
         reader->UpdateOutputInformation();
@@ -40,6 +42,10 @@ namespace crg
                                    << " dimensions and " << io->GetNumberOfComponents()
                                    << " components per pixel; expected " << VInputDimensions << " dimensions and "
                                    << VOutputDimensions << " components.");
+        }
+        if (io != nullptr)
+        {
+          checkImageIOAllocation(*io, filePath);
         }
 
         reader->Update();
@@ -166,6 +172,7 @@ namespace crg
       {
         raiseReaderException("Cannot create field description. No image io available for field file.");
       }
+      checkImageFileBeforeReading(filePath);
       io->SetFileName(filePath);
       io->ReadImageInformation();
       if (io->GetNumberOfDimensions() != VDimension)

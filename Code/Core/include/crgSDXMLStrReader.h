@@ -3,6 +3,7 @@
 
 #include "crgSDElement.h"
 
+#include <cstddef>
 #include <string>
 
 namespace crg
@@ -23,10 +24,16 @@ namespace crg
      * element tagged "ROOT" whose children are the document's top-level
      * elements; every element carries "sdInternal:SourceFormat" = "xml" and
      * "sdInternal:SourceReader" = "string".
+     * Documents whose elements are nested deeper than MaximumNestingDepth
+     * are refused with the reader's usual parse failure.
      * Thread rule: no state between calls; one call per thread at a time. */
     class XMLStrReader : public itk::LightObject
     {
     public:
+      /** Deepest element nesting accepted (the document element is level 1);
+       * far above any registration file or profile. */
+      static constexpr std::size_t MaximumNestingDepth = 1000;
+
       using Self = XMLStrReader;
       using Superclass = itk::LightObject;
       using Pointer = itk::SmartPointer<Self>;

@@ -4,6 +4,8 @@
 #include "crgOutOfRangeException.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace crg
 {
@@ -142,40 +144,59 @@ namespace crg
       _subElements.clear();
     }
 
-    bool Element::setAttribute(const AttributeNameType& name, const AttributeValueType& value, bool recursive)
+    namespace
     {
-      bool existed = false;
-      auto pos = _attributes.find(name);
-      if (pos != _attributes.end())
+      /** Calls visit for element and, in pre-order (parents first), for
+       * every element below it. Uses a work list instead of the call stack,
+       * so the depth of a tree read from a file cannot overflow it. */
+      template <typename TVisit>
+      void visitSubtree(Element* element, TVisit&& visit)
       {
-        existed = true;
-        pos->second = value;
-      }
-      else
-      {
-        _attributes.emplace(name, value);
-      }
-
-      if (recursive)
-      {
-        for (const auto& child : _subElements)
+        std::vector<Element*> pending{element};
+        while (!pending.empty())
         {
-          existed = child->setAttribute(name, value, true) || existed;
+          Element* current = pending.back();
+          pending.pop_back();
+          visit(current);
+          for (auto pos = current->getSubElementEnd(); pos != current->getSubElementBegin();)
+          {
+            --pos;
+            pending.push_back(pos->GetPointer());
+          }
         }
       }
+    } // namespace
+
+    bool Element::setAttribute(const AttributeNameType& name, const AttributeValueType& value, bool recursive)
+    {
+      auto setOne = [&](Element* element) {
+        auto pos = element->_attributes.find(name);
+        if (pos != element->_attributes.end())
+        {
+          pos->second = value;
+          return true;
+        }
+        element->_attributes.emplace(name, value);
+        return false;
+      };
+
+      if (!recursive)
+      {
+        return setOne(this);
+      }
+      bool existed = false;
+      visitSubtree(this, [&](Element* element) { existed = setOne(element) || existed; });
       return existed;
     }
 
     bool Element::removeAttribute(const AttributeNameType& name, bool recursive)
     {
-      bool removed = _attributes.erase(name) > 0;
-      if (recursive)
+      if (!recursive)
       {
-        for (const auto& child : _subElements)
-        {
-          removed = child->removeAttribute(name, true) || removed;
-        }
+        return _attributes.erase(name) > 0;
       }
+      bool removed = false;
+      visitSubtree(this, [&](Element* element) { removed = element->_attributes.erase(name) > 0 || removed; });
       return removed;
     }
 
@@ -220,20 +241,57 @@ namespace crg
 
     Element::Pointer Element::clone() const
     {
-      Pointer copy = Element::New();
-      copy->_tag = _tag;
-      copy->_value = _value;
-      copy->_attributes = _attributes;
-      for (const auto& child : _subElements)
+      auto copyOne = [](const Element* original) {
+        Pointer copy = Element::New();
+        copy->_tag = original->_tag;
+        copy->_value = original->_value;
+        copy->_attributes = original->_attributes;
+        return copy;
+      };
+
+      // Copies level by level with a work list of (original, copy) pairs,
+      // so deep trees do not recurse once per level.
+      Pointer result = copyOne(this);
+      std::vector<std::pair<const Element*, Element*>> pending{{this, result.GetPointer()}};
+      while (!pending.empty())
       {
-        copy->addSubElement(child->clone());
+        const auto [original, copy] = pending.back();
+        pending.pop_back();
+        copy->_subElements.reserve(original->_subElements.size());
+        for (const auto& child : original->_subElements)
+        {
+          Pointer childCopy = copyOne(child.GetPointer());
+          copy->_subElements.push_back(childCopy);
+          pending.emplace_back(child.GetPointer(), childCopy.GetPointer());
+        }
       }
-      return copy;
+      return result;
     }
 
     Element::Element() = default;
 
-    Element::~Element() = default;
+    Element::~Element()
+    {
+      // Children held only by this tree are emptied before they are
+      // released, so each one dies without children of its own: a deep tree
+      // is freed in a loop instead of one nested destructor per level.
+      // Children that someone else still holds keep their subtree.
+      SubElementVectorType pending;
+      pending.swap(_subElements);
+      while (!pending.empty())
+      {
+        Pointer child = std::move(pending.back());
+        pending.pop_back();
+        if (child->GetReferenceCount() == 1)
+        {
+          for (auto& grandChild : child->_subElements)
+          {
+            pending.push_back(std::move(grandChild));
+          }
+          child->_subElements.clear();
+        }
+      }
+    }
 
     void Element::PrintSelf(std::ostream& os, itk::Indent indent) const
     {

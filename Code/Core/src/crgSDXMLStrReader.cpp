@@ -154,6 +154,14 @@ namespace crg
 
     void XMLStrReaderImpl::CB_StartElement(const XML_Char* name, const XML_Char** attributes)
     {
+      // The stack holds the container below the open elements.
+      if (_elementStack.size() > XMLStrReader::MaximumNestingDepth)
+      {
+        crgDefaultExceptionMacro(<< "Expat error while parsing raw string. Error: elements nested deeper than "
+                                 << XMLStrReader::MaximumNestingDepth << " levels; Error position: "
+                                 << XML_GetCurrentLineNumber(_parser) << ":"
+                                 << XML_GetCurrentColumnNumber(_parser));
+      }
       Element::Pointer element = Element::createElement(name, "");
       Element* parent = _elementStack.back().GetPointer();
       parent->addSubElement(element);

@@ -6,6 +6,7 @@
 
 #include "crgExceptionObject.h"
 #include "crgFileDispatch.h"
+#include "crgImageFileGuard.h"
 #include "crgLogbook.h"
 
 #include "itkCastImageFilter.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
+#include <stdexcept>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -172,13 +175,28 @@ namespace crg
     template <typename TInputPixel, typename TOutputPixel, unsigned int iDimension>
     void ImageReader<TInputPixel, TOutputPixel, iDimension>::load()
     {
-      if constexpr (iDimension == 2)
+      // Sizes and names in a damaged file can make ITK's readers run out of
+      // memory or build impossible strings; the caller gets the framework's
+      // exception instead.
+      try
       {
-        load2D();
+        if constexpr (iDimension == 2)
+        {
+          load2D();
+        }
+        else
+        {
+          load3D();
+        }
       }
-      else
+      catch (const std::bad_alloc&)
       {
-        load3D();
+        crgDefaultExceptionMacro(<< "Cannot read image: not enough memory for what the file claims. File: "
+                                 << _fileName);
+      }
+      catch (const std::length_error& e)
+      {
+        crgDefaultExceptionMacro(<< "Cannot read image: " << e.what() << ". File: " << _fileName);
       }
     }
 
@@ -195,6 +213,15 @@ namespace crg
     {
       using RescaleFilterType = itk::RescaleIntensityImageFilter<InputImageType, InputImageType>;
       using CastFilterType = itk::CastImageFilter<InputImageType, OutputImageType>;
+
+      source->UpdateOutputInformation();
+      const auto size = source->GetOutput()->GetLargestPossibleRegion().GetSize();
+      double bytes = sizeof(TInputPixel);
+      for (unsigned int i = 0; i < iDimension; ++i)
+      {
+        bytes *= static_cast<double>(size[i]);
+      }
+      core::checkFileDataFitsMemory(bytes, _fileName, "The image");
 
       auto caster = CastFilterType::New();
       auto rescaler = RescaleFilterType::New();
@@ -232,6 +259,7 @@ namespace crg
     {
       // Until this load succeeds the reader is stale, so a failure is retried.
       _upToDate = false;
+      core::checkImageFileBeforeReading(_fileName);
       auto fileReader = itk::ImageFileReader<InputImageType>::New();
       fileReader->SetFileName(_fileName);
 
@@ -284,6 +312,7 @@ namespace crg
 
       if (kind == SourceKind::File)
       {
+        core::checkImageFileBeforeReading(_fileName);
         auto fileReader = itk::ImageFileReader<InputImageType>::New();
         fileReader->SetFileName(_fileName);
         image = rescaleAndCast(fileReader);

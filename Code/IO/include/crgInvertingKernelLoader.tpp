@@ -4,6 +4,7 @@
 #include "crgInvertingKernelLoader.h"
 
 #include "crgFieldRepresentationDescriptor.h"
+#include "crgImageFileGuard.h"
 #include "crgInverseRegistrationKernelGenerator.h"
 #include "crgNullRegistrationKernel.h"
 #include "crgRegistrationKernelBase.h"
@@ -79,6 +80,20 @@ namespace crg
       {
         inverseRepresentation = InverseRepresentationType::New();
         inverseRepresentation->streamFromStructuredData(representationElement);
+
+        // The field of the inverse is allocated from this grid; a grid from
+        // the file that the machine cannot hold is refused before that.
+        double points = 1.0;
+        for (unsigned int i = 0; i < VInputDimensions; ++i)
+        {
+          points *= static_cast<double>(InverseRepresentationType::computeGridPointCount(
+            inverseRepresentation->getSize()[i], inverseRepresentation->getSpacing()[i]));
+        }
+        const std::string source = representationElement->attributeExists("sdInternal:SourceURI")
+                                     ? representationElement->getAttribute("sdInternal:SourceURI")
+                                     : std::string("(registration file)");
+        core::checkFileDataFitsMemory(points * VOutputDimensions * sizeof(double), source,
+                                      "The field of the inverse kernel");
       }
 
       NullPointType nullPoint;

@@ -4,6 +4,10 @@
 #include "crgNumericSeriesPattern.h"
 
 #include "crgExceptionObject.h"
+#include "crgImageFileGuard.h"
+
+#include <new>
+#include <stdexcept>
 
 #include "itkImageIOBase.h"
 #include "itkImageIOFactory.h"
@@ -70,7 +74,22 @@ namespace crg
     {
       if (!_upToDate)
       {
-        load();
+        // Sizes and names in a damaged file can make ITK's readers run out of
+        // memory or build impossible strings; the caller gets the framework's
+        // exception instead.
+        try
+        {
+          load();
+        }
+        catch (const std::bad_alloc&)
+        {
+          crgDefaultExceptionMacro(<< "Cannot read image: not enough memory for what the file claims. File: "
+                                   << _fileName);
+        }
+        catch (const std::length_error& e)
+        {
+          crgDefaultExceptionMacro(<< "Cannot read image: " << e.what() << ". File: " << _fileName);
+        }
       }
       loadedDimensions = _loadedDimensions;
       loadedPixelType = _loadedPixelType;
@@ -117,8 +136,10 @@ namespace crg
                                  << probeName);
       }
 
+      core::checkImageFileBeforeReading(probeName);
       imageIO->SetFileName(probeName);
       imageIO->ReadImageInformation();
+      core::checkImageIOAllocation(*imageIO, probeName);
 
       _loadedComponentType = imageIO->GetComponentType();
       _loadedPixelType = imageIO->GetPixelType();

@@ -6,7 +6,9 @@
 #include "crgMissingProviderException.h"
 #include "crgSDXMLFileReader.h"
 
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace crg
 {
@@ -43,6 +45,17 @@ namespace crg
           e.SetDescription(description + " Registration file: " + filePath);
         }
         throw;
+      }
+      catch (const std::bad_alloc&)
+      {
+        crgDefaultExceptionMacro(<< "Cannot read registration file: not enough memory for what the file claims. "
+                                    "Registration file: "
+                                 << filePath);
+      }
+      catch (const std::length_error& e)
+      {
+        crgDefaultExceptionMacro(<< "Cannot read registration file: " << e.what()
+                                 << ". Registration file: " << filePath);
       }
     }
 

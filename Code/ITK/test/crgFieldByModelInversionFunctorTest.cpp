@@ -79,7 +79,8 @@ TEST(FieldByModelInversionFunctor, CopySharesModelAndSettingsButNotTheNullPoint)
   EXPECT_FALSE(copy->getNullPointUsage());
   EXPECT_EQ(copy->getSourceModel(), affine.GetPointer());
 
-  const Field* original = fieldOf(functor->generateTransform());
+  const auto originalTransform = functor->generateTransform();
+  const Field* original = fieldOf(originalTransform);
   const auto copyTransform = copy->generateTransform();
   const Field* copied = fieldOf(copyTransform);
   itk::ImageRegionConstIteratorWithIndex<Field> it(copied, copied->GetLargestPossibleRegion());

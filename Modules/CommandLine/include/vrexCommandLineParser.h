@@ -58,8 +58,10 @@ public:
    *  its short name); defaults never appear in it. It is empty, and *ok is
    *  false, when a value is missing or not a valid value of its type (numbers
    *  must be whole, in range), when a required argument is missing (the help
-   *  text is then printed), and in strict mode after an unknown or repeated
-   *  argument. It is empty, with *ok untouched, when an XML switch ("--xml",
+   *  text is then printed). In strict mode an unknown or repeated argument
+   *  ends the parse with *ok false: the result then holds the arguments given
+   *  before it (and the required-argument check applies to them). It is
+   *  empty, with *ok untouched, when an XML switch ("--xml",
    *  "-xml", "--XML", "-XML") made the parser print the XML description. */
   ArgumentMapType parseArguments(const StringContainerType& arguments, bool* ok = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "vrexArbitraryTimeGeometry.h"
 #include "vrexException.h"
+#include "vrexImageFileCheck.h"
 #include "vrexLocaleSwitch.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexProportionalTimeGeometry.h"
@@ -314,6 +315,7 @@ bool ItkImageIO::ReadImageHeader(const std::string& path, MetaData& metaData)
     return false;
   try
   {
+    detail::CheckImageFileBeforeReading(path);
     io->SetFileName(path);
     io->ReadImageInformation();
     metaData = StringMetaData(io, path);
@@ -341,7 +343,9 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
   MetaData found;
   try
   {
+    detail::CheckImageFileBeforeReading(path);
     io->ReadImageInformation();
+    detail::CheckImageIOAllocation(*io, path);
     const unsigned int fileDimension = io->GetNumberOfDimensions();
     unsigned int dimension = fileDimension;
     while (dimension > 4 && io->GetDimensions(dimension - 1) == 1)

@@ -69,6 +69,10 @@ private:
       unsigned int index = 0;
       if (!Read(attributes, "index", index))
         return;
+      // Every step up to the highest index becomes a mesh of its own.
+      if (index >= MaximumTimeSteps)
+        return m_Parser.Fail("time step " + std::to_string(index) + " is beyond the last supported step " +
+                             std::to_string(MaximumTimeSteps - 1));
       if (m_Steps.count(index))
         return m_Parser.Fail("time step " + std::to_string(index) + " appears twice");
       StepData& step = m_Steps[index];
@@ -129,6 +133,9 @@ private:
     }
     return true;
   }
+
+  // Far above any real series.
+  static constexpr unsigned int MaximumTimeSteps = 100000;
 
   XmlFileParser m_Parser;
   int m_Depth = 0;

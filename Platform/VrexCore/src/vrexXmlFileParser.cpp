@@ -20,13 +20,22 @@ struct XmlFileParserAccess
 {
   static void Start(XmlFileParser* parser, const char* name, const char** attributes)
   {
-    if (!parser->Failed())
-      parser->m_Start(name, attributes);
+    if (parser->Failed())
+      return;
+    if (++parser->m_Depth > XmlFileParser::MaximumNestingDepth)
+    {
+      parser->Fail("elements are nested deeper than " + std::to_string(XmlFileParser::MaximumNestingDepth) +
+                   " levels");
+      return;
+    }
+    parser->m_Start(name, attributes);
   }
   static void End(XmlFileParser* parser)
   {
-    if (!parser->Failed())
-      parser->m_End();
+    if (parser->Failed())
+      return;
+    --parser->m_Depth;
+    parser->m_End();
   }
 };
 
@@ -72,6 +81,7 @@ void XmlFileParser::Fail(const std::string& reason)
 std::string XmlFileParser::Parse(const std::string& path)
 {
   m_Error.clear();
+  m_Depth = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return "the file cannot be opened";

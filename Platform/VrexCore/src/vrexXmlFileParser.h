@@ -1,6 +1,7 @@
 #ifndef VREXXMLFILEPARSER_H
 #define VREXXMLFILEPARSER_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -13,9 +14,14 @@ struct XmlFileParserAccess;
 // Reads an XML file with expat and hands its elements to two callbacks.
 // A callback may stop the parse with Fail; the first failure (the
 // callback's or expat's) is what Parse returns, as "line <n>: <reason>".
+// Files nested deeper than MaximumNestingDepth are refused, so that what the
+// callbacks build from them stays shallow.
 class XmlFileParser
 {
 public:
+  // Far above any point-set or preferences file.
+  static constexpr std::size_t MaximumNestingDepth = 1000;
+
   using StartHandler = std::function<void(const std::string& element, const char** attributes)>;
   using EndHandler = std::function<void()>;
 
@@ -40,6 +46,7 @@ private:
   EndHandler m_End;
   void* m_Parser = nullptr;
   std::string m_Error;
+  std::size_t m_Depth = 0;
 };
 
 } // namespace detail

@@ -218,6 +218,15 @@ TEST_F(vrexPreferences, ClearedNodeIsWrittenWithoutKeys)
 TEST_F(vrexPreferences, DamagedFileIsReportedAndKept)
 {
   const std::string damaged = "<preferences version=\"1\"><entry key=\"a\" value=\"1\"><broken";
+  // Nested far beyond the parser's limit: refused before a deep tree exists.
+  const auto deep = [](std::size_t depth, bool closed) {
+    std::string text = "<preferences version=\"1\">";
+    for (std::size_t i = 0; i < depth; ++i)
+      text += "<node name=\"n\">";
+    for (std::size_t i = 0; closed && i < depth; ++i)
+      text += "</node>";
+    return text + (closed ? "</preferences>" : "");
+  };
   struct Case
   {
     const char* name;
@@ -227,7 +236,9 @@ TEST_F(vrexPreferences, DamagedFileIsReportedAndKept)
                 { "badentry.xml", "<preferences version=\"1\"><entry key=\"a\"/></preferences>" },
                 { "twice.xml",
                   "<preferences version=\"1\"><entry key=\"a\" value=\"1\"/><entry key=\"a\" value=\"2\"/>"
-                  "</preferences>" } };
+                  "</preferences>" },
+                { "deep.xml", deep(40000, true) },
+                { "deepunclosed.xml", deep(100000, false) } };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);

@@ -28,17 +28,15 @@ namespace crg
                                            TPyramidesPolicy>::~MultiResImageRegistrationAlgorithmBase() = default;
 
     template <class TMovingImage, class TTargetImage, class TPyramidesPolicy>
-    typename MultiResImageRegistrationAlgorithmBase<TMovingImage, TTargetImage, TPyramidesPolicy>::DimensionCountType
-    MultiResImageRegistrationAlgorithmBase<TMovingImage, TTargetImage,
-                                           TPyramidesPolicy>::getMovingResolutionDimensions() const
+    auto MultiResImageRegistrationAlgorithmBase<TMovingImage, TTargetImage, TPyramidesPolicy>::getMovingResolutionDimensions() const
+      -> DimensionCountType
     {
       return TMovingImage::ImageDimension;
     }
 
     template <class TMovingImage, class TTargetImage, class TPyramidesPolicy>
-    typename MultiResImageRegistrationAlgorithmBase<TMovingImage, TTargetImage, TPyramidesPolicy>::DimensionCountType
-    MultiResImageRegistrationAlgorithmBase<TMovingImage, TTargetImage,
-                                           TPyramidesPolicy>::getTargetResolutionDimensions() const
+    auto MultiResImageRegistrationAlgorithmBase<TMovingImage, TTargetImage, TPyramidesPolicy>::getTargetResolutionDimensions() const
+      -> DimensionCountType
     {
       return TTargetImage::ImageDimension;
     }

@@ -245,8 +245,8 @@ namespace crg
       }
 
       CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_TEMPLATE
-      typename CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_CLASS::MetaPropertyPointer
-      CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_CLASS::doGetProperty(const MetaPropertyNameType& name) const
+      auto CRG_ITK_IMAGE_REGISTRATION_ALGORITHM_CLASS::doGetProperty(const MetaPropertyNameType& name) const
+        -> MetaPropertyPointer
       {
         if (name == "CropInputImagesByMasks")
         {

@@ -564,7 +564,8 @@ namespace
   {
     QuadraticRegistrationAlgorithm::Pointer algorithm = QuadraticRegistrationAlgorithm::New();
     EXPECT_TRUE(algorithm->determineRegistration());
-    auto* oldOptimizer = optimizerOf(algorithm);
+    // Held here: the exchange releases the algorithm's reference to it.
+    const RegularStepControl::OptimizerType::Pointer oldOptimizer = optimizerOf(algorithm);
     EXPECT_GT(algorithm->observedIterations.load(), 0);
 
     RegularStepControl::Pointer replacement = RegularStepControl::New();

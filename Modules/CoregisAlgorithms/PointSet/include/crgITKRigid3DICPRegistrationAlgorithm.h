@@ -20,13 +20,15 @@ namespace crg
     {
       /** Rigid 3D iterative-closest-point registration: the Euclidean distance point metric (no point
        * pairs assumed) minimised by Levenberg-Marquardt over the six parameters of an Euler 3D
-       * transform (three angles, then three translations). Thread rule: as its base. */
+       * transform (three angles, then three translations). The metric is ITK's, with its closest
+       * points found through a k-d tree on all of ITK's threads (same values, same path).
+       * Thread rule: as its base. */
       template <class TMovingPointSet, class TTargetPointSet, class TIdentificationPolicy, class TDistanceMap>
       class ITKRigid3DICPRegistrationAlgorithm
         : public ::crg::algorithm::itk::ITKPointSetRegistrationAlgorithm<
             TMovingPointSet, TTargetPointSet, TIdentificationPolicy,
             ::crg::algorithm::itk::FixedPointSetToPointSetMetricPolicy<
-              ::itk::EuclideanDistancePointMetric<TTargetPointSet, TMovingPointSet, TDistanceMap>>,
+              ::crg::algorithm::itk::IndexedEuclideanDistancePointMetric<TTargetPointSet, TMovingPointSet, TDistanceMap>>,
             ::crg::algorithm::itk::FixedMVNLOptimizerPolicy<::itk::LevenbergMarquardtOptimizer>,
             ::crg::algorithm::itk::FixedTransformPolicy<::itk::Euler3DTransform<double>>>
       {
@@ -36,7 +38,7 @@ namespace crg
         using Superclass = ::crg::algorithm::itk::ITKPointSetRegistrationAlgorithm<
           TMovingPointSet, TTargetPointSet, TIdentificationPolicy,
           ::crg::algorithm::itk::FixedPointSetToPointSetMetricPolicy<
-            ::itk::EuclideanDistancePointMetric<TTargetPointSet, TMovingPointSet, TDistanceMap>>,
+            ::crg::algorithm::itk::IndexedEuclideanDistancePointMetric<TTargetPointSet, TMovingPointSet, TDistanceMap>>,
           ::crg::algorithm::itk::FixedMVNLOptimizerPolicy<::itk::LevenbergMarquardtOptimizer>,
           ::crg::algorithm::itk::FixedTransformPolicy<::itk::Euler3DTransform<double>>>;
         using Pointer = ::itk::SmartPointer<Self>;

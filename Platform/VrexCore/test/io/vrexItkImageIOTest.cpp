@@ -567,6 +567,38 @@ TEST_P(vrexItkImageIOBadFile, GivesAClearErrorAndChangesNothing)
   EXPECT_EQ(existing, storage->GetAll()->ElementAt(0));
 }
 
+std::string BadFileTestName(const ::testing::TestParamInfo<BadFile>& info)
+{
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
+  return name;
+}
+
+// Headers that ITK 5.2's readers do not survive or that claim more than the
+// machine holds.
+#define VREX_META_HEADER "ObjectType = Image\nNDims = 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n"
+const std::string longMetaKey = "ObjectType = Image\n" + std::string(300, 'K') + " = 1\nNDims = 3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+  Hostile,
+  vrexItkImageIOBadFile,
+  ::testing::Values(BadFile{ "signature.png", "\x89PNG\r\n\x1a\n", "does not begin with its image header (IHDR chunk)" },
+                    BadFile{ "hugedims.mha",
+                             "ObjectType = Image\nNDims = 3\nDimSize = 100000 100000 100000\nElementType = MET_UCHAR\n"
+                             "ElementDataFile = LOCAL\n",
+                             "bytes of physical memory" },
+                    BadFile{ "compressedsize.mha",
+                             VREX_META_HEADER "CompressedData = True\nCompressedDataSize = 9223372036854775808\n"
+                                              "ElementDataFile = LOCAL\nxx",
+                             "bytes of compressed data, the file holds 2" },
+                    BadFile{ "truncated.mha", VREX_META_HEADER "ElementDataFile = LOCAL\n0123456789",
+                             "claims 128 bytes of image data, the file holds 10" },
+                    BadFile{ "longkey.mha", longMetaKey.c_str(), "header key is longer than 254 characters" },
+                    BadFile{ "percent.mha", VREX_META_HEADER "ElementDataFile = %\n", "is not a valid file pattern" }),
+  BadFileTestName);
+
 INSTANTIATE_TEST_SUITE_P(
   Files,
   vrexItkImageIOBadFile,
@@ -581,13 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "NRRD0004\ntype: uchar\ndimension: 5\nsizes: 2 2 2 2 2\nencoding: raw\n\n"
                              "0123456789012345678901234567890123456789",
                              "dimension 5" }),
-  [](const ::testing::TestParamInfo<BadFile>& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-      if (!std::isalnum(static_cast<unsigned char>(ch)))
-        ch = '_';
-    return name;
-  });
+  BadFileTestName);
 
 // A failed save leaves the existing file as it was and no staging files
 // behind.

@@ -191,7 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "<vrex_point_set version=\"1\"><time_step index=\"0\" min_time=\"0\" max_time=\"5\"/>"
                  "<time_step index=\"1\" min_time=\"4\" max_time=\"6\"/></vrex_point_set>",
                  "the time steps overlap" },
-    DamagedFile{ "stray", HEAD "<box/>" TAIL, "unexpected element <box>" }),
+    DamagedFile{ "stray", HEAD "<box/>" TAIL, "unexpected element <box>" },
+    // Every step up to the highest index would become a mesh; the last one
+    // would wrap the count.
+    DamagedFile{ "hugestep", "<vrex_point_set version=\"1\"><time_step index=\"50000000\"/></vrex_point_set>",
+                 "time step 50000000 is beyond the last supported step 99999" },
+    DamagedFile{ "wrapstep", "<vrex_point_set version=\"1\"><time_step index=\"4294967295\"/></vrex_point_set>",
+                 "time step 4294967295 is beyond the last supported step 99999" }),
   [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
 TEST(vrexPointSetIO, WriterOnlyTakesPointSets)

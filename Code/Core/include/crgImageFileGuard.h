@@ -1,0 +1,41 @@
+#ifndef CRG_IMAGE_FILE_GUARD_H
+#define CRG_IMAGE_FILE_GUARD_H
+
+#include "itkImageIOBase.h"
+
+#include <cstdint>
+#include <string>
+
+namespace crg
+{
+  namespace core
+  {
+    /** Bytes of physical memory of this machine; 0 when it cannot be told. */
+    std::uint64_t getPhysicalMemoryBytes();
+
+    /** Refuses (crg::core::ExceptionObject naming the file) data of the given
+     * size, as a file's header claims it, that this machine cannot hold in
+     * physical memory. Call before allocating from sizes read from a file. */
+    void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
+
+    /** Checks the little of an image file that the image readers of ITK 5.2
+     * do not survive, before the file reaches them:
+     * - a PNG file (by its signature) must go on with its IHDR chunk; libpng
+     *   otherwise reports an error ITK's reader ends in abort();
+     * - a MetaImage header (".mha", ".mhd") must keep every key within
+     *   MetaIO's 254-character field names and every text value within its
+     *   254-character buffers, its ElementDataFile must not be a broken file
+     *   pattern, a CompressedDataSize must be present in the file, and
+     *   uncompressed data must be there in full.
+     * Anything else passes unchanged (the readers report it themselves).
+     * Throws crg::core::ExceptionObject naming the file. */
+    void checkImageFileBeforeReading(const std::string& filePath);
+
+    /** After an image IO has read a file's header: refuses an image that
+     * would not fit in physical memory. */
+    void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+  } // namespace core
+} // namespace crg
+
+#endif

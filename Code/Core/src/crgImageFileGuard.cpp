@@ -1,0 +1,355 @@
+#include "crgImageFileGuard.h"
+
+#include "crgExceptionObject.h"
+#include "crgFileDispatch.h"
+
+#include "itksys/SystemInformation.hxx"
+#include "itksys/SystemTools.hxx"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace crg
+{
+  namespace core
+  {
+    namespace
+    {
+      // MetaIO copies field names into char[255] and the text values of its
+      // known fields into char[255] members (Comment, Name, ObjectType, ...).
+      constexpr std::size_t metaIOMaximumTextLength = 254;
+      // MetaIO holds at most this many values of an array field.
+      constexpr std::size_t metaIOMaximumValueCount = 4096;
+      // A MetaImage header is short; reading stops here at the latest.
+      constexpr std::size_t metaIOMaximumHeaderBytes = 1u << 20;
+
+      [[noreturn]] void refuse(const std::string& filePath, const std::string& problem,
+                               const char* subject = "image file")
+      {
+        crgGenericDefaultExceptionMacro(<< "Cannot read " << subject << ". " << problem << " File: " << filePath);
+      }
+
+      std::string lowerExtension(const std::string& filePath)
+      {
+        std::string extension = FileDispatch::getExtension(filePath);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return extension;
+      }
+
+      std::string trimmed(const std::string& text)
+      {
+        const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+        auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
+        auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
+        return std::string(begin, end);
+      }
+
+      struct PNGProbe
+      {
+        std::istream* file;
+        char message[256];
+      };
+
+      void readPNGData(png_structp png, png_bytep data, png_size_t length)
+      {
+        auto* probe = static_cast<PNGProbe*>(png_get_io_ptr(png));
+        probe->file->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
+        if (static_cast<png_size_t>(probe->file->gcount()) != length)
+        {
+          png_error(png, "the file ends inside the image");
+        }
+      }
+
+      void onPNGError(png_structp png, png_const_charp message)
+      {
+        auto* probe = static_cast<PNGProbe*>(png_get_error_ptr(png));
+        std::snprintf(probe->message, sizeof(probe->message), "%s", message ? message : "unknown");
+        png_longjmp(png, 1);
+      }
+
+      void onPNGWarning(png_structp, png_const_charp)
+      {
+      }
+
+      /** Decodes the PNG row by row with libpng's own error recovery; every
+       * error that would reach ITK's reader is reported here instead.
+       * Returns the reason, or an empty text for a sound file. */
+      std::string probePNG(std::istream& file, const std::string& filePath)
+      {
+        PNGProbe probe{ &file, {} };
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &probe, &onPNGError, &onPNGWarning);
+        if (png == nullptr)
+        {
+          return "libpng cannot be started";
+        }
+        png_infop info = png_create_info_struct(png);
+        std::vector<png_byte> row;
+        if (info == nullptr || setjmp(png_jmpbuf(png)))
+        {
+          png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+          return std::string("libpng: ") + probe.message;
+        }
+        png_set_read_fn(png, &probe, &readPNGData);
+        png_read_info(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        const double bytes = static_cast<double>(png_get_rowbytes(png, info)) * height;
+        if (getPhysicalMemoryBytes() != 0 && bytes > static_cast<double>(getPhysicalMemoryBytes()))
+        {
+          png_destroy_read_struct(&png, &info, nullptr);
+          checkFileDataFitsMemory(bytes, filePath, "The image");
+        }
+        const int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        row.resize(png_get_rowbytes(png, info));
+        for (int pass = 0; pass < passes; ++pass)
+        {
+          for (png_uint_32 y = 0; y < height; ++y)
+          {
+            png_read_row(png, row.data(), nullptr);
+          }
+        }
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return {};
+      }
+
+      void checkPNG(std::istream& file, const std::string& filePath)
+      {
+        static constexpr std::array<unsigned char, 8> signature = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+        std::array<char, 8 + 8> head{};
+        file.read(head.data(), head.size());
+        const auto count = static_cast<std::size_t>(file.gcount());
+        if (count < signature.size() ||
+            !std::equal(signature.begin(), signature.end(), head.begin(),
+                        [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }))
+        {
+          return;
+        }
+        // The signature is followed by the IHDR chunk: length 13, type "IHDR".
+        static constexpr std::array<char, 8> ihdr = { 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
+        if (count < head.size() || !std::equal(ihdr.begin(), ihdr.end(), head.begin() + 8))
+        {
+          refuse(filePath, "The PNG file does not begin with its image header (IHDR chunk).");
+        }
+        file.clear();
+        file.seekg(0);
+        const std::string problem = probePNG(file, filePath);
+        if (!problem.empty())
+        {
+          refuse(filePath, "The PNG file is damaged (" + problem + ").");
+        }
+      }
+
+      std::size_t metaElementSize(const std::string& elementType)
+      {
+        static const std::map<std::string, std::size_t> sizes = {
+          {"MET_CHAR", 1},      {"MET_UCHAR", 1},      {"MET_SHORT", 2}, {"MET_USHORT", 2},
+          {"MET_INT", 4},       {"MET_UINT", 4},       {"MET_LONG", 4},  {"MET_ULONG", 4},
+          {"MET_LONG_LONG", 8}, {"MET_ULONG_LONG", 8}, {"MET_FLOAT", 4}, {"MET_DOUBLE", 8}};
+        const auto pos = sizes.find(elementType);
+        return pos == sizes.end() ? 0 : pos->second;
+      }
+
+      bool isNumericList(const std::string& value)
+      {
+        return value.find_first_not_of("0123456789+-.eE \t") == std::string::npos;
+      }
+
+      std::size_t valueCount(const std::string& value)
+      {
+        std::istringstream words(value);
+        std::size_t count = 0;
+        for (std::string word; words >> word;)
+        {
+          ++count;
+        }
+        return count;
+      }
+
+      bool isTrue(const std::string& value)
+      {
+        std::string lower = value;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lower == "true" || lower == "1";
+      }
+
+      void checkMetaImage(std::istream& file, const std::string& filePath)
+      {
+        std::map<std::string, std::string> fields;
+        std::size_t headerBytes = 0;
+        bool dataFileFound = false;
+        std::string line;
+        while (!dataFileFound && headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
+        {
+          headerBytes += line.size() + (file.eof() ? 0 : 1);
+          const std::string::size_type separator = line.find_first_of("=:");
+          const std::string key = trimmed(line.substr(0, separator));
+          if (key.size() > metaIOMaximumTextLength)
+          {
+            refuse(filePath, "A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
+                               " characters.");
+          }
+          if (separator == std::string::npos || key.empty())
+          {
+            continue;
+          }
+          const std::string value = trimmed(line.substr(separator + 1));
+          if (isNumericList(value) ? valueCount(value) > metaIOMaximumValueCount
+                                   : value.size() > metaIOMaximumTextLength)
+          {
+            refuse(filePath, "The value of the MetaImage header key \"" + key + "\" is too long.");
+          }
+          fields[key] = value;
+          dataFileFound = key == "ElementDataFile";
+        }
+        if (!dataFileFound)
+        {
+          return;
+        }
+
+        const std::string dataFile = fields["ElementDataFile"];
+        if (dataFile.find('%') != std::string::npos)
+        {
+          // A file pattern: one integer conversion, then first, last and an
+          // optional step.
+          static const std::regex pattern(R"(^[^%\s]*%[0-9]*d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?[0-9]+)?$)");
+          if (!std::regex_match(dataFile, pattern))
+          {
+            refuse(filePath, "The MetaImage ElementDataFile \"" + dataFile + "\" is not a valid file pattern.");
+          }
+          return;
+        }
+
+        std::uint64_t presentBytes = 0;
+        if (dataFile == "LOCAL")
+        {
+          const auto fileBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(filePath));
+          presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
+        }
+        else if (dataFile.rfind("LIST", 0) != 0)
+        {
+          const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
+                                         ? dataFile
+                                         : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
+          if (!itksys::SystemTools::FileExists(dataPath, true))
+          {
+            return; // the reader reports the missing file itself
+          }
+          presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
+        }
+        else
+        {
+          return;
+        }
+
+        std::istringstream dims(fields["DimSize"]);
+        double voxelCount = 1.0;
+        std::size_t dimCount = 0;
+        for (double extent = 0.0; dims >> extent; ++dimCount)
+        {
+          voxelCount *= extent;
+        }
+        const std::size_t elementSize = metaElementSize(fields["ElementType"]);
+        double channels = 1.0;
+        if (fields.count("ElementNumberOfChannels") != 0)
+        {
+          std::istringstream(fields["ElementNumberOfChannels"]) >> channels;
+        }
+        if (dimCount == 0 || elementSize == 0 || !std::isfinite(voxelCount) || voxelCount < 0.0 || channels < 1.0)
+        {
+          return; // the reader refuses such headers itself
+        }
+        const double dataBytes = voxelCount * channels * static_cast<double>(elementSize);
+        checkFileDataFitsMemory(dataBytes, filePath, "The image data");
+
+        const bool compressed =
+          (fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"])) ||
+          (fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]));
+        if (!compressed)
+        {
+          if (dataBytes > static_cast<double>(presentBytes))
+          {
+            std::ostringstream problem;
+            problem << "The header claims " << dataBytes << " bytes of image data, the file holds " << presentBytes
+                    << ".";
+            refuse(filePath, problem.str());
+          }
+        }
+        else if (fields.count("CompressedDataSize") != 0)
+        {
+          double compressedBytes = -1.0;
+          std::istringstream(fields["CompressedDataSize"]) >> compressedBytes;
+          if (!(compressedBytes >= 0.0) || compressedBytes > static_cast<double>(presentBytes))
+          {
+            std::ostringstream problem;
+            problem << "The header claims " << fields["CompressedDataSize"]
+                    << " bytes of compressed data, the file holds " << presentBytes << ".";
+            refuse(filePath, problem.str());
+          }
+        }
+      }
+    } // namespace
+
+    std::uint64_t getPhysicalMemoryBytes()
+    {
+      static const std::uint64_t bytes = []() {
+        itksys::SystemInformation information;
+        information.RunMemoryCheck();
+        return static_cast<std::uint64_t>(information.GetTotalPhysicalMemory()) * 1024u * 1024u;
+      }();
+      return bytes;
+    }
+
+    void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what)
+    {
+      const std::uint64_t available = getPhysicalMemoryBytes();
+      if (!std::isfinite(bytes) || bytes < 0.0 || (available != 0 && bytes > static_cast<double>(available)))
+      {
+        std::ostringstream problem;
+        problem << what << " would need " << bytes << " bytes, more than the " << available
+                << " bytes of physical memory.";
+        refuse(filePath, problem.str(), "file");
+      }
+    }
+
+    void checkImageFileBeforeReading(const std::string& filePath)
+    {
+      std::ifstream file(filePath, std::ios::in | std::ios::binary);
+      if (!file.is_open() || itksys::SystemTools::FileIsDirectory(filePath))
+      {
+        return; // the reader reports a missing file itself
+      }
+      checkPNG(file, filePath);
+      const std::string extension = lowerExtension(filePath);
+      if (extension == ".mha" || extension == ".mhd")
+      {
+        file.clear();
+        file.seekg(0);
+        checkMetaImage(file, filePath);
+      }
+    }
+
+    void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      double bytes = static_cast<double>(imageIO.GetComponentSize()) * imageIO.GetNumberOfComponents();
+      for (unsigned int i = 0; i < imageIO.GetNumberOfDimensions(); ++i)
+      {
+        bytes *= static_cast<double>(imageIO.GetDimensions(i));
+      }
+      checkFileDataFitsMemory(bytes, filePath, "The image");
+    }
+
+  } // namespace core
+} // namespace crg

@@ -1,0 +1,257 @@
+// Hostile registration and image files: deep documents, sizes beyond the
+// machine, files that ITK's own readers do not survive. Each is refused with
+// the framework's exception naming the file; loaded data and the kernel-loader
+// stack stay as they were, and the process goes on.
+
+#include "crgGenericImageReader.h"
+#include "crgImageFileGuard.h"
+#include "crgImageReader.h"
+#include "crgKernelLoaderStack.h"
+#include "crgRegistrationFileReader.h"
+#include "crgRegistrationFileTestSupport.h"
+
+#include "crgExceptionObject.h"
+
+#include "itkImageFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using crg::io::GenericImageReader;
+using crg::io::ImageSeriesReadStyle;
+using crg::io::RegistrationFileReader;
+using crg::io::StaticKernelLoaderStack;
+using crg::testing::thrownDescription;
+using crg::testing::writeTextFile;
+
+namespace
+{
+  const std::string pngSignature("\x89PNG\r\n\x1a\n", 8);
+
+  std::string metaImage(const std::string& lines, const std::string& data = "")
+  {
+    return "ObjectType = Image\n" + lines + data;
+  }
+
+  /** A 2x2x2 short NIfTI file whose header then claims 32767^3 voxels. */
+  void writeHugeNifti(const std::string& path)
+  {
+    using ImageType = itk::Image<short, 3>;
+    auto image = ImageType::New();
+    image->SetRegions(ImageType::SizeType{ { 2, 2, 2 } });
+    image->Allocate(true);
+    itk::WriteImage(image, path);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const short dims[3] = { 32767, 32767, 32767 };
+    file.seekp(42); // dim[1..3] of the NIfTI-1 header
+    file.write(reinterpret_cast<const char*>(dims), sizeof(dims));
+  }
+
+  struct HostileImage
+  {
+    const char* file;
+    std::string content;
+    /** The text the report holds besides the file name. */
+    const char* reason;
+  };
+
+  const std::string longKey(300, 'K');
+  const std::string longText(300, 't');
+  const std::string header3D = "NDims = 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n";
+
+  const std::vector<HostileImage> hostileImages = {
+    { "signatureOnly.png", pngSignature, "does not begin with its image header (IHDR chunk)" },
+    { "signatureAndJunk.png", pngSignature + std::string(40, 'x'), "IHDR chunk" },
+    { "hugeDims.mha", metaImage("NDims = 3\nDimSize = 100000 100000 100000\nElementType = MET_UCHAR\n"
+                                "ElementDataFile = LOCAL\n"),
+      "bytes of physical memory" },
+    { "hugeCompressedSize.mha",
+      metaImage(header3D + "CompressedData = True\nCompressedDataSize = 9223372036854775808\n"
+                           "ElementDataFile = LOCAL\n",
+                "xx"),
+      "bytes of compressed data, the file holds 2" },
+    { "truncatedData.mha", metaImage(header3D + "ElementDataFile = LOCAL\n", std::string(100, '\0')),
+      "claims 128 bytes of image data, the file holds 100" },
+    { "longKey.mha", metaImage(longKey + " = 1\n" + header3D + "ElementDataFile = LOCAL\n", std::string(128, '\0')),
+      "header key is longer than 254 characters" },
+    { "longComment.mha",
+      metaImage("Comment = " + longText + "\n" + header3D + "ElementDataFile = LOCAL\n", std::string(128, '\0')),
+      "\"Comment\" is too long" },
+    { "percentDataFile.mha", metaImage(header3D + "ElementDataFile = %\n"), "is not a valid file pattern" },
+  };
+
+  class HostileFiles : public ::testing::Test
+  {
+  protected:
+    static void SetUpTestSuite()
+    {
+      for (const HostileImage& image : hostileImages)
+      {
+        writeTextFile(image.file, image.content);
+      }
+      writeHugeNifti("hugeDims.nii");
+      using ImageType = itk::Image<short, 3>;
+      auto image = ImageType::New();
+      image->SetRegions(ImageType::SizeType{ { 3, 2, 1 } });
+      image->Allocate(true);
+      itk::WriteImage(image, "good.mha");
+    }
+
+    static std::vector<HostileImage> allImages()
+    {
+      std::vector<HostileImage> all = hostileImages;
+      all.push_back({ "hugeDims.nii", "", "bytes of physical memory" });
+      return all;
+    }
+  };
+
+  void expectRefusal(const std::string& description, const std::string& file, const std::string& reason)
+  {
+    EXPECT_NE(description.find(reason), std::string::npos) << description;
+    EXPECT_NE(description.find(file), std::string::npos) << "the report names the file\n" << description;
+  }
+} // namespace
+
+TEST_F(HostileFiles, TheTypedReaderRefusesEachAndStillReadsAGoodFile)
+{
+  for (const HostileImage& image : allImages())
+  {
+    SCOPED_TRACE(image.file);
+    expectRefusal(thrownDescription<crg::core::ExceptionObject>([&] {
+                    crg::io::readImage<short, short, 3>(image.file, ImageSeriesReadStyle::None, false, 0, 0, 255,
+                                                        nullptr);
+                  }),
+                  image.file, image.reason);
+  }
+  const auto good =
+    crg::io::readImage<short, short, 3>("good.mha", ImageSeriesReadStyle::None, false, 0, 0, 255, nullptr);
+  EXPECT_EQ(good->GetLargestPossibleRegion().GetSize()[0], 3u);
+}
+
+TEST_F(HostileFiles, TheGenericReaderRefusesEachAndKeepsItsLastImage)
+{
+  GenericImageReader::Pointer reader = GenericImageReader::New();
+  reader->setFileName("good.mha");
+  unsigned int dimensions = 0;
+  GenericImageReader::IOPixelType pixelType;
+  GenericImageReader::IOComponentType componentType;
+  ASSERT_NE(reader->GetOutput(dimensions, pixelType, componentType), nullptr);
+
+  for (const HostileImage& image : allImages())
+  {
+    SCOPED_TRACE(image.file);
+    GenericImageReader::Pointer hostile = GenericImageReader::New();
+    hostile->setFileName(image.file);
+    expectRefusal(thrownDescription<crg::core::ExceptionObject>(
+                    [&] { hostile->GetOutput(dimensions, pixelType, componentType); }),
+                  image.file, image.reason);
+  }
+  EXPECT_NE(reader->GetOutput(dimensions, pixelType, componentType), nullptr);
+  EXPECT_EQ(dimensions, 3u);
+}
+
+namespace
+{
+  std::string registrationWithFields(const std::string& directField, const std::string& inverseKernel)
+  {
+    return "<?xml version=\"1.0\"?>\n<Registration>\n"
+           "  <MovingDimensions>2</MovingDimensions>\n  <TargetDimensions>2</TargetDimensions>\n"
+           "  <Kernel ID='direct' InputDimensions='2' OutputDimensions='2'>\n"
+           "    <KernelType>ExpandedFieldKernel</KernelType>\n"
+           "    <FieldPath>" +
+           directField +
+           "</FieldPath>\n    <UseNullPoint>0</UseNullPoint>\n  </Kernel>\n"
+           "  <Kernel ID='inverse' InputDimensions='2' OutputDimensions='2'>\n" +
+           inverseKernel + "  </Kernel>\n</Registration>\n";
+  }
+
+  const std::string inverseField = "    <KernelType>ExpandedFieldKernel</KernelType>\n"
+                                   "    <FieldPath>field2D_I_field.nrrd</FieldPath>\n"
+                                   "    <UseNullPoint>0</UseNullPoint>\n";
+
+  /** An inverting kernel over a grid of extent x extent points. */
+  std::string invertingOver(unsigned int extent)
+  {
+    const std::string size = std::to_string(extent);
+    return "    <KernelType>InvertingKernel</KernelType>\n"
+           "    <InverseFieldRepresentation Dimensions='2'>\n"
+           "      <Size><Value Row='0'>" +
+           size + "</Value><Value Row='1'>" + size +
+           "</Value></Size>\n"
+           "      <Origin><Value Row='0'>0</Value><Value Row='1'>0</Value></Origin>\n"
+           "      <Spacing><Value Row='0'>1</Value><Value Row='1'>1</Value></Spacing>\n"
+           "      <Direction><Value Column='0' Row='0'>1</Value><Value Column='1' Row='0'>0</Value>"
+           "<Value Column='0' Row='1'>0</Value><Value Column='1' Row='1'>1</Value></Direction>\n"
+           "    </InverseFieldRepresentation>\n"
+           "    <UseNullPoint>0</UseNullPoint>\n";
+  }
+
+  std::string deepRegistration(std::size_t depth)
+  {
+    std::string text = "<Registration>";
+    for (std::size_t i = 0; i < depth; ++i)
+    {
+      text += "<Tag>";
+    }
+    return text;
+  }
+
+  struct HostileRegistration
+  {
+    const char* file;
+    std::string content;
+    const char* reason;
+  };
+} // namespace
+
+TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
+{
+  crg::io::testing::writeFixtureFields(".");
+  writeTextFile("signature_D_field.png", pngSignature);
+  writeTextFile("longKey_D_field.mha", hostileImages[5].content);
+
+  // 2^31 grid points pass the grid check; their 16-byte vectors exceed what
+  // a machine of less than 32 GiB holds.
+  const bool gridExceedsMemory = crg::core::getPhysicalMemoryBytes() < (std::uint64_t(1) << 35);
+  std::vector<HostileRegistration> cases = {
+    { "deep.crgr", deepRegistration(40000), "elements nested deeper than 1000 levels" },
+    { "pngSignatureField.crgr", registrationWithFields("signature_D_field.png", inverseField), "IHDR chunk" },
+    { "longKeyField.crgr", registrationWithFields("longKey_D_field.mha", inverseField),
+      "header key is longer than 254 characters" },
+  };
+  if (gridExceedsMemory)
+  {
+    cases.push_back({ "hugeInverseGrid.crgr", registrationWithFields("field2D_D_field.nrrd", invertingOver(46340)),
+                      "The field of the inverse kernel would need 3.43583e+10 bytes" });
+  }
+  for (const HostileRegistration& c : cases)
+  {
+    writeTextFile(c.file, c.content);
+  }
+  writeTextFile("good.crgr", registrationWithFields("field2D_D_field.nrrd", inverseField));
+
+  const auto loaderCount = StaticKernelLoaderStack::getStack()->getProviderCount();
+  for (const HostileRegistration& c : cases)
+  {
+    for (const bool lazy : { true, false })
+    {
+      SCOPED_TRACE(std::string(c.file) + (lazy ? " lazy" : " eager"));
+      RegistrationFileReader::Pointer reader = RegistrationFileReader::New();
+      reader->setPreferLazyLoading(lazy);
+      try
+      {
+        reader->read(c.file);
+        ADD_FAILURE() << "read without error";
+      }
+      catch (const itk::ExceptionObject& e)
+      {
+        expectRefusal(e.GetDescription(), c.file, c.reason);
+      }
+      EXPECT_EQ(StaticKernelLoaderStack::getStack()->getProviderCount(), loaderCount);
+      EXPECT_NO_THROW(reader->read("good.crgr"));
+    }
+  }
+}

@@ -1,0 +1,7 @@
+#include "vrexConstraintCheckerBase.h"
+
+namespace vrex
+{
+ConstraintCheckerBase::ConstraintCheckerBase() = default;
+ConstraintCheckerBase::~ConstraintCheckerBase() = default;
+} // namespace vrex

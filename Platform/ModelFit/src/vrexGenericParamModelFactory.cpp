@@ -1,0 +1,30 @@
+#include "vrexGenericParamModelFactory.h"
+
+#include "vrexGenericParamModelParameterizer.h"
+
+#include <cmath>
+
+namespace vrex
+{
+GenericParamModelFactory::GenericParamModelFactory() = default;
+GenericParamModelFactory::~GenericParamModelFactory() = default;
+
+ModelParameterizerBase::Pointer GenericParamModelFactory::DoCreateParameterizer(
+  const modelFit::ModelFitInfo* fit) const
+{
+  auto parameterizer = GenericParamModelParameterizer::New();
+  if (fit)
+  {
+    if (fit->staticParamMap.Contains(GenericParamModel::NAME_STATIC_PARAMETER_number))
+    {
+      const auto& values = fit->staticParamMap.Get(GenericParamModel::NAME_STATIC_PARAMETER_number);
+      if (values.size() != 1 || values[0] != std::floor(values[0]) || values[0] < 1)
+        vrexThrow() << "The fit's static parameter \"" << GenericParamModel::NAME_STATIC_PARAMETER_number
+                    << "\" is no parameter count.";
+      parameterizer->SetNumberOfParameters(static_cast<ModelTraitsInterface::ParametersSizeType>(values[0]));
+    }
+    parameterizer->SetFunctionString(fit->function);
+  }
+  return parameterizer.GetPointer();
+}
+} // namespace vrex

@@ -1,0 +1,3 @@
+#include "vrexModelTraitsInterface.h"
+
+vrex::ModelTraitsInterface::~ModelTraitsInterface() = default;

@@ -1,0 +1,214 @@
+#include <vrexExponentialDecayModelParameterizer.h>
+#include <vrexExtractTimeGrid.h>
+#include <vrexGenericParamModelParameterizer.h>
+#include <vrexImageBasedParameterizationDelegate.h>
+#include <vrexLevenbergMarquardtModelFitFunctor.h>
+#include <vrexLinearModelParameterizer.h>
+#include <vrexModelFitResultFileWriter.h>
+#include <vrexNormalizedSumOfSquaredDifferencesFitCostFunction.h>
+#include <vrexPixelBasedParameterFitImageGenerator.h>
+#include <vrexROIBasedParameterFitImageGenerator.h>
+
+#include "vrexModelFitImageHelpers.h"
+#include "vrexModelFitTestHelpers.h"
+
+#include <itkImageFileReader.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+using namespace vrex::testing;
+using Generator = vrex::PixelBasedParameterFitImageGenerator;
+
+const std::vector<double> Seconds = { 0, 2, 4, 6, 8, 10, 12, 14 };
+
+// Per-voxel truth of the fixture.
+double Slope(const itk::Index<3>& i) { return 0.5 + 0.25 * i[0] - 0.1 * i[1] + 0.05 * i[2]; }
+double Offset(const itk::Index<3>& i) { return 10.0 + i[0] + 2.0 * i[1] - i[2]; }
+double Lambda(const itk::Index<3>& i) { return 3.0 + i[0] + 0.5 * i[2]; }
+
+bool Inside(const itk::Index<3>& i) { return (i[0] + i[1] + i[2]) % 3 != 0; }
+
+vrex::LevenbergMarquardtModelFitFunctor::Pointer MakeFunctor()
+{
+  auto functor = vrex::LevenbergMarquardtModelFitFunctor::New();
+  functor->RegisterEvaluationParameter("Chi^2", vrex::NormalizedSumOfSquaredDifferencesFitCostFunction::New());
+  return functor;
+}
+
+struct KnownCase
+{
+  const char* name;
+  std::function<double(const itk::Index<3>&, double)> curve;
+  std::function<vrex::ModelParameterizerBase::Pointer()> parameterizer;
+  std::vector<std::pair<std::string, std::function<double(const itk::Index<3>&)>>> truth;
+  itk::Array<double> start;
+};
+
+TEST(PixelBasedParameterFitImageGenerator, KnownParametersComeBackAndMaskedVoxelsAreZero)
+{
+  const itk::Size<3> size = { { 5, 4, 3 } };
+  const KnownCase cases[] = {
+    { "linear", [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+      []() -> vrex::ModelParameterizerBase::Pointer { return vrex::LinearModelParameterizer::New(); },
+      { { "slope", Slope }, { "offset", Offset } }, MakeArray({ 1.0, 0.0 }) },
+    { "exponential decay", [](const itk::Index<3>& i, double t) { return Offset(i) * std::exp(-t / Lambda(i)); },
+      []() -> vrex::ModelParameterizerBase::Pointer { return vrex::ExponentialDecayModelParameterizer::New(); },
+      { { "y0", Offset }, { "lambda", Lambda } }, MakeArray({ 10.0, 4.0 }) },
+    { "formula a*exp(-b*x)",
+      [](const itk::Index<3>& i, double t) { return Offset(i) * std::exp(-t / Lambda(i)); },
+      []() -> vrex::ModelParameterizerBase::Pointer {
+        auto p = vrex::GenericParamModelParameterizer::New();
+        p->SetNumberOfParameters(2);
+        p->SetFunctionString("a*exp(-b*x)");
+        return p;
+      },
+      { { "a", Offset }, { "b", [](const itk::Index<3>& i) { return 1.0 / Lambda(i); } } }, MakeArray({ 10.0, 0.2 }) },
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.name);
+    const auto image = MakeSeries(size, Seconds, entry.curve, std::string(entry.name).substr(0, 6) + ".nrrd");
+    ASSERT_EQ(image->GetDimension(), 4u);
+    const auto grid = vrex::ExtractTimeGrid(image);
+    ASSERT_EQ(grid.GetSize(), Seconds.size());
+    EXPECT_DOUBLE_EQ(grid[3], 6.0);
+
+    auto parameterizer = entry.parameterizer();
+    auto delegate = vrex::ValueBasedParameterizationDelegate::New();
+    delegate->SetInitialParameterization(entry.start);
+    parameterizer->SetInitialParameterizationDelegate(delegate);
+    auto generator = Generator::New();
+    generator->SetModelParameterizer(parameterizer);
+    generator->SetDynamicImage(image);
+    generator->SetMask(MakeMask(image, Inside));
+    generator->SetFitFunctor(MakeFunctor());
+    generator->Generate();
+
+    const auto parameters = generator->GetParameterImages();
+    ASSERT_EQ(parameters.size(), entry.truth.size());
+    EXPECT_EQ(generator->GetCriterionImages().count("chi_square"), 1u);
+    EXPECT_EQ(generator->GetEvaluationParameterImages().count("Chi^2"), 1u);
+    for (const auto& [name, truth] : entry.truth)
+    {
+      const auto volume = ToItk(parameters.at(name));
+      for (itk::ImageRegionIteratorWithIndex<Volume> it(volume, volume->GetLargestPossibleRegion()); !it.IsAtEnd();
+           ++it)
+      {
+        if (Inside(it.GetIndex()))
+          EXPECT_NEAR(it.Get(), truth(it.GetIndex()), 1e-6 * std::max(1.0, std::abs(truth(it.GetIndex()))))
+            << name << " " << it.GetIndex();
+        else
+          EXPECT_EQ(it.Get(), 0.0) << name << " " << it.GetIndex();
+      }
+      // On the input's step-0 geometry.
+      EXPECT_EQ(parameters.at(name)->GetDimension(), 3u);
+      vrex::Point3D a = parameters.at(name)->GetGeometry(0)->GetOrigin(), b = image->GetGeometry(0)->GetOrigin();
+      EXPECT_EQ(a, b);
+    }
+  }
+}
+
+TEST(PixelBasedParameterFitImageGenerator, ImageStartValuesReachTheFunctor)
+{
+  const itk::Size<3> size = { { 4, 3, 2 } };
+  const auto image = MakeSeries(size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) + 0 * t; },
+                                "start.nrrd");
+  auto startImage = MakeMask(image, [](const itk::Index<3>&) { return true; });
+  auto* data = static_cast<unsigned char*>(startImage->GetVolumeData(0)->GetData());
+  for (unsigned int i = 0; i < 24; ++i)
+    data[i] = static_cast<unsigned char>(3 * i + 1);
+  auto parameterizer = vrex::GenericParamModelParameterizer::New();
+  parameterizer->SetNumberOfParameters(2);
+  parameterizer->SetFunctionString("a + 0*b*x");
+  auto delegate = vrex::ImageBasedParameterizationDelegate::New();
+  delegate->SetInitialParameterization(MakeArray({ 1.0, -5.0 }));
+  delegate->AddInitialParameterImage(startImage, 1);
+  parameterizer->SetInitialParameterizationDelegate(delegate);
+  auto generator = Generator::New();
+  generator->SetModelParameterizer(parameterizer);
+  generator->SetDynamicImage(image);
+  generator->SetFitFunctor(MakeFunctor());
+  generator->Generate();
+  const auto b = ToItk(generator->GetParameterImages().at("b"));
+  const auto a = ToItk(generator->GetParameterImages().at("a"));
+  for (unsigned int i = 0; i < 24; ++i)
+  {
+    EXPECT_EQ(b->GetBufferPointer()[i], 3.0 * i + 1) << i;
+    EXPECT_NEAR(a->GetBufferPointer()[i], Offset(b->ComputeIndex(i)), 1e-9) << i;
+  }
+}
+
+TEST(PixelBasedParameterFitImageGenerator, ResultFilesEqualTheImages)
+{
+  const itk::Size<3> size = { { 4, 3, 2 } };
+  const auto image = MakeSeries(size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+                                "files.nrrd");
+  auto generator = Generator::New();
+  generator->SetModelParameterizer(vrex::LinearModelParameterizer::New());
+  generator->SetDynamicImage(image);
+  auto functor = MakeFunctor();
+  functor->SetDebugParameterMaps(true);
+  generator->SetFitFunctor(functor);
+  generator->Generate();
+  // Debug outputs are delivered with the criteria.
+  EXPECT_EQ(generator->GetCriterionImages().count("stop_condition"), 1u);
+
+  std::filesystem::create_directory("out");
+  vrex::storeModelFitGeneratorResults("out/result.nii.gz", generator);
+  std::map<std::string, vrex::Image::Pointer> all;
+  for (const auto& table : { generator->GetParameterImages(), generator->GetDerivedParameterImages(),
+                             generator->GetCriterionImages(), generator->GetEvaluationParameterImages() })
+    all.insert(table.begin(), table.end());
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("out"))
+  {
+    ++files;
+    EXPECT_EQ(entry.path().extension(), ".gz") << entry.path();
+  }
+  EXPECT_EQ(files, all.size());
+  for (const auto& [name, result] : all)
+  {
+    auto reader = itk::ImageFileReader<Volume>::New();
+    reader->SetFileName("out/result_" + vrex::MakeResultFileNameSafe(name) + ".nii.gz");
+    reader->Update();
+    const auto expected = ToItk(result);
+    for (unsigned int i = 0; i < 24; ++i)
+      EXPECT_FLOAT_EQ(reader->GetOutput()->GetBufferPointer()[i], expected->GetBufferPointer()[i]) << name;
+  }
+  EXPECT_EQ(vrex::MakeResultFileNameSafe("Chi^2"), "Chi^2");
+  EXPECT_EQ(vrex::MakeResultFileNameSafe("../../etc/x"), "______etc_x");
+  EXPECT_EQ(vrex::MakeResultFileNameSafe("a b/c"), "a_b_c");
+  // Default extension.
+  vrex::storeModelFitGeneratorResults("out/plain", generator);
+  EXPECT_TRUE(std::filesystem::exists("out/plain_slope.nrrd"));
+  // A location that cannot be written: nothing is written.
+  EXPECT_THROW(vrex::storeModelFitGeneratorResults("missing/dir/result.nrrd", generator), vrex::Exception);
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+}
+
+TEST(PixelBasedParameterFitImageGenerator, ResultsDoNotDependOnTheThreadCount)
+{
+  const itk::Size<3> size = { { 9, 7, 3 } };
+  const auto image = MakeSeries(
+    size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) * std::exp(-t / Lambda(i)) + 0.01 * ((i[0] * 7 + i[1] * 3 + static_cast<long>(t)) % 5); },
+    "threads.nrrd");
+  std::vector<std::vector<double>> results;
+  for (const unsigned int threads : { 1u, 3u, 8u })
+  {
+    auto generator = Generator::New();
+    generator->SetModelParameterizer(vrex::ExponentialDecayModelParameterizer::New());
+    generator->SetDynamicImage(image);
+    generator->SetFitFunctor(MakeFunctor());
+    generator->SetNumberOfThreads(threads);
+    generator->Generate();
+    const auto volume = ToItk(generator->GetParameterImages().at("lambda"));
+    results.emplace_back(volume->GetBufferPointer(), volume->GetBufferPointer() + 9 * 7 * 3);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], results[2]);
+}
+} // namespace

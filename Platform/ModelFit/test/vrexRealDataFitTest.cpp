@@ -1,0 +1,178 @@
+// Fits on a real MR head (Colin27 of Debian's mricron-data, downsampled)
+// with a known linear trend per voxel, and a region fit over a label of the
+// AAL atlas on the same grid, against closed forms and ITK's statistics.
+#include <vrexExtractTimeGrid.h>
+#include <vrexLevenbergMarquardtModelFitFunctor.h>
+#include <vrexLinearModelParameterizer.h>
+#include <vrexMaskedDynamicImageStatisticsGenerator.h>
+#include <vrexPixelBasedParameterFitImageGenerator.h>
+#include <vrexROIBasedParameterFitImageGenerator.h>
+
+#include "vrexModelFitImageHelpers.h"
+#include "vrexModelFitTestHelpers.h"
+
+#include <itkBinaryThresholdImageFilter.h>
+#include <itkExtractImageFilter.h>
+#include <itkImageFileReader.h>
+#include <itkLabelStatisticsImageFilter.h>
+#include <itkShrinkImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+using namespace vrex::testing;
+using Head = itk::Image<float, 3>;
+using Labels = itk::Image<unsigned char, 3>;
+const char* const HeadPath = "/usr/share/mricron/templates/ch2.nii.gz";
+const char* const AtlasPath = "/usr/share/mricron/templates/aal.nii.gz";
+constexpr unsigned int Steps = 10;
+constexpr double StepSeconds = 2.0;
+constexpr unsigned char Label = 1;
+
+template <class TImage>
+typename TImage::Pointer ReadShrunk(const char* path)
+{
+  auto reader = itk::ImageFileReader<TImage>::New();
+  reader->SetFileName(path);
+  auto shrink = itk::ShrinkImageFilter<TImage, TImage>::New();
+  shrink->SetInput(reader->GetOutput());
+  shrink->SetShrinkFactors(6);
+  shrink->Update();
+  return shrink->GetOutput();
+}
+
+double Slope(float head) { return head / 50.0 + 1.0; }
+
+class RealDataFit : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!std::filesystem::exists(HeadPath) || !std::filesystem::exists(AtlasPath))
+      GTEST_SKIP() << "mricron-data is not installed";
+    head = ReadShrunk<Head>(HeadPath);
+    labels = ReadShrunk<Labels>(AtlasPath);
+    // The grid MakeSeries writes the series on.
+    Head::PointType origin;
+    origin[0] = -10, origin[1] = 5, origin[2] = 2;
+    Head::SpacingType spacing;
+    spacing[0] = 1.5, spacing[1] = 2.0, spacing[2] = 2.5;
+    head->SetOrigin(origin);
+    head->SetSpacing(spacing);
+    head->SetDirection(Head::DirectionType::GetIdentity());
+    labels->CopyInformation(head);
+    const auto size = head->GetLargestPossibleRegion().GetSize();
+    std::vector<double> seconds;
+    for (unsigned int t = 0; t < Steps; ++t)
+      seconds.push_back(t * StepSeconds);
+    const Head* h = head;
+    series = MakeSeries(size, seconds,
+                        [h](const itk::Index<3>& i, double t) { return h->GetPixel(i) + Slope(h->GetPixel(i)) * t; },
+                        "head.nrrd");
+    // The series lies on the head's grid, the mask on the series' grid.
+    auto threshold = itk::BinaryThresholdImageFilter<Labels, Labels>::New();
+    threshold->SetInput(labels);
+    threshold->SetLowerThreshold(Label);
+    threshold->SetUpperThreshold(Label);
+    threshold->Update();
+    mask = vrex::ImportItkImage(threshold->GetOutput());
+  }
+
+  Head::Pointer head;
+  Labels::Pointer labels;
+  vrex::Image::Pointer series;
+  vrex::Image::Pointer mask;
+};
+
+TEST_F(RealDataFit, SlopeAndOffsetEqualTheClosedFormWithAnyThreadCount)
+{
+  const auto grid = vrex::ExtractTimeGrid(series);
+  std::vector<std::vector<double>> slopes;
+  for (const unsigned int threads : { 1u, 4u })
+  {
+    auto generator = vrex::PixelBasedParameterFitImageGenerator::New();
+    generator->SetModelParameterizer(vrex::LinearModelParameterizer::New());
+    generator->SetDynamicImage(series);
+    generator->SetFitFunctor(vrex::LevenbergMarquardtModelFitFunctor::New());
+    generator->SetNumberOfThreads(threads);
+    generator->Generate();
+    const auto slope = ToItk(generator->GetParameterImages().at("slope"));
+    const auto offset = ToItk(generator->GetParameterImages().at("offset"));
+    unsigned int checked = 0;
+    for (itk::ImageRegionIteratorWithIndex<Head> it(head, head->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+    {
+      itk::Array<double> y(Steps);
+      for (unsigned int t = 0; t < Steps; ++t)
+        y[t] = static_cast<float>(it.Get() + Slope(it.Get()) * grid[t]);
+      const auto [expectedSlope, expectedOffset] = LinearLeastSquares(grid, y);
+      ASSERT_NEAR(slope->GetPixel(it.GetIndex()), expectedSlope, 1e-6 * (1 + std::abs(expectedSlope)));
+      ASSERT_NEAR(offset->GetPixel(it.GetIndex()), expectedOffset, 1e-6 * (1 + std::abs(expectedOffset)));
+      ++checked;
+    }
+    EXPECT_GT(checked, 10000u);
+    slopes.emplace_back(slope->GetBufferPointer(), slope->GetBufferPointer() + checked);
+  }
+  EXPECT_EQ(slopes[0], slopes[1]);
+}
+
+TEST_F(RealDataFit, RegionMeanAndRegionFitOfAnAtlasLabel)
+{
+  auto statistics = vrex::MaskedDynamicImageStatisticsGenerator::New();
+  statistics->SetDynamicImage(series);
+  statistics->SetMask(mask);
+  statistics->Generate();
+  const auto mean = statistics->GetMean();
+  ASSERT_EQ(mean.GetSize(), Steps);
+
+  // ITK's label statistics of each time step.
+  auto reader = itk::ImageFileReader<Series>::New();
+  reader->SetFileName("head.nrrd");
+  reader->Update();
+  for (unsigned int t = 0; t < Steps; ++t)
+  {
+    auto extract = itk::ExtractImageFilter<Series, Head>::New();
+    extract->SetInput(reader->GetOutput());
+    auto region = reader->GetOutput()->GetLargestPossibleRegion();
+    region.SetSize(3, 0);
+    region.SetIndex(3, t);
+    extract->SetExtractionRegion(region);
+    extract->SetDirectionCollapseToSubmatrix();
+    auto labelStatistics = itk::LabelStatisticsImageFilter<Head, Labels>::New();
+    labelStatistics->SetInput(extract->GetOutput());
+    labelStatistics->SetLabelInput(labels);
+    labelStatistics->Update();
+    ASSERT_GT(labelStatistics->GetCount(Label), 20u);
+    EXPECT_NEAR(mean[t], labelStatistics->GetMean(Label), 1e-9 * std::abs(labelStatistics->GetMean(Label))) << t;
+  }
+
+  auto generator = vrex::ROIBasedParameterFitImageGenerator::New();
+  generator->SetModelParameterizer(vrex::LinearModelParameterizer::New());
+  generator->SetMask(mask);
+  generator->SetFitFunctor(vrex::LevenbergMarquardtModelFitFunctor::New());
+  generator->SetSignal(mean);
+  const auto grid = vrex::ExtractTimeGrid(series);
+  generator->SetTimeGrid(grid);
+  generator->Generate();
+  const auto [slope, offset] = LinearLeastSquares(grid, mean);
+  const auto slopeImage = ToItk(generator->GetParameterImages().at("slope"));
+  const auto offsetImage = ToItk(generator->GetParameterImages().at("offset"));
+  const auto maskImage = ToItk(mask);
+  unsigned int inside = 0;
+  for (itk::ImageRegionIteratorWithIndex<Volume> it(slopeImage, slopeImage->GetLargestPossibleRegion()); !it.IsAtEnd();
+       ++it)
+  {
+    if (maskImage->GetPixel(it.GetIndex()) > 0)
+    {
+      ++inside;
+      EXPECT_NEAR(it.Get(), slope, 1e-9 * std::abs(slope));
+      EXPECT_NEAR(offsetImage->GetPixel(it.GetIndex()), offset, 1e-9 * std::abs(offset));
+    }
+    else
+      EXPECT_EQ(it.Get(), 0.0);
+  }
+  EXPECT_GT(inside, 20u);
+}
+} // namespace

@@ -1,0 +1,51 @@
+#include "vrexDescriptivePharmacokineticBrixModelFactory.h"
+
+#include "vrexDescriptivePharmacokineticBrixModelParameterizer.h"
+#include "vrexPharmacokineticFactories.h"
+
+#include <vrexDynamicImageCurveReader.h>
+#include <vrexImageToItk.h>
+
+namespace vrex
+{
+DescriptivePharmacokineticBrixModelFactory::DescriptivePharmacokineticBrixModelFactory() = default;
+DescriptivePharmacokineticBrixModelFactory::~DescriptivePharmacokineticBrixModelFactory() = default;
+
+ConstraintCheckerBase::Pointer DescriptivePharmacokineticBrixModelFactory::GetDefaultConstraints() const
+{
+  return detail::PharmacokineticConstraints({ 0, 1, 2 }, {}).GetPointer();
+}
+
+ModelParameterizerBase::Pointer DescriptivePharmacokineticBrixModelFactory::DoCreateParameterizer(
+  const modelFit::ModelFitInfo* fit) const
+{
+  const auto tau = [fit]() {
+    return fit && fit->staticParamMap.Contains(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_Tau)
+             ? fit->staticParamMap.Get(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_Tau).at(0)
+             : 0.0;
+  };
+  if (fit && fit->staticParamMap.Contains(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_BaseValue))
+  {
+    auto parameterizer = DescriptivePharmacokineticBrixModelValueBasedParameterizer::New();
+    parameterizer->SetTau(tau());
+    parameterizer->SetBaseValue(
+      fit->staticParamMap.Get(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_BaseValue).at(0));
+    return parameterizer.GetPointer();
+  }
+  auto parameterizer = DescriptivePharmacokineticBrixModelParameterizer::New();
+  parameterizer->SetTau(tau());
+  if (fit && fit->inputImage)
+  {
+    // The base image is step 0 of the fitted series.
+    using BaseImageType = DescriptivePharmacokineticBrixModelParameterizer::BaseImageType;
+    auto base = BaseImageType::New();
+    detail::SetItkGeometry(fit->inputImage.GetPointer(), base.GetPointer());
+    base->Allocate();
+    const DynamicImageCurveReader reader(fit->inputImage, 1);
+    for (std::size_t i = 0; i < reader.GetNumberOfVoxels(); ++i)
+      base->GetBufferPointer()[i] = reader.Read(i, 0);
+    parameterizer->SetBaseImage(base);
+  }
+  return parameterizer.GetPointer();
+}
+} // namespace vrex

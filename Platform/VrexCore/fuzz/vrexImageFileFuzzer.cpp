@@ -1,0 +1,30 @@
+// Fuzz entry point: the bytes as an image file of each format the platform's
+// ITK image IO reads by extension, header first, then the whole image.
+
+#include "vrexException.h"
+#include "vrexItkImageIO.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  for (const char* extension : { ".mha", ".png", ".nrrd", ".nii", ".vtk" })
+  {
+    const std::string path = std::string("input") + extension;
+    std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    vrex::ItkImageIO::MetaData metaData;
+    vrex::ItkImageIO::ReadImageHeader(path, metaData);
+    try
+    {
+      vrex::ItkImageIO::ReadImageFile(path);
+    }
+    catch (const vrex::Exception&)
+    {
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,33 @@
+#ifndef VREXIMAGEFILECHECK_H
+#define VREXIMAGEFILECHECK_H
+
+#include <itkImageIOBase.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vrex
+{
+namespace detail
+{
+// Bytes of physical memory of this machine; 0 when it cannot be told.
+std::uint64_t PhysicalMemoryBytes();
+
+// Throws vrex::Exception naming the file when data of this size, as a file's
+// header claims it, does not fit in physical memory.
+void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
+
+// Refuses, before ITK 5.2's readers see it, what they do not survive: a PNG
+// signature without its IHDR chunk (libpng's error ends in abort()), MetaImage
+// header keys and text values beyond MetaIO's 254-character buffers, a broken
+// ElementDataFile pattern, a CompressedDataSize or uncompressed data that the
+// file does not hold. Other files pass unchanged.
+void CheckImageFileBeforeReading(const std::string& filePath);
+
+// After the header is read: refuses an image that does not fit in memory.
+void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+} // namespace detail
+} // namespace vrex
+
+#endif
