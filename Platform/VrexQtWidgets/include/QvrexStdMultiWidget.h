@@ -1,0 +1,30 @@
+#ifndef QVREXSTDMULTIWIDGET_H
+#define QVREXSTDMULTIWIDGET_H
+
+#include "QvrexAbstractMultiWidget.h"
+
+// The standard display: four render windows in a 2 x 2 grid, "axial" (top
+// left), "sagittal" (top right), "coronal" (bottom left) and "3d" (bottom
+// right). GUI thread only.
+class VREXQTWIDGETS_EXPORT QvrexStdMultiWidget : public QvrexAbstractMultiWidget
+{
+  Q_OBJECT
+
+public:
+  QvrexStdMultiWidget(QWidget* parent = nullptr,
+                      Qt::WindowFlags flags = Qt::WindowFlags(),
+                      const QString& name = "stdmulti");
+  ~QvrexStdMultiWidget() override;
+
+  // Creates the four windows (once) and fits the views to the storage's data.
+  void InitializeMultiWidget() override;
+  int GetRowCount() const override { return 2; }
+  int GetColumnCount() const override { return 2; }
+
+  QvrexRenderWindow* GetRenderWindow1() const { return GetRenderWindow("axial"); }
+  QvrexRenderWindow* GetRenderWindow2() const { return GetRenderWindow("sagittal"); }
+  QvrexRenderWindow* GetRenderWindow3() const { return GetRenderWindow("coronal"); }
+  QvrexRenderWindow* GetRenderWindow4() const { return GetRenderWindow("3d"); }
+};
+
+#endif

@@ -1,0 +1,239 @@
+#include "QvrexMxNMultiWidget.h"
+
+#include "vrexQtRendering.h"
+
+#include <vrexStatusBar.h>
+
+#include <QGridLayout>
+
+#include <ostream>
+#include <set>
+
+QvrexMxNMultiWidget::QvrexMxNMultiWidget(QWidget* parent, Qt::WindowFlags flags, const QString& name)
+  : QvrexAbstractMultiWidget(parent, flags, name)
+  , m_Grid(new QGridLayout(this))
+{
+  m_Grid->setContentsMargins(0, 0, 0, 0);
+  m_Grid->setSpacing(2);
+}
+
+QvrexMxNMultiWidget::~QvrexMxNMultiWidget() = default;
+
+void QvrexMxNMultiWidget::InitializeMultiWidget()
+{
+  if (GetNumberOfRenderWindows() == 0)
+    SetLayout(1, 1);
+  vrex::qt::InitializeViews(GetDataStorage());
+}
+
+QvrexRenderWindow* QvrexMxNMultiWidget::GetRenderWindow(int row, int column) const
+{
+  if (row < 0 || row >= m_Rows || column < 0 || column >= m_Columns)
+    return nullptr;
+  return QvrexAbstractMultiWidget::GetRenderWindow(GetRenderWindowIds().value(row * m_Columns + column));
+}
+
+bool QvrexMxNMultiWidget::SetLayout(int rows, int columns)
+{
+  if (rows < 1 || columns < 1 || rows > MaximumExtent || columns > MaximumExtent)
+    return Refuse(QString("A layout needs 1 to %1 rows and columns, not %2 x %3.")
+                    .arg(MaximumExtent)
+                    .arg(rows)
+                    .arg(columns));
+  const QStringList ids = GetRenderWindowIds();
+  const int count = rows * columns;
+  for (int i = count; i < ids.size(); ++i)
+    RemoveRenderWindow(ids[i]);
+  // New windows start on the geometry and position of the first window.
+  QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
+  for (int i = ids.size(); i < count; ++i)
+  {
+    const QString id = QString("%1.%2").arg(GetName()).arg(m_NextIndex++);
+    auto* window = new QvrexRenderWindow(this, id, QvrexRenderWindow::Axial);
+    AddRenderWindow(id, window);
+    if (first && first->GetSliceNavigationController()->GetInputWorldTimeGeometry())
+    {
+      window->GetSliceNavigationController()->SetInputWorldTimeGeometry(
+        first->GetSliceNavigationController()->GetInputWorldTimeGeometry());
+      window->GetSliceNavigationController()->Update();
+      window->SetSelectedPosition(first->GetSelectedPosition(), true);
+    }
+  }
+  const QStringList now = GetRenderWindowIds();
+  for (int i = 0; i < now.size(); ++i)
+  {
+    QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(now[i]);
+    m_Grid->removeWidget(window);
+    m_Grid->addWidget(window, i / columns, i % columns);
+  }
+  // Rows and columns that are no longer used must not keep their stretch.
+  for (int r = 0; r < m_Grid->rowCount(); ++r)
+    m_Grid->setRowStretch(r, r < rows ? 1 : 0);
+  for (int c = 0; c < m_Grid->columnCount(); ++c)
+    m_Grid->setColumnStretch(c, c < columns ? 1 : 0);
+  m_Rows = rows;
+  m_Columns = columns;
+  RequestUpdateAll();
+  Q_EMIT LayoutChanged();
+  return true;
+}
+
+void QvrexMxNMultiWidget::ShowOnly(QvrexRenderWindow* window, const QStringList& names)
+{
+  vrex::DataStorage* storage = GetDataStorage();
+  if (!storage)
+    return;
+  auto all = storage->GetAll();
+  for (const auto& node : *all)
+    node->SetVisibility(names.contains(QString::fromStdString(node->GetName())), window->GetRenderer());
+}
+
+void QvrexMxNMultiWidget::ShowOnly(QvrexRenderWindow* window, const vrex::DataNode* shown)
+{
+  vrex::DataStorage* storage = GetDataStorage();
+  if (!storage)
+    return;
+  auto all = storage->GetAll();
+  for (const auto& node : *all)
+    node->SetVisibility(node.GetPointer() == shown, window->GetRenderer());
+}
+
+void QvrexMxNMultiWidget::SetDataBasedLayout(const QList<vrex::DataNode::Pointer>& nodes)
+{
+  QList<vrex::DataNode::Pointer> shown;
+  for (const auto& node : nodes)
+    if (node.IsNotNull())
+      shown.append(node);
+  if (shown.isEmpty())
+  {
+    Refuse("A data-based layout needs at least one node.");
+    return;
+  }
+  if (!SetLayout(1, std::min<int>(shown.size(), MaximumExtent)))
+    return;
+  const QStringList ids = GetRenderWindowIds();
+  for (int i = 0; i < ids.size(); ++i)
+    ShowOnly(QvrexAbstractMultiWidget::GetRenderWindow(ids[i]), shown[i].GetPointer());
+  RequestUpdateAll();
+}
+
+nlohmann::json QvrexMxNMultiWidget::GetLayoutDescription() const
+{
+  nlohmann::json windows = nlohmann::json::array();
+  const QStringList ids = GetRenderWindowIds();
+  vrex::DataStorage* storage = GetDataStorage();
+  for (int i = 0; i < ids.size(); ++i)
+  {
+    QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(ids[i]);
+    nlohmann::json names = nlohmann::json::array();
+    if (storage)
+    {
+      auto all = storage->GetAll();
+      std::set<std::string> listed;
+      for (const auto& node : *all)
+      {
+        const std::string name = node->GetName();
+        if (!name.empty() && node->IsVisible(window->GetRenderer()) && listed.insert(name).second)
+          names.push_back(name);
+      }
+    }
+    windows.push_back({ { "row", i / m_Columns },
+                        { "column", i % m_Columns },
+                        { "viewDirection", QvrexRenderWindow::GetViewDirectionName(window->GetLayoutIndex()).toStdString() },
+                        { "nodes", names } });
+  }
+  return { { "rows", m_Rows }, { "columns", m_Columns }, { "windows", windows } };
+}
+
+void QvrexMxNMultiWidget::SaveLayout(std::ostream* stream)
+{
+  if (!stream)
+    return;
+  *stream << GetLayoutDescription().dump(2) << '\n';
+}
+
+bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
+{
+  if (!description || !description->is_object())
+    return Refuse("The layout is not a JSON object.");
+  const nlohmann::json& d = *description;
+  const auto integer = [&d](const char* key, int& value) {
+    if (!d.contains(key) || !d[key].is_number_integer())
+      return false;
+    value = d[key].get<int>();
+    return true;
+  };
+  int rows = 0, columns = 0;
+  if (!integer("rows", rows) || !integer("columns", columns))
+    return Refuse("The layout needs whole numbers \"rows\" and \"columns\".");
+  if (rows < 1 || columns < 1 || rows > MaximumExtent || columns > MaximumExtent)
+    return Refuse(QString("A layout needs 1 to %1 rows and columns, not %2 x %3.").arg(MaximumExtent).arg(rows).arg(columns));
+  if (!d.contains("windows") || !d["windows"].is_array())
+    return Refuse("The layout needs a \"windows\" list.");
+  struct Entry
+  {
+    QvrexRenderWindow::LayoutIndex direction = QvrexRenderWindow::Axial;
+    QStringList nodes;
+    bool given = false;
+  };
+  std::vector<Entry> entries(static_cast<std::size_t>(rows * columns));
+  for (const nlohmann::json& w : d["windows"])
+  {
+    if (!w.is_object() || !w.contains("row") || !w.contains("column") || !w["row"].is_number_integer() ||
+        !w["column"].is_number_integer())
+      return Refuse("Each window of the layout needs a whole \"row\" and \"column\".");
+    const int row = w["row"].get<int>(), column = w["column"].get<int>();
+    if (row < 0 || row >= rows || column < 0 || column >= columns)
+      return Refuse(QString("The window at row %1, column %2 lies outside the %3 x %4 layout.")
+                      .arg(row)
+                      .arg(column)
+                      .arg(rows)
+                      .arg(columns));
+    Entry& entry = entries[static_cast<std::size_t>(row * columns + column)];
+    if (entry.given)
+      return Refuse(QString("The layout names the window at row %1, column %2 twice.").arg(row).arg(column));
+    entry.given = true;
+    if (!w.contains("viewDirection") || !w["viewDirection"].is_string())
+      return Refuse(QString("The window at row %1, column %2 has no \"viewDirection\".").arg(row).arg(column));
+    const QString name = QString::fromStdString(w["viewDirection"].get<std::string>());
+    const int direction = QvrexRenderWindow::GetLayoutIndexFromName(name);
+    if (direction < 0)
+      return Refuse(QString("Unknown view direction \"%1\" (axial, sagittal, coronal or 3d).").arg(name));
+    entry.direction = static_cast<QvrexRenderWindow::LayoutIndex>(direction);
+    if (w.contains("nodes"))
+    {
+      if (!w["nodes"].is_array())
+        return Refuse("The \"nodes\" of a window must be a list of names.");
+      for (const nlohmann::json& n : w["nodes"])
+      {
+        if (!n.is_string())
+          return Refuse("The \"nodes\" of a window must be a list of names.");
+        entry.nodes.append(QString::fromStdString(n.get<std::string>()));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].given)
+      return Refuse(QString("The layout has no window at row %1, column %2.").arg(i / columns).arg(i % columns));
+
+  SetLayout(rows, columns);
+  const QStringList ids = GetRenderWindowIds();
+  for (int i = 0; i < ids.size(); ++i)
+  {
+    QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(ids[i]);
+    window->SetLayoutIndex(entries[static_cast<std::size_t>(i)].direction);
+    ShowOnly(window, entries[static_cast<std::size_t>(i)].nodes);
+  }
+  m_LastError.clear();
+  RequestUpdateAll();
+  Q_EMIT LayoutChanged();
+  return true;
+}
+
+bool QvrexMxNMultiWidget::Refuse(const QString& message)
+{
+  m_LastError = message;
+  vrex::StatusBar::GetInstance()->DisplayErrorText(message.toStdString().c_str());
+  Q_EMIT LayoutError(message);
+  return false;
+}

@@ -1,0 +1,42 @@
+#include "QvrexStdMultiWidget.h"
+
+#include "vrexQtRendering.h"
+
+#include <QGridLayout>
+
+QvrexStdMultiWidget::QvrexStdMultiWidget(QWidget* parent, Qt::WindowFlags flags, const QString& name)
+  : QvrexAbstractMultiWidget(parent, flags, name)
+{
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+}
+
+QvrexStdMultiWidget::~QvrexStdMultiWidget() = default;
+
+void QvrexStdMultiWidget::InitializeMultiWidget()
+{
+  if (GetNumberOfRenderWindows() == 0)
+  {
+    struct Slot
+    {
+      const char* id;
+      QvrexRenderWindow::LayoutIndex direction;
+      int row, column;
+    };
+    const Slot slots[] = { { "axial", QvrexRenderWindow::Axial, 0, 0 },
+                           { "sagittal", QvrexRenderWindow::Sagittal, 0, 1 },
+                           { "coronal", QvrexRenderWindow::Coronal, 1, 0 },
+                           { "3d", QvrexRenderWindow::ThreeD, 1, 1 } };
+    auto* grid = static_cast<QGridLayout*>(layout());
+    for (const Slot& slot : slots)
+    {
+      const QString id = QString::fromLatin1(slot.id);
+      auto* window = new QvrexRenderWindow(this, GetName() + "." + id, slot.direction);
+      AddRenderWindow(id, window);
+      grid->addWidget(window, slot.row, slot.column);
+    }
+    Q_EMIT LayoutChanged();
+  }
+  vrex::qt::InitializeViews(GetDataStorage());
+}

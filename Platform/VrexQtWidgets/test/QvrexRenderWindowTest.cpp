@@ -1,0 +1,561 @@
+// Render windows, multi-widgets and their tool bars, for real under Xvfb.
+#include "QvrexInteractionSchemeToolBar.h"
+#include "QvrexMultiWidgetConfigurationToolBar.h"
+#include "QvrexMxNMultiWidget.h"
+#include "QvrexRenderWindow.h"
+#include "QvrexStdMultiWidget.h"
+#include "vrexInteractionEventHandler.h"
+
+#include <vrexDataNode.h>
+#include <vrexImage.h>
+#include <vrexImageCast.h>
+#include <vrexSliceNavigationController.h>
+#include <vrexStandaloneDataStorage.h>
+
+#include <itkImage.h>
+#include <itkImageRegionIteratorWithIndex.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vtkCamera.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace
+{
+// The GL widgets need VTK's surface format before the application exists.
+const bool kFormatSet = [] {
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  return true;
+}();
+
+using RampImage = itk::Image<float, 3>;
+
+// A ramp whose value is its x index, with anisotropic spacing and an origin off zero.
+vrex::Image::Pointer MakeRamp(unsigned int nx = 40, unsigned int ny = 30, unsigned int nz = 20)
+{
+  auto image = RampImage::New();
+  RampImage::SizeType size = { { nx, ny, nz } };
+  image->SetRegions(size);
+  const double spacing[3] = { 0.8, 1.2, 2.0 };
+  const double origin[3] = { -12.5, 7.25, 30.0 };
+  image->SetSpacing(spacing);
+  image->SetOrigin(origin);
+  image->Allocate();
+  itk::ImageRegionIteratorWithIndex<RampImage> it(image, image->GetLargestPossibleRegion());
+  for (; !it.IsAtEnd(); ++it)
+    it.Set(static_cast<float>(it.GetIndex()[0]));
+  vrex::Image::Pointer out;
+  vrex::CastToVrexImage(image.GetPointer(), out);
+  return out;
+}
+
+vrex::DataNode::Pointer AddNode(vrex::DataStorage* storage, vrex::BaseData* data, const std::string& name)
+{
+  auto node = vrex::DataNode::New();
+  node->SetData(data);
+  node->SetName(name);
+  storage->Add(node);
+  return node;
+}
+
+// The window's last frame, read back through VTK.
+struct Screenshot
+{
+  explicit Screenshot(QvrexRenderWindow* window)
+  {
+    window->ForceImmediateUpdate();
+    vtkNew<vtkWindowToImageFilter> grab;
+    grab->SetInput(window->GetVtkRenderWindow());
+    grab->SetInputBufferTypeToRGB();
+    grab->ReadFrontBufferOff();
+    grab->Update();
+    image = grab->GetOutput();
+    image->GetDimensions(dims);
+    height = window->height();
+  }
+  // Colour at widget pixel (x, y), y from the top.
+  void Pixel(int x, int y, int rgb[3]) const
+  {
+    const int vy = dims[1] - 1 - y;
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = x < 0 || x >= dims[0] || vy < 0 || vy >= dims[1] ? -1
+                                                                 : static_cast<int>(image->GetScalarComponentAsDouble(x, vy, 0, c));
+  }
+  vtkSmartPointer<vtkImageData> image;
+  int dims[3] = { 0, 0, 0 };
+  int height = 0;
+};
+
+// Counts the slice events of a navigation controller.
+struct SliceEventCounter
+{
+  explicit SliceEventCounter(vrex::SliceNavigationController* controller)
+    : m_Controller(controller)
+  {
+    auto command = itk::SimpleMemberCommand<SliceEventCounter>::New();
+    command->SetCallbackFunction(this, &SliceEventCounter::Count);
+    m_Tag = controller->AddObserver(vrex::GeometrySliceEvent(), command);
+  }
+  ~SliceEventCounter() { m_Controller->RemoveObserver(m_Tag); }
+  void Count() { ++count; }
+  int count = 0;
+
+private:
+  vrex::SliceNavigationController* m_Controller;
+  unsigned long m_Tag;
+};
+
+class RenderWindowTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    storage = vrex::StandaloneDataStorage::New();
+    ramp = MakeRamp();
+    node = AddNode(storage, ramp, "ramp");
+  }
+
+  // A shown standard multi-widget on the storage, views fitted to the ramp.
+  std::unique_ptr<QvrexStdMultiWidget> ShowStdMultiWidget()
+  {
+    auto widget = std::make_unique<QvrexStdMultiWidget>();
+    widget->SetDataStorage(storage);
+    widget->InitializeMultiWidget();
+    widget->resize(640, 640);
+    widget->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    QApplication::processEvents();
+    return widget;
+  }
+
+  vrex::Point3D WorldCentre() const
+  {
+    return ramp->GetGeometry()->GetCenter();
+  }
+
+  vrex::StandaloneDataStorage::Pointer storage;
+  vrex::Image::Pointer ramp;
+  vrex::DataNode::Pointer node;
+};
+
+QPoint Centre(QWidget* widget)
+{
+  return QPoint(widget->width() / 2, widget->height() / 2);
+}
+
+void Drag(QWidget* widget, Qt::MouseButton button, QPoint from, QPoint to, int steps = 10)
+{
+  QTest::mousePress(widget, button, Qt::NoModifier, from);
+  for (int i = 1; i <= steps; ++i)
+  {
+    const QPoint p = from + (to - from) * i / steps;
+    QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+  }
+  QTest::mouseRelease(widget, button, Qt::NoModifier, to);
+}
+
+void Wheel(QWidget* widget, QPoint at, int delta)
+{
+  QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+}
+} // namespace
+
+TEST_F(RenderWindowTest, StdMultiWidgetHasTheFourWindows)
+{
+  auto widget = ShowStdMultiWidget();
+  const auto windows = widget->GetRenderWindows();
+  ASSERT_EQ(windows.size(), 4);
+  const struct
+  {
+    const char* id;
+    QvrexRenderWindow::LayoutIndex direction;
+    unsigned int slot;
+  } expected[] = { { "axial", QvrexRenderWindow::Axial, vrex::BaseRenderer::Standard2D },
+                   { "sagittal", QvrexRenderWindow::Sagittal, vrex::BaseRenderer::Standard2D },
+                   { "coronal", QvrexRenderWindow::Coronal, vrex::BaseRenderer::Standard2D },
+                   { "3d", QvrexRenderWindow::ThreeD, vrex::BaseRenderer::Standard3D } };
+  for (const auto& e : expected)
+  {
+    QvrexRenderWindow* window = windows.value(e.id);
+    ASSERT_NE(window, nullptr) << e.id;
+    EXPECT_EQ(window->GetLayoutIndex(), e.direction);
+    EXPECT_EQ(window->GetRenderer()->GetMapperID(), e.slot);
+    EXPECT_EQ(window->GetRenderer()->GetDataStorage(), storage.GetPointer());
+  }
+  // Axial top left, sagittal top right, coronal bottom left.
+  EXPECT_LT(windows["axial"]->x(), windows["sagittal"]->x());
+  EXPECT_LT(windows["axial"]->y(), windows["coronal"]->y());
+}
+
+TEST_F(RenderWindowTest, ClickSelectsThePositionAndMovesTheOtherPlanes)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  QvrexRenderWindow* sagittal = widget->GetRenderWindow("sagittal");
+  QvrexRenderWindow* coronal = widget->GetRenderWindow("coronal");
+  // Start away from the centre.
+  widget->SetSelectedPosition(ramp->GetGeometry()->GetCornerPoint(0));
+  SliceEventCounter sagittalEvents(sagittal->GetSliceNavigationController());
+  SliceEventCounter coronalEvents(coronal->GetSliceNavigationController());
+  SliceEventCounter axialEvents(axial->GetSliceNavigationController());
+  QSignalSpy positions(widget.get(), &QvrexAbstractMultiWidget::SelectedPositionChanged);
+
+  QTest::mouseClick(axial, Qt::LeftButton, Qt::NoModifier, Centre(axial));
+
+  const vrex::Point3D centre = WorldCentre();
+  const vrex::Point3D selected = widget->GetSelectedPosition();
+  const vrex::Vector3D spacing = ramp->GetGeometry()->GetSpacing();
+  // In the axial plane (x, y) within half a voxel; z is the axial slice's.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(selected[i], centre[i], spacing[i] / 2) << "axis " << i;
+  EXPECT_EQ(positions.count(), 1);
+  EXPECT_EQ(axialEvents.count, 0);
+  EXPECT_EQ(sagittalEvents.count, 1);
+  EXPECT_EQ(coronalEvents.count, 1);
+  // The sagittal and coronal planes pass through the position.
+  EXPECT_LT(sagittal->GetRenderer()->GetCurrentWorldPlaneGeometry()->Distance(selected), spacing[0] / 2 + 1e-9);
+  EXPECT_LT(coronal->GetRenderer()->GetCurrentWorldPlaneGeometry()->Distance(selected), spacing[1] / 2 + 1e-9);
+  for (const QString& id : { "axial", "sagittal", "coronal", "3d" })
+    EXPECT_EQ(widget->GetSelectedPosition(id), selected) << id.toStdString();
+}
+
+TEST_F(RenderWindowTest, WheelMovesOneSliceAndTheSelectedPosition)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  vrex::Stepper* slice = axial->GetSliceNavigationController()->GetSlice();
+  const unsigned int before = slice->GetPos();
+  const double z = widget->GetSelectedPosition()[2];
+  Wheel(axial, Centre(axial), 120);
+  EXPECT_EQ(slice->GetPos(), before + 1);
+  EXPECT_NEAR(widget->GetSelectedPosition("sagittal")[2], z + ramp->GetGeometry()->GetSpacing()[2], 1e-9);
+  Wheel(axial, Centre(axial), -120);
+  Wheel(axial, Centre(axial), -60); // half a notch does not move
+  EXPECT_EQ(slice->GetPos(), before);
+}
+
+TEST_F(RenderWindowTest, RightDragUpZoomsInAndMiddleDragPans)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  vtkCamera* camera = axial->GetRenderer()->GetVtkRenderer()->GetActiveCamera();
+  const double scale = camera->GetParallelScale();
+  const QPoint c = Centre(axial);
+  Drag(axial, Qt::RightButton, c, c - QPoint(0, 50));
+  EXPECT_NEAR(camera->GetParallelScale(), scale / std::sqrt(2.0), 1e-6 * scale) << "50 pixels up: 2^0.5 larger";
+
+  const vrex::Point3D world = WorldCentre();
+  const QPointF before = axial->WorldToWidget(world);
+  Drag(axial, Qt::MiddleButton, c, c + QPoint(20, 10));
+  const QPointF after = axial->WorldToWidget(world);
+  EXPECT_NEAR(after.x() - before.x(), 20, 0.5);
+  EXPECT_NEAR(after.y() - before.y(), 10, 0.5);
+}
+
+TEST_F(RenderWindowTest, ConstrainedPanKeepsPartOfTheImageInView)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* coronal = widget->GetRenderWindow("coronal");
+  const QPoint c = Centre(coronal);
+  for (int i = 0; i < 5; ++i)
+    Drag(coronal, Qt::MiddleButton, c, c + QPoint(coronal->width(), coronal->height()));
+  vtkCamera* camera = coronal->GetRenderer()->GetVtkRenderer()->GetActiveCamera();
+  double f[3];
+  camera->GetFocalPoint(f);
+  // The view centre stays on the image box of the plane.
+  const vrex::Point3D focal(f[0], f[1], f[2]);
+  vrex::Point2D mm;
+  EXPECT_TRUE(coronal->GetRenderer()->GetCurrentWorldPlaneGeometry()->Map(focal, mm));
+}
+
+TEST_F(RenderWindowTest, CrosshairHasItsColoursOutsideTheGap)
+{
+  auto widget = ShowStdMultiWidget();
+  widget->SetCrosshairGap(32);
+  widget->SetSelectedPosition(WorldCentre());
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  // No image is drawn in the axial window, so only the crosshair shows.
+  storage->Remove(node);
+  const QPointF centre = axial->WorldToWidget(widget->GetSelectedPosition());
+  Screenshot shot(axial);
+  ASSERT_EQ(shot.dims[0], axial->width());
+  double sagittalColour[3], coronalColour[3];
+  QvrexRenderWindow::GetCrosshairColor(QvrexRenderWindow::Sagittal, sagittalColour);
+  QvrexRenderWindow::GetCrosshairColor(QvrexRenderWindow::Coronal, coronalColour);
+  const auto matches = [](const int rgb[3], const double colour[3]) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(rgb[c] - colour[c] * 255) > 8)
+        return false;
+    return true;
+  };
+  // Along the horizontal line (the coronal plane) and the vertical line (the
+  // sagittal plane): the colour outside the gap, background inside.
+  const int cx = static_cast<int>(std::floor(centre.x())), cy = static_cast<int>(std::floor(centre.y()));
+  const auto lineAt = [&](bool horizontal, int offset, const double colour[3]) {
+    // The line may fall on either pixel next to the exact position.
+    for (int d = -1; d <= 1; ++d)
+    {
+      int rgb[3];
+      if (horizontal)
+        shot.Pixel(cx + offset, cy + d, rgb);
+      else
+        shot.Pixel(cx + d, cy + offset, rgb);
+      if (matches(rgb, colour))
+        return true;
+    }
+    return false;
+  };
+  for (const int offset : { -100, -40, -20, 20, 40, 100 })
+  {
+    EXPECT_TRUE(lineAt(true, offset, coronalColour)) << "horizontal at " << offset;
+    EXPECT_TRUE(lineAt(false, offset, sagittalColour)) << "vertical at " << offset;
+  }
+  for (const int offset : { -12, -5, 0, 5, 12 })
+  {
+    EXPECT_FALSE(lineAt(true, offset, coronalColour)) << "gap, horizontal at " << offset;
+    EXPECT_FALSE(lineAt(false, offset, sagittalColour)) << "gap, vertical at " << offset;
+  }
+  // Without the crosshair nothing is drawn there.
+  widget->SetCrosshairVisibility(false);
+  Screenshot hidden(axial);
+  int rgb[3];
+  hidden.Pixel(cx + 40, cy, rgb);
+  EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+}
+
+TEST_F(RenderWindowTest, PACSSchemeWithZoomMakesTheLeftDragZoom)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  QvrexInteractionSchemeToolBar toolBar;
+  toolBar.SetInteractionEventHandler(widget->GetInteractionEventHandler());
+  ASSERT_TRUE(widget->GetInteractionEventHandler()->SetInteractionScheme(vrex::InteractionSchemeSwitcher::PACS));
+  toolBar.GetAction(vrex::InteractionEventHandler::Zoom)->trigger();
+  EXPECT_EQ(widget->GetInteractionEventHandler()->GetPACSLeftButtonAction(), vrex::InteractionEventHandler::Zoom);
+  const vrex::Point3D position = widget->GetSelectedPosition();
+  vtkCamera* camera = axial->GetRenderer()->GetVtkRenderer()->GetActiveCamera();
+  const double scale = camera->GetParallelScale();
+  const QPoint c = Centre(axial);
+  Drag(axial, Qt::LeftButton, c + QPoint(30, 30), c - QPoint(0, 70));
+  EXPECT_LT(camera->GetParallelScale(), scale);
+  EXPECT_EQ(widget->GetSelectedPosition(), position) << "the crosshair stays";
+  // Back in the standard scheme the left button selects again.
+  widget->GetInteractionEventHandler()->SetInteractionScheme(vrex::InteractionSchemeSwitcher::Standard);
+  QTest::mouseClick(axial, Qt::LeftButton, Qt::NoModifier, c + QPoint(30, 30));
+  EXPECT_NE(widget->GetSelectedPosition(), position);
+}
+
+TEST_F(RenderWindowTest, MxNLayoutsAndTheirFiles)
+{
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  widget.SetDataStorage(storage);
+  widget.InitializeMultiWidget();
+  widget.resize(600, 400);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  EXPECT_EQ(widget.GetRenderWindows().size(), 1);
+  QSignalSpy layoutChanged(&widget, &QvrexAbstractMultiWidget::LayoutChanged);
+  ASSERT_TRUE(widget.SetLayout(2, 3));
+  EXPECT_EQ(widget.GetRenderWindows().size(), 6);
+  EXPECT_EQ(widget.GetRowCount(), 2);
+  EXPECT_EQ(widget.GetColumnCount(), 3);
+  EXPECT_EQ(layoutChanged.count(), 1);
+  for (const auto& bad : { std::make_pair(0, 2), std::make_pair(2, -1), std::make_pair(1, 17) })
+    EXPECT_FALSE(widget.SetLayout(bad.first, bad.second));
+  EXPECT_EQ(widget.GetRenderWindows().size(), 6);
+
+  auto mask = AddNode(storage, MakeRamp(10, 10, 10), "mask");
+  widget.GetRenderWindow(0, 1)->SetLayoutIndex(QvrexRenderWindow::Sagittal);
+  widget.GetRenderWindow(1, 2)->SetLayoutIndex(QvrexRenderWindow::ThreeD);
+  node->SetVisibility(false, widget.GetRenderWindow(1, 0)->GetRenderer());
+  std::stringstream saved;
+  widget.SaveLayout(&saved);
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(saved.str()));
+  ASSERT_TRUE(document.isObject()) << saved.str();
+  const QJsonObject root = document.object();
+  EXPECT_EQ(root["rows"].toInt(), 2);
+  EXPECT_EQ(root["columns"].toInt(), 3);
+  const QJsonArray windows = root["windows"].toArray();
+  ASSERT_EQ(windows.size(), 6);
+  const char* directions[] = { "axial", "sagittal", "axial", "axial", "axial", "3d" };
+  for (int i = 0; i < 6; ++i)
+  {
+    const QJsonObject w = windows[i].toObject();
+    EXPECT_EQ(w["row"].toInt(), i / 3);
+    EXPECT_EQ(w["column"].toInt(), i % 3);
+    EXPECT_EQ(w["viewDirection"].toString(), QString(directions[i]));
+    const QJsonArray names = w["nodes"].toArray();
+    if (i == 3)
+      EXPECT_EQ(names, QJsonArray({ "mask" }));
+    else
+      EXPECT_EQ(names, QJsonArray({ "ramp", "mask" }));
+  }
+
+  // Another layout, then the saved one restored.
+  ASSERT_TRUE(widget.SetLayout(1, 1));
+  node->SetVisibility(true, widget.GetRenderWindow(0, 0)->GetRenderer());
+  const nlohmann::json description = nlohmann::json::parse(saved.str());
+  ASSERT_TRUE(widget.LoadLayout(&description));
+  EXPECT_EQ(widget.GetRowCount(), 2);
+  EXPECT_EQ(widget.GetColumnCount(), 3);
+  EXPECT_EQ(widget.GetLayoutDescription(), description);
+
+  // Malformed and inconsistent descriptions change nothing.
+  QSignalSpy errors(&widget, &QvrexMxNMultiWidget::LayoutError);
+  const char* refused[] = {
+    R"([1, 2])",
+    R"({"rows": 1})",
+    R"({"rows": 0, "columns": 1, "windows": []})",
+    R"({"rows": 1, "columns": 1, "windows": [{"row": 0, "column": 0, "viewDirection": "oblique"}]})",
+    R"({"rows": 1, "columns": 2, "windows": [{"row": 0, "column": 0, "viewDirection": "axial"}]})",
+    R"({"rows": 1, "columns": 1, "windows": [{"row": 0, "column": 3, "viewDirection": "axial"}]})",
+    R"({"rows": 1, "columns": 1, "windows": [{"row": 0, "column": 0, "viewDirection": "axial", "nodes": [3]}]})",
+  };
+  for (const char* text : refused)
+  {
+    const nlohmann::json bad = nlohmann::json::parse(text);
+    EXPECT_FALSE(widget.LoadLayout(&bad)) << text;
+    EXPECT_EQ(widget.GetLayoutDescription(), description) << text;
+  }
+  EXPECT_EQ(errors.count(), static_cast<int>(std::size(refused)));
+  EXPECT_TRUE(errors[3][0].toString().contains("oblique")) << errors[3][0].toString().toStdString();
+
+  // An unknown node name leaves its window empty.
+  const nlohmann::json unknown = nlohmann::json::parse(
+    R"({"rows": 1, "columns": 2, "windows": [{"row": 0, "column": 0, "viewDirection": "coronal", "nodes": ["nothing"]},
+        {"row": 0, "column": 1, "viewDirection": "axial", "nodes": ["ramp"]}]})");
+  ASSERT_TRUE(widget.LoadLayout(&unknown));
+  EXPECT_FALSE(node->IsVisible(widget.GetRenderWindow(0, 0)->GetRenderer()));
+  EXPECT_FALSE(mask->IsVisible(widget.GetRenderWindow(0, 0)->GetRenderer()));
+  EXPECT_TRUE(node->IsVisible(widget.GetRenderWindow(0, 1)->GetRenderer()));
+  EXPECT_EQ(widget.GetRenderWindow(0, 0)->GetLayoutIndex(), QvrexRenderWindow::Coronal);
+}
+
+TEST_F(RenderWindowTest, DataBasedLayoutShowsOneNodePerWindow)
+{
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  auto second = AddNode(storage, MakeRamp(), "second");
+  auto third = AddNode(storage, MakeRamp(), "third");
+  widget.SetDataStorage(storage);
+  widget.InitializeMultiWidget();
+  widget.SetDataBasedLayout({ node, second, third });
+  ASSERT_EQ(widget.GetRenderWindows().size(), 3);
+  const vrex::DataNode::Pointer nodes[] = { node, second, third };
+  for (int w = 0; w < 3; ++w)
+    for (int n = 0; n < 3; ++n)
+      EXPECT_EQ(nodes[n]->IsVisible(widget.GetRenderWindow(0, w)->GetRenderer()), n == w) << w << ", " << n;
+}
+
+TEST_F(RenderWindowTest, ConfigurationToolBarSignals)
+{
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  widget.SetDataStorage(storage);
+  auto helper = AddNode(storage, MakeRamp(4, 4, 4), "helper");
+  helper->SetBoolProperty("helper object", true);
+  QvrexMultiWidgetConfigurationToolBar toolBar(&widget);
+  toolBar.SetDataStorage(storage);
+  QTemporaryDir directory;
+  QString chosen;
+  toolBar.SetFileChooser([&chosen](bool) { return chosen; });
+  QStringList reported;
+  toolBar.SetErrorReporter([&reported](const QString& message) { reported << message; });
+
+  QSignalSpy layoutSet(&toolBar, &QvrexMultiWidgetConfigurationToolBar::LayoutSet);
+  toolBar.GetAction("layout.2x3")->trigger();
+  ASSERT_EQ(layoutSet.count(), 1);
+  EXPECT_EQ(layoutSet[0][0].toInt(), 2);
+  EXPECT_EQ(layoutSet[0][1].toInt(), 3);
+
+  QSignalSpy synchronized(&toolBar, &QvrexMultiWidgetConfigurationToolBar::Synchronized);
+  toolBar.GetAction("synchronize")->trigger();
+  ASSERT_EQ(synchronized.count(), 1);
+  EXPECT_FALSE(synchronized[0][0].toBool());
+
+  QSignalSpy scheme(&toolBar, &QvrexMultiWidgetConfigurationToolBar::InteractionSchemeChanged);
+  toolBar.GetAction("scheme.pacs")->trigger();
+  toolBar.GetAction("scheme.standard")->trigger();
+  ASSERT_EQ(scheme.count(), 2);
+  EXPECT_EQ(scheme[0][0].value<vrex::InteractionSchemeSwitcher::InteractionScheme>(), vrex::InteractionSchemeSwitcher::PACS);
+  EXPECT_EQ(scheme[1][0].value<vrex::InteractionSchemeSwitcher::InteractionScheme>(),
+            vrex::InteractionSchemeSwitcher::Standard);
+
+  QList<vrex::DataNode::Pointer> dataBased;
+  connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::SetDataBasedLayout,
+          [&dataBased](const QList<vrex::DataNode::Pointer>& nodes) { dataBased = nodes; });
+  toolBar.GetAction("dataBasedLayout")->trigger();
+  EXPECT_EQ(dataBased, QList<vrex::DataNode::Pointer>({ node })) << "helper objects are left out";
+
+  // Saving writes through the multi-widget; loading parses and hands it over.
+  connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::SaveLayout, &widget, &QvrexMxNMultiWidget::SaveLayout,
+          Qt::DirectConnection);
+  widget.SetLayout(1, 2);
+  chosen = directory.filePath("layout.json");
+  toolBar.GetAction("saveLayout")->trigger();
+  std::ifstream file(chosen.toStdString());
+  const nlohmann::json written = nlohmann::json::parse(file);
+  EXPECT_EQ(written["columns"], 2);
+  nlohmann::json loaded;
+  int loads = 0;
+  connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::LoadLayout, [&](const nlohmann::json* d) {
+    loaded = *d;
+    ++loads;
+  });
+  toolBar.GetAction("loadLayout")->trigger();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(loaded, written);
+  EXPECT_TRUE(reported.isEmpty());
+
+  // A file that is not JSON is reported and nothing is emitted.
+  chosen = directory.filePath("broken.json");
+  std::ofstream(chosen.toStdString()) << "{ \"rows\": 2, ";
+  toolBar.GetAction("loadLayout")->trigger();
+  EXPECT_EQ(loads, 1);
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].contains("broken.json"));
+  // Cancelled dialogs do nothing.
+  chosen.clear();
+  toolBar.GetAction("loadLayout")->trigger();
+  toolBar.GetAction("saveLayout")->trigger();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(reported.size(), 1);
+}
+
+TEST_F(RenderWindowTest, MenuWidgetSwitchesTheViewDirection)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  EXPECT_FALSE(axial->IsMenuWidgetActive());
+  widget->ActivateMenuWidget(true);
+  for (QvrexRenderWindow* window : widget->GetRenderWindows())
+    EXPECT_TRUE(window->IsMenuWidgetActive());
+  QAction* coronal = nullptr;
+  for (QAction* action : axial->GetMenuButton()->menu()->actions())
+    if (action->text() == "Coronal")
+      coronal = action;
+  ASSERT_NE(coronal, nullptr);
+  coronal->trigger();
+  EXPECT_EQ(axial->GetLayoutIndex(), QvrexRenderWindow::Coronal);
+  EXPECT_EQ(axial->GetSliceNavigationController()->GetViewDirection(), vrex::SliceNavigationController::Coronal);
+  widget->ActivateMenuWidget(false);
+  EXPECT_FALSE(axial->IsMenuWidgetActive());
+}
