@@ -1,6 +1,7 @@
 #ifndef QVREXRENDERWINDOW_H
 #define QVREXRENDERWINDOW_H
 
+#include "vrexInteractionEventHandler.h"
 #include "vrexQtWidgetsExports.h"
 
 #include <vrexBaseRenderer.h>
@@ -21,7 +22,6 @@ class vtkGenericOpenGLRenderWindow;
 namespace vrex
 {
 class DataStorage;
-class InteractionEventHandler;
 } // namespace vrex
 
 // A render window of the toolkit on VTK's Qt widget: it owns a

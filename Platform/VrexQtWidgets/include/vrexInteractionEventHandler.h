@@ -2,6 +2,7 @@
 #define VREXINTERACTIONEVENTHANDLER_H
 
 #include "vrexQtWidgetsExports.h"
+#include "vrexQtWidgetsMetaTypes.h"
 
 #include <vrexInteractionSchemeSwitcher.h>
 

@@ -56,6 +56,10 @@ void QvrexAbstractMultiWidget::SetSelectedPosition(const vrex::Point3D& position
   m_Propagating = true;
   if (id.isEmpty() || m_Synchronized)
   {
+    // Every window knows the new position before the first slice moves, so
+    // that listeners of the slice events already read it.
+    for (const QString& key : qAsConst(m_Order))
+      m_Windows.value(key)->SetSelectedPosition(position, false);
     for (const QString& key : qAsConst(m_Order))
       m_Windows.value(key)->SetSelectedPosition(position, true);
   }

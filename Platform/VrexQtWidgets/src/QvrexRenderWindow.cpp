@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <vtkActor2D.h>
+#include <vtkCamera.h>
 #include <vtkCallbackCommand.h>
 #include <vtkCellArray.h>
 #include <vtkGenericOpenGLRenderWindow.h>
@@ -378,11 +379,8 @@ void QvrexRenderWindow::FitOrAlignCamera()
     {
       const auto box = geometry->GetBoundingBoxInWorld();
       double bounds[6];
-      for (int i = 0; i < 3; ++i)
-      {
-        bounds[2 * i] = box->GetMinimum()[i];
-        bounds[2 * i + 1] = box->GetMaximum()[i];
-      }
+      for (int i = 0; i < 6; ++i)
+        bounds[i] = box[i];
       renderer->ResetCamera(bounds);
     }
     return;

@@ -18,18 +18,18 @@ void QvrexStdMultiWidget::InitializeMultiWidget()
 {
   if (GetNumberOfRenderWindows() == 0)
   {
-    struct Slot
+    struct Place
     {
       const char* id;
       QvrexRenderWindow::LayoutIndex direction;
       int row, column;
     };
-    const Slot slots[] = { { "axial", QvrexRenderWindow::Axial, 0, 0 },
+    const Place places[] = { { "axial", QvrexRenderWindow::Axial, 0, 0 },
                            { "sagittal", QvrexRenderWindow::Sagittal, 0, 1 },
                            { "coronal", QvrexRenderWindow::Coronal, 1, 0 },
                            { "3d", QvrexRenderWindow::ThreeD, 1, 1 } };
     auto* grid = static_cast<QGridLayout*>(layout());
-    for (const Slot& slot : slots)
+    for (const Place& slot : places)
     {
       const QString id = QString::fromLatin1(slot.id);
       auto* window = new QvrexRenderWindow(this, GetName() + "." + id, slot.direction);

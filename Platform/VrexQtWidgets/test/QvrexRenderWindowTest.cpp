@@ -5,6 +5,7 @@
 #include "QvrexRenderWindow.h"
 #include "QvrexStdMultiWidget.h"
 #include "vrexInteractionEventHandler.h"
+#include "vrexQtWidgetsMetaTypes.h"
 
 #include <vrexDataNode.h>
 #include <vrexImage.h>
@@ -15,7 +16,10 @@
 #include <itkImage.h>
 #include <itkImageRegionIteratorWithIndex.h>
 
+#include <QImage>
 #include <QJsonArray>
+#include <QMenu>
+#include <QToolButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -89,6 +93,25 @@ struct Screenshot
     image = grab->GetOutput();
     image->GetDimensions(dims);
     height = window->height();
+    Save(window->GetName());
+  }
+  // Into $VREX_TEST_SCREENSHOT_DIR, when set, for a look by eye.
+  void Save(const QString& name) const
+  {
+    const QString directory = qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+      return;
+    QImage picture(dims[0], dims[1], QImage::Format_RGB888);
+    for (int y = 0; y < dims[1]; ++y)
+      for (int x = 0; x < dims[0]; ++x)
+      {
+        int rgb[3];
+        Pixel(x, y, rgb);
+        picture.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
+      }
+    const QString test = QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    static int count = 0;
+    picture.save(QString("%1/%2.%3.%4.png").arg(directory, test, name).arg(++count));
   }
   // Colour at widget pixel (x, y), y from the top.
   void Pixel(int x, int y, int rgb[3]) const
@@ -500,13 +523,13 @@ TEST_F(RenderWindowTest, ConfigurationToolBarSignals)
             vrex::InteractionSchemeSwitcher::Standard);
 
   QList<vrex::DataNode::Pointer> dataBased;
-  connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::SetDataBasedLayout,
+  QObject::connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::SetDataBasedLayout,
           [&dataBased](const QList<vrex::DataNode::Pointer>& nodes) { dataBased = nodes; });
   toolBar.GetAction("dataBasedLayout")->trigger();
   EXPECT_EQ(dataBased, QList<vrex::DataNode::Pointer>({ node })) << "helper objects are left out";
 
   // Saving writes through the multi-widget; loading parses and hands it over.
-  connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::SaveLayout, &widget, &QvrexMxNMultiWidget::SaveLayout,
+  QObject::connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::SaveLayout, &widget, &QvrexMxNMultiWidget::SaveLayout,
           Qt::DirectConnection);
   widget.SetLayout(1, 2);
   chosen = directory.filePath("layout.json");
@@ -516,7 +539,7 @@ TEST_F(RenderWindowTest, ConfigurationToolBarSignals)
   EXPECT_EQ(written["columns"], 2);
   nlohmann::json loaded;
   int loads = 0;
-  connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::LoadLayout, [&](const nlohmann::json* d) {
+  QObject::connect(&toolBar, &QvrexMultiWidgetConfigurationToolBar::LoadLayout, [&](const nlohmann::json* d) {
     loaded = *d;
     ++loads;
   });
