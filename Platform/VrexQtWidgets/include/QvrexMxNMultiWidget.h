@@ -62,6 +62,8 @@ Q_SIGNALS:
   void LayoutError(const QString& message);
 
 private:
+  // SetLayout without the signal.
+  bool ApplyLayout(int rows, int columns);
   bool Refuse(const QString& message);
   void ShowOnly(QvrexRenderWindow* window, const QStringList& names);
   void ShowOnly(QvrexRenderWindow* window, const vrex::DataNode* node);

@@ -35,6 +35,14 @@ QvrexRenderWindow* QvrexMxNMultiWidget::GetRenderWindow(int row, int column) con
 
 bool QvrexMxNMultiWidget::SetLayout(int rows, int columns)
 {
+  if (!ApplyLayout(rows, columns))
+    return false;
+  Q_EMIT LayoutChanged();
+  return true;
+}
+
+bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
+{
   if (rows < 1 || columns < 1 || rows > MaximumExtent || columns > MaximumExtent)
     return Refuse(QString("A layout needs 1 to %1 rows and columns, not %2 x %3.")
                     .arg(MaximumExtent)
@@ -74,7 +82,6 @@ bool QvrexMxNMultiWidget::SetLayout(int rows, int columns)
   m_Rows = rows;
   m_Columns = columns;
   RequestUpdateAll();
-  Q_EMIT LayoutChanged();
   return true;
 }
 
@@ -216,7 +223,7 @@ bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
     if (!entries[i].given)
       return Refuse(QString("The layout has no window at row %1, column %2.").arg(i / columns).arg(i % columns));
 
-  SetLayout(rows, columns);
+  ApplyLayout(rows, columns);
   const QStringList ids = GetRenderWindowIds();
   for (int i = 0; i < ids.size(); ++i)
   {

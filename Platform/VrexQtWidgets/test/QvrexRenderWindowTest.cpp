@@ -438,7 +438,9 @@ TEST_F(RenderWindowTest, MxNLayoutsAndTheirFiles)
   ASSERT_TRUE(widget.SetLayout(1, 1));
   node->SetVisibility(true, widget.GetRenderWindow(0, 0)->GetRenderer());
   const nlohmann::json description = nlohmann::json::parse(saved.str());
+  layoutChanged.clear();
   ASSERT_TRUE(widget.LoadLayout(&description));
+  EXPECT_EQ(layoutChanged.count(), 1);
   EXPECT_EQ(widget.GetRowCount(), 2);
   EXPECT_EQ(widget.GetColumnCount(), 3);
   EXPECT_EQ(widget.GetLayoutDescription(), description);
@@ -461,6 +463,7 @@ TEST_F(RenderWindowTest, MxNLayoutsAndTheirFiles)
     EXPECT_EQ(widget.GetLayoutDescription(), description) << text;
   }
   EXPECT_EQ(errors.count(), static_cast<int>(std::size(refused)));
+  EXPECT_EQ(layoutChanged.count(), 1) << "refused layouts signal no change";
   EXPECT_TRUE(errors[3][0].toString().contains("oblique")) << errors[3][0].toString().toStdString();
 
   // An unknown node name leaves its window empty.
