@@ -9,6 +9,8 @@
 #include "vrexDataNode.h"
 #include "vrexGenericProperty.h"
 #include "vrexImageVtkMapper2D.h"
+#include "vrexImageToItk.h"
+#include "vrexLabelSetImage.h"
 #include "vrexLevelWindowProperty.h"
 #include "vrexPointSet.h"
 #include "vrexRenderingManager.h"
@@ -262,6 +264,57 @@ TEST(vrexRenderWindow, BinaryOverlaysShowTheirColourAndTheHigherLayerWins)
   const Pixel blended = view.At(WorldCentre(head, 12, 12, k));
   EXPECT_NEAR(0.5 * 255 + 0.5 * grey, blended.r, 2);
   EXPECT_NEAR(0.5 * grey, blended.g, 2);
+  red->SetOpacity(1.0f);
+
+  // A label set above the red mask: layer 0 holds label 1 (blue) over
+  // [16, 24) x [8, 16), overlapping red in [16, 20) x [10, 16), and label 2
+  // (magenta) over [28, 36) x [8, 16); layer 1 holds label 3 (cyan) over
+  // [28, 36) x [30, 36).
+  auto labelSet = vrex::LabelSetImage::New();
+  labelSet->Initialize(image);
+  auto paint = [&labelSet](int i0, int i1, int j0, int j1, unsigned short value) {
+    auto view = vrex::ImageToItkImage<unsigned short, 3>(labelSet);
+    auto* pixels = const_cast<unsigned short*>(view->GetBufferPointer());
+    const auto size = view->GetLargestPossibleRegion().GetSize();
+    for (std::size_t k = 0; k < size[2]; ++k)
+      for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i)
+          pixels[(k * size[1] + j) * size[0] + i] = value;
+  };
+  auto label = [](unsigned short value, float r, float g, float b) {
+    auto created = vrex::Label::New(value, "label " + std::to_string(value));
+    vrex::Color colour;
+    colour.Set(r, g, b);
+    created->SetColor(colour);
+    created->SetOpacity(1.0f);
+    return created;
+  };
+  paint(16, 24, 8, 16, 1);
+  paint(28, 36, 8, 16, 2);
+  labelSet->AddLabel(label(1, 0, 0, 1), 0);
+  vrex::Label::Pointer magenta = label(2, 1, 0, 1);
+  labelSet->AddLabel(magenta, 0);
+  labelSet->AddLayer({ label(3, 0, 1, 1).GetPointer() });
+  labelSet->SetActiveLayer(1);
+  paint(28, 36, 30, 36, 3);
+  labelSet->SetActiveLayer(0);
+  vrex::DataNode::Pointer labels = AddNode(storage, labelSet, "labels", 4);
+
+  view.Draw("overlay-label-set");
+  EXPECT_EQ((Pixel{ 0, 0, 255 }), view.At(WorldCentre(head, 17, 12, k))) << "over red";
+  EXPECT_EQ((Pixel{ 0, 0, 255 }), view.At(WorldCentre(head, 22, 9, k)));
+  EXPECT_EQ((Pixel{ 255, 0, 255 }), view.At(WorldCentre(head, 30, 14, k)));
+  EXPECT_EQ((Pixel{ 0, 255, 255 }), view.At(WorldCentre(head, 33, 32, k))) << "second layer";
+  EXPECT_EQ(redPixel, view.At(WorldCentre(head, 12, 12, k)));
+  ExpectGreyAt(view, reference, 30, 22, k, "between the labels");
+
+  // A hidden label lets the head through; below the red mask, red wins.
+  magenta->SetVisible(false);
+  labels->SetIntProperty("layer", 0);
+  view.Draw("overlay-label-set-below-red");
+  ExpectGreyAt(view, reference, 30, 14, k, "under the hidden label");
+  EXPECT_EQ(redPixel, view.At(WorldCentre(head, 17, 12, k)));
+  EXPECT_EQ((Pixel{ 0, 0, 255 }), view.At(WorldCentre(head, 22, 9, k)));
 }
 
 TEST(vrexRenderWindow, PointSetIn2DAnd3DWindowsAndTheImageOutline)
