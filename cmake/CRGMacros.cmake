@@ -10,17 +10,19 @@ function(crg_add_subdirectories)
 endfunction()
 
 # crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
-#               [TIMEOUT <s>] [TEST_DIR <dir>] [QT])
+#               [TIMEOUT <s>] [TEST_DIR <dir>] [QT]
+#               [WHOLE_EXECUTABLE [LAUNCHER <command...>]])
 # Builds a GoogleTest executable on the project's test main (every test process
 # runs in a fresh temporary working directory) and registers each test case
-# with CTest. With QT the main is the Qt test main (Testing/crgQtTestMain.cpp):
+# with CTest. With WHOLE_EXECUTABLE the executable is one CTest test named
+# <exe> (its output still names every case), run through LAUNCHER when given. With QT the main is the Qt test main (Testing/crgQtTestMain.cpp):
 # one QApplication, preferences file in the temporary directory. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
 # its data/ folder; CRG_TEST_BINARY_DIR the build tree.
 function(crg_add_gtest)
   if(NOT CRG_BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(T "QT" "NAME;TIMEOUT;TEST_DIR" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;WHOLE_EXECUTABLE" "NAME;TIMEOUT;TEST_DIR" "SOURCES;LINKS;LABELS;LAUNCHER" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -44,6 +46,11 @@ function(crg_add_gtest)
   set(_properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_LABELS)
     list(APPEND _properties LABELS "${T_LABELS}")
+  endif()
+  if(T_WHOLE_EXECUTABLE)
+    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME} PROPERTIES ${_properties})
+    return()
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

@@ -47,13 +47,19 @@ endfunction()
 # vrex_platform_test(NAME <exe> SOURCES <src...> [LINKS <targets...>]
 #                    [LABELS unit|offscreen|xvfb] [TIMEOUT <s>] [DEPENDS <targets...>])
 #
-# A GoogleTest executable on the project's test main (crg_add_gtest), each
-# test case registered with CTest under the given label; offscreen and xvfb
-# tests get the Qt test main (one QApplication, crg_add_gtest(... QT)):
-#   unit       no display;
-#   offscreen  QT_QPA_PLATFORM=offscreen (the project's default environment);
-#   xvfb       run (and discovered) under "xvfb-run -a" with Mesa's software
-#              rasteriser, for GL and WebEngine tests.
+# A GoogleTest executable on the project's test main (crg_add_gtest);
+# offscreen and xvfb tests get the Qt test main (one QApplication,
+# crg_add_gtest(... QT)):
+#   unit       each case is a CTest test, no display;
+#   offscreen  each case is a CTest test, QT_QPA_PLATFORM=offscreen (the
+#              project's default environment);
+#   xvfb       the whole executable is one CTest test (one display for all its
+#              cases; the output names each case), run by vrexXvfbRun.sh under
+#              xvfb-run with Mesa's software rasteriser, Xvfb -noreset and
+#              VREX_TEST_SCREENSHOT_DIR defaulting to Testing/screenshots/ of
+#              the build tree. Every xvfb test holds the resource lock
+#              "vrex_xvfb_display", so ctest -j never starts two displays at
+#              once. Keep the number of xvfb executables small.
 # DEPENDS names targets (for example run-time loaded modules) that must be
 # built before the test runs.
 function(vrex_platform_test)
@@ -68,22 +74,25 @@ function(vrex_platform_test)
   if(T_TIMEOUT)
     set(_timeout TIMEOUT ${T_TIMEOUT})
   endif()
-  if("xvfb" IN_LIST T_LABELS)
-    find_program(VREX_XVFB_RUN xvfb-run)
-    if(VREX_XVFB_RUN)
-      # Initialises the target's CROSSCOMPILING_EMULATOR, which wraps both the
-      # test discovery and every test run.
-      set(CMAKE_CROSSCOMPILING_EMULATOR
-        "env;LIBGL_ALWAYS_SOFTWARE=1;QT_QPA_PLATFORM=xcb;${VREX_XVFB_RUN};-a")
-    else()
-      message(WARNING "vrex_platform_test: xvfb-run not found; ${T_NAME} runs without a virtual display")
-    endif()
-  endif()
   set(_qt)
   if("offscreen" IN_LIST T_LABELS OR "xvfb" IN_LIST T_LABELS)
     set(_qt QT)
   endif()
-  crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt})
+  if("xvfb" IN_LIST T_LABELS)
+    find_program(VREX_XVFB_RUN xvfb-run)
+    set(_launcher)
+    if(VREX_XVFB_RUN)
+      # This file's folder, also when the caller's directory did not include it first.
+      set(_launcher LAUNCHER "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vrexXvfbRun.sh" "${CMAKE_BINARY_DIR}/Testing/screenshots")
+    else()
+      message(WARNING "vrex_platform_test: xvfb-run not found; ${T_NAME} runs without a virtual display")
+    endif()
+    crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt}
+                  WHOLE_EXECUTABLE ${_launcher})
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK vrex_xvfb_display)
+  else()
+    crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt})
+  endif()
   if(T_DEPENDS)
     add_dependencies(${T_NAME} ${T_DEPENDS})
   endif()

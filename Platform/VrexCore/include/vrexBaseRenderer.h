@@ -12,9 +12,12 @@
 
 #include <vtkSmartPointer.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+class vtkProp;
 class vtkRenderWindow;
 class vtkRenderer;
 
@@ -74,6 +77,32 @@ public:
   DataStorage* GetDataStorage() const { return m_DataStorage; }
   void SetDataStorage(DataStorage* storage);
 
+  // Brings the drawing up to date and renders the window (without a window
+  // only the first part): the nodes of the storage that are visible for
+  // this renderer and have data, sorted by "layer" (stable, lowest first),
+  // get their mapper for the renderer's slot updated, and the props of the
+  // VTK mappers become the vtkRenderer's props in that order (props that
+  // others added stay). A mapper that throws is reported once per node and
+  // modification time through vrex::platform::Diagnostics; the other nodes
+  // still draw. Nodes without data or without a mapper are skipped. Never
+  // throws. A 2D renderer's camera follows its plane along the normal.
+  void Render();
+  void PrepareRender();
+  // The props the last PrepareRender gave the vtkRenderer, in order.
+  const std::vector<vtkSmartPointer<vtkProp>>& GetMapperProps() const { return m_MapperProps; }
+
+  // 2D: a parallel camera fitted to the current plane (FitParallelCamera);
+  // 3D: vtkRenderer::ResetCamera over the visible props.
+  void ResetCamera();
+
+  // Points the renderer's camera along the geometry's third axis (view up
+  // against its second axis, so that its first axis runs to the right and
+  // its second downwards) with parallel projection, centred on the
+  // geometry's physical box and zoomed so that the whole box, enlarged by
+  // the margin factor, fits the renderer's viewport. Does nothing for an
+  // invalid geometry.
+  static void FitParallelCamera(vtkRenderer* renderer, const BaseGeometry* geometry, double margin = 1.0);
+
 protected:
   BaseRenderer(const char* name, vtkRenderWindow* renderWindow);
   ~BaseRenderer() override;
@@ -92,6 +121,9 @@ private:
   std::set<LocalStorageHandlerBase*> m_LocalStorageHandlers;
   itk::SmartPointer<SliceNavigationController> m_SliceNavigationController;
   itk::SmartPointer<DataStorage> m_DataStorage;
+  std::vector<vtkSmartPointer<vtkProp>> m_MapperProps;
+  // The modification time of each node whose mapper failed last (reported once).
+  std::map<const void*, itk::ModifiedTimeType> m_ReportedFailures;
 };
 } // namespace vrex
 

@@ -5,6 +5,8 @@
 #include "vrexCoreExports.h"
 #include "vrexDataNode.h"
 #include "vrexMessage.h"
+#include "vrexPoint.h"
+#include "vrexTypes.h"
 
 #include <itkObject.h>
 #include <itkVectorContainer.h>
@@ -101,6 +103,16 @@ private:
   DataStorage(const DataStorage&) = delete;
   DataStorage& operator=(const DataStorage&) = delete;
 };
+
+// The node of nodes that is visible (for the renderer, when one is given),
+// has data whose geometry at the time point contains the world point, and
+// has the highest "layer" (0 without one) among those; of equal layers the
+// later node wins. Null when no node qualifies, also for a time point
+// outside the data's time bounds.
+VREXCORE_EXPORT DataNode::Pointer FindTopmostVisibleNode(const DataStorage::SetOfObjects::ConstPointer& nodes,
+                                                         const Point3D& world,
+                                                         TimePointType timePoint,
+                                                         const BaseRenderer* renderer = nullptr);
 } // namespace vrex
 
 #endif

@@ -15,21 +15,34 @@ VtkMapper::~VtkMapper() = default;
 
 void VtkMapper::Update(BaseRenderer* renderer)
 {
-  if (!renderer || !IsVisible(renderer))
+  if (!renderer)
     return;
   BaseData::Pointer data = GetData();
-  if (data.IsNull())
+  const TimeGeometry* timeGeometry = data ? data->GetTimeGeometry() : nullptr;
+  if (!IsVisible(renderer) || !timeGeometry || timeGeometry->CountTimeSteps() == 0)
+  {
+    ResetMapper(renderer);
     return;
-  const TimeGeometry* timeGeometry = data->GetTimeGeometry();
-  if (!timeGeometry || timeGeometry->CountTimeSteps() == 0)
-    return;
+  }
   CalculateTimeStep(renderer);
   if (!timeGeometry->IsValidTimeStep(GetTimestep()))
+  {
+    ResetMapper(renderer);
     return;
+  }
   GenerateDataForRenderer(renderer);
 }
 
 void VtkMapper::GenerateDataForRenderer(BaseRenderer*) {}
+
+void VtkMapper::ResetMapper(BaseRenderer*) {}
+
+double VtkMapper::GetLayerDepthOffset(int layer)
+{
+  // Small against any voxel, large against the depth buffer's resolution
+  // over a view's clipping range.
+  return 0.01 * layer;
+}
 
 void VtkMapper::ApplyColorAndOpacityProperties(BaseRenderer* renderer, vtkActor* actor)
 {

@@ -1,0 +1,38 @@
+#include "vrexDataStorage.h"
+
+#include "vrexBaseGeometry.h"
+#include "vrexTimeGeometry.h"
+
+namespace vrex
+{
+DataNode::Pointer FindTopmostVisibleNode(const DataStorage::SetOfObjects::ConstPointer& nodes,
+                                         const Point3D& world,
+                                         TimePointType timePoint,
+                                         const BaseRenderer* renderer)
+{
+  DataNode::Pointer topmost;
+  int topLayer = 0;
+  if (nodes.IsNull())
+    return topmost;
+  for (const DataNode::Pointer& node : *nodes)
+  {
+    if (node.IsNull() || !node->IsVisible(renderer))
+      continue;
+    const BaseData* data = node->GetData();
+    const TimeGeometry* timeGeometry = data ? data->GetTimeGeometry() : nullptr;
+    if (!timeGeometry || !timeGeometry->IsValidTimePoint(timePoint))
+      continue;
+    BaseGeometry::Pointer geometry = timeGeometry->GetGeometryForTimePoint(timePoint);
+    if (geometry.IsNull() || !geometry->IsInside(world))
+      continue;
+    int layer = 0;
+    node->GetIntProperty("layer", layer, renderer);
+    if (topmost.IsNull() || layer >= topLayer)
+    {
+      topmost = node;
+      topLayer = layer;
+    }
+  }
+  return topmost;
+}
+} // namespace vrex

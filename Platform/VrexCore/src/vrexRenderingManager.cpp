@@ -1,0 +1,399 @@
+#include "vrexRenderingManager.h"
+
+#include "vrexDataNode.h"
+#include "vrexDataStorage.h"
+#include "vrexGeometry3D.h"
+#include "vrexImage.h"
+#include "vrexProportionalTimeGeometry.h"
+#include "vrexSliceNavigationController.h"
+#include "vrexTimeNavigationController.h"
+
+#include <itkCommand.h>
+
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vrex
+{
+struct RenderingManager::Impl
+{
+  struct Entry
+  {
+    vtkSmartPointer<vtkRenderWindow> window;
+    BaseRenderer::Pointer renderer;
+    unsigned long sliceObserver = 0;
+    bool pending = false;
+  };
+
+  std::vector<Entry> entries;
+  Scheduler scheduler;
+  bool flushQueued = false;
+  TimeNavigationController::Pointer timeNavigation = TimeNavigationController::New();
+  itk::SmartPointer<DataStorage> storage;
+  bool constrainedPanningZooming = true;
+
+  Entry* Find(const vtkRenderWindow* window)
+  {
+    for (Entry& entry : entries)
+      if (entry.window.GetPointer() == window)
+        return &entry;
+    return nullptr;
+  }
+
+  static bool Matches(const Entry& entry, RequestType type)
+  {
+    const MapperSlotId slot = entry.renderer->GetMapperID();
+    switch (type)
+    {
+      case REQUEST_UPDATE_2DWINDOWS:
+        return slot == BaseRenderer::Standard2D;
+      case REQUEST_UPDATE_3DWINDOWS:
+        return slot == BaseRenderer::Standard3D;
+      default:
+        return true;
+    }
+  }
+};
+
+RenderingManager::RenderingManager()
+  : m_Impl(std::make_unique<Impl>())
+{
+  // The selected time reaches every renderer.
+  auto command = itk::FunctionCommand::New();
+  command->SetCallback([this](const itk::EventObject&) {
+    const TimePointType time = m_Impl->timeNavigation->GetSelectedTimePoint();
+    for (Impl::Entry& entry : m_Impl->entries)
+      entry.renderer->SetTime(time);
+    RequestUpdateAll();
+  });
+  m_Impl->timeNavigation->AddObserver(TimeEvent(), command);
+}
+
+RenderingManager::~RenderingManager() = default;
+
+RenderingManager* RenderingManager::GetInstance()
+{
+  // Leaked: render windows may unregister from static destructors.
+  static RenderingManager* instance = [] {
+    auto* manager = new RenderingManager;
+    manager->Register();
+    return manager;
+  }();
+  return instance;
+}
+
+void RenderingManager::AddRenderWindow(vtkRenderWindow* window, BaseRenderer* renderer)
+{
+  if (!window || !renderer)
+    return;
+  RemoveRenderWindow(window);
+  Impl::Entry entry;
+  entry.window = window;
+  entry.renderer = renderer;
+  if (!renderer->GetDataStorage() && m_Impl->storage)
+    renderer->SetDataStorage(m_Impl->storage);
+  renderer->SetTime(m_Impl->timeNavigation->GetSelectedTimePoint());
+  // A new slice of a 2D view changes that view and the 3D views' planes.
+  auto command = itk::FunctionCommand::New();
+  command->SetCallback([this, window](const itk::EventObject&) {
+    RequestUpdate(window);
+    RequestUpdateAll(REQUEST_UPDATE_3DWINDOWS);
+  });
+  entry.sliceObserver = renderer->GetSliceNavigationController()->AddObserver(GeometrySliceEvent(), command);
+  m_Impl->entries.push_back(entry);
+  this->Modified();
+}
+
+void RenderingManager::RemoveRenderWindow(vtkRenderWindow* window)
+{
+  auto& entries = m_Impl->entries;
+  const auto it = std::find_if(
+    entries.begin(), entries.end(), [window](const Impl::Entry& entry) { return entry.window.GetPointer() == window; });
+  if (it == entries.end())
+    return;
+  it->renderer->GetSliceNavigationController()->RemoveObserver(it->sliceObserver);
+  entries.erase(it);
+  this->Modified();
+}
+
+bool RenderingManager::IsRegistered(const vtkRenderWindow* window) const
+{
+  return m_Impl->Find(window) != nullptr;
+}
+
+BaseRenderer* RenderingManager::GetRenderer(const vtkRenderWindow* window) const
+{
+  Impl::Entry* entry = m_Impl->Find(window);
+  return entry ? entry->renderer.GetPointer() : nullptr;
+}
+
+std::vector<vtkRenderWindow*> RenderingManager::GetAllRegisteredRenderWindows() const
+{
+  std::vector<vtkRenderWindow*> windows;
+  for (const Impl::Entry& entry : m_Impl->entries)
+    windows.push_back(entry.window);
+  return windows;
+}
+
+std::vector<BaseRenderer*> RenderingManager::GetAllRegisteredRenderers() const
+{
+  std::vector<BaseRenderer*> renderers;
+  for (const Impl::Entry& entry : m_Impl->entries)
+    renderers.push_back(entry.renderer);
+  return renderers;
+}
+
+void RenderingManager::SetScheduler(Scheduler scheduler)
+{
+  m_Impl->scheduler = std::move(scheduler);
+}
+
+bool RenderingManager::HasScheduler() const
+{
+  return static_cast<bool>(m_Impl->scheduler);
+}
+
+void RenderingManager::RequestUpdate(vtkRenderWindow* window)
+{
+  Impl::Entry* entry = m_Impl->Find(window);
+  if (!entry)
+    return;
+  if (!m_Impl->scheduler)
+  {
+    ForceImmediateUpdate(window);
+    return;
+  }
+  entry->pending = true;
+  if (m_Impl->flushQueued)
+    return;
+  m_Impl->flushQueued = true;
+  m_Impl->scheduler([this] {
+    m_Impl->flushQueued = false;
+    // Windows rendered or removed since the request are no longer pending.
+    std::vector<vtkRenderWindow*> due;
+    for (Impl::Entry& pending : m_Impl->entries)
+      if (pending.pending)
+        due.push_back(pending.window);
+    for (vtkRenderWindow* dueWindow : due)
+      if (Impl::Entry* current = m_Impl->Find(dueWindow))
+        if (current->pending)
+          ForceImmediateUpdate(dueWindow);
+  });
+}
+
+void RenderingManager::RequestUpdateAll(RequestType type)
+{
+  for (vtkRenderWindow* window : GetAllRegisteredRenderWindows())
+    if (Impl::Entry* entry = m_Impl->Find(window))
+      if (Impl::Matches(*entry, type))
+        RequestUpdate(window);
+}
+
+void RenderingManager::ForceImmediateUpdate(vtkRenderWindow* window)
+{
+  Impl::Entry* entry = m_Impl->Find(window);
+  if (!entry)
+    return;
+  entry->pending = false;
+  // Hold both: a mapper or observer may remove the window while it renders.
+  BaseRenderer::Pointer renderer = entry->renderer;
+  vtkSmartPointer<vtkRenderWindow> held = entry->window;
+  renderer->Render();
+}
+
+void RenderingManager::ForceImmediateUpdateAll(RequestType type)
+{
+  for (vtkRenderWindow* window : GetAllRegisteredRenderWindows())
+    if (Impl::Entry* entry = m_Impl->Find(window))
+      if (Impl::Matches(*entry, type))
+        ForceImmediateUpdate(window);
+}
+
+bool RenderingManager::IsUpdatePending(const vtkRenderWindow* window) const
+{
+  Impl::Entry* entry = m_Impl->Find(window);
+  return entry && entry->pending;
+}
+
+bool RenderingManager::InitializeViews(const TimeGeometry* geometry, RequestType type, bool resetCamera)
+{
+  if (!geometry || geometry->CountTimeSteps() == 0 || !geometry->IsValid())
+    return false;
+  // Renderers first: the time event below requests every window.
+  std::vector<BaseRenderer::Pointer> renderers;
+  for (const Impl::Entry& entry : m_Impl->entries)
+    if (Impl::Matches(entry, type))
+      renderers.push_back(entry.renderer);
+  const auto box = geometry->GetBoundingBoxInWorld();
+  for (const BaseRenderer::Pointer& renderer : renderers)
+  {
+    if (renderer->GetMapperID() == BaseRenderer::Standard2D)
+    {
+      SliceNavigationController* navigation = renderer->GetSliceNavigationController();
+      navigation->SetInputWorldTimeGeometry(geometry);
+      navigation->Update();
+      if (resetCamera)
+        renderer->ResetCamera();
+    }
+    else if (resetCamera)
+    {
+      double bounds[6];
+      for (int i = 0; i < 6; ++i)
+        bounds[i] = box[i];
+      renderer->GetVtkRenderer()->ResetCamera(bounds);
+    }
+  }
+  m_Impl->timeNavigation->SetInputWorldTimeGeometry(geometry);
+  for (const BaseRenderer::Pointer& renderer : renderers)
+    if (vtkRenderWindow* window = renderer->GetRenderWindow())
+      RequestUpdate(window);
+  return true;
+}
+
+TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorage* storage)
+{
+  if (!storage)
+    return nullptr;
+  struct Candidate
+  {
+    const BaseData* data;
+    const TimeGeometry* geometry;
+    bool image;
+  };
+  std::vector<Candidate> candidates;
+  for (const DataNode::Pointer& node : *storage->GetAll())
+  {
+    if (node.IsNull() || !node->IsVisible(nullptr))
+      continue;
+    bool include = true;
+    if (node->GetBoolProperty("includeInBoundingBox", include) && !include)
+      continue;
+    const BaseData* data = node->GetData();
+    const TimeGeometry* geometry = data ? data->GetTimeGeometry() : nullptr;
+    if (!geometry || geometry->CountTimeSteps() == 0 || !geometry->IsValid())
+      continue;
+    const bool image = dynamic_cast<const Image*>(data) != nullptr;
+    if (!image && data->IsEmpty())
+      continue;
+    candidates.push_back(Candidate{ data, geometry, image });
+  }
+  if (candidates.empty())
+    return nullptr;
+
+  double box[6] = { std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest() };
+  const TimeGeometry* mostSteps = candidates.front().geometry;
+  double spacing = std::numeric_limits<double>::max();
+  for (const Candidate& candidate : candidates)
+  {
+    const auto bounds = candidate.geometry->GetBoundingBoxInWorld();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+      box[2 * axis] = std::min(box[2 * axis], bounds[2 * axis]);
+      box[2 * axis + 1] = std::max(box[2 * axis + 1], bounds[2 * axis + 1]);
+    }
+    if (candidate.geometry->CountTimeSteps() > mostSteps->CountTimeSteps())
+      mostSteps = candidate.geometry;
+    if (candidate.image)
+    {
+      const Vector3D imageSpacing = candidate.data->GetGeometry(0)->GetSpacing();
+      for (int axis = 0; axis < 3; ++axis)
+        spacing = std::min(spacing, imageSpacing[axis]);
+    }
+  }
+
+  // An image that holds everything else gives its own lattice.
+  const double tolerance = 1e-6;
+  for (const Candidate& candidate : candidates)
+  {
+    if (!candidate.image)
+      continue;
+    const auto bounds = candidate.geometry->GetBoundingBoxInWorld();
+    bool containsAll = true;
+    for (int axis = 0; axis < 3; ++axis)
+      containsAll = containsAll && bounds[2 * axis] <= box[2 * axis] + tolerance &&
+                    bounds[2 * axis + 1] >= box[2 * axis + 1] - tolerance;
+    if (containsAll && candidate.geometry->CountTimeSteps() >= mostSteps->CountTimeSteps())
+    {
+      BaseGeometry::Pointer step0 = candidate.geometry->GetGeometryForTimeStep(0);
+      auto own = ProportionalTimeGeometry::New();
+      own->Initialize(step0->Clone(), candidate.geometry->CountTimeSteps());
+      own->SetFirstTimePoint(candidate.geometry->GetMinimumTimePoint(0));
+      const double duration = candidate.geometry->GetMaximumTimePoint(0) - candidate.geometry->GetMinimumTimePoint(0);
+      if (duration > 0)
+        own->SetStepDuration(duration);
+      return own.GetPointer();
+    }
+  }
+
+  if (spacing == std::numeric_limits<double>::max() || spacing <= 0)
+    spacing = 1.0;
+  auto geometry = Geometry3D::New();
+  itk::Matrix<ScalarType, 3, 3> matrix;
+  matrix.SetIdentity();
+  matrix *= spacing;
+  Point3D origin;
+  ScalarType bounds[6];
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    // Voxel centres from half a voxel inside the box's low face.
+    origin[axis] = box[2 * axis] + 0.5 * spacing;
+    bounds[2 * axis] = 0;
+    bounds[2 * axis + 1] = std::max(1.0, std::ceil((box[2 * axis + 1] - box[2 * axis]) / spacing - 1e-9));
+  }
+  geometry->SetIndexToWorldTransformByMatrix(matrix, origin);
+  geometry->SetBounds(bounds);
+  geometry->SetImageGeometry(true);
+  auto time = ProportionalTimeGeometry::New();
+  time->Initialize(geometry, mostSteps->CountTimeSteps());
+  time->SetFirstTimePoint(mostSteps->GetMinimumTimePoint(0));
+  const double duration = mostSteps->GetMaximumTimePoint(0) - mostSteps->GetMinimumTimePoint(0);
+  if (duration > 0)
+    time->SetStepDuration(duration);
+  return time.GetPointer();
+}
+
+bool RenderingManager::InitializeViewsByBoundingObjects(const DataStorage* storage)
+{
+  TimeGeometry::Pointer geometry = ComputeBoundingGeometry(storage);
+  if (geometry.IsNull())
+    return false;
+  return InitializeViews(geometry);
+}
+
+TimeNavigationController* RenderingManager::GetTimeNavigationController() const
+{
+  return m_Impl->timeNavigation;
+}
+
+void RenderingManager::SetConstrainedPanningZooming(bool constrained)
+{
+  m_Impl->constrainedPanningZooming = constrained;
+}
+
+bool RenderingManager::GetConstrainedPanningZooming() const
+{
+  return m_Impl->constrainedPanningZooming;
+}
+
+void RenderingManager::SetDataStorage(DataStorage* storage)
+{
+  if (m_Impl->storage.GetPointer() == storage)
+    return;
+  m_Impl->storage = storage;
+  for (Impl::Entry& entry : m_Impl->entries)
+    entry.renderer->SetDataStorage(storage);
+  this->Modified();
+}
+
+DataStorage* RenderingManager::GetDataStorage() const
+{
+  return m_Impl->storage;
+}
+} // namespace vrex

@@ -1,0 +1,569 @@
+// Images, overlays, point sets and the render loop in real windows on the
+// virtual display: every picture is read back and compared with values
+// computed independently (ITK on the image read by ITK, VTK's own
+// world-to-display projection).
+#include "vrexRenderingTestImages.h"
+
+#include "vrexBaseRenderer.h"
+#include "vrexColorProperty.h"
+#include "vrexDataNode.h"
+#include "vrexGenericProperty.h"
+#include "vrexImageVtkMapper2D.h"
+#include "vrexImageToItk.h"
+#include "vrexLabelSetImage.h"
+#include "vrexLevelWindowProperty.h"
+#include "vrexPointSet.h"
+#include "vrexRenderingManager.h"
+#include "vrexSliceNavigationController.h"
+#include "vrexStandaloneDataStorage.h"
+#include "vrexVtkMapper.h"
+#include "vrexTestRenderWindow.h"
+
+#include <vrexPlatformDiagnostics.h>
+
+#include <itkIntensityWindowingImageFilter.h>
+
+#include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
+#include <vtkActor.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vrex::testing::Pixel;
+using vrex::testing::TestRenderWindow;
+using ByteVolume = vrex::test::ByteVolume;
+
+const double Lower = 40.0;
+const double Upper = 180.0;
+
+// The head, shrunk by 4 and rotated, once per process.
+ByteVolume::Pointer Head()
+{
+  static ByteVolume::Pointer head = vrex::test::Colin27(4);
+  return head;
+}
+
+ByteVolume::Pointer Windowed(const ByteVolume* image)
+{
+  auto filter = itk::IntensityWindowingImageFilter<ByteVolume, ByteVolume>::New();
+  filter->SetInput(image);
+  filter->SetWindowMinimum(Lower);
+  filter->SetWindowMaximum(Upper);
+  filter->SetOutputMinimum(0);
+  filter->SetOutputMaximum(255);
+  filter->Update();
+  return filter->GetOutput();
+}
+
+vrex::Point3D WorldCentre(const ByteVolume* image, int i, int j, int k, double di = 0, double dj = 0)
+{
+  itk::ContinuousIndex<double, 3> index;
+  index[0] = i + di;
+  index[1] = j + dj;
+  index[2] = k;
+  ByteVolume::PointType point;
+  image->TransformContinuousIndexToPhysicalPoint(index, point);
+  return vrex::Point3D(point[0], point[1], point[2]);
+}
+
+Pixel Grey(int value)
+{
+  return Pixel{ value, value, value };
+}
+
+vrex::DataNode::Pointer AddNode(vrex::DataStorage* storage, vrex::BaseData* data, const std::string& name, int layer = 0)
+{
+  auto node = vrex::DataNode::New();
+  node->SetData(data);
+  node->SetName(name);
+  node->SetIntProperty("layer", layer);
+  storage->Add(node);
+  return node;
+}
+
+// A window with its renderer, showing a storage.
+struct View
+{
+  View(const char* name, vrex::MapperSlotId slot, vrex::DataStorage* storage, int size = 256)
+    : window(size, size)
+    , renderer(vrex::BaseRenderer::New(name, window.GetRenderWindow()))
+  {
+    renderer->SetMapperID(slot);
+    renderer->SetDataStorage(storage);
+  }
+
+  // Axial slices through the image's own axes, centre slice, camera fitted.
+  void StepThrough(const vrex::Image* image)
+  {
+    vrex::SliceNavigationController* navigation = renderer->GetSliceNavigationController();
+    navigation->SetInputWorldTimeGeometry(image->GetTimeGeometry());
+    navigation->SetViewDirection(vrex::SliceNavigationController::Axial);
+    navigation->Update();
+    renderer->ResetCamera();
+  }
+
+  unsigned int Slice() const { return renderer->GetSliceNavigationController()->GetSlice()->GetPos(); }
+
+  std::string Draw(const std::string& name)
+  {
+    renderer->Render();
+    return window.CaptureWithoutRender(name);
+  }
+
+  Pixel At(const vrex::Point3D& world) const { return window.GetPixelAt(renderer->GetVtkRenderer(), world); }
+
+  TestRenderWindow window;
+  vrex::BaseRenderer::Pointer renderer;
+};
+
+void ExpectGreyAt(const View& view, const ByteVolume* reference, int i, int j, int k, const std::string& what)
+{
+  const Pixel expected = Grey(reference->GetPixel({ { i, j, k } }));
+  const Pixel actual = view.At(WorldCentre(reference, i, j, k));
+  EXPECT_LE(actual.Distance(expected), 1) << what << " voxel (" << i << ", " << j << ", " << k << "): " << actual
+                                          << " instead of " << expected;
+}
+
+TEST(vrexRenderWindow, ImageIn2DWindowShowsLevelWindowedVoxels)
+{
+  // A bright voxel amid the head, drawn and referenced alike.
+  ByteVolume::Pointer head = vrex::test::Colin27(4);
+  const int bi = 22, bj = 27;
+  const int bk = static_cast<int>(head->GetLargestPossibleRegion().GetSize()[2] / 2);
+  head->SetPixel({ { bi, bj, bk } }, 255);
+  head->SetPixel({ { bi - 1, bj, bk } }, 60);
+  head->SetPixel({ { bi + 1, bj, bk } }, 60);
+  const ByteVolume::Pointer reference = Windowed(head);
+
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
+  vrex::DataNode::Pointer node = AddNode(storage, image, "head");
+  // The default window covers the whole unsigned char range.
+  vrex::LevelWindow defaults;
+  ASSERT_TRUE(node->GetLevelWindow(defaults));
+  EXPECT_EQ(0.0, defaults.GetLowerWindowBound());
+  EXPECT_EQ(255.0, defaults.GetUpperWindowBound());
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetWindowBounds(Lower, Upper);
+  node->SetLevelWindow(levelWindow);
+
+  View view("axial", vrex::BaseRenderer::Standard2D, storage);
+  view.StepThrough(image);
+  ASSERT_EQ(static_cast<unsigned int>(bk), view.Slice());
+  view.Draw("image2d");
+
+  const auto size = head->GetLargestPossibleRegion().GetSize();
+  for (int j = 3; j < static_cast<int>(size[1]) - 3; j += 7)
+    for (int i = 3; i < static_cast<int>(size[0]) - 3; i += 6)
+      ExpectGreyAt(view, reference, i, j, bk, "head");
+
+  // The bright voxel covers its own pixels, out to nearly its faces, and
+  // its neighbours keep their values.
+  EXPECT_EQ(Grey(255), view.At(WorldCentre(head, bi, bj, bk)));
+  for (double offset : { -0.4, 0.4 })
+  {
+    EXPECT_EQ(Grey(255), view.At(WorldCentre(head, bi, bj, bk, offset, 0))) << offset;
+    EXPECT_EQ(Grey(255), view.At(WorldCentre(head, bi, bj, bk, 0, offset))) << offset;
+  }
+  ExpectGreyAt(view, reference, bi - 1, bj, bk, "left neighbour");
+  ExpectGreyAt(view, reference, bi + 1, bj, bk, "right neighbour");
+  EXPECT_LE(view.At(WorldCentre(head, bi, bj, bk, 0.6, 0)).Distance(Grey(reference->GetPixel({ { bi + 1, bj, bk } }))), 1);
+
+  // With texture interpolation, the face between bright and dark blends.
+  node->SetBoolProperty("texture interpolation", true);
+  view.Draw("image2d-texture-interpolation");
+  const Pixel blended = view.At(WorldCentre(head, bi, bj, bk, 0.45, 0));
+  EXPECT_LT(blended.r, 250);
+  EXPECT_GT(blended.r, reference->GetPixel({ { bi + 1, bj, bk } }) + 5);
+}
+
+// A binary mask of value 1 in the voxel box [i0, i1) x [j0, j1) of every slice.
+vrex::Image::Pointer Mask(const ByteVolume* like, int i0, int i1, int j0, int j1)
+{
+  auto mask = ByteVolume::New();
+  mask->CopyInformation(like);
+  mask->SetRegions(like->GetLargestPossibleRegion());
+  mask->Allocate(true);
+  const auto size = like->GetLargestPossibleRegion().GetSize();
+  for (int k = 0; k < static_cast<int>(size[2]); ++k)
+    for (int j = j0; j < j1; ++j)
+      for (int i = i0; i < i1; ++i)
+        mask->SetPixel({ { i, j, k } }, 1);
+  return vrex::test::ToVrex(mask.GetPointer());
+}
+
+TEST(vrexRenderWindow, BinaryOverlaysShowTheirColourAndTheHigherLayerWins)
+{
+  const ByteVolume::Pointer head = Head();
+  const ByteVolume::Pointer reference = Windowed(head);
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
+  vrex::DataNode::Pointer headNode = AddNode(storage, image, "head");
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetWindowBounds(Lower, Upper);
+  headNode->SetLevelWindow(levelWindow);
+  // Red over [10, 20)^2, green over [15, 25)^2: they overlap in [15, 20)^2.
+  vrex::DataNode::Pointer red = AddNode(storage, Mask(head, 10, 20, 10, 20), "red", 1);
+  red->SetBoolProperty("binary", true);
+  red->SetColor(1.0f, 0.0f, 0.0f);
+  vrex::DataNode::Pointer green = AddNode(storage, Mask(head, 15, 25, 15, 25), "green", 2);
+  green->SetBoolProperty("binary", true);
+  green->SetColor(0.0f, 1.0f, 0.0f);
+
+  View view("axial", vrex::BaseRenderer::Standard2D, storage);
+  view.StepThrough(image);
+  const int k = static_cast<int>(view.Slice());
+  const Pixel redPixel{ 255, 0, 0 };
+  const Pixel greenPixel{ 0, 255, 0 };
+
+  struct Case
+  {
+    const char* name;
+    int redLayer;
+    int greenLayer;
+    bool greenVisible;
+    Pixel overlap;
+  };
+  const Case cases[] = {
+    { "overlay-green-on-top", 1, 2, true, greenPixel },
+    { "overlay-red-on-top", 3, 2, true, redPixel },
+    { "overlay-green-hidden", 1, 2, false, redPixel },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    red->SetIntProperty("layer", c.redLayer);
+    green->SetIntProperty("layer", c.greenLayer);
+    green->SetVisibility(c.greenVisible);
+    view.Draw(c.name);
+    EXPECT_EQ(c.overlap, view.At(WorldCentre(head, 17, 17, k)));
+    EXPECT_EQ(redPixel, view.At(WorldCentre(head, 11, 12, k)));
+    if (c.greenVisible)
+      EXPECT_EQ(greenPixel, view.At(WorldCentre(head, 23, 22, k)));
+    else
+      ExpectGreyAt(view, reference, 23, 22, k, "under the hidden mask");
+    // Outside both masks the head shows through the overlays' transparent part.
+    ExpectGreyAt(view, reference, 30, 30, k, "beside the masks");
+    ExpectGreyAt(view, reference, 12, 30, k, "beside the masks");
+  }
+
+  // A half-transparent overlay blends with the head.
+  red->SetIntProperty("layer", 1);
+  green->SetVisibility(false);
+  red->SetOpacity(0.5f);
+  view.Draw("overlay-red-half");
+  const int grey = reference->GetPixel({ { 12, 12, k } });
+  const Pixel blended = view.At(WorldCentre(head, 12, 12, k));
+  EXPECT_NEAR(0.5 * 255 + 0.5 * grey, blended.r, 2);
+  EXPECT_NEAR(0.5 * grey, blended.g, 2);
+  red->SetOpacity(1.0f);
+
+  // A label set above the red mask: layer 0 holds label 1 (blue) over
+  // [16, 24) x [8, 16), overlapping red in [16, 20) x [10, 16), and label 2
+  // (magenta) over [28, 36) x [8, 16); layer 1 holds label 3 (cyan) over
+  // [28, 36) x [30, 36).
+  auto labelSet = vrex::LabelSetImage::New();
+  labelSet->Initialize(image);
+  auto paint = [&labelSet](int i0, int i1, int j0, int j1, unsigned short value) {
+    auto view = vrex::ImageToItkImage<unsigned short, 3>(labelSet);
+    auto* pixels = const_cast<unsigned short*>(view->GetBufferPointer());
+    const auto size = view->GetLargestPossibleRegion().GetSize();
+    for (std::size_t k = 0; k < size[2]; ++k)
+      for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i)
+          pixels[(k * size[1] + j) * size[0] + i] = value;
+  };
+  auto label = [](unsigned short value, float r, float g, float b) {
+    auto created = vrex::Label::New(value, "label " + std::to_string(value));
+    vrex::Color colour;
+    colour.Set(r, g, b);
+    created->SetColor(colour);
+    created->SetOpacity(1.0f);
+    return created;
+  };
+  paint(16, 24, 8, 16, 1);
+  paint(28, 36, 8, 16, 2);
+  labelSet->AddLabel(label(1, 0, 0, 1), 0);
+  vrex::Label::Pointer magenta = label(2, 1, 0, 1);
+  labelSet->AddLabel(magenta, 0);
+  labelSet->AddLayer({ label(3, 0, 1, 1).GetPointer() });
+  labelSet->SetActiveLayer(1);
+  paint(28, 36, 30, 36, 3);
+  labelSet->SetActiveLayer(0);
+  vrex::DataNode::Pointer labels = AddNode(storage, labelSet, "labels", 4);
+
+  view.Draw("overlay-label-set");
+  EXPECT_EQ((Pixel{ 0, 0, 255 }), view.At(WorldCentre(head, 17, 12, k))) << "over red";
+  EXPECT_EQ((Pixel{ 0, 0, 255 }), view.At(WorldCentre(head, 22, 9, k)));
+  EXPECT_EQ((Pixel{ 255, 0, 255 }), view.At(WorldCentre(head, 30, 14, k)));
+  EXPECT_EQ((Pixel{ 0, 255, 255 }), view.At(WorldCentre(head, 33, 32, k))) << "second layer";
+  EXPECT_EQ(redPixel, view.At(WorldCentre(head, 12, 12, k)));
+  ExpectGreyAt(view, reference, 30, 22, k, "between the labels");
+
+  // A hidden label lets the head through; below the red mask, red wins.
+  magenta->SetVisible(false);
+  labels->SetIntProperty("layer", 0);
+  view.Draw("overlay-label-set-below-red");
+  ExpectGreyAt(view, reference, 30, 14, k, "under the hidden label");
+  EXPECT_EQ(redPixel, view.At(WorldCentre(head, 17, 12, k)));
+  EXPECT_EQ((Pixel{ 0, 0, 255 }), view.At(WorldCentre(head, 22, 9, k)));
+}
+
+TEST(vrexRenderWindow, PointSetIn2DAnd3DWindowsAndTheImageOutline)
+{
+  const ByteVolume::Pointer head = Head();
+  const ByteVolume::Pointer reference = Windowed(head);
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
+  vrex::DataNode::Pointer headNode = AddNode(storage, image, "head");
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetWindowBounds(Lower, Upper);
+  headNode->SetLevelWindow(levelWindow);
+
+  View axial("axial", vrex::BaseRenderer::Standard2D, storage);
+  axial.StepThrough(image);
+  const int k = static_cast<int>(axial.Slice());
+  const vrex::Point3D world = WorldCentre(head, 30, 20, k);
+  auto points = vrex::PointSet::New();
+  points->InsertPoint(0, world);
+  vrex::DataNode::Pointer pointNode = AddNode(storage, points, "point", 5);
+  float rgb[3];
+  ASSERT_TRUE(pointNode->GetColor(rgb));
+  EXPECT_EQ(1.0f, rgb[0]);
+  EXPECT_EQ(1.0f, rgb[1]);
+  EXPECT_EQ(0.0f, rgb[2]);
+  float size = 0;
+  ASSERT_TRUE(pointNode->GetFloatProperty("pointsize", size));
+  EXPECT_EQ(2.0f, size);
+  pointNode->SetFloatProperty("pointsize", 8.0f);
+  const Pixel yellow{ 255, 255, 0 };
+
+  axial.Draw("pointset-2d");
+  EXPECT_EQ(yellow, axial.window.GetClosestPixelAround(axial.renderer->GetVtkRenderer(), world, yellow));
+  // Two slices further the point is not drawn: the head shows there.
+  axial.renderer->GetSliceNavigationController()->GetSlice()->SetPos(k + 2);
+  axial.Draw("pointset-2d-two-slices-away");
+  const Pixel there = axial.At(WorldCentre(head, 30, 20, k + 2));
+  EXPECT_LE(there.Distance(Grey(reference->GetPixel({ { 30, 20, k + 2 } }))), 1) << there;
+  axial.renderer->GetSliceNavigationController()->GetSlice()->SetPos(k);
+
+  // 3D: looking along the image's z axis, the outline is the rectangle of
+  // the box, the sphere sits at the point, the rest is background.
+  View volume("3d", vrex::BaseRenderer::Standard3D, storage);
+  TestRenderWindow::FitParallelCamera(volume.renderer->GetVtkRenderer(), image->GetGeometry(), 1.1);
+  volume.Draw("outline-3d");
+  vtkRenderer* renderer3D = volume.renderer->GetVtkRenderer();
+  const vrex::BaseGeometry* geometry = image->GetGeometry();
+  const Pixel white{ 255, 255, 255 };
+  const Pixel black{ 0, 0, 0 };
+  // Points on the four sides of the front face, a quarter along each.
+  for (int edge = 0; edge < 4; ++edge)
+  {
+    const vrex::Point3D a = geometry->GetCornerPoint(edge < 2 ? 0 : 6);
+    const vrex::Point3D b = geometry->GetCornerPoint(edge % 2 == 0 ? 2 : 4);
+    const vrex::Point3D onEdge = a + (b - a) * 0.25;
+    EXPECT_EQ(white, volume.window.GetClosestPixelAround(renderer3D, onEdge, white)) << "edge " << edge;
+  }
+  const vrex::Point3D centre = geometry->GetCenter();
+  EXPECT_EQ(black, volume.At(centre + (geometry->GetCornerPoint(0) - centre) * 0.5));
+  EXPECT_EQ(black, volume.At(centre + (geometry->GetCornerPoint(6) - centre) * 0.5));
+  const Pixel sphere = volume.At(world);
+  EXPECT_GT(sphere.r, 150);
+  EXPECT_GT(sphere.g, 150);
+  EXPECT_LT(sphere.b, 60);
+
+  // With the axial view known to the rendering manager, the 3D view shows
+  // its slice in the box.
+  vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  manager->AddRenderWindow(axial.window.GetRenderWindow(), axial.renderer);
+  volume.Draw("outline-3d-with-axial-plane");
+  manager->RemoveRenderWindow(axial.window.GetRenderWindow());
+  for (const auto& ij : { std::pair<int, int>{ 12, 25 }, { 25, 30 }, { 20, 40 } })
+  {
+    const Pixel expected = Grey(reference->GetPixel({ { ij.first, ij.second, k } }));
+    EXPECT_LE(volume.At(WorldCentre(head, ij.first, ij.second, k)).Distance(expected), 1);
+  }
+}
+
+// Throws whenever it is asked to draw.
+class ThrowingMapper : public vrex::VtkMapper
+{
+public:
+  vrexClassMacro(ThrowingMapper, vrex::VtkMapper);
+  itkFactorylessNewMacro(Self);
+  vtkProp* GetVtkProp(vrex::BaseRenderer*) override { return m_Actor; }
+  void GenerateDataForRenderer(vrex::BaseRenderer*) override { vrexThrow() << "the test mapper fails"; }
+
+private:
+  vtkSmartPointer<vtkActor> m_Actor = vtkSmartPointer<vtkActor>::New();
+};
+
+// Data no factory draws.
+class UndrawnData : public vrex::BaseData
+{
+public:
+  vrexClassMacro(UndrawnData, vrex::BaseData);
+  itkFactorylessNewMacro(Self);
+  vrexCloneMacro(Self);
+
+protected:
+  UndrawnData() = default;
+  UndrawnData(const UndrawnData& other) : vrex::BaseData(other) {}
+};
+
+TEST(vrexRenderWindow, RenderLoopReportsAFailingMapperOnceAndDrawsTheRest)
+{
+  const ByteVolume::Pointer head = Head();
+  const ByteVolume::Pointer reference = Windowed(head);
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
+  vrex::DataNode::Pointer headNode = AddNode(storage, image, "head");
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetWindowBounds(Lower, Upper);
+  headNode->SetLevelWindow(levelWindow);
+  auto failing = AddNode(storage, vrex::PointSet::New(), "failing", 3);
+  failing->SetMapper(vrex::BaseRenderer::Standard2D, ThrowingMapper::New());
+  AddNode(storage, UndrawnData::New(), "undrawn");
+  auto empty = vrex::DataNode::New();
+  empty->SetName("empty");
+  storage->Add(empty);
+
+  std::vector<std::string> reports;
+  vrex::platform::Diagnostics::SetSink(
+    [&reports](vrex::platform::Diagnostics::Level, const std::string& text) { reports.push_back(text); });
+  View view("axial", vrex::BaseRenderer::Standard2D, storage);
+  view.StepThrough(image);
+  const int k = static_cast<int>(view.Slice());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NO_THROW(view.Draw("render-loop"));
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_NE(std::string::npos, reports[0].find("failing"));
+  EXPECT_NE(std::string::npos, reports[0].find("the test mapper fails"));
+  ExpectGreyAt(view, reference, 20, 30, k, "beside the failing node");
+  ASSERT_EQ(1u, view.renderer->GetMapperProps().size());
+
+  // A change of the node is a new modification time: reported again, once.
+  failing->SetFloatProperty("some key", 1.0f);
+  view.Draw("render-loop");
+  view.Draw("render-loop");
+  EXPECT_EQ(2u, reports.size());
+  vrex::platform::Diagnostics::SetSink({});
+}
+
+// Runs the queued tasks like one turn of an event loop.
+struct TestScheduler
+{
+  std::vector<vrex::RenderingManager::Task> queue;
+  int Turn()
+  {
+    std::vector<vrex::RenderingManager::Task> tasks;
+    tasks.swap(queue);
+    for (auto& task : tasks)
+      task();
+    return static_cast<int>(tasks.size());
+  }
+};
+
+// Counts the renders of a window (its EndEvent).
+struct RenderCounter
+{
+  explicit RenderCounter(vtkRenderWindow* window)
+  {
+    auto command = vtkSmartPointer<vtkCallbackCommand>::New();
+    command->SetClientData(&count);
+    command->SetCallback([](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    window->AddObserver(vtkCommand::EndEvent, command);
+  }
+  int count = 0;
+};
+
+TEST(vrexRenderWindow, RenderingManagerCoalescesRequestsAndInitializesViews)
+{
+  const ByteVolume::Pointer head = Head();
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
+  vrex::DataNode::Pointer headNode = AddNode(storage, image, "head");
+  vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  manager->SetDataStorage(storage);
+  View axial("axial", vrex::BaseRenderer::Standard2D, nullptr);
+  View volume("3d", vrex::BaseRenderer::Standard3D, nullptr);
+  manager->AddRenderWindow(axial.window.GetRenderWindow(), axial.renderer);
+  manager->AddRenderWindow(volume.window.GetRenderWindow(), volume.renderer);
+  EXPECT_EQ(storage.GetPointer(), axial.renderer->GetDataStorage());
+  RenderCounter axialRenders(axial.window.GetRenderWindow());
+  RenderCounter volumeRenders(volume.window.GetRenderWindow());
+
+  // Without a scheduler a request renders at once.
+  manager->RequestUpdate(axial.window.GetRenderWindow());
+  EXPECT_EQ(1, axialRenders.count);
+
+  TestScheduler scheduler;
+  manager->SetScheduler([&scheduler](vrex::RenderingManager::Task task) { scheduler.queue.push_back(task); });
+  for (int i = 0; i < 10; ++i)
+    manager->RequestUpdateAll();
+  EXPECT_EQ(1, axialRenders.count);
+  EXPECT_EQ(0, volumeRenders.count);
+  EXPECT_EQ(1, scheduler.Turn());
+  EXPECT_EQ(2, axialRenders.count);
+  EXPECT_EQ(1, volumeRenders.count);
+  EXPECT_EQ(0, scheduler.Turn());
+
+  // Only the 3D windows.
+  manager->RequestUpdateAll(vrex::RenderingManager::REQUEST_UPDATE_3DWINDOWS);
+  scheduler.Turn();
+  EXPECT_EQ(2, axialRenders.count);
+  EXPECT_EQ(2, volumeRenders.count);
+
+  manager->ForceImmediateUpdateAll();
+  EXPECT_EQ(3, axialRenders.count);
+  EXPECT_EQ(3, volumeRenders.count);
+
+  // The geometry's slices reach the 2D navigation, its camera is fitted
+  // to the centre slice, and the windows are requested.
+  vtkCamera* camera = axial.renderer->GetVtkRenderer()->GetActiveCamera();
+  camera->SetFocalPoint(1000, 1000, 1000);
+  camera->SetPosition(1000, 1000, 2000);
+  ASSERT_TRUE(manager->InitializeViews(image->GetTimeGeometry()));
+  vrex::SliceNavigationController* navigation = axial.renderer->GetSliceNavigationController();
+  EXPECT_EQ(head->GetLargestPossibleRegion().GetSize()[2], navigation->GetSlice()->GetSteps());
+  const vrex::PlaneGeometry* plane = axial.renderer->GetCurrentWorldPlaneGeometry();
+  ASSERT_NE(nullptr, plane);
+  double focal[3];
+  camera->GetFocalPoint(focal);
+  const vrex::Point3D planeCentre = plane->GetCenter();
+  EXPECT_NEAR(0.0, plane->Distance(vrex::Point3D(focal[0], focal[1], focal[2])), 1e-6);
+  EXPECT_NEAR(planeCentre[0], focal[0], 1e-6);
+  EXPECT_TRUE(camera->GetParallelProjection());
+  EXPECT_EQ(1, scheduler.Turn());
+  EXPECT_EQ(4, axialRenders.count);
+  EXPECT_EQ(1u, axial.renderer->GetMapperProps().size());
+
+  // A node removed while a request waits is simply no longer drawn.
+  manager->RequestUpdate(axial.window.GetRenderWindow());
+  storage->Remove(headNode);
+  scheduler.Turn();
+  EXPECT_EQ(5, axialRenders.count);
+  EXPECT_TRUE(axial.renderer->GetMapperProps().empty());
+
+  // A removed window is never rendered again, also with a request pending.
+  manager->RequestUpdateAll();
+  manager->RemoveRenderWindow(axial.window.GetRenderWindow());
+  scheduler.Turn();
+  manager->ForceImmediateUpdateAll();
+  EXPECT_EQ(5, axialRenders.count);
+  EXPECT_EQ(6, volumeRenders.count);
+
+  manager->RemoveRenderWindow(volume.window.GetRenderWindow());
+  manager->SetScheduler({});
+  manager->SetDataStorage(nullptr);
+  EXPECT_TRUE(manager->GetAllRegisteredRenderWindows().empty());
+}
+} // namespace
