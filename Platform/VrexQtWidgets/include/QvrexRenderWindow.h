@@ -123,6 +123,7 @@ private:
   void OnSliceEvent();
   void UpdateCrosshair();
   void FitOrAlignCamera();
+  void KeepCameraOrientation() const;
   void ApplyConstraints();
   bool HandleMousePress(class QMouseEvent* event);
   bool HandleMouseMove(class QMouseEvent* event);

@@ -91,6 +91,7 @@ struct QvrexRenderWindow::Crosshair
   vtkSmartPointer<vtkPolyData> lines[2];
   vtkSmartPointer<vtkActor2D> actors[2];
   vtkNew<vtkCallbackCommand> startCallback;
+  vtkNew<vtkCallbackCommand> renderStartCallback;
 };
 
 QvrexRenderWindow::QvrexRenderWindow(QWidget* parent, const QString& name, LayoutIndex direction)
@@ -128,6 +129,12 @@ QvrexRenderWindow::QvrexRenderWindow(QWidget* parent, const QString& name, Layou
     [](vtkObject*, unsigned long, void* self, void*) { static_cast<QvrexRenderWindow*>(self)->UpdateCrosshair(); });
   c.overlay->AddObserver(vtkCommand::StartEvent, c.startCallback);
   m_RenderWindow->AddRenderer(c.overlay);
+  // Whoever reset the camera last (the rendering manager fits it along the
+  // plane's own frame), the window shows its plane in its orientation.
+  c.renderStartCallback->SetClientData(this);
+  c.renderStartCallback->SetCallback(
+    [](vtkObject*, unsigned long, void* self, void*) { static_cast<QvrexRenderWindow*>(self)->KeepCameraOrientation(); });
+  m_Renderer->GetVtkRenderer()->AddObserver(vtkCommand::StartEvent, c.renderStartCallback);
 
   auto command = itk::SimpleMemberCommand<QvrexRenderWindow>::New();
   command->SetCallbackFunction(this, &QvrexRenderWindow::OnSliceEvent);
@@ -160,6 +167,14 @@ QvrexRenderWindow::~QvrexRenderWindow()
   vrex::qt::UnregisterRenderWindow(m_RenderWindow);
   m_Renderer->GetSliceNavigationController()->RemoveObserver(m_SliceObserverTag);
   m_Crosshair->overlay->RemoveObserver(m_Crosshair->startCallback);
+  m_Renderer->GetVtkRenderer()->RemoveObserver(m_Crosshair->renderStartCallback);
+}
+
+void QvrexRenderWindow::KeepCameraOrientation() const
+{
+  if (!Is3D())
+    vrex::PlaneCamera::Align(m_Renderer->GetVtkRenderer(), m_Renderer->GetCurrentWorldPlaneGeometry(),
+                             m_LayoutIndex != Axial);
 }
 
 vrex::SliceNavigationController* QvrexRenderWindow::GetSliceNavigationController() const
@@ -311,6 +326,7 @@ bool QvrexRenderWindow::WidgetToWorld(const QPointF& widgetPosition, vrex::Point
   const vrex::PlaneGeometry* plane = m_Renderer->GetCurrentWorldPlaneGeometry();
   if (Is3D() || !plane)
     return false;
+  KeepCameraOrientation();
   const double ratio = DevicePixelRatio();
   const double x = widgetPosition.x() * ratio;
   const double y = (height() - widgetPosition.y()) * ratio - 1.0;
@@ -319,6 +335,7 @@ bool QvrexRenderWindow::WidgetToWorld(const QPointF& widgetPosition, vrex::Point
 
 QPointF QvrexRenderWindow::WorldToWidget(const vrex::Point3D& world) const
 {
+  KeepCameraOrientation();
   double x = 0, y = 0;
   vrex::PlaneCamera::WorldToDisplay(m_Renderer->GetVtkRenderer(), world, x, y);
   const double ratio = DevicePixelRatio();
@@ -336,6 +353,7 @@ void QvrexRenderWindow::Zoom(double factor)
 {
   if (Is3D())
     return;
+  KeepCameraOrientation();
   vrex::PlaneCamera::Zoom(m_Renderer->GetVtkRenderer(), factor);
   m_CameraIsFitted = false;
   ApplyConstraints();
@@ -346,6 +364,7 @@ void QvrexRenderWindow::Pan(const QPointF& widgetDelta)
 {
   if (Is3D())
     return;
+  KeepCameraOrientation();
   const double ratio = DevicePixelRatio();
   vrex::PlaneCamera::Pan(m_Renderer->GetVtkRenderer(), widgetDelta.x() * ratio, -widgetDelta.y() * ratio);
   m_CameraIsFitted = false;
@@ -374,15 +393,7 @@ void QvrexRenderWindow::FitOrAlignCamera()
   vtkRenderer* renderer = m_Renderer->GetVtkRenderer();
   if (Is3D())
   {
-    const vrex::TimeGeometry* geometry = GetSliceNavigationController()->GetInputWorldTimeGeometry();
-    if (geometry && geometry->IsValid())
-    {
-      const auto box = geometry->GetBoundingBoxInWorld();
-      double bounds[6];
-      for (int i = 0; i < 6; ++i)
-        bounds[i] = box[i];
-      renderer->ResetCamera(bounds);
-    }
+    m_Renderer->ResetCamera();
     return;
   }
   const vrex::PlaneGeometry* plane = m_Renderer->GetCurrentWorldPlaneGeometry();

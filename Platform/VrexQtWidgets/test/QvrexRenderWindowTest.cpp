@@ -10,6 +10,7 @@
 #include <vrexDataNode.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>
+#include <vrexRenderingManager.h>
 #include <vrexSliceNavigationController.h>
 #include <vrexStandaloneDataStorage.h>
 
@@ -205,9 +206,13 @@ void Wheel(QWidget* widget, QPoint at, int delta)
 
 TEST_F(RenderWindowTest, StdMultiWidgetHasTheFourWindows)
 {
+  // The library put the rendering manager's requests onto the event loop.
+  EXPECT_TRUE(vrex::RenderingManager::GetInstance()->HasScheduler());
   auto widget = ShowStdMultiWidget();
   const auto windows = widget->GetRenderWindows();
   ASSERT_EQ(windows.size(), 4);
+  for (QvrexRenderWindow* window : windows)
+    EXPECT_EQ(vrex::RenderingManager::GetInstance()->GetRenderer(window->GetVtkRenderWindow()), window->GetRenderer());
   const struct
   {
     const char* id;

@@ -95,9 +95,17 @@ public:
   // several can be open. Null (and a problem) when it cannot be opened.
   FakeRenderWindowPart* OpenFakeRenderWindowPart(const QString& name = QString());
   // Activates the open part through the page, as switching editor tabs
-  // does; null opens or activates the storage's fake part. Answers the
-  // active render-window part afterwards.
+  // does; null opens or activates the storage's fake part (the real
+  // display editor after UseRealRenderWindows). Answers the active
+  // render-window part afterwards.
   vrex::IRenderWindowPart* SetActiveRenderWindowPart(vrex::IRenderWindowPart* part = nullptr);
+  // Under Xvfb (Qt's xcb platform), for tests that take real screenshots:
+  // the display editor becomes the real standard display editor
+  // (QvrexStdMultiWidgetEditor, GL render windows), opened by
+  // GetRenderWindowPart(OPEN) and SetActiveRenderWindowPart(nullptr) in
+  // place of the fake part. False (and a problem) without a display.
+  bool UseRealRenderWindows();
+  bool IsUsingRealRenderWindows() const;
   vrex::IRenderWindowPart* GetActiveRenderWindowPart() const;
   // The active storage of the data-storage service.
   vrex::DataStorage::Pointer DataStorage() const;

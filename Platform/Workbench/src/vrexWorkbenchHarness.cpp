@@ -2,6 +2,8 @@
 
 #include "vrexFakeRenderWindowPart.h"
 
+#include "QvrexStdMultiWidgetEditor.h"
+
 #include "orvaneExtensionRegistry.h"
 #include "orvaneExtensionType.h"
 #include "orvaneIIntroManager.h"
@@ -107,6 +109,7 @@ struct WorkbenchHarness::Impl
   std::unique_ptr<RecordingStatusBarImplementation> statusBar;
   std::unique_ptr<ctkPluginFramework> framework;
   std::unique_ptr<WorkbenchSetUp> setUp;
+  bool realRenderWindows = false;
   std::unique_ptr<orvane::MainWindowPresentation> presentation;
   PreferencesStateStore stateStore;
   orvane::Workbench::Pointer workbench;
@@ -329,6 +332,14 @@ FakeRenderWindowPart* WorkbenchHarness::OpenFakeRenderWindowPart(const QString& 
 
 vrex::IRenderWindowPart* WorkbenchHarness::SetActiveRenderWindowPart(vrex::IRenderWindowPart* part)
 {
+  if (part == nullptr && d->realRenderWindows)
+  {
+    OpenEditor(QvrexStdMultiWidgetEditor::EDITOR_ID,
+               orvane::IEditorInput::Pointer(
+                 new DataStorageEditorInput(d->setUp->GetDataStorageService()->GetActiveDataStorage())));
+    ProcessEvents();
+    return GetActiveRenderWindowPart();
+  }
   if (part == nullptr)
   {
     OpenFakeRenderWindowPart();
@@ -342,6 +353,23 @@ vrex::IRenderWindowPart* WorkbenchHarness::SetActiveRenderWindowPart(vrex::IRend
     d->workbench->ReportProblem("SetActiveRenderWindowPart: the part is no open editor of the page");
   ProcessEvents();
   return GetActiveRenderWindowPart();
+}
+
+bool WorkbenchHarness::UseRealRenderWindows()
+{
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+  {
+    d->workbench->ReportProblem("UseRealRenderWindows: real render windows need a display (run the test under Xvfb)");
+    return false;
+  }
+  d->realRenderWindows = true;
+  d->setUp->SetDisplayEditorId(QvrexStdMultiWidgetEditor::EDITOR_ID);
+  return true;
+}
+
+bool WorkbenchHarness::IsUsingRealRenderWindows() const
+{
+  return d->realRenderWindows;
 }
 
 vrex::IRenderWindowPart* WorkbenchHarness::GetActiveRenderWindowPart() const

@@ -1,0 +1,328 @@
+// The standard display editor in the workbench harness, for real under Xvfb.
+#include "QvrexAbstractRenderEditor.h"
+#include "QvrexSliceNavigationListener.h"
+#include "QvrexStdMultiWidgetEditor.h"
+
+#include <QvrexStdMultiWidget.h>
+#include <vrexWorkbenchHarness.h>
+
+#include <orvaneExtensionRegistry.h>
+#include <orvaneExtensionType.h>
+#include <vrexDataStorageEditorInput.h>
+#include <vrexDataStorageService.h>
+#include <vrexIPreferences.h>
+#include <vrexImage.h>
+#include <vrexImageCast.h>
+#include <vrexProportionalTimeGeometry.h>
+#include <vrexRenderingManager.h>
+#include <vrexTimeNavigationController.h>
+#include <vrexWorkbenchSetUp.h>
+
+#include <itkImage.h>
+#include <itkImageRegionIteratorWithIndex.h>
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <vtkCallbackCommand.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkRenderWindow.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const bool kFormatSet = [] {
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  return true;
+}();
+
+// A render editor that counts its preference calls.
+class CountingRenderEditor : public QvrexAbstractRenderEditor
+{
+  Q_OBJECT
+
+public:
+  static const char* const Id;
+  void CreateQtPartControl(QWidget* parent) override { new QVBoxLayout(parent); }
+  void SetFocus() override {}
+  QHash<QString, QvrexRenderWindow*> GetQvrexRenderWindows() const override { return {}; }
+  vrex::Point3D GetSelectedPosition(const QString& = QString()) const override { return vrex::Point3D(); }
+  void SetSelectedPosition(const vrex::Point3D&, const QString& = QString()) override {}
+  vrex::TimePointType GetSelectedTimePoint(const QString& = QString()) const override { return 0; }
+  void RequestUpdate(int = REQUEST_UPDATE_ALL) override {}
+  vrex::TimeNavigationController* GetTimeNavigationController() const override
+  {
+    return vrex::RenderingManager::GetInstance()->GetTimeNavigationController();
+  }
+  QHash<QString, vrex::SliceNavigationController*> GetSliceNavigationControllers() const override { return {}; }
+
+  int calls = 0;
+
+protected:
+  void OnPreferencesChanged(const vrex::IPreferences* preferences) override
+  {
+    ++calls;
+    EXPECT_EQ(preferences, GetPreferences());
+  }
+};
+const char* const CountingRenderEditor::Id = "org.vrex.test.editors.counting";
+
+using FloatVolume = itk::Image<float, 3>;
+
+// value(x, y, z) = x index (ramp), or the step's constant for a series.
+vrex::Image::Pointer MakeRamp()
+{
+  auto image = FloatVolume::New();
+  FloatVolume::SizeType size = { { 40, 30, 20 } };
+  image->SetRegions(size);
+  const double spacing[3] = { 0.8, 1.2, 2.0 };
+  const double origin[3] = { -12.5, 7.25, 30.0 };
+  image->SetSpacing(spacing);
+  image->SetOrigin(origin);
+  image->Allocate();
+  itk::ImageRegionIteratorWithIndex<FloatVolume> it(image, image->GetLargestPossibleRegion());
+  for (; !it.IsAtEnd(); ++it)
+    it.Set(static_cast<float>(it.GetIndex()[0]));
+  vrex::Image::Pointer out;
+  vrex::CastToVrexImage(image.GetPointer(), out);
+  return out;
+}
+
+struct Screenshot
+{
+  explicit Screenshot(QvrexRenderWindow* window)
+  {
+    window->ForceImmediateUpdate();
+    vtkNew<vtkWindowToImageFilter> grab;
+    grab->SetInput(window->GetVtkRenderWindow());
+    grab->SetInputBufferTypeToRGB();
+    grab->ReadFrontBufferOff();
+    grab->Update();
+    image = grab->GetOutput();
+    image->GetDimensions(dims);
+  }
+  // Grey (red channel) at widget pixel (x, y), y from the top; -1 outside.
+  int Grey(int x, int y) const
+  {
+    const int vy = dims[1] - 1 - y;
+    if (x < 0 || x >= dims[0] || vy < 0 || vy >= dims[1])
+      return -1;
+    return static_cast<int>(image->GetScalarComponentAsDouble(x, vy, 0, 0));
+  }
+  vtkSmartPointer<vtkImageData> image;
+  int dims[3] = { 0, 0, 0 };
+};
+
+class StdMultiWidgetEditorTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(harness.UseRealRenderWindows()) << harness.Problems().join("\n").toStdString();
+    storage = harness.DataStorage();
+  }
+
+  QvrexStdMultiWidgetEditor* OpenEditor()
+  {
+    auto* editor = dynamic_cast<QvrexStdMultiWidgetEditor*>(harness.SetActiveRenderWindowPart());
+    EXPECT_NE(editor, nullptr) << harness.Problems().join("\n").toStdString();
+    if (editor)
+    {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(editor->GetMultiWidget()->window()));
+      harness.ProcessEvents();
+    }
+    return editor;
+  }
+
+  vrex::DataNode::Pointer Add(vrex::BaseData* data, const std::string& name)
+  {
+    auto node = vrex::DataNode::New();
+    node->SetData(data);
+    node->SetName(name);
+    storage->Add(node);
+    return node;
+  }
+
+  vrex::testing::WorkbenchHarness harness;
+  vrex::DataStorage::Pointer storage;
+};
+} // namespace
+
+TEST_F(StdMultiWidgetEditorTest, IsTheDisplayEditorAndShowsTheRampInFourWindows)
+{
+  auto ramp = MakeRamp();
+  Add(ramp, "ramp");
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(harness.GetSetUp()->GetDisplayEditorId(), QString(QvrexStdMultiWidgetEditor::EDITOR_ID));
+  EXPECT_EQ(harness.GetActiveRenderWindowPart(), editor);
+  EXPECT_EQ(editor->GetRowCount(), 2);
+  EXPECT_EQ(editor->GetColumnCount(), 2);
+  EXPECT_EQ(editor->GetQvrexRenderWindow(0, 1), editor->GetQvrexRenderWindow("sagittal"));
+  EXPECT_EQ(editor->GetQvrexRenderWindow(2, 0), nullptr);
+  EXPECT_EQ(editor->GetSliceNavigationControllers().size(), 3);
+  EXPECT_FALSE(editor->GetTimeSlider()->isVisible()) << "one time step";
+
+  const vrex::Point3D centre = ramp->GetGeometry()->GetCenter();
+  editor->SetSelectedPosition(centre);
+  // Level window from the scalar range 0..39: grey = 255 * x / 39.
+  const auto grey = [](double x) { return 255.0 * x / 39.0; };
+  for (const char* id : { "axial", "coronal" })
+  {
+    QvrexRenderWindow* window = editor->GetQvrexRenderWindow(id);
+    Screenshot shot(window);
+    // Along screen x through the centre, away from the crosshair lines.
+    const QPointF c = window->WorldToWidget(centre);
+    const int y = static_cast<int>(c.y()) + 25;
+    int previous = -1, rising = 0;
+    for (double xIndex = 2; xIndex < 38; xIndex += 5)
+    {
+      vrex::Point3D index(xIndex, 15.0, 10.0), world;
+      ramp->GetGeometry()->IndexToWorld(index, world);
+      const int x = static_cast<int>(std::lround(window->WorldToWidget(world).x()));
+      const int value = shot.Grey(x, y);
+      EXPECT_NEAR(value, grey(xIndex), 2.5) << id << " at x index " << xIndex;
+      rising += value > previous;
+      previous = value;
+    }
+    EXPECT_EQ(rising, 8) << id << ": the gradient runs along x";
+  }
+  QvrexRenderWindow* sagittal = editor->GetQvrexRenderWindow("sagittal");
+  Screenshot shot(sagittal);
+  vrex::Point3D index;
+  ramp->GetGeometry()->WorldToIndex(editor->GetSelectedPosition(), index);
+  const double expected = grey(std::round(index[0]));
+  const QPointF c = sagittal->WorldToWidget(centre);
+  for (const QPoint offset : { QPoint(-40, 25), QPoint(30, -30), QPoint(25, 40), QPoint(-25, -25) })
+    EXPECT_NEAR(shot.Grey(static_cast<int>(c.x()) + offset.x(), static_cast<int>(c.y()) + offset.y()), expected, 2.5)
+      << "sagittal is uniform at the crosshair's x";
+}
+
+TEST_F(StdMultiWidgetEditorTest, ClickMovesThePlanesAndTheListenerSignalsOnce)
+{
+  auto ramp = MakeRamp();
+  Add(ramp, "ramp");
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->SetSelectedPosition(ramp->GetGeometry()->GetCornerPoint(0));
+  harness.ProcessEvents();
+  QvrexSliceNavigationListener listener;
+  listener.RenderWindowPartActivated(editor);
+  QSignalSpy sliceChanged(&listener, &QvrexSliceNavigationListener::SliceChanged);
+  QvrexRenderWindow* axial = editor->GetQvrexRenderWindow("axial");
+  QTest::mouseClick(axial, Qt::LeftButton, Qt::NoModifier, QPoint(axial->width() / 2, axial->height() / 2));
+  harness.ProcessEvents();
+  EXPECT_EQ(sliceChanged.count(), 1);
+  const vrex::Point3D selected = editor->GetSelectedPosition();
+  const vrex::Point3D centre = ramp->GetGeometry()->GetCenter();
+  const vrex::Vector3D spacing = ramp->GetGeometry()->GetSpacing();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(selected[i], centre[i], spacing[i] / 2);
+  EXPECT_LE(editor->GetQvrexRenderWindow("sagittal")->GetRenderer()->GetCurrentWorldPlaneGeometry()->Distance(selected),
+            spacing[0] / 2 + 1e-9);
+  EXPECT_LE(editor->GetQvrexRenderWindow("coronal")->GetRenderer()->GetCurrentWorldPlaneGeometry()->Distance(selected),
+            spacing[1] / 2 + 1e-9);
+}
+
+TEST_F(StdMultiWidgetEditorTest, TimeSliderSelectsTheStepShownInTheWindows)
+{
+  // Four steps of a constant volume: step t holds the value 10 * (t + 1).
+  auto series = vrex::Image::New();
+  {
+    auto first = MakeRamp();
+    auto timeGeometry = vrex::ProportionalTimeGeometry::New();
+    timeGeometry->Initialize(first->GetGeometry(), 4);
+    series->Initialize(first->GetPixelType(), *timeGeometry, 1, 4);
+    for (unsigned int t = 0; t < 4; ++t)
+    {
+      auto volume = FloatVolume::New();
+      FloatVolume::SizeType size = { { 40, 30, 20 } };
+      volume->SetRegions(size);
+      volume->Allocate();
+      volume->FillBuffer(10.0f * (t + 1));
+      series->SetImportVolume(volume->GetBufferPointer(), t);
+    }
+  }
+  Add(series, "series");
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  QSlider* slider = editor->GetTimeSlider();
+  EXPECT_TRUE(slider->isVisible());
+  EXPECT_EQ(slider->maximum(), 3);
+  slider->setValue(2);
+  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
+  EXPECT_EQ(time->GetSelectedTimeStep(), 2u);
+  EXPECT_EQ(series->GetTimeGeometry()->TimePointToTimeStep(editor->GetSelectedTimePoint()), 2u);
+  harness.ProcessEvents();
+  QvrexRenderWindow* axial = editor->GetQvrexRenderWindow("axial");
+  Screenshot shot(axial);
+  // Level window over 10..40: step 2 (30) is grey 170.
+  const QPointF c = axial->WorldToWidget(series->GetGeometry()->GetCenter());
+  EXPECT_NEAR(shot.Grey(static_cast<int>(c.x()) + 30, static_cast<int>(c.y()) + 30), 255.0 * (30 - 10) / 30, 2.5);
+}
+
+TEST_F(StdMultiWidgetEditorTest, TenRequestsInOneTurnRenderEachWindowOnce)
+{
+  Add(MakeRamp(), "ramp");
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  harness.ProcessEvents();
+  QHash<vtkRenderWindow*, int> renders;
+  vtkNew<vtkCallbackCommand> counter;
+  counter->SetClientData(&renders);
+  counter->SetCallback([](vtkObject* caller, unsigned long, void* data, void*) {
+    ++(*static_cast<QHash<vtkRenderWindow*, int>*>(data))[static_cast<vtkRenderWindow*>(caller)];
+  });
+  for (QvrexRenderWindow* window : editor->GetQvrexRenderWindows())
+    window->GetVtkRenderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+  for (int i = 0; i < 10; ++i)
+    editor->RequestUpdate();
+  EXPECT_TRUE(renders.isEmpty()) << "nothing renders before the event loop runs";
+  QTest::qWait(50);
+  ASSERT_EQ(renders.size(), 4);
+  for (auto it = renders.begin(); it != renders.end(); ++it)
+    EXPECT_EQ(it.value(), 1);
+  for (QvrexRenderWindow* window : editor->GetQvrexRenderWindows())
+    window->GetVtkRenderWindow()->RemoveObserver(counter);
+}
+
+TEST_F(StdMultiWidgetEditorTest, RenderEditorGetsOnePreferenceCallPerBurst)
+{
+  orvane::ExtensionType::registerType("CountingRenderEditor", &orvane::extensionTypeConstructHelper<CountingRenderEditor>,
+                                      &orvane::extensionTypeDeleteHelper<CountingRenderEditor>);
+  harness.GetWorkbench()->GetExtensionRegistry()->AddContribution(
+    "org.vrex.test.editors",
+    QString("<plugin><extension point=\"org.orvane.ui.editors\"><editor id=\"%1\" name=\"Counting\" "
+            "class=\"CountingRenderEditor\"/></extension></plugin>")
+      .arg(CountingRenderEditor::Id)
+      .toUtf8());
+  auto part = harness.OpenEditor(CountingRenderEditor::Id, orvane::IEditorInput::Pointer(new vrex::DataStorageEditorInput(
+                                                             harness.GetSetUp()->GetDataStorageService()->GetActiveDataStorage())));
+  auto* editor = dynamic_cast<CountingRenderEditor*>(part.GetPointer());
+  ASSERT_NE(editor, nullptr) << harness.Problems().join("\n").toStdString();
+  harness.ProcessEvents();
+  EXPECT_EQ(editor->calls, 1) << "one call after the control exists";
+  EXPECT_EQ(editor->GetDataStorage(), storage);
+  vrex::IPreferences* preferences = editor->GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_EQ(preferences->AbsolutePath(), std::string("/") + CountingRenderEditor::Id);
+  preferences->PutBool("Use constrained zooming and panning", false);
+  preferences->PutBool("Show level/window widget", false);
+  preferences->PutBool("PACS like mouse interaction", true);
+  preferences->PutInt("Render window widget colormap", 0);
+  preferences->PutBool("Render window individual decorations", true);
+  preferences->PutInt("crosshair gap size", 12);
+  EXPECT_EQ(editor->calls, 1) << "nothing before the event loop runs";
+  harness.ProcessEvents();
+  EXPECT_EQ(editor->calls, 2);
+}
+
+#include "QvrexStdMultiWidgetEditorTest.moc"
