@@ -266,7 +266,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
     bool image;
   };
   std::vector<Candidate> candidates;
-  for (const DataNode::Pointer& node : *storage->GetAll())
+  // Held: the storage hands out a new container, which the loop would outlive.
+  const DataStorage::SetOfObjects::ConstPointer all = storage->GetAll();
+  for (const DataNode::Pointer& node : *all)
   {
     if (node.IsNull() || !node->IsVisible(nullptr))
       continue;

@@ -63,6 +63,14 @@ QvrexStdMultiWidgetEditor::~QvrexStdMultiWidgetEditor() = default;
 
 void QvrexStdMultiWidgetEditor::CreateQtPartControl(QWidget* parent)
 {
+  // The control goes into the part's widget, whose layout the presentation
+  // may already have set.
+  auto* control = new QWidget(parent);
+  if (parent->layout())
+    parent->layout()->addWidget(control);
+  else
+    (new QVBoxLayout(parent))->addWidget(control);
+  parent = control;
   auto* layout = new QVBoxLayout(parent);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);

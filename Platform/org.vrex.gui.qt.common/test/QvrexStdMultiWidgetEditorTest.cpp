@@ -51,7 +51,7 @@ class CountingRenderEditor : public QvrexAbstractRenderEditor
 
 public:
   static const char* const Id;
-  void CreateQtPartControl(QWidget* parent) override { new QVBoxLayout(parent); }
+  void CreateQtPartControl(QWidget*) override {}
   void SetFocus() override {}
   QHash<QString, QvrexRenderWindow*> GetQvrexRenderWindows() const override { return {}; }
   vrex::Point3D GetSelectedPosition(const QString& = QString()) const override { return vrex::Point3D(); }
