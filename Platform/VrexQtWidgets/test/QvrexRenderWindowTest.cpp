@@ -4,6 +4,7 @@
 #include "QvrexMxNMultiWidget.h"
 #include "QvrexRenderWindow.h"
 #include "QvrexStdMultiWidget.h"
+#include "QvrexTestScreenshot.h"
 #include "vrexInteractionEventHandler.h"
 #include "vrexQtWidgetsMetaTypes.h"
 
@@ -80,52 +81,7 @@ vrex::DataNode::Pointer AddNode(vrex::DataStorage* storage, vrex::BaseData* data
   return node;
 }
 
-// The window's last frame, read back through VTK.
-struct Screenshot
-{
-  explicit Screenshot(QvrexRenderWindow* window)
-  {
-    window->ForceImmediateUpdate();
-    vtkNew<vtkWindowToImageFilter> grab;
-    grab->SetInput(window->GetVtkRenderWindow());
-    grab->SetInputBufferTypeToRGB();
-    grab->ReadFrontBufferOff();
-    grab->Update();
-    image = grab->GetOutput();
-    image->GetDimensions(dims);
-    height = window->height();
-    Save(window->GetName());
-  }
-  // Into $VREX_TEST_SCREENSHOT_DIR, when set, for a look by eye.
-  void Save(const QString& name) const
-  {
-    const QString directory = qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR");
-    if (directory.isEmpty())
-      return;
-    QImage picture(dims[0], dims[1], QImage::Format_RGB888);
-    for (int y = 0; y < dims[1]; ++y)
-      for (int x = 0; x < dims[0]; ++x)
-      {
-        int rgb[3];
-        Pixel(x, y, rgb);
-        picture.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
-      }
-    const QString test = QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    static int count = 0;
-    picture.save(QString("%1/%2.%3.%4.png").arg(directory, test, name).arg(++count));
-  }
-  // Colour at widget pixel (x, y), y from the top.
-  void Pixel(int x, int y, int rgb[3]) const
-  {
-    const int vy = dims[1] - 1 - y;
-    for (int c = 0; c < 3; ++c)
-      rgb[c] = x < 0 || x >= dims[0] || vy < 0 || vy >= dims[1] ? -1
-                                                                 : static_cast<int>(image->GetScalarComponentAsDouble(x, vy, 0, c));
-  }
-  vtkSmartPointer<vtkImageData> image;
-  int dims[3] = { 0, 0, 0 };
-  int height = 0;
-};
+using vrex::test::Screenshot;
 
 // Counts the slice events of a navigation controller.
 struct SliceEventCounter

@@ -4,6 +4,7 @@
 #include "QvrexAbstractRenderEditor.h"
 
 #include <vrexInteractionSchemeSwitcher.h>
+#include <vrexQtWidgetsMetaTypes.h>
 
 #include <QPointer>
 
@@ -26,11 +27,6 @@ public:
   QvrexAbstractMultiWidget* GetMultiWidget() const;
   virtual void SetMultiWidget(QvrexAbstractMultiWidget* multiWidget);
 
-  // A new layout for a multi-widget that has a free layout (the MxN one).
-  virtual void OnLayoutSet(int rows, int columns);
-  virtual void OnSynchronize(bool synchronized);
-  virtual void OnInteractionSchemeChanged(vrex::InteractionSchemeSwitcher::InteractionScheme scheme);
-
   // 0 without a multi-widget.
   int GetRowCount() const;
   int GetColumnCount() const;
@@ -49,6 +45,12 @@ public:
   void ForceImmediateUpdate(int requestType = REQUEST_UPDATE_ALL) override;
   vrex::TimeNavigationController* GetTimeNavigationController() const override;
   QHash<QString, vrex::SliceNavigationController*> GetSliceNavigationControllers() const override;
+
+public Q_SLOTS:
+  // A new layout for a multi-widget that has a free layout (the MxN one).
+  virtual void OnLayoutSet(int rows, int columns);
+  virtual void OnSynchronize(bool synchronized);
+  virtual void OnInteractionSchemeChanged(vrex::InteractionSchemeSwitcher::InteractionScheme scheme);
 
 private:
   QPointer<QvrexAbstractMultiWidget> m_MultiWidget;

@@ -4,6 +4,8 @@
 #include "QvrexStdMultiWidgetEditor.h"
 
 #include <QvrexStdMultiWidget.h>
+#include <vrexInteractionEventHandler.h>
+#include <QvrexTestScreenshot.h>
 #include <vrexWorkbenchHarness.h>
 
 #include <orvaneExtensionRegistry.h>
@@ -21,6 +23,7 @@
 #include <itkImage.h>
 #include <itkImageRegionIteratorWithIndex.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSurfaceFormat>
@@ -96,30 +99,7 @@ vrex::Image::Pointer MakeRamp()
   return out;
 }
 
-struct Screenshot
-{
-  explicit Screenshot(QvrexRenderWindow* window)
-  {
-    window->ForceImmediateUpdate();
-    vtkNew<vtkWindowToImageFilter> grab;
-    grab->SetInput(window->GetVtkRenderWindow());
-    grab->SetInputBufferTypeToRGB();
-    grab->ReadFrontBufferOff();
-    grab->Update();
-    image = grab->GetOutput();
-    image->GetDimensions(dims);
-  }
-  // Grey (red channel) at widget pixel (x, y), y from the top; -1 outside.
-  int Grey(int x, int y) const
-  {
-    const int vy = dims[1] - 1 - y;
-    if (x < 0 || x >= dims[0] || vy < 0 || vy >= dims[1])
-      return -1;
-    return static_cast<int>(image->GetScalarComponentAsDouble(x, vy, 0, 0));
-  }
-  vtkSmartPointer<vtkImageData> image;
-  int dims[3] = { 0, 0, 0 };
-};
+using vrex::test::Screenshot;
 
 class StdMultiWidgetEditorTest : public ::testing::Test
 {
@@ -323,6 +303,20 @@ TEST_F(StdMultiWidgetEditorTest, RenderEditorGetsOnePreferenceCallPerBurst)
   EXPECT_EQ(editor->calls, 1) << "nothing before the event loop runs";
   harness.ProcessEvents();
   EXPECT_EQ(editor->calls, 2);
+}
+
+TEST_F(StdMultiWidgetEditorTest, ToolBarRequestsReachTheMultiWidget)
+{
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  QvrexAbstractMultiWidget* multiWidget = editor->GetMultiWidget();
+  editor->OnSynchronize(false);
+  EXPECT_FALSE(multiWidget->IsSynchronized());
+  editor->OnInteractionSchemeChanged(vrex::InteractionSchemeSwitcher::PACS);
+  EXPECT_EQ(multiWidget->GetInteractionEventHandler()->GetInteractionScheme(), vrex::InteractionSchemeSwitcher::PACS);
+  editor->OnLayoutSet(3, 3);
+  EXPECT_EQ(editor->GetRowCount(), 2) << "the standard display keeps its 2 x 2 grid";
+  EXPECT_EQ(editor->GetQvrexRenderWindows().size(), 4);
 }
 
 #include "QvrexStdMultiWidgetEditorTest.moc"
