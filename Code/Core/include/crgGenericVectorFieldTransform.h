@@ -209,8 +209,6 @@ private:
 
 extern template class GenericVectorFieldTransform<double, 2, 2>;
 extern template class GenericVectorFieldTransform<double, 3, 3>;
-extern template class GenericVectorFieldTransform<double, 2, 3>;
-extern template class GenericVectorFieldTransform<double, 3, 2>;
 } // namespace itk
 
 #ifndef ITK_MANUAL_INSTANTIATION

@@ -49,8 +49,6 @@ namespace crg
 
     extern template class InvertingRegistrationKernel<2, 2>;
     extern template class InvertingRegistrationKernel<3, 3>;
-    extern template class InvertingRegistrationKernel<2, 3>;
-    extern template class InvertingRegistrationKernel<3, 2>;
   } // namespace core
 } // namespace crg
 

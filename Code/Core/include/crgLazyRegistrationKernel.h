@@ -98,8 +98,6 @@ namespace crg
 
     extern template class LazyRegistrationKernel<2, 2>;
     extern template class LazyRegistrationKernel<3, 3>;
-    extern template class LazyRegistrationKernel<2, 3>;
-    extern template class LazyRegistrationKernel<3, 2>;
   } // namespace core
 } // namespace crg
 

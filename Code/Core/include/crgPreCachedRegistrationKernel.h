@@ -72,8 +72,6 @@ namespace crg
 
     extern template class PreCachedRegistrationKernel<2, 2>;
     extern template class PreCachedRegistrationKernel<3, 3>;
-    extern template class PreCachedRegistrationKernel<2, 3>;
-    extern template class PreCachedRegistrationKernel<3, 2>;
   } // namespace core
 } // namespace crg
 

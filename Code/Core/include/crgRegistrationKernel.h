@@ -68,8 +68,6 @@ namespace crg
 
     extern template class RegistrationKernel<2, 2>;
     extern template class RegistrationKernel<3, 3>;
-    extern template class RegistrationKernel<2, 3>;
-    extern template class RegistrationKernel<3, 2>;
   } // namespace core
 } // namespace crg
 

@@ -67,8 +67,6 @@ namespace crg
 
       extern template class TransformGenerationFunctor<2, 2>;
       extern template class TransformGenerationFunctor<3, 3>;
-      extern template class TransformGenerationFunctor<2, 3>;
-      extern template class TransformGenerationFunctor<3, 2>;
     } // namespace functors
   } // namespace core
 } // namespace crg

@@ -388,7 +388,8 @@ TEST_F(vrexSceneIO, DamagedScenesAddNothing)
     }
     catch (const vrex::Exception& error)
     {
-      EXPECT_NE(std::string::npos, std::string(error.what()).find("damaged")) << c.name << ": " << error.what();
+      EXPECT_EQ(0u, std::string(error.what()).find("Cannot load the scene in \"" + directory.string() + "\": "))
+        << c.name << ": " << error.what();
     }
     EXPECT_EQ(0u, loaded->GetAll()->size()) << c.name;
   }
