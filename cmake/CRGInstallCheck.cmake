@@ -5,6 +5,7 @@
 # users) and runs COMMAND there, "@PREFIX@" in its arguments replaced by the
 # prefix. Fails when the installation or the command fails. Tests of the
 # install tree use it.
+cmake_minimum_required(VERSION 3.22)
 if(NOT BUILD_DIR OR NOT PREFIX OR NOT COMMAND)
   message(FATAL_ERROR "CRGInstallCheck: BUILD_DIR, PREFIX and COMMAND are needed")
 endif()

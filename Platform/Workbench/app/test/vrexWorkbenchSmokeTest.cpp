@@ -18,14 +18,14 @@ namespace
 {
 using RGBImage = itk::Image<itk::RGBPixel<unsigned char>, 2>;
 
-struct Run
+struct ProgramRun
 {
   int exitCode = -1;
   QString output;
 };
 
 // The real program, as a user starts it, with the test plug-in folder.
-Run runWorkbench(const QStringList& arguments)
+ProgramRun runWorkbench(const QStringList& arguments)
 {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -35,7 +35,7 @@ Run runWorkbench(const QStringList& arguments)
   const QString preferences = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/smoke-preferences.xml";
   process.start(VREX_WORKBENCH_PROGRAM,
                 QStringList({"--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences", preferences}) + arguments);
-  Run run;
+  ProgramRun run;
   if (!process.waitForFinished(180000))
   {
     process.kill();
@@ -49,7 +49,7 @@ Run runWorkbench(const QStringList& arguments)
 TEST(VrexWorkbenchSmoke, ScreenshotShowsTheOpenedViewAndTheLoadedHead)
 {
   const QString png = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/workbench.png";
-  const Run run = runWorkbench({"--no-intro", "/usr/share/mricron/templates/ch2.nii.gz", "--open-view",
+  const ProgramRun run = runWorkbench({"--no-intro", "/usr/share/mricron/templates/ch2.nii.gz", "--open-view",
                                 "org.vrex.test.host.views.color", "--screenshot", png, "--quit-after", "20000"});
   ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
@@ -69,12 +69,12 @@ TEST(VrexWorkbenchSmoke, ScreenshotShowsTheOpenedViewAndTheLoadedHead)
     colourPixels += pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 255;
   }
   EXPECT_GE(colourPixels, 100u * 100u);
-  EXPECT_TRUE(run.output.contains("ch2")) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("loaded the node ch2")) << run.output.toStdString();
 }
 
 TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
 {
-  const Run run = runWorkbench({"--list-plugins"});
+  const ProgramRun run = runWorkbench({"--list-plugins"});
   ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(QRegularExpression("^org\\.vrex\\.test\\.host\\t1\\.0\\tACTIVE\\t.*liborg_vrex_test_host\\.so$",
                                  QRegularExpression::MultilineOption)
@@ -89,7 +89,7 @@ TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
 TEST(VrexWorkbenchSmoke, AFileThatFailsToLoadMakesTheScreenshotRunFail)
 {
   const QString png = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/failed.png";
-  const Run run = runWorkbench({"--no-intro", "/no/such/image.nrrd", "--screenshot", png, "--quit-after", "3000"});
+  const ProgramRun run = runWorkbench({"--no-intro", "/no/such/image.nrrd", "--screenshot", png, "--quit-after", "3000"});
   EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("/no/such/image.nrrd")) << run.output.toStdString();
 }
