@@ -1,12 +1,16 @@
 #include "vrexImageMappingHelper.h"
 
 #include "vrexImageMappingHelper.tpp"
+#include "vrexRegistrationHelper.h"
 
 #include <vrexException.h>
 #include <vrexImageAccessByItk.h>
 #include <vrexImageReadAccessor.h>
 #include <vrexImageTimeSelector.h>
 #include <vrexLabelSetImage.h>
+
+#include <cmath>
+#include <set>
 
 namespace vrex
 {
@@ -21,6 +25,24 @@ namespace vrex
                                        bool, double, ImageMappingInterpolator::Type);
     VREX_MAPPED_PIXEL_TYPES(VREX_DECLARE_DO_VREX_MAP)
 #undef VREX_DECLARE_DO_VREX_MAP
+
+    void copyMappedStep(const Image* mapped, Image* result, TimeStepType t)
+    {
+      // The mapped step must fit its result step before anything is copied.
+      const auto target = result->GetVolumeData(static_cast<int>(t), 0);
+      const auto source = mapped->GetVolumeData(0, 0);
+      if (mapped->GetPixelType(0) != result->GetPixelType(0) ||
+          source->GetNumberOfPixels() != target->GetNumberOfPixels())
+      {
+        throw AccessByItkException(
+          "Cannot copy the mapped time step " + std::to_string(t) + " into the result: the mapped volume has " +
+          std::to_string(source->GetNumberOfPixels()) + " voxels of type " + mapped->GetPixelType(0).GetTypeAsString() +
+          ", the result's time step " + std::to_string(target->GetNumberOfPixels()) + " voxels of type " +
+          result->GetPixelType(0).GetTypeAsString() + ".");
+      }
+      ImageReadAccessor accessor(mapped);
+      result->SetVolume(accessor.GetData(), static_cast<int>(t), 0);
+    }
 
     /** Maps a one-step image by the typed mapping of its pixel type and dimension. */
     Image::Pointer mapTypedImage(const Image* input,
@@ -140,6 +162,121 @@ namespace vrex
       return map(input, registration->GetRegistration(), throwOnOutOfInputAreaError, paddingValue, resultGeometry,
                  throwOnMappingError, errorValue, interpolatorType);
     }
+
+    Image::Pointer refineGeometry(const Image* input, const crg::core::RegistrationBase* registration,
+                                  bool throwOnError)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed registration pointer is nullptr.";
+      }
+      if (input == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed image pointer is nullptr.";
+      }
+      auto transform = VREXRegistrationHelper::getAffineMatrix(registration, false);
+      if (transform.IsNull())
+      {
+        if (throwOnError)
+        {
+          vrexThrow() << "Cannot refine image geometry. Registration does not contain a suitable direct mapping "
+                         "kernel (3D affine transformation or compatible required).";
+        }
+        return nullptr;
+      }
+
+      // The clone keeps the input's class, so a label set stays a label set.
+      Image::Pointer result = input->Clone();
+      auto* timeGeometry = result->GetTimeGeometry();
+      // A geometry object shared by several steps is moved once.
+      std::set<const BaseGeometry*> moved;
+      for (TimeStepType t = 0; t < timeGeometry->CountTimeSteps(); ++t)
+      {
+        BaseGeometry::Pointer stepGeometry = timeGeometry->GetGeometryForTimeStep(t);
+        if (stepGeometry.IsNotNull() && moved.insert(stepGeometry.GetPointer()).second)
+        {
+          stepGeometry->Compose(transform, false);
+        }
+      }
+      timeGeometry->Update();
+      return result;
+    }
+
+    Image::Pointer refineGeometry(const Image* input, const CRGRegistrationWrapper* registration, bool throwOnError)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed registration wrapper pointer is nullptr.";
+      }
+      if (registration->GetRegistration() == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed registration wrapper containes no registration.";
+      }
+      if (input == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed image pointer is nullptr.";
+      }
+      return refineGeometry(input, registration->GetRegistration(), throwOnError);
+    }
+
+    bool canRefineGeometry(const crg::core::RegistrationBase* registration)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow() << "Cannot check refine capability of registration. Passed registration pointer is nullptr.";
+      }
+      return VREXRegistrationHelper::getAffineMatrix(registration, false).IsNotNull();
+    }
+
+    bool canRefineGeometry(const CRGRegistrationWrapper* registration)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow()
+          << "Cannot check refine capability of registration. Passed registration wrapper pointer is nullptr.";
+      }
+      if (registration->GetRegistration() == nullptr)
+      {
+        vrexThrow()
+          << "Cannot check refine capability of registration. Passed registration wrapper containes no registration.";
+      }
+      return canRefineGeometry(registration->GetRegistration());
+    }
+
+    BaseGeometry::Pointer GenerateSuperSampledGeometry(const BaseGeometry* geometry,
+                                                       double xScaling,
+                                                       double yScaling,
+                                                       double zScaling)
+    {
+      if (geometry == nullptr)
+      {
+        vrexThrow() << "Cannot generate super sampled geometry. Passed geometry pointer is nullptr.";
+      }
+      const double factors[3] = { xScaling, yScaling, zScaling };
+      for (unsigned int axis = 0; axis < 3; ++axis)
+      {
+        if (!std::isfinite(factors[axis]) || factors[axis] <= 0.0)
+        {
+          vrexThrow() << "Cannot generate super sampled geometry. Scaling factor of axis " << axis
+                      << " is not a positive finite number: " << factors[axis] << ".";
+        }
+      }
+
+      BaseGeometry::Pointer result = geometry->Clone();
+      // Both bounds of an axis scale with its factor, so that the physical start (origin plus
+      // minimum times spacing) and the extent stay where they were for any minimum.
+      auto bounds = geometry->GetBounds();
+      Vector3D spacing = geometry->GetSpacing();
+      for (unsigned int axis = 0; axis < 3; ++axis)
+      {
+        bounds[2 * axis] *= factors[axis];
+        bounds[2 * axis + 1] *= factors[axis];
+        spacing[axis] /= factors[axis];
+      }
+      result->SetBounds(bounds);
+      result->SetSpacing(spacing, false);
+      return result;
+    }
   } // namespace ImageMappingHelper
 } // namespace vrex
 
@@ -183,19 +320,6 @@ void doMapTimesteps(const vrex::Image* input,
                                                                                                      : nullptr,
                                                              throwOnMappingError, errorValue, interpolatorType);
 
-    // The mapped step must fit its result step before anything is copied.
-    const auto target = result->GetVolumeData(static_cast<int>(t), 0);
-    const auto source = mapped->GetVolumeData(0, 0);
-    if (mapped->GetPixelType(0) != result->GetPixelType(0) ||
-        source->GetNumberOfPixels() != target->GetNumberOfPixels())
-    {
-      throw vrex::AccessByItkException(
-        "Cannot copy the mapped time step " + std::to_string(t) + " into the result: the mapped volume has " +
-        std::to_string(source->GetNumberOfPixels()) + " voxels of type " + mapped->GetPixelType(0).GetTypeAsString() +
-        ", the result's time step " + std::to_string(target->GetNumberOfPixels()) + " voxels of type " +
-        result->GetPixelType(0).GetTypeAsString() + ".");
-    }
-    vrex::ImageReadAccessor accessor(mapped);
-    result->SetVolume(accessor.GetData(), static_cast<int>(t), 0);
+    vrex::detail::copyMappedStep(mapped, result, t);
   }
 }
