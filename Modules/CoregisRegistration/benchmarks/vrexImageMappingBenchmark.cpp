@@ -1,13 +1,16 @@
-// Cost of mapping a 256^3 short image through a registration: the framework's
-// image mapping task against a plain ITK resample filter with the same
-// transform, grid and interpolator (the ratio is the framework's overhead),
+// Cost of mapping a 256^3 short image through a registration: the toolkit's
+// entry point (typed view, task, copy into a toolkit image) and the
+// framework's image mapping task against a plain ITK resample filter with the
+// same transform, grid and interpolator (the ratios are the overheads),
 // for a matrix and a displacement-field registration, at 1, 2, 4 and all
 // threads.
+#include "vrexImageMappingHelper.h"
 #include "vrexImageMappingHelperInternal.h"
 #include "vrexRegistrationMappingInstances.h"
 
 #include <crgGenericVectorFieldTransform.h>
 #include <crgPreCachedRegistrationKernel.h>
+#include <vrexImageCast.h>
 
 #include <itkDisplacementFieldTransform.h>
 #include <itkEuler3DTransform.h>
@@ -152,7 +155,8 @@ namespace
   {
     Task = 0,
     PlainITK = 1,
-    ITKDisplacementField = 2
+    ITKDisplacementField = 2,
+    ToolkitEntryPoint = 3
   };
 
   void mapImage(benchmark::State& state)
@@ -169,9 +173,22 @@ namespace
     const Setup& s = setup(field);
     itk::MultiThreaderBase::SetGlobalDefaultNumberOfThreads(threads);
     auto grid = crg::core::createFieldRepresentation(*image);
+    vrex::Image::Pointer toolkitImage;
+    if (path == ToolkitEntryPoint)
+    {
+      toolkitImage = vrex::ImportItkImage(image.GetPointer());
+    }
     for (auto _ : state)
     {
       ImageType::Pointer result;
+      if (path == ToolkitEntryPoint)
+      {
+        // Onto the image's own grid, as the other rows.
+        auto mapped = vrex::ImageMappingHelper::map(toolkitImage, s.registration.GetPointer(), false, 0.0, nullptr,
+                                                    false, 0.0, vrex::ImageMappingInterpolator::Linear);
+        benchmark::DoNotOptimize(mapped.GetPointer());
+        continue;
+      }
       if (path == Task)
       {
         auto task = crg::core::ImageMappingTaskOf<short, 3>::New();
@@ -210,7 +227,7 @@ namespace
     const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const int field : { 0, 1 })
     {
-      for (const int path : { Task, PlainITK, ITKDisplacementField })
+      for (const int path : { ToolkitEntryPoint, Task, PlainITK, ITKDisplacementField })
       {
         if (path == ITKDisplacementField && field == 0)
         {

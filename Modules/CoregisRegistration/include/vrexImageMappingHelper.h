@@ -54,6 +54,31 @@ namespace vrex
                                                       bool throwOnMappingError,
                                                       const double& errorValue,
                                                       ImageMappingInterpolator::Type interpolatorType);
+
+    /** A clone of the image whose every time step is placed by the affine transform of the
+     * registration's direct kernel (pixels untouched; label sets stay label sets). Null when the
+     * registration has no 3D affine direct kernel and throwOnError is false; vrex::Exception
+     * when it is true and for null arguments. */
+    VREXCOREGISREGISTRATION_EXPORT Image::Pointer refineGeometry(const Image* input,
+                                                                 const crg::core::RegistrationBase* registration,
+                                                                 bool throwOnError);
+    VREXCOREGISREGISTRATION_EXPORT Image::Pointer refineGeometry(const Image* input,
+                                                                 const CRGRegistrationWrapper* registration,
+                                                                 bool throwOnError);
+
+    /** Whether refineGeometry gives an image for the registration. Throws vrex::Exception for null
+     * arguments. */
+    VREXCOREGISREGISTRATION_EXPORT bool canRefineGeometry(const crg::core::RegistrationBase* registration);
+    VREXCOREGISREGISTRATION_EXPORT bool canRefineGeometry(const CRGRegistrationWrapper* registration);
+
+    /** A clone of the geometry with spacing s / f and bounds b * f per axis: the grid is finer
+     * (f > 1) or coarser (f < 1) over the same physical region, with the origin and orientation
+     * kept. Throws vrex::Exception for a null geometry or a factor that is not positive and
+     * finite. */
+    VREXCOREGISREGISTRATION_EXPORT BaseGeometry::Pointer GenerateSuperSampledGeometry(const BaseGeometry* geometry,
+                                                                                      double xScaling,
+                                                                                      double yScaling,
+                                                                                      double zScaling);
   } // namespace ImageMappingHelper
 } // namespace vrex
 

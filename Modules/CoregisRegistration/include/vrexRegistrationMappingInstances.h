@@ -13,6 +13,7 @@
 #include <crgImageMappingTask.h>
 #include <crgPointSetByModelPerformer.h>
 #include <crgPointSetMappingPerformerLoadPolicy.h>
+#include <crgPointSetMappingTask.h>
 #include <crgRegistration.h>
 
 #include <itkDefaultStaticMeshTraits.h>
@@ -66,6 +67,8 @@ namespace crg
                                                                   DefaultPointSetType>;
     using PointSetMappingStackType = PointSetMappingPerformerStack<PointSetMappingPerformerBaseType>;
     using PointSetMappingStaticStackType = PointSetMappingPerformerStaticStack<PointSetMappingPerformerBaseType>;
+    using PointSetMappingTaskType = PointSetMappingTask<Registration<3, 3>, DefaultPointSetType, DefaultPointSetType,
+                                                        PointSetMappingPerformerLoadPolicy>;
 
 #define VREX_DECLARE_IMAGE_MAPPING_STACK_NAMES(T, N)                                                      \
   using ImageMappingStaticStack##N##2D = ImageMappingStaticStackOf<T, 2>;                                 \
@@ -132,7 +135,11 @@ VREX_MAPPED_PIXEL_TYPES(VREX_EXTERN_IMAGE_MAPPING_CLASSES)
   PREFIX template class ::crg::core::services::StaticServiceStack<                                                    \
     ::crg::core::PointSetMappingStackType,                                                                             \
     ::crg::core::services::DefaultSLStaticPolicy<::crg::core::PointSetMappingStackType>,                               \
-    ::crg::core::services::FastLockedThreadingStaticPolicy>;
+    ::crg::core::services::FastLockedThreadingStaticPolicy>;                                                           \
+  PREFIX template class ::crg::core::PointSetMappingTask<::crg::core::Registration<3, 3>,                              \
+                                                         ::crg::core::DefaultPointSetType,                             \
+                                                         ::crg::core::DefaultPointSetType,                             \
+                                                         ::crg::core::PointSetMappingPerformerLoadPolicy>;
 
 VREX_POINT_SET_MAPPING_CLASSES(extern)
 extern template class ::crg::core::MappingTaskBase<::crg::core::Registration<2, 2>>;

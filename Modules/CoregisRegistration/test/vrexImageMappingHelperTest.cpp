@@ -2,6 +2,7 @@
 // single images, time series and label sets, result grids and refusals.
 #include "vrexImageMappingHelper.h"
 #include "vrexImageMappingHelperInternal.h"
+#include "vrexImageTestSupport.h"
 #include "vrexMappingTestSupport.h"
 
 #include "crgTestHelpers.h"
@@ -24,6 +25,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -34,112 +37,10 @@ namespace
   using ShortImage3D = itk::Image<short, 3>;
   using ShortImage2D = itk::Image<short, 2>;
 
-  template <class TImage>
-  typename TImage::Pointer readDownsampled(const char* path, double spacing)
-  {
-    auto reader = itk::ImageFileReader<TImage>::New();
-    reader->SetFileName(path);
-    reader->Update();
-    auto image = reader->GetOutput();
-    auto resampler = itk::ResampleImageFilter<TImage, TImage>::New();
-    typename TImage::SizeType size;
-    typename TImage::SpacingType newSpacing;
-    for (unsigned int d = 0; d < TImage::ImageDimension; ++d)
-    {
-      newSpacing[d] = spacing;
-      size[d] = static_cast<itk::SizeValueType>(image->GetLargestPossibleRegion().GetSize()[d] *
-                                                image->GetSpacing()[d] / spacing);
-    }
-    resampler->SetInput(image);
-    resampler->SetSize(size);
-    resampler->SetOutputSpacing(newSpacing);
-    resampler->SetOutputOrigin(image->GetOrigin());
-    resampler->SetOutputDirection(image->GetDirection());
-    resampler->Update();
-    return resampler->GetOutput();
-  }
-
   ShortImage3D::Pointer head()
   {
-    static ShortImage3D::Pointer image = readDownsampled<ShortImage3D>("/usr/share/mricron/templates/ch2.nii.gz", 6.0);
+    static ShortImage3D::Pointer image = readDownsampled<ShortImage3D>(HeadPath, 6.0);
     return image;
-  }
-
-  /** An image geometry of n voxels per axis (n[2] = 0 gives a 2D geometry), rotated about z. */
-  vrex::Geometry3D::Pointer makeGeometry(const unsigned int n[3], const double spacing[3], const double origin[3],
-                                         double angle)
-  {
-    auto geometry = vrex::Geometry3D::New();
-    geometry->SetImageGeometry(true);
-    itk::Matrix<double, 3, 3> matrix;
-    matrix.SetIdentity();
-    matrix[0][0] = std::cos(angle) * spacing[0];
-    matrix[0][1] = -std::sin(angle) * spacing[1];
-    matrix[1][0] = std::sin(angle) * spacing[0];
-    matrix[1][1] = std::cos(angle) * spacing[1];
-    matrix[2][2] = spacing[2];
-    vrex::Point3D o;
-    for (unsigned int d = 0; d < 3; ++d)
-    {
-      o[d] = origin[d];
-    }
-    geometry->SetIndexToWorldTransformByMatrix(matrix, o);
-    const double bounds[6] = { 0, static_cast<double>(n[0]), 0, static_cast<double>(n[1]), 0, static_cast<double>(n[2]) };
-    geometry->SetBounds(bounds);
-    return geometry;
-  }
-
-  /** The ITK expectation: the inverse kernel's model, an interpolator of the type, the grid. */
-  template <class TImage>
-  typename TImage::Pointer resampleLikeITK(const TImage* input, const RegistrationType<TImage::ImageDimension>* registration,
-                                           const vrex::BaseGeometry* geometry,
-                                           vrex::ImageMappingInterpolator::Type interpolator, double padding)
-  {
-    constexpr unsigned int D = TImage::ImageDimension;
-    auto filter = itk::ResampleImageFilter<TImage, TImage, double, double>::New();
-    filter->SetInput(input);
-    filter->SetTransform(dynamic_cast<const KernelType<D>*>(registration->getInverseMapping())->getTransformModel());
-    filter->SetInterpolator(generateInterpolator<TImage>(interpolator));
-    typename TImage::SizeType size;
-    typename TImage::SpacingType spacing;
-    typename TImage::PointType origin;
-    typename TImage::DirectionType direction;
-    const auto& matrix = geometry->GetIndexToWorldTransform()->GetMatrix();
-    for (unsigned int i = 0; i < D; ++i)
-    {
-      size[i] = static_cast<itk::SizeValueType>(geometry->GetBounds()[2 * i + 1] - geometry->GetBounds()[2 * i]);
-      spacing[i] = geometry->GetSpacing()[i];
-      origin[i] = geometry->GetOrigin()[i];
-      for (unsigned int j = 0; j < D; ++j)
-      {
-        direction[i][j] = matrix[i][j] / geometry->GetSpacing()[j];
-      }
-    }
-    filter->SetSize(size);
-    filter->SetOutputSpacing(spacing);
-    filter->SetOutputOrigin(origin);
-    filter->SetOutputDirection(direction);
-    filter->SetDefaultPixelValue(static_cast<typename TImage::PixelType>(padding));
-    filter->Update();
-    return filter->GetOutput();
-  }
-
-  template <class TImage>
-  std::size_t differences(const vrex::Image* image, const TImage* expected)
-  {
-    auto view = vrex::ImageToItkImage<typename TImage::PixelType, TImage::ImageDimension>(image);
-    EXPECT_EQ(view->GetLargestPossibleRegion().GetSize(), expected->GetLargestPossibleRegion().GetSize());
-    if (view->GetLargestPossibleRegion().GetSize() != expected->GetLargestPossibleRegion().GetSize())
-    {
-      return std::numeric_limits<std::size_t>::max();
-    }
-    const auto count = expected->GetLargestPossibleRegion().GetNumberOfPixels();
-    std::size_t different = 0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      different += view->GetBufferPointer()[i] == expected->GetBufferPointer()[i] ? 0 : 1;
-    }
-    return different;
   }
 
   RegistrationType<3>::Pointer rigid3D()
@@ -200,7 +101,7 @@ TEST(ImageMappingHelperTest, SingleImagesEqualITK)
 TEST(ImageMappingHelperTest, TwoDimensionalSlices)
 {
   auto slice = readDownsampled<ShortImage2D>(
-    "/usr/share/doc/insighttoolkit5-examples/examples/Data/BrainProtonDensitySlice.png", 1.5);
+    SlicePath, 1.5);
   auto input = vrex::ImportItkImage(slice.GetPointer());
   auto euler = itk::Euler2DTransform<double>::New();
   euler->SetAngle(0.1);
@@ -242,32 +143,8 @@ TEST(ImageMappingHelperTest, TwoDimensionalSlices)
 TEST(ImageMappingHelperTest, TimeSeriesStepByStep)
 {
   // Four steps of the head, each with its own intensities and time bounds.
-  auto series = vrex::Image::New();
-  const unsigned int sizes[4] = { static_cast<unsigned int>(head()->GetLargestPossibleRegion().GetSize()[0]),
-                                  static_cast<unsigned int>(head()->GetLargestPossibleRegion().GetSize()[1]),
-                                  static_cast<unsigned int>(head()->GetLargestPossibleRegion().GetSize()[2]), 4 };
-  auto single = vrex::ImportItkImage(head().GetPointer());
-  auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-  timeGeometry->Initialize(single->GetGeometry(), 4);
-  timeGeometry->SetFirstTimePoint(100.0);
-  timeGeometry->SetStepDuration(250.0);
-  series->Initialize(vrex::MakePixelTypeOfPixel<short>(), *timeGeometry, 1, 4);
   std::vector<ShortImage3D::Pointer> steps;
-  for (int t = 0; t < 4; ++t)
-  {
-    auto step = makeImage<ShortImage3D>(head()->GetLargestPossibleRegion().GetSize(), head()->GetSpacing(),
-                                        [t](const ShortImage3D::IndexType&) { return static_cast<short>(0); });
-    step->SetOrigin(head()->GetOrigin());
-    step->SetDirection(head()->GetDirection());
-    const auto count = step->GetLargestPossibleRegion().GetNumberOfPixels();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      step->GetBufferPointer()[i] = static_cast<short>(head()->GetBufferPointer()[i] * (t + 1) - 20 * t);
-    }
-    series->SetVolume(step->GetBufferPointer(), t, 0);
-    steps.push_back(step);
-  }
-  (void)sizes;
+  auto series = makeSeries<short>(head(), 4, steps);
 
   auto registration = rigid3D();
   auto mapped = map3D(series, registration, reference3D(), vrex::ImageMappingInterpolator::Linear);
@@ -453,5 +330,109 @@ TEST(ImageMappingHelperTest, ConcurrentMappingsEqualSequentialOnes)
     ASSERT_TRUE(concurrent[i].IsNotNull());
     auto expected = vrex::ImageToItkImage<short, 3>(sequential[i]);
     EXPECT_EQ(differences<ShortImage3D>(concurrent[i], expected.GetPointer()), 0u) << i;
+  }
+}
+
+namespace
+{
+  using AtlasImage = itk::Image<unsigned short, 3>;
+
+  /** The labels of an atlas text file ("value name ..." per line). */
+  vrex::LabelSetImage::ConstLabelVector atlasLabels(const std::string& path)
+  {
+    vrex::LabelSetImage::ConstLabelVector labels;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+    {
+      std::istringstream fields(line);
+      int value = 0;
+      std::string name;
+      if (fields >> value >> name)
+      {
+        labels.push_back(vrex::Label::New(static_cast<unsigned short>(value), name).GetPointer());
+      }
+    }
+    return labels;
+  }
+
+  std::set<unsigned short> valuesOf(const AtlasImage* image)
+  {
+    const auto count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+    return std::set<unsigned short>(image->GetBufferPointer(), image->GetBufferPointer() + count);
+  }
+} // namespace
+
+TEST(ImageMappingHelperTest, AtlasLabelSetsLayerByLayer)
+{
+  const std::string directory = "/usr/share/mricron/templates/";
+  const AtlasImage::Pointer layers[2] = { readDownsampled<AtlasImage>((directory + "aal.nii.gz").c_str(), 6.0, true),
+                                          readDownsampled<AtlasImage>((directory + "brodmann.nii.gz").c_str(), 6.0,
+                                                                      true) };
+  auto labelSet = vrex::LabelSetImage::New();
+  labelSet->InitializeByItk(layers[0].GetPointer());
+  labelSet->SetVolume(layers[0]->GetBufferPointer());
+  const auto aalLabels = atlasLabels(directory + "aal.nii.txt");
+  ASSERT_GT(aalLabels.size(), 100u);
+  labelSet->ReplaceGroupLabels(0, aalLabels);
+  // Label values are unique over all layers: the second atlas's areas become 1000 + n.
+  auto* brodmann = layers[1].GetPointer();
+  for (std::size_t i = 0; i < brodmann->GetLargestPossibleRegion().GetNumberOfPixels(); ++i)
+  {
+    auto& value = brodmann->GetBufferPointer()[i];
+    value = static_cast<unsigned short>(value == 0 ? 0 : value + 1000);
+  }
+  vrex::LabelSetImage::ConstLabelVector brodmannLabels;
+  for (unsigned short value : valuesOf(layers[1]))
+  {
+    if (value != 0)
+    {
+      brodmannLabels.push_back(vrex::Label::New(value, "BA" + std::to_string(value - 1000)).GetPointer());
+    }
+  }
+  ASSERT_GT(brodmannLabels.size(), 20u);
+  labelSet->AddLayer(brodmannLabels);
+  labelSet->SetActiveLayer(1);
+  labelSet->SetVolume(layers[1]->GetBufferPointer());
+  labelSet->SetActiveLabel(brodmannLabels[3]->GetValue());
+
+  for (auto registration : { rigid3D(), field3D() })
+  {
+    for (int type = 1; type <= 5; ++type)
+    {
+      SCOPED_TRACE("interpolator " + std::to_string(type));
+      const auto interpolator = static_cast<vrex::ImageMappingInterpolator::Type>(type);
+      auto mapped = map3D(labelSet, registration, reference3D(), interpolator);
+      auto* mappedSet = dynamic_cast<vrex::LabelSetImage*>(mapped.GetPointer());
+      ASSERT_NE(mappedSet, nullptr);
+      EXPECT_EQ(labelSet->GetActiveLayer(), 1u);
+      EXPECT_EQ(mappedSet->GetNumberOfLayers(), 2u);
+      EXPECT_EQ(mappedSet->GetActiveLayer(), 1u);
+      ASSERT_NE(mappedSet->GetActiveLabel(), nullptr);
+      EXPECT_EQ(mappedSet->GetActiveLabel()->GetValue(), brodmannLabels[3]->GetValue());
+      for (unsigned int layer = 0; layer < 2; ++layer)
+      {
+        EXPECT_EQ(mappedSet->GetLabelValuesByGroup(layer), labelSet->GetLabelValuesByGroup(layer));
+      }
+      EXPECT_EQ(mappedSet->GetLabel(aalLabels[5]->GetValue())->GetName(), aalLabels[5]->GetName());
+
+      auto clone = mappedSet->Clone();
+      for (unsigned int layer = 0; layer < 2; ++layer)
+      {
+        clone->SetActiveLayer(layer);
+        auto expected = resampleLikeITK<AtlasImage>(layers[layer], registration, reference3D(), interpolator, 11.0);
+        EXPECT_EQ(differences<AtlasImage>(clone, expected), 0u) << "layer " << layer;
+        if (interpolator == vrex::ImageMappingInterpolator::Nearest)
+        {
+          auto allowed = valuesOf(layers[layer]);
+          allowed.insert(11);
+          auto view = vrex::ImageToItkImage<unsigned short, 3>(clone);
+          for (unsigned short value : valuesOf(view))
+          {
+            EXPECT_EQ(allowed.count(value), 1u) << value << " in layer " << layer;
+          }
+        }
+      }
+    }
   }
 }

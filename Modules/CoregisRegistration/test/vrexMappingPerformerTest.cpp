@@ -257,22 +257,6 @@ TEST(ImageByModelPerformerTest, ResamplesAsITKDoes)
 
 namespace
 {
-  /** A field registration whose direct and inverse kernels use a null point: the field
-   * transform answers the null point outside its box. */
-  RegistrationType<3>::Pointer makeNullPointFieldRegistration()
-  {
-    auto direct = makeFieldTransform<3>(-10.0, 2.0, 12, 1.5);
-    auto inverse = makeFieldTransform<3>(-10.0, 2.0, 12, -1.5);
-    FieldTransformType<3>::NullPointType nullPoint;
-    nullPoint.Fill(-1e6);
-    for (auto* transform : { direct.GetPointer(), inverse.GetPointer() })
-    {
-      transform->SetNullPoint(nullPoint);
-      transform->SetUseNullPoint(true);
-    }
-    return makeRegistration<3>(direct, inverse);
-  }
-
   PointSetType::Pointer makePointSet(unsigned int count, unsigned int dataCount, std::uint32_t seed)
   {
     std::mt19937 generator(seed);

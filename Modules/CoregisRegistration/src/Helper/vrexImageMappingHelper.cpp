@@ -1,12 +1,16 @@
 #include "vrexImageMappingHelper.h"
 
 #include "vrexImageMappingHelper.tpp"
+#include "vrexRegistrationHelper.h"
 
 #include <vrexException.h>
 #include <vrexImageAccessByItk.h>
 #include <vrexImageReadAccessor.h>
 #include <vrexImageTimeSelector.h>
 #include <vrexLabelSetImage.h>
+
+#include <cmath>
+#include <set>
 
 namespace vrex
 {
@@ -139,6 +143,121 @@ namespace vrex
       }
       return map(input, registration->GetRegistration(), throwOnOutOfInputAreaError, paddingValue, resultGeometry,
                  throwOnMappingError, errorValue, interpolatorType);
+    }
+
+    Image::Pointer refineGeometry(const Image* input, const crg::core::RegistrationBase* registration,
+                                  bool throwOnError)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed registration pointer is nullptr.";
+      }
+      if (input == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed image pointer is nullptr.";
+      }
+      auto transform = VREXRegistrationHelper::getAffineMatrix(registration, false);
+      if (transform.IsNull())
+      {
+        if (throwOnError)
+        {
+          vrexThrow() << "Cannot refine image geometry. Registration does not contain a suitable direct mapping "
+                         "kernel (3D affine transformation or compatible required).";
+        }
+        return nullptr;
+      }
+
+      // The clone keeps the input's class, so a label set stays a label set.
+      Image::Pointer result = input->Clone();
+      auto* timeGeometry = result->GetTimeGeometry();
+      // A geometry object shared by several steps is moved once.
+      std::set<const BaseGeometry*> moved;
+      for (TimeStepType t = 0; t < timeGeometry->CountTimeSteps(); ++t)
+      {
+        BaseGeometry::Pointer stepGeometry = timeGeometry->GetGeometryForTimeStep(t);
+        if (stepGeometry.IsNotNull() && moved.insert(stepGeometry.GetPointer()).second)
+        {
+          stepGeometry->Compose(transform, false);
+        }
+      }
+      timeGeometry->Update();
+      return result;
+    }
+
+    Image::Pointer refineGeometry(const Image* input, const CRGRegistrationWrapper* registration, bool throwOnError)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed registration wrapper pointer is nullptr.";
+      }
+      if (registration->GetRegistration() == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed registration wrapper containes no registration.";
+      }
+      if (input == nullptr)
+      {
+        vrexThrow() << "Cannot refine image geometry. Passed image pointer is nullptr.";
+      }
+      return refineGeometry(input, registration->GetRegistration(), throwOnError);
+    }
+
+    bool canRefineGeometry(const crg::core::RegistrationBase* registration)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow() << "Cannot check refine capability of registration. Passed registration pointer is nullptr.";
+      }
+      return VREXRegistrationHelper::getAffineMatrix(registration, false).IsNotNull();
+    }
+
+    bool canRefineGeometry(const CRGRegistrationWrapper* registration)
+    {
+      if (registration == nullptr)
+      {
+        vrexThrow()
+          << "Cannot check refine capability of registration. Passed registration wrapper pointer is nullptr.";
+      }
+      if (registration->GetRegistration() == nullptr)
+      {
+        vrexThrow()
+          << "Cannot check refine capability of registration. Passed registration wrapper containes no registration.";
+      }
+      return canRefineGeometry(registration->GetRegistration());
+    }
+
+    BaseGeometry::Pointer GenerateSuperSampledGeometry(const BaseGeometry* geometry,
+                                                       double xScaling,
+                                                       double yScaling,
+                                                       double zScaling)
+    {
+      if (geometry == nullptr)
+      {
+        vrexThrow() << "Cannot generate super sampled geometry. Passed geometry pointer is nullptr.";
+      }
+      const double factors[3] = { xScaling, yScaling, zScaling };
+      for (unsigned int axis = 0; axis < 3; ++axis)
+      {
+        if (!std::isfinite(factors[axis]) || factors[axis] <= 0.0)
+        {
+          vrexThrow() << "Cannot generate super sampled geometry. Scaling factor of axis " << axis
+                      << " is not a positive finite number: " << factors[axis] << ".";
+        }
+      }
+
+      BaseGeometry::Pointer result = geometry->Clone();
+      // Both bounds of an axis scale with its factor, so that the physical start (origin plus
+      // minimum times spacing) and the extent stay where they were for any minimum.
+      auto bounds = geometry->GetBounds();
+      Vector3D spacing = geometry->GetSpacing();
+      for (unsigned int axis = 0; axis < 3; ++axis)
+      {
+        bounds[2 * axis] *= factors[axis];
+        bounds[2 * axis + 1] *= factors[axis];
+        spacing[axis] /= factors[axis];
+      }
+      result->SetBounds(bounds);
+      result->SetSpacing(spacing, false);
+      return result;
     }
   } // namespace ImageMappingHelper
 } // namespace vrex

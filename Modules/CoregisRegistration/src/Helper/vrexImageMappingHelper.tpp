@@ -19,7 +19,7 @@ namespace vrex
   namespace detail
   {
     /** The grid of the result geometry as a descriptor of dimension VDimension: physical extent
-     * (bound range times spacing), origin, spacing and direction (index-to-world matrix over the
+     * (bound range times spacing), first grid point, spacing and direction (index-to-world matrix over the
      * spacing; in 2D only for a geometry whose third axis is the plane normal). */
     template <unsigned int VDimension>
     typename crg::core::FieldRepresentationDescriptor<VDimension>::Pointer makeResultDescriptor(
@@ -29,7 +29,15 @@ namespace vrex
       auto descriptor = DescriptorType::New();
       const auto& bounds = geometry.GetBounds();
       const Vector3D spacing = geometry.GetSpacing();
-      const Point3D origin = geometry.GetOrigin();
+      // The first grid point is the world position of the lower bounds (the origin for the usual
+      // lower bounds of 0), so a sub-region geometry keeps its place.
+      Point3D lowerIndex;
+      for (unsigned int i = 0; i < 3; ++i)
+      {
+        lowerIndex[i] = bounds[2 * i];
+      }
+      Point3D origin;
+      geometry.IndexToWorld(lowerIndex, origin);
       const auto& matrix = geometry.GetIndexToWorldTransform()->GetMatrix();
 
       typename DescriptorType::SizeType size;

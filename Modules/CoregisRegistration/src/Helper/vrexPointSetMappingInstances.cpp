@@ -1,4 +1,4 @@
-// The framework's point-set mapping templates for 3D point sets, compiled once
+// The framework's point-set mapping templates (performer, stack, task) for 3D point sets, compiled once
 // here (see vrexRegistrationMappingInstances.h).
 #include "vrexRegistrationMappingInstances.h"
 

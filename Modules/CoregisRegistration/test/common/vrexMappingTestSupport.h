@@ -114,6 +114,23 @@ namespace vrex::testing
     return transform;
   }
 
+  /** A field registration whose direct and inverse kernels use a null point: the field
+   * transform answers the null point outside its box. */
+  inline RegistrationType<3>::Pointer makeNullPointFieldRegistration(double origin = -10.0, double spacing = 2.0,
+                                                                     unsigned int size = 12, double amplitude = 1.5)
+  {
+    auto direct = makeFieldTransform<3>(origin, spacing, size, amplitude);
+    auto inverse = makeFieldTransform<3>(origin, spacing, size, -amplitude);
+    FieldTransformType<3>::NullPointType nullPoint;
+    nullPoint.Fill(-1e6);
+    for (auto* transform : { direct.GetPointer(), inverse.GetPointer() })
+    {
+      transform->SetNullPoint(nullPoint);
+      transform->SetUseNullPoint(true);
+    }
+    return makeRegistration<3>(direct, inverse);
+  }
+
   /** Captures the framework logbook's entries for the life of the object (the logbook is
    * restarted before and after). */
   class LogbookCapture

@@ -83,8 +83,10 @@ namespace
     return grid;
   }
 
-  /** Progress pieces "<value>% " on one line, monotone, ending with 100. */
-  void ExpectProgressLine(const std::string& line)
+  /** Progress pieces "<value>% " on one line, monotone, ending with 100; a
+   *  voxel-wise fit reports at least two pieces, a region fit (one curve) may
+   *  report just its end. */
+  void ExpectProgressLine(const std::string& line, int minimumPieces)
   {
     ASSERT_TRUE(crg::testing::endsWith(line, "100% ")) << line;
     std::istringstream stream(line);
@@ -100,7 +102,7 @@ namespace
       previous = value;
       ++count;
     }
-    EXPECT_GE(count, 2);
+    EXPECT_GE(count, minimumPieces);
   }
 
   std::vector<std::string> Lines(const std::string& text)
@@ -125,7 +127,7 @@ namespace
     EXPECT_EQ("Style: " + style, lines[3]);
     EXPECT_EQ(model, lines[4]);
     EXPECT_EQ("Started fitting process...", lines[5]);
-    ExpectProgressLine(lines[6]);
+    ExpectProgressLine(lines[6], style == "ROI based" ? 1 : 2);
     EXPECT_EQ("Finished fitting process", lines[7]);
     EXPECT_EQ("Processing finished.", lines[8]);
   }
@@ -291,7 +293,8 @@ namespace
       ASSERT_EQ(0, run.exitCode) << run.out << run.err;
       ExpectRunLines(run, series, "Mask:  none", "pixel based",
                      std::string("Model:  generic (") + c.function + " parameter)");
-      const std::string names[] = { "a", "b", "c" };
+      // One name past the last parameter, whose file must not exist.
+      const std::string names[] = { "a", "b", "c", "d" };
       for (unsigned int i = 0; i < n; ++i)
         ExpectTruth(std::string("formula") + c.function + "_fit_" + names[i] + ".nrrd", truth[i], 1e-4);
       EXPECT_FALSE(FileExists(std::string("formula") + c.function + "_fit_" + names[n] + ".nrrd"));
