@@ -71,6 +71,8 @@ void BM_RenderLoop2D(benchmark::State& state)
   navigation->SetInputWorldTimeGeometry(Volume()->GetTimeGeometry());
   navigation->Update();
   renderer->ResetCamera();
+  // Window creation and shader compilation stay outside the timing.
+  renderer->Render();
   const unsigned int first = (Size - Slices) / 2;
   unsigned int step = 0;
   for (auto _ : state)
@@ -117,6 +119,7 @@ void BM_PlainVtkPipeline2D(benchmark::State& state)
   Window()->AddRenderer(renderer);
   renderer->ResetCamera();
   renderer->GetActiveCamera()->ParallelProjectionOn();
+  Window()->Render();
   const unsigned int first = (Size - Slices) / 2;
   unsigned int step = 0;
   for (auto _ : state)

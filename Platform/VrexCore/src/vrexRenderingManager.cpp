@@ -274,7 +274,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
     bool image;
   };
   std::vector<Candidate> candidates;
-  for (const DataNode::Pointer& node : *storage->GetAll())
+  // Held: the query's result lives only as long as its pointer.
+  const DataStorage::SetOfObjects::ConstPointer all = storage->GetAll();
+  for (const DataNode::Pointer& node : *all)
   {
     if (node.IsNull() || !node->IsVisible(nullptr))
       continue;
