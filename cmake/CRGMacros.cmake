@@ -70,10 +70,22 @@ function(crg_add_benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
 endfunction()
 
-# Installs a shared library target with the project's layout.
+# Installs a shared library target with the project's layout: lib/, or
+# lib/<host module>/ for an auto-load module (vrex_add_px_module with
+# AUTOLOAD_WITH, before or after this call), where its host finds it.
 function(crg_install_library target)
+  # Deferred arguments are expanded when the call runs: the name goes in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _crg_install_library_now [[${target}]])")
+endfunction()
+
+function(_crg_install_library_now target)
+  set(_libdir "${CMAKE_INSTALL_LIBDIR}")
+  get_target_property(_autoload ${target} VREX_AUTOLOAD_WITH)
+  if(_autoload)
+    set(_libdir "${CMAKE_INSTALL_LIBDIR}/${_autoload}")
+  endif()
   install(TARGETS ${target}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${_libdir}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

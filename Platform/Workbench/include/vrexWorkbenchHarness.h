@@ -12,6 +12,10 @@
 #include "orvaneMainWindowPresentation.h"
 #include "orvaneWorkbench.h"
 
+#include "vrexDataNode.h"
+#include "vrexDataStorage.h"
+
+#include <QList>
 #include <QStringList>
 
 #include <memory>
@@ -23,14 +27,20 @@ class ctkPluginFramework;
 namespace vrex
 {
 class IPreferences;
+class IRenderWindowPart;
 class RecordingStatusBarImplementation;
+class WorkbenchSetUp;
 
 namespace testing
 {
+class FakeRenderWindowPart;
+
 // A real workbench for plug-in tests, shown on Qt's offscreen platform: a
 // plug-in framework with the built-in plug-ins a test names, the workbench
-// on the presentation the workbench program uses (docks, editor tabs), a
-// preferences file, and a status bar recorder. Views, editors, preference
+// on the presentation the workbench program uses (docks, editor tabs), the
+// workbench set-up the program runs (the toolkit's built-in plug-ins, the
+// data-storage service with its storage, the perspectives, the tracking of
+// render-window parts), a preferences file, and a status bar recorder. Views, editors, preference
 // pages and intro parts are created exactly as in the program. Needs a
 // QApplication (the Qt test main has one). GUI thread only.
 class VREXWORKBENCHTESTING_EXPORT WorkbenchHarness
@@ -75,6 +85,22 @@ public:
   // The built-in source part partId (opened on first use) sets selection
   // on its provider, so that it travels through the selection service.
   void PostSelection(const QString& partId, orvane::ISelection::ConstPointer selection);
+  // Posts the nodes as a vrex::DataNodeSelection of the data manager's part
+  // "org.vrex.views.datamanager" (the harness's source part under that id
+  // unless a plug-in provides the view).
+  void PostDataNodeSelection(const QList<vrex::DataNode::Pointer>& nodes);
+  // Opens (or activates the open) FakeRenderWindowPart: on the active
+  // storage's DataStorageEditorInput for an empty name (the part a view's
+  // GetRenderWindowPart(OPEN) opens), else on an input of that name, so that
+  // several can be open. Null (and a problem) when it cannot be opened.
+  FakeRenderWindowPart* OpenFakeRenderWindowPart(const QString& name = QString());
+  // Activates the open part through the page, as switching editor tabs
+  // does; null opens or activates the storage's fake part. Answers the
+  // active render-window part afterwards.
+  vrex::IRenderWindowPart* SetActiveRenderWindowPart(vrex::IRenderWindowPart* part = nullptr);
+  vrex::IRenderWindowPart* GetActiveRenderWindowPart() const;
+  // The active storage of the data-storage service.
+  vrex::DataStorage::Pointer DataStorage() const;
   // Processes pending events (coalesced notifications, queued signals).
   void ProcessEvents();
   bool CloseWorkbench();
@@ -88,6 +114,7 @@ public:
   QStringList Problems() const;
 
   ctkPluginFramework* GetFramework() const;
+  vrex::WorkbenchSetUp* GetSetUp() const;
   orvane::Workbench::Pointer GetWorkbench() const;
   orvane::IWorkbenchWindow::Pointer GetWindow() const;
   orvane::IWorkbenchPage::Pointer GetPage() const;

@@ -1,5 +1,7 @@
 #include "vrexWorkbenchHarness.h"
 
+#include "vrexFakeRenderWindowPart.h"
+
 #include "orvaneExtensionRegistry.h"
 #include "orvaneExtensionType.h"
 #include "orvaneIIntroManager.h"
@@ -8,10 +10,15 @@
 
 #include "ctkPluginFramework.h"
 #include "vrexCoreServices.h"
+#include "vrexDataNodeSelection.h"
+#include "vrexDataStorageEditorInput.h"
+#include "vrexDataStorageService.h"
+#include "vrexRenderWindowPartTracker.h"
 #include "vrexIPreferences.h"
 #include "vrexIPreferencesService.h"
 #include "vrexRecordingStatusBarImplementation.h"
 #include "vrexStatusBar.h"
+#include "vrexWorkbenchSetUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +81,24 @@ private:
 };
 
 const char* const SourceViewClass = "vrex::testing::SelectionSourceView";
+const char* const FakePartContributor = "org.vrex.testing.harness.fakerenderwindow";
+
+// The input of a named FakeRenderWindowPart: equal to inputs of the same name.
+class NamedEditorInput : public orvane::IEditorInput
+{
+  orvaneObjectMacro(vrex::testing::NamedEditorInput, orvane::IEditorInput)
+
+  explicit NamedEditorInput(const QString& name) : m_Name(name) {}
+  QString GetName() const override { return m_Name; }
+  bool operator==(const orvane::Object* other) const override
+  {
+    const auto* input = dynamic_cast<const NamedEditorInput*>(other);
+    return input != nullptr && input->m_Name == m_Name;
+  }
+
+private:
+  const QString m_Name;
+};
 } // namespace
 
 struct WorkbenchHarness::Impl
@@ -81,6 +106,7 @@ struct WorkbenchHarness::Impl
   QString preferencesFile;
   std::unique_ptr<RecordingStatusBarImplementation> statusBar;
   std::unique_ptr<ctkPluginFramework> framework;
+  std::unique_ptr<WorkbenchSetUp> setUp;
   std::unique_ptr<orvane::MainWindowPresentation> presentation;
   PreferencesStateStore stateStore;
   orvane::Workbench::Pointer workbench;
@@ -107,11 +133,23 @@ WorkbenchHarness::WorkbenchHarness(const Options& options) : d(new Impl)
                                       &orvane::extensionTypeDeleteHelper<SelectionSourceView>);
 
   d->framework.reset(new ctkPluginFramework);
+  d->setUp.reset(new WorkbenchSetUp(d->framework.get()));
   for (const QString& name : options.builtInPlugins)
     d->framework->addBuiltInPlugin(name);
   d->presentation.reset(new orvane::MainWindowPresentation);
   d->workbench = orvane::Workbench::Create(d->presentation.get(), d->framework.get(), options.productId);
   d->workbench->SetStateStore(&d->stateStore);
+  d->setUp->Attach(orvane::IWorkbench::Pointer(d->workbench.GetPointer()));
+  orvane::ExtensionType::registerType(FakeRenderWindowPart::staticMetaObject.className(),
+                                      &orvane::extensionTypeConstructHelper<FakeRenderWindowPart>,
+                                      &orvane::extensionTypeDeleteHelper<FakeRenderWindowPart>);
+  const QString xml = QString("<plugin><extension point=\"%1\"><editor id=\"%2\" name=\"Fake render windows\" "
+                              "class=\"%3\"/></extension></plugin>")
+                        .arg(orvane::ExtensionPoints::Editors, FakeRenderWindowPart::EditorId,
+                             FakeRenderWindowPart::staticMetaObject.className());
+  if (!d->workbench->GetExtensionRegistry()->HasContribution(FakePartContributor))
+    d->workbench->GetExtensionRegistry()->AddContribution(FakePartContributor, xml.toUtf8());
+  d->setUp->SetDisplayEditorId(FakeRenderWindowPart::EditorId);
   QMainWindow* window = d->presentation->GetMainWindow();
   window->resize(1024, 768);
   window->show();
@@ -125,9 +163,11 @@ WorkbenchHarness::~WorkbenchHarness()
   d->preferencePages.clear();
   d->pageHosts.clear();
   CloseWorkbench();
+  d->setUp->Detach();
   d->workbench = nullptr;
   d->presentation.reset();
   d->framework->stopAll();
+  d->setUp.reset();
   d->framework.reset();
   vrex::StatusBar::GetInstance()->SetImplementation(nullptr);
   try
@@ -269,6 +309,53 @@ void WorkbenchHarness::PostSelection(const QString& partId, orvane::ISelection::
     d->workbench->ReportProblem(QString("PostSelection: the part %1 is not a harness source part").arg(partId));
 }
 
+void WorkbenchHarness::PostDataNodeSelection(const QList<vrex::DataNode::Pointer>& nodes)
+{
+  PostSelection(WorkbenchSetUp::DataManagerViewId,
+                orvane::ISelection::ConstPointer(new vrex::DataNodeSelection(nodes)));
+}
+
+FakeRenderWindowPart* WorkbenchHarness::OpenFakeRenderWindowPart(const QString& name)
+{
+  orvane::IEditorInput::Pointer input;
+  if (name.isEmpty())
+    input = orvane::IEditorInput::Pointer(
+      new DataStorageEditorInput(d->setUp->GetDataStorageService()->GetActiveDataStorage()));
+  else
+    input = orvane::IEditorInput::Pointer(new NamedEditorInput(name));
+  const orvane::IEditorPart::Pointer editor = OpenEditor(FakeRenderWindowPart::EditorId, input);
+  return dynamic_cast<FakeRenderWindowPart*>(editor.GetPointer());
+}
+
+vrex::IRenderWindowPart* WorkbenchHarness::SetActiveRenderWindowPart(vrex::IRenderWindowPart* part)
+{
+  if (part == nullptr)
+  {
+    OpenFakeRenderWindowPart();
+    return GetActiveRenderWindowPart();
+  }
+  RenderWindowPartTracker* tracker = d->setUp->GetRenderWindowPartTracker();
+  const orvane::IWorkbenchPart::Pointer workbenchPart = tracker ? tracker->FindPart(part) : nullptr;
+  if (workbenchPart)
+    GetPage()->Activate(workbenchPart);
+  else
+    d->workbench->ReportProblem("SetActiveRenderWindowPart: the part is no open editor of the page");
+  ProcessEvents();
+  return GetActiveRenderWindowPart();
+}
+
+vrex::IRenderWindowPart* WorkbenchHarness::GetActiveRenderWindowPart() const
+{
+  RenderWindowPartTracker* tracker = d->setUp->GetRenderWindowPartTracker();
+  return tracker ? tracker->GetActiveRenderWindowPart() : nullptr;
+}
+
+vrex::DataStorage::Pointer WorkbenchHarness::DataStorage() const
+{
+  const IDataStorageReference::Pointer reference = d->setUp->GetDataStorageService()->GetActiveDataStorage();
+  return reference ? reference->GetDataStorage() : vrex::DataStorage::Pointer();
+}
+
 void WorkbenchHarness::ProcessEvents()
 {
   QApplication::processEvents();
@@ -308,6 +395,11 @@ QStringList WorkbenchHarness::Problems() const
 ctkPluginFramework* WorkbenchHarness::GetFramework() const
 {
   return d->framework.get();
+}
+
+WorkbenchSetUp* WorkbenchHarness::GetSetUp() const
+{
+  return d->setUp.get();
 }
 
 orvane::Workbench::Pointer WorkbenchHarness::GetWorkbench() const

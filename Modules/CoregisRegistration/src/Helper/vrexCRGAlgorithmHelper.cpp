@@ -20,6 +20,25 @@ namespace vrex
       crg::algorithm::facet::PointSetRegistrationAlgorithmInterface<crg::core::DefaultPointSetType,
                                                                     crg::core::DefaultPointSetType>;
 
+    /** The refusals CheckData and SetData share (their texts say "check" for both). */
+    void refuseMissingInputs(const crg::algorithm::RegistrationAlgorithmBase* algorithm,
+                             const BaseData* moving,
+                             const BaseData* target)
+    {
+      if (algorithm == nullptr)
+      {
+        crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Helper has no algorithm defined.");
+      }
+      if (moving == nullptr)
+      {
+        crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Moving data pointer is nullptr.");
+      }
+      if (target == nullptr)
+      {
+        crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Target data pointer is nullptr.");
+      }
+    }
+
     template <unsigned int VMoving, unsigned int VTarget>
     bool hasFloatImageInterface(const crg::algorithm::RegistrationAlgorithmBase* algorithm)
     {
@@ -114,18 +133,7 @@ namespace vrex
 
   bool CRGAlgorithmHelper::CheckData(const BaseData* moving, const BaseData* target, CheckError::Type& result) const
   {
-    if (m_AlgorithmBase.IsNull())
-    {
-      crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Helper has no algorithm defined.");
-    }
-    if (moving == nullptr)
-    {
-      crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Moving data pointer is nullptr.");
-    }
-    if (target == nullptr)
-    {
-      crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Target data pointer is nullptr.");
-    }
+    detail::refuseMissingInputs(m_AlgorithmBase, moving, target);
 
     m_Error = CheckError::unsupportedData;
     const unsigned int movingDimension = m_AlgorithmBase->getMovingDimensions();
@@ -176,18 +184,7 @@ namespace vrex
 
   void CRGAlgorithmHelper::SetData(const BaseData* moving, const BaseData* target)
   {
-    if (m_AlgorithmBase.IsNull())
-    {
-      crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Helper has no algorithm defined.");
-    }
-    if (moving == nullptr)
-    {
-      crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Moving data pointer is nullptr.");
-    }
-    if (target == nullptr)
-    {
-      crgGenericDefaultExceptionMacro(<< "Error, cannot check data. Target data pointer is nullptr.");
-    }
+    detail::refuseMissingInputs(m_AlgorithmBase, moving, target);
     const unsigned int dimension = m_AlgorithmBase->getMovingDimensions();
     if (dimension != m_AlgorithmBase->getTargetDimensions())
     {

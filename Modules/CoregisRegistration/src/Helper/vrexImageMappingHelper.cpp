@@ -26,6 +26,24 @@ namespace vrex
     VREX_MAPPED_PIXEL_TYPES(VREX_DECLARE_DO_VREX_MAP)
 #undef VREX_DECLARE_DO_VREX_MAP
 
+    void copyMappedStep(const Image* mapped, Image* result, TimeStepType t)
+    {
+      // The mapped step must fit its result step before anything is copied.
+      const auto target = result->GetVolumeData(static_cast<int>(t), 0);
+      const auto source = mapped->GetVolumeData(0, 0);
+      if (mapped->GetPixelType(0) != result->GetPixelType(0) ||
+          source->GetNumberOfPixels() != target->GetNumberOfPixels())
+      {
+        throw AccessByItkException(
+          "Cannot copy the mapped time step " + std::to_string(t) + " into the result: the mapped volume has " +
+          std::to_string(source->GetNumberOfPixels()) + " voxels of type " + mapped->GetPixelType(0).GetTypeAsString() +
+          ", the result's time step " + std::to_string(target->GetNumberOfPixels()) + " voxels of type " +
+          result->GetPixelType(0).GetTypeAsString() + ".");
+      }
+      ImageReadAccessor accessor(mapped);
+      result->SetVolume(accessor.GetData(), static_cast<int>(t), 0);
+    }
+
     /** Maps a one-step image by the typed mapping of its pixel type and dimension. */
     Image::Pointer mapTypedImage(const Image* input,
                                  const crg::core::RegistrationBase* registration,
@@ -302,19 +320,6 @@ void doMapTimesteps(const vrex::Image* input,
                                                                                                      : nullptr,
                                                              throwOnMappingError, errorValue, interpolatorType);
 
-    // The mapped step must fit its result step before anything is copied.
-    const auto target = result->GetVolumeData(static_cast<int>(t), 0);
-    const auto source = mapped->GetVolumeData(0, 0);
-    if (mapped->GetPixelType(0) != result->GetPixelType(0) ||
-        source->GetNumberOfPixels() != target->GetNumberOfPixels())
-    {
-      throw vrex::AccessByItkException(
-        "Cannot copy the mapped time step " + std::to_string(t) + " into the result: the mapped volume has " +
-        std::to_string(source->GetNumberOfPixels()) + " voxels of type " + mapped->GetPixelType(0).GetTypeAsString() +
-        ", the result's time step " + std::to_string(target->GetNumberOfPixels()) + " voxels of type " +
-        result->GetPixelType(0).GetTypeAsString() + ".");
-    }
-    vrex::ImageReadAccessor accessor(mapped);
-    result->SetVolume(accessor.GetData(), static_cast<int>(t), 0);
+    vrex::detail::copyMappedStep(mapped, result, t);
   }
 }

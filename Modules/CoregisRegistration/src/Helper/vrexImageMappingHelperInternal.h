@@ -62,6 +62,14 @@ typename itk::InterpolateImageFunction<TImage, double>::Pointer generateInterpol
 
 namespace vrex
 {
+  namespace detail
+  {
+    /** Copies the first volume of mapped into time step t of result. A mapped volume that does not
+     * fit the step (voxel count or pixel type) is refused with vrex::AccessByItkException, so that
+     * nothing is read past its buffer. */
+    void copyMappedStep(const Image* mapped, Image* result, TimeStepType t);
+  } // namespace detail
+
   /** A padding or error value (double) as a pixel value of TPixel. Integer
    * types truncate toward zero and saturate to the type's range, NaN gives 0;
    * float rounds to nearest and saturates to the largest finite float; double

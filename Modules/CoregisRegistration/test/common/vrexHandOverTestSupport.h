@@ -19,6 +19,18 @@
 
 namespace vrex::testing
 {
+  /** A new algorithm of a class with a protected default constructor, configured as the
+   * deployment's factory does it. */
+  template <class TAlgorithm>
+  itk::SmartPointer<TAlgorithm> newConfiguredAlgorithm()
+  {
+    itk::SmartPointer<TAlgorithm> algorithm = new TAlgorithm;
+    algorithm->UnRegister();
+    algorithm->configureAlgorithm();
+    algorithm->doneFirstConfiguration();
+    return algorithm;
+  }
+
   /** The identity algorithm for exactly TMoving/TTarget images that exposes when each image
    * was set (to check the target comes first). */
   template <class TMovingImage, class TTargetImage>
@@ -30,18 +42,12 @@ namespace vrex::testing
     using Superclass = crg::algorithm::DummyImageRegistrationAlgorithm<TMovingImage, TTargetImage, vrex::DummyRegIDPolicy>;
     using Pointer = itk::SmartPointer<Self>;
 
-    static Pointer New()
-    {
-      Pointer algorithm = new Self;
-      algorithm->UnRegister();
-      algorithm->configureAlgorithm();
-      algorithm->doneFirstConfiguration();
-      return algorithm;
-    }
+    static Pointer New() { return newConfiguredAlgorithm<Self>(); }
 
     bool targetSetBeforeMoving() const { return this->getTargetImageMTime() < this->getMovingImageMTime(); }
 
   protected:
+    friend itk::SmartPointer<Self> newConfiguredAlgorithm<Self>();
     RecordingImageAlgorithm() = default;
   };
 
@@ -53,16 +59,10 @@ namespace vrex::testing
   public:
     using Self = MaskedFloatAlgorithm;
     using Pointer = itk::SmartPointer<Self>;
-    static Pointer New()
-    {
-      Pointer algorithm = new Self;
-      algorithm->UnRegister();
-      algorithm->configureAlgorithm();
-      algorithm->doneFirstConfiguration();
-      return algorithm;
-    }
+    static Pointer New() { return newConfiguredAlgorithm<Self>(); }
 
   protected:
+    friend itk::SmartPointer<Self> newConfiguredAlgorithm<Self>();
     MaskedFloatAlgorithm() = default;
   };
 

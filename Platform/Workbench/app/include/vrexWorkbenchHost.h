@@ -1,0 +1,143 @@
+#ifndef VREXWORKBENCHHOST_H
+#define VREXWORKBENCHHOST_H
+
+#include "vrexWorkbenchHostExports.h"
+
+#include "vrexWorkbenchFileIO.h"
+
+#include "orvaneIWorkbenchPage.h"
+#include "orvaneWorkbench.h"
+
+#include "vrexDataStorage.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ctkPluginFramework;
+class QAction;
+class QMainWindow;
+class QMenu;
+class QvrexDataManagerView;
+class QvrexLogWidget;
+class QvrexStatusBar;
+
+namespace vrex
+{
+// The workbench program without its main(): the main window (editor area,
+// data-manager and log docks, status bar, menus), the plug-in framework and
+// the workbench on it, file open and save, the preferences dialog, the intro,
+// and the closing order. Tests run it in-process. Needs a QApplication; GUI
+// thread only; one host per process at a time.
+class VREXWORKBENCHHOST_EXPORT WorkbenchHost : public QObject
+{
+  Q_OBJECT
+
+public:
+  static constexpr const char* PRODUCT_ID = "org.vrex.gui.qt.extapplication.workbench";
+  static constexpr const char* STD_EDITOR_ID = "org.vrex.editors.stdmultiwidget";
+
+  struct Options
+  {
+    // Folders searched for plug-in libraries.
+    QStringList pluginPaths;
+    // Empty: the preferences service's default file.
+    QString preferencesFile;
+    // False: no intro whatever the "showIntro" preference says (--no-intro).
+    bool intro = true;
+    QStringList openViews;
+    QString openEditor;
+    // Interactive runs show failures in message boxes; others only log them.
+    bool interactive = true;
+    // Diagnostics also go to standard error.
+    bool logToConsole = false;
+  };
+
+  explicit WorkbenchHost(const Options& options, QObject* parent = nullptr);
+  // Shuts down when that has not happened yet.
+  ~WorkbenchHost() override;
+
+  // Start-up up to the parts: preferences, log, status bar, the workbench on
+  // the main window, the plug-ins (discovered and started; those that fail
+  // are listed in Problems() and the others run), auto-load modules, menus.
+  // The window is not shown yet.
+  void Start();
+  // Shows the main window and opens the standard display editor, the data
+  // manager, the intro and the views and editor of the options.
+  void ShowWindow();
+  // Opens the view, or brings the open one to the front; null (and a
+  // problem) when it cannot be opened.
+  orvane::IViewPart::Pointer ShowView(const QString& viewId);
+  // Loads files into the active data storage, each on its own; failures are
+  // logged and, in interactive runs, shown in a message box.
+  WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files);
+  // The closing order: the workbench closes (the intro first, then views and
+  // editors, while the storage still exists), the thread pool's jobs finish
+  // while events are processed (their results reach the GUI thread), then the
+  // plug-ins stop and the preferences are written. False when already done.
+  bool Shutdown();
+
+  QMainWindow* GetMainWindow() const;
+  QvrexLogWidget* GetLogWidget() const;
+  QvrexStatusBar* GetStatusBar() const;
+  ctkPluginFramework* GetFramework() const;
+  orvane::Workbench::Pointer GetWorkbench() const;
+  orvane::IWorkbenchPage::Pointer GetPage() const;
+  DataStorage::Pointer GetDataStorage() const;
+  // The open data manager, else null.
+  QvrexDataManagerView* GetDataManager() const;
+  // The menus by object name: "file", "window", "showView", "openEditor",
+  // "perspective", "help", "manuals".
+  QMenu* GetMenu(const QString& objectName) const;
+  // The framework's, the extension registry's, the workbench's and the
+  // host's own problems.
+  QStringList Problems() const;
+
+  // Every plug-in (built-ins included) with symbolic name, version, state and
+  // location, one per line, then each problem.
+  QString DescribePlugins() const;
+
+  // The main window with the content of its GL windows.
+  QImage GrabWindow() const;
+  // Once the windows have rendered (at the latest after maxWaitMs) writes
+  // GrabWindow() as a PNG to file and calls done with true when it was
+  // written. Runs from the event loop.
+  void ScreenshotWhenRendered(const QString& file, int maxWaitMs, std::function<void(bool)> done);
+
+public slots:
+  void OpenFileDialog();
+  void SaveSelectedDialog();
+  void SaveNodesDialog(const QList<vrex::DataNode::Pointer>& nodes);
+  void ShowPreferencesDialog();
+  void ShowLoadedPlugins();
+  void ShowAbout();
+  void ResetPerspective();
+  void RebuildMenus();
+
+signals:
+  // After files were loaded (from the command line or File > Open).
+  void FilesLoaded(int nodeCount, int failureCount);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+
+  void SetUpWorkbench();
+  void StartPlugins();
+  void CheckRegisteredClasses();
+  void CreateMenus();
+  void FillShowViewMenu();
+  void FillOpenEditorMenu();
+  void FillPerspectiveMenu();
+  void FillManualsMenu();
+  void ShowManual(const QString& pluginName, const QString& resourcePath);
+  void ShowError(const QString& title, const QString& text) const;
+  void OnPartOpened(orvane::IWorkbenchPart* part, const QString& id);
+  void ReinitNodes(const QList<vrex::DataNode::Pointer>& nodes);
+  orvane::IEditorInput::Pointer MakeStorageInput() const;
+};
+} // namespace vrex
+
+#endif

@@ -1,0 +1,208 @@
+#include "QvrexDataManagerView.h"
+
+#include "QvrexDataManagerModel.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+QvrexDataManagerView::QvrexDataManagerView() : m_Provider(new orvane::SelectionProvider) {}
+
+QvrexDataManagerView::~QvrexDataManagerView() = default;
+
+void QvrexDataManagerView::CreateQtPartControl(QWidget* parent)
+{
+  m_Model = new QvrexDataManagerModel(this);
+  m_Model->SetDataStorage(m_Storage);
+
+  m_Tree = new QTreeView(parent);
+  m_Tree->setObjectName("org.vrex.views.datamanager.tree");
+  m_Tree->setModel(m_Model);
+  m_Tree->setHeaderHidden(true);
+  m_Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_Tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+  m_Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Derived nodes appear below their sources as soon as they are added.
+  connect(m_Model, &QAbstractItemModel::rowsInserted, m_Tree.data(),
+          [this](const QModelIndex& parentIndex, int, int)
+          {
+            if (parentIndex.isValid())
+              m_Tree->expand(parentIndex);
+          });
+
+  QLayout* layout = parent->layout();
+  if (layout == nullptr)
+  {
+    layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  layout->addWidget(m_Tree);
+
+  m_Remove = new QAction("Remove", this);
+  m_Remove->setShortcut(QKeySequence::Delete);
+  m_Remove->setShortcutContext(Qt::WidgetShortcut);
+  m_Tree->addAction(m_Remove);
+  connect(m_Remove, &QAction::triggered, this, &QvrexDataManagerView::OnRemove);
+  m_Save = new QAction("Save...", this);
+  connect(m_Save, &QAction::triggered, this,
+          [this]()
+          {
+            if (m_SaveFunction)
+              m_SaveFunction(GetSelectedNodes());
+          });
+  m_Reinit = new QAction("Reinit", this);
+  connect(m_Reinit, &QAction::triggered, this,
+          [this]()
+          {
+            if (m_ReinitFunction)
+              m_ReinitFunction(GetSelectedNodes());
+          });
+  m_ShowHelpers = new QAction("Show helper objects", this);
+  m_ShowHelpers->setCheckable(true);
+  connect(m_ShowHelpers, &QAction::toggled, m_Model, &QvrexDataManagerModel::SetShowHelperObjects);
+
+  m_Menu = new QMenu(m_Tree);
+  m_Menu->addAction(m_Remove);
+  m_Menu->addAction(m_Save);
+  m_Menu->addAction(m_Reinit);
+  m_Menu->addSeparator();
+  m_Menu->addAction(m_ShowHelpers);
+  connect(m_Tree.data(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& position)
+          {
+            UpdateActions();
+            m_Menu->popup(m_Tree->viewport()->mapToGlobal(position));
+          });
+
+  connect(m_Tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &QvrexDataManagerView::OnSelectionChanged);
+  // A reset (helper objects shown or hidden) drops the selection without a signal.
+  connect(m_Model, &QAbstractItemModel::modelReset, this, &QvrexDataManagerView::OnSelectionChanged);
+  UpdateActions();
+
+  GetSite()->SetSelectionProvider(m_Provider);
+}
+
+void QvrexDataManagerView::SetFocus()
+{
+  if (m_Tree)
+    m_Tree->setFocus();
+}
+
+void QvrexDataManagerView::SetDataStorage(vrex::DataStorage* storage)
+{
+  m_Storage = storage;
+  if (m_Model)
+    m_Model->SetDataStorage(storage);
+}
+
+vrex::DataStorage::Pointer QvrexDataManagerView::GetDataStorage() const
+{
+  return m_Storage;
+}
+
+QTreeView* QvrexDataManagerView::GetTreeView() const
+{
+  return m_Tree;
+}
+
+QvrexDataManagerModel* QvrexDataManagerView::GetModel() const
+{
+  return m_Model;
+}
+
+QList<vrex::DataNode::Pointer> QvrexDataManagerView::GetSelectedNodes() const
+{
+  QList<vrex::DataNode::Pointer> nodes;
+  if (!m_Tree || !m_Tree->selectionModel())
+    return nodes;
+  for (const QModelIndex& index : m_Tree->selectionModel()->selectedRows())
+  {
+    if (vrex::DataNode::Pointer node = m_Model->GetNode(index))
+      nodes.append(node);
+  }
+  // In the storage's order, not in the order the rows were clicked.
+  if (m_Storage)
+  {
+    const auto all = m_Storage->GetAll();
+    auto position = [&all](const vrex::DataNode::Pointer& node)
+    {
+      for (auto it = all->Begin(); it != all->End(); ++it)
+      {
+        if (it->Value() == node)
+          return static_cast<long>(it->Index());
+      }
+      return static_cast<long>(all->Size());
+    };
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [&position](const vrex::DataNode::Pointer& a, const vrex::DataNode::Pointer& b)
+                     { return position(a) < position(b); });
+  }
+  return nodes;
+}
+
+QAction* QvrexDataManagerView::GetShowHelperObjectsAction() const
+{
+  return m_ShowHelpers;
+}
+
+QAction* QvrexDataManagerView::GetRemoveAction() const
+{
+  return m_Remove;
+}
+
+QAction* QvrexDataManagerView::GetSaveAction() const
+{
+  return m_Save;
+}
+
+QAction* QvrexDataManagerView::GetReinitAction() const
+{
+  return m_Reinit;
+}
+
+QMenu* QvrexDataManagerView::GetContextMenu() const
+{
+  return m_Menu;
+}
+
+void QvrexDataManagerView::SetSaveFunction(NodesFunction function)
+{
+  m_SaveFunction = std::move(function);
+  UpdateActions();
+}
+
+void QvrexDataManagerView::SetReinitFunction(NodesFunction function)
+{
+  m_ReinitFunction = std::move(function);
+  UpdateActions();
+}
+
+void QvrexDataManagerView::OnSelectionChanged()
+{
+  UpdateActions();
+  emit SelectedNodesChanged();
+}
+
+void QvrexDataManagerView::OnRemove()
+{
+  if (!m_Storage)
+    return;
+  for (const vrex::DataNode::Pointer& node : GetSelectedNodes())
+    m_Storage->Remove(node);
+}
+
+void QvrexDataManagerView::UpdateActions()
+{
+  if (!m_Remove)
+    return;
+  const QList<vrex::DataNode::Pointer> nodes = GetSelectedNodes();
+  m_Remove->setEnabled(!nodes.isEmpty());
+  m_Save->setEnabled(nodes.size() == 1 && nodes.front()->GetData() != nullptr && m_SaveFunction != nullptr);
+  m_Reinit->setEnabled(!nodes.isEmpty() && m_ReinitFunction != nullptr);
+}

@@ -1,0 +1,111 @@
+#include "QvrexLogWidget.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTime>
+
+#include <iostream>
+#include <mutex>
+
+namespace
+{
+constexpr int LevelRole = Qt::UserRole + 1;
+const char* levelName(QvrexLogWidget::Level level)
+{
+  switch (level)
+  {
+    case QvrexLogWidget::Level::Warning: return "Warning";
+    case QvrexLogWidget::Level::Error: return "Error";
+    default: return "Info";
+  }
+}
+} // namespace
+
+// What the sink (called from any thread) shares with the widget: the widget
+// is reached only under the mutex, and the widget clears itself out of it
+// before it dies.
+struct QvrexLogWidget::SinkState
+{
+  std::mutex mutex;
+  QPointer<QvrexLogWidget> widget;
+  bool alsoToConsole = false;
+};
+
+QvrexLogWidget::QvrexLogWidget(QWidget* parent) : QListWidget(parent), m_State(std::make_shared<SinkState>())
+{
+  setObjectName("org.vrex.workbench.log");
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_State->widget = this;
+}
+
+QvrexLogWidget::~QvrexLogWidget()
+{
+  UninstallDiagnosticsSink();
+  std::lock_guard<std::mutex> lock(m_State->mutex);
+  m_State->widget = nullptr;
+}
+
+void QvrexLogWidget::InstallAsDiagnosticsSink(bool alsoToConsole)
+{
+  {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->alsoToConsole = alsoToConsole;
+  }
+  std::weak_ptr<SinkState> weak = m_State;
+  vrex::platform::Diagnostics::SetSink(
+    [weak](Level level, const std::string& text)
+    {
+      const std::shared_ptr<SinkState> state = weak.lock();
+      if (!state)
+        return;
+      const QString message = QString::fromStdString(text);
+      std::lock_guard<std::mutex> lock(state->mutex);
+      if (state->alsoToConsole)
+        std::cerr << levelName(level) << ": " << text << std::endl;
+      if (QvrexLogWidget* widget = state->widget.data())
+      {
+        // Queued also in the GUI thread: a message written while a line is
+        // being added (or while a modal loop runs) keeps its order.
+        QMetaObject::invokeMethod(
+          widget, [widget, level, message]() { widget->AddMessage(level, message); }, Qt::QueuedConnection);
+      }
+    });
+  m_Installed = true;
+}
+
+void QvrexLogWidget::UninstallDiagnosticsSink()
+{
+  if (!m_Installed)
+    return;
+  m_Installed = false;
+  vrex::platform::Diagnostics::SetSink({});
+}
+
+void QvrexLogWidget::AddMessage(Level level, const QString& text)
+{
+  auto* item = new QListWidgetItem(QString("%1 %2: %3").arg(QTime::currentTime().toString("HH:mm:ss.zzz"),
+                                                            levelName(level), text));
+  item->setData(LevelRole, static_cast<int>(level));
+  if (level != Level::Info)
+    item->setForeground(ColorOf(level));
+  item->setToolTip(text);
+  addItem(item);
+  scrollToBottom();
+  emit MessageAdded(static_cast<int>(level), text);
+}
+
+QColor QvrexLogWidget::ColorOf(Level level)
+{
+  switch (level)
+  {
+    case Level::Warning: return QColor(200, 110, 0);
+    case Level::Error: return QColor(200, 0, 0);
+    default: return QColor();
+  }
+}
+
+QvrexLogWidget::Level QvrexLogWidget::LevelOf(const QListWidgetItem* item)
+{
+  return item ? static_cast<Level>(item->data(LevelRole).toInt()) : Level::Info;
+}

@@ -1,0 +1,882 @@
+#include "vrexWorkbenchHost.h"
+
+#include "QvrexDataManagerView.h"
+#include "QvrexLogWidget.h"
+#include "QvrexPreferencesDialog.h"
+#include "QvrexStatusBar.h"
+#include "QvrexWorkbenchApplication.h"
+
+#include "orvaneExtensionRegistry.h"
+#include "orvaneExtensionType.h"
+#include "orvaneIIntroManager.h"
+#include "orvaneIPartListener.h"
+#include "orvaneIPerspectiveRegistry.h"
+#include "orvaneIWorkbenchWindow.h"
+#include "orvaneMainWindowPresentation.h"
+#include "orvaneWorkbenchPreferenceConstants.h"
+
+#include "ctkPluginFramework.h"
+
+#include "pxModuleRegistry.h"
+#include "vrexCoreServices.h"
+#include "vrexIPreferences.h"
+#include "vrexIPreferencesService.h"
+#include "vrexPlatformDiagnostics.h"
+#include "vrexStandaloneDataStorage.h"
+#include "vrexStatusBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEngineCore>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <map>
+
+namespace vrex
+{
+namespace
+{
+const char* const DataManagerClass = "QvrexDataManagerView";
+
+QString stateName(ctkPlugin::State state)
+{
+  switch (state)
+  {
+    case ctkPlugin::INSTALLED: return "INSTALLED";
+    case ctkPlugin::RESOLVED: return "RESOLVED";
+    case ctkPlugin::STARTING: return "STARTING";
+    case ctkPlugin::STOPPING: return "STOPPING";
+    case ctkPlugin::ACTIVE: return "ACTIVE";
+  }
+  return "UNKNOWN";
+}
+
+QIcon contributedIcon(const orvane::ConfigurationElement::Pointer& element)
+{
+  const QString icon = element->GetAttribute("icon");
+  if (icon.isEmpty())
+    return QIcon();
+  const QString path = ":/" + element->GetContributor() + "/" + icon;
+  return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+// Shows a help page of a plug-in's manual, reading pages and images from the
+// help engine.
+class ManualBrowser : public QTextBrowser
+{
+public:
+  ManualBrowser(QHelpEngineCore* engine, QWidget* parent) : QTextBrowser(parent), m_Engine(engine) {}
+
+  QVariant loadResource(int type, const QUrl& name) override
+  {
+    const QByteArray data = m_Engine->fileData(name);
+    if (!data.isEmpty())
+    {
+      if (type == QTextDocument::ImageResource)
+      {
+        QImage image;
+        image.loadFromData(data);
+        return image;
+      }
+      return QString::fromUtf8(data);
+    }
+    return QTextBrowser::loadResource(type, name);
+  }
+
+private:
+  QHelpEngineCore* m_Engine;
+};
+} // namespace
+
+// Tells the host which parts open, so that the data manager gets the
+// storage and the host's actions.
+class HostPartListener : public orvane::IPartListener
+{
+public:
+  explicit HostPartListener(std::function<void(orvane::IWorkbenchPart*, const QString&)> opened)
+    : m_Opened(std::move(opened))
+  {
+  }
+  Events::Types GetPartEventTypes() const override { return Events::OPENED; }
+  void PartOpened(const orvane::IWorkbenchPartReference::Pointer& reference) override
+  {
+    m_Opened(reference->GetPart().GetPointer(), reference->GetId());
+  }
+
+private:
+  std::function<void(orvane::IWorkbenchPart*, const QString&)> m_Opened;
+};
+
+struct WorkbenchHost::Impl
+{
+  Options options;
+  bool started = false;
+  bool shutDown = false;
+  QStringList problems;
+
+  DataStorage::Pointer storage;
+  std::unique_ptr<ctkPluginFramework> framework;
+  QPointer<QMainWindow> window;
+  std::unique_ptr<orvane::MainWindowPresentation> presentation;
+  orvane::Workbench::Pointer workbench;
+  std::unique_ptr<HostPartListener> partListener;
+  QPointer<QvrexLogWidget> log;
+  std::unique_ptr<QvrexStatusBar> statusBar;
+  QPointer<QvrexDataManagerView> dataManager;
+  std::map<QString, QPointer<QMenu>> menus;
+  QPointer<QAction> saveSelected;
+  std::unique_ptr<QTemporaryDir> helpDirectory;
+  bool viewsInitialized = false;
+};
+
+WorkbenchHost::WorkbenchHost(const Options& options, QObject* parent) : QObject(parent), d(new Impl)
+{
+  d->options = options;
+}
+
+WorkbenchHost::~WorkbenchHost()
+{
+  Shutdown();
+}
+
+void WorkbenchHost::Start()
+{
+  if (d->started)
+    return;
+  d->started = true;
+
+  IPreferencesService* preferences = CoreServices::GetPreferencesService();
+  preferences->InitializeStorage(d->options.preferencesFile.isEmpty() ? IPreferencesService::GetDefaultStorageFile()
+                                                                       : d->options.preferencesFile.toStdString());
+
+  d->window = new QMainWindow;
+  d->window->setObjectName("org.vrex.workbench.mainwindow");
+  d->window->setWindowTitle("VrexWorkbench");
+  d->window->resize(1280, 900);
+
+  auto* logDock = new QDockWidget("Log", d->window);
+  logDock->setObjectName("org.vrex.workbench.log.dock");
+  d->log = new QvrexLogWidget(logDock);
+  logDock->setWidget(d->log);
+  d->window->addDockWidget(Qt::BottomDockWidgetArea, logDock);
+  d->log->InstallAsDiagnosticsSink(d->options.logToConsole);
+
+  d->statusBar.reset(new QvrexStatusBar(d->window->statusBar()));
+  StatusBar::GetInstance()->SetImplementation(d->statusBar.get());
+
+  QPointer<QMainWindow> window = d->window;
+  if (d->options.interactive)
+  {
+    QvrexWorkbenchApplication::SetExceptionHandler(
+      [window](const QString& text)
+      {
+        if (window)
+          QMessageBox::critical(window, "VrexWorkbench", text);
+      });
+  }
+
+  SetUpWorkbench();
+  StartPlugins();
+  CreateMenus();
+}
+
+void WorkbenchHost::SetUpWorkbench()
+{
+  d->storage = StandaloneDataStorage::New().GetPointer();
+
+  d->framework.reset(new ctkPluginFramework);
+  for (const char* name :
+       {"org.vrex.gui.qt.common", QvrexDataManagerView::PLUGIN_ID, "org.vrex.gui.common", "org.vrex.gui.qt.extapplication"})
+    d->framework->addBuiltInPlugin(name);
+  for (const QString& path : d->options.pluginPaths)
+    d->framework->addSearchPath(path);
+
+  orvane::ExtensionType::registerType(DataManagerClass, &orvane::extensionTypeConstructHelper<QvrexDataManagerView>,
+                                      &orvane::extensionTypeDeleteHelper<QvrexDataManagerView>);
+
+  d->presentation.reset(new orvane::MainWindowPresentation(d->window));
+  d->workbench = orvane::Workbench::Create(d->presentation.get(), d->framework.get(), PRODUCT_ID);
+  d->partListener.reset(new HostPartListener([this](orvane::IWorkbenchPart* part, const QString& id)
+                                             { OnPartOpened(part, id); }));
+  GetPage()->AddPartListener(d->partListener.get());
+}
+
+void WorkbenchHost::StartPlugins()
+{
+  d->framework->discover();
+  d->framework->startAll();
+  // Readers and writers of auto-load modules (the registration file IO, say)
+  // are known from here on.
+  px::ModuleRegistry::ProcessAutoLoads();
+  d->workbench->RefreshExtensions();
+  CheckRegisteredClasses();
+
+  int active = 0;
+  for (const auto& plugin : d->framework->plugins())
+  {
+    if (plugin->getState() == ctkPlugin::ACTIVE && !plugin->isBuiltIn())
+      ++active;
+  }
+  platform::Diagnostics::Info(QString("%1 plug-ins started").arg(active).toStdString());
+}
+
+void WorkbenchHost::CheckRegisteredClasses()
+{
+  // A class no activator registered would fail only when the user opens the
+  // part; say so at start-up, with its plug-in.
+  const struct
+  {
+    const char* point;
+    const char* element;
+    const char* kind;
+  } kinds[] = {{orvane::ExtensionPoints::Views, "view", "view"},
+               {orvane::ExtensionPoints::Editors, "editor", "editor"},
+               {orvane::ExtensionPoints::PreferencePages, "page", "preference page"},
+               {orvane::ExtensionPoints::Intro, "intro", "intro"}};
+  for (const auto& kind : kinds)
+  {
+    for (const auto& element : d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(kind.point))
+    {
+      const QString className = element->GetAttribute("class");
+      if (element->GetName() != kind.element || className.isEmpty() || orvane::ExtensionType::isRegistered(className))
+        continue;
+      const QString problem = QString("plug-in %1: the %2 %3 names the class '%4', which its activator did not register")
+                                .arg(element->GetContributor(), kind.kind, element->GetAttribute("id"), className);
+      d->problems.append(problem);
+      platform::Diagnostics::Warning(problem.toStdString());
+    }
+  }
+}
+
+void WorkbenchHost::ShowWindow()
+{
+  if (!d->window)
+    return;
+  d->window->show();
+  if (QDockWidget* log = d->window->findChild<QDockWidget*>("org.vrex.workbench.log.dock"))
+    d->window->resizeDocks({log}, {150}, Qt::Vertical);
+
+  orvane::IWorkbenchPage::Pointer page = GetPage();
+  if (!page)
+    return;
+  page->ShowView(QvrexDataManagerView::VIEW_ID);
+
+  bool hasStdEditor = false;
+  for (const auto& element :
+       d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(orvane::ExtensionPoints::Editors))
+    hasStdEditor = hasStdEditor || element->GetAttribute("id") == STD_EDITOR_ID;
+  if (hasStdEditor)
+    page->OpenEditor(MakeStorageInput(), STD_EDITOR_ID);
+  else
+    platform::Diagnostics::Info("no standard display editor is available; the editor area stays empty");
+
+  IPreferences* root = CoreServices::GetPreferencesService()->GetSystemPreferences();
+  if (d->options.intro && root->GetBool(orvane::WorkbenchPreferenceConstants::SHOW_INTRO, true) &&
+      d->workbench->GetIntroManager()->HasIntro())
+    d->workbench->GetIntroManager()->ShowIntro(d->workbench->GetActiveWorkbenchWindow(), false);
+
+  if (!d->options.openEditor.isEmpty())
+    page->OpenEditor(MakeStorageInput(), d->options.openEditor);
+  for (const QString& id : d->options.openViews)
+    ShowView(id);
+}
+
+orvane::IViewPart::Pointer WorkbenchHost::ShowView(const QString& viewId)
+{
+  const orvane::IWorkbenchPage::Pointer page = GetPage();
+  if (!page)
+    return {};
+  orvane::IViewPart::Pointer view = page->ShowView(viewId);
+  // A view that is open already comes to the front, even when it is the
+  // active part (its dock may have been hidden).
+  if (view)
+  {
+    if (QDockWidget* dock = d->presentation->FindDock(viewId))
+    {
+      dock->show();
+      dock->raise();
+    }
+  }
+  return view;
+}
+
+WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files)
+{
+  WorkbenchFileIO::LoadResult result = WorkbenchFileIO::Load(files, d->storage);
+  for (const DataNode::Pointer& node : result.nodes)
+    platform::Diagnostics::Info("loaded the node " + node->GetName());
+  for (const QString& error : result.errors)
+    platform::Diagnostics::Error(error.toStdString());
+  if (!result.nodes.isEmpty())
+  {
+    StatusBar::GetInstance()->DisplayText(QString("%1 node(s) loaded").arg(result.nodes.size()).toUtf8().constData(),
+                                          5000);
+    if (!d->viewsInitialized)
+    {
+      d->viewsInitialized = true;
+      ReinitNodes({});
+    }
+  }
+  if (!result.errors.isEmpty())
+    ShowError("Open", result.errors.join("\n\n"));
+  emit FilesLoaded(result.nodes.size(), result.errors.size());
+  return result;
+}
+
+bool WorkbenchHost::Shutdown()
+{
+  if (!d->started || d->shutDown)
+    return false;
+  d->shutDown = true;
+
+  if (d->workbench)
+  {
+    if (orvane::IWorkbenchPage::Pointer page = GetPage())
+      page->RemovePartListener(d->partListener.get());
+    d->workbench->Close();
+  }
+  // Jobs may still deliver results queued (or blocking-queued) into the GUI
+  // thread; so the GUI thread never waits without processing events.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  while (!pool->waitForDone(10))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
+
+  if (d->framework)
+    d->framework->stopAll();
+  try
+  {
+    CoreServices::GetPreferencesService()->Flush();
+  }
+  catch (const std::exception& e)
+  {
+    platform::Diagnostics::Error(std::string("the preferences could not be written: ") + e.what());
+  }
+
+  QvrexWorkbenchApplication::SetExceptionHandler({});
+  StatusBar::GetInstance()->SetImplementation(nullptr);
+  d->workbench = nullptr;
+  d->presentation.reset();
+  if (d->log)
+    d->log->UninstallDiagnosticsSink();
+  delete d->window.data();
+  d->statusBar.reset();
+  d->partListener.reset();
+  d->framework.reset();
+  d->storage = nullptr;
+  return true;
+}
+
+QMainWindow* WorkbenchHost::GetMainWindow() const
+{
+  return d->window;
+}
+
+QvrexLogWidget* WorkbenchHost::GetLogWidget() const
+{
+  return d->log;
+}
+
+QvrexStatusBar* WorkbenchHost::GetStatusBar() const
+{
+  return d->statusBar.get();
+}
+
+ctkPluginFramework* WorkbenchHost::GetFramework() const
+{
+  return d->framework.get();
+}
+
+orvane::Workbench::Pointer WorkbenchHost::GetWorkbench() const
+{
+  return d->workbench;
+}
+
+orvane::IWorkbenchPage::Pointer WorkbenchHost::GetPage() const
+{
+  if (!d->workbench)
+    return {};
+  const orvane::IWorkbenchWindow::Pointer window = d->workbench->GetActiveWorkbenchWindow();
+  return window ? window->GetActivePage() : orvane::IWorkbenchPage::Pointer();
+}
+
+DataStorage::Pointer WorkbenchHost::GetDataStorage() const
+{
+  return d->storage;
+}
+
+QvrexDataManagerView* WorkbenchHost::GetDataManager() const
+{
+  return d->dataManager;
+}
+
+QMenu* WorkbenchHost::GetMenu(const QString& objectName) const
+{
+  const auto it = d->menus.find(objectName);
+  return it != d->menus.end() ? it->second.data() : nullptr;
+}
+
+QStringList WorkbenchHost::Problems() const
+{
+  QStringList problems;
+  if (d->framework)
+    problems += d->framework->problems();
+  if (d->workbench)
+    problems += d->workbench->GetExtensionRegistry()->GetProblems() + d->workbench->GetProblems();
+  problems += d->problems;
+  return problems;
+}
+
+QString WorkbenchHost::DescribePlugins() const
+{
+  QString text;
+  if (d->framework)
+  {
+    for (const auto& plugin : d->framework->plugins())
+    {
+      text += QString("%1\t%2\t%3\t%4\n")
+                .arg(plugin->getSymbolicName(), plugin->getVersion().isEmpty() ? "-" : plugin->getVersion(),
+                     stateName(plugin->getState()), plugin->isBuiltIn() ? "built-in" : plugin->getLocation());
+    }
+  }
+  const QStringList problems = Problems();
+  if (!problems.isEmpty())
+  {
+    text += "Problems:\n";
+    for (const QString& problem : problems)
+      text += "  " + problem + "\n";
+  }
+  return text;
+}
+
+QImage WorkbenchHost::GrabWindow() const
+{
+  if (!d->window)
+    return QImage();
+  QImage image = d->window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // GL windows are drawn from their own frame buffers: the widget grab does
+  // not read them on every platform.
+  QPainter painter(&image);
+  const qreal ratio = image.devicePixelRatio();
+  for (QOpenGLWidget* gl : d->window->findChildren<QOpenGLWidget*>())
+  {
+    if (!gl->isVisible() || gl->width() <= 0 || gl->height() <= 0)
+      continue;
+    const QImage frame = gl->grabFramebuffer();
+    if (frame.isNull())
+      continue;
+    const QPoint at = gl->mapTo(d->window.data(), QPoint(0, 0));
+    painter.drawImage(QRectF(at, QSizeF(gl->size())), frame);
+    Q_UNUSED(ratio);
+  }
+  return image;
+}
+
+void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, std::function<void(bool)> done)
+{
+  // Rendered: every visible GL window has shown a frame since the request,
+  // and some time passed for the first paints and queued updates.
+  auto swapped = std::make_shared<QSet<QOpenGLWidget*>>();
+  auto seen = std::make_shared<QSet<QOpenGLWidget*>>();
+  auto elapsed = std::make_shared<int>(0);
+  auto* timer = new QTimer(this);
+  timer->setInterval(100);
+  auto finish = [this, file, done, timer]()
+  {
+    timer->stop();
+    timer->deleteLater();
+    const QImage image = GrabWindow();
+    const bool written = !image.isNull() && image.save(file, "PNG");
+    if (written)
+    {
+      // Where the editor area is in the picture, for whoever checks it.
+      const QWidget* editors = d->presentation ? d->presentation->GetEditorArea() : nullptr;
+      const QRect area = editors ? QRect(editors->mapTo(d->window.data(), QPoint(0, 0)), editors->size()) : QRect();
+      platform::Diagnostics::Info(QString("screenshot written to %1 (editor area %2 %3 %4 %5)")
+                                    .arg(file)
+                                    .arg(area.x())
+                                    .arg(area.y())
+                                    .arg(area.width())
+                                    .arg(area.height())
+                                    .toStdString());
+    }
+    else
+      platform::Diagnostics::Error(("the screenshot could not be written to " + file).toStdString());
+    done(written);
+  };
+  connect(timer, &QTimer::timeout, this,
+          [this, swapped, seen, elapsed, maxWaitMs, finish]()
+          {
+            *elapsed += 100;
+            bool ready = *elapsed >= 500;
+            if (d->window)
+            {
+              for (QOpenGLWidget* gl : d->window->findChildren<QOpenGLWidget*>())
+              {
+                if (!gl->isVisible())
+                  continue;
+                if (!seen->contains(gl))
+                {
+                  seen->insert(gl);
+                  connect(gl, &QOpenGLWidget::frameSwapped, this, [swapped, gl]() { swapped->insert(gl); });
+                  gl->update();
+                }
+                ready = ready && swapped->contains(gl);
+              }
+            }
+            if (ready || *elapsed >= maxWaitMs)
+              finish();
+          });
+  timer->start();
+}
+
+void WorkbenchHost::CreateMenus()
+{
+  QMenuBar* bar = d->window->menuBar();
+  auto addMenu = [this](QMenu* parent, QMenuBar* menuBar, const QString& title, const QString& name)
+  {
+    QMenu* menu = parent ? parent->addMenu(title) : menuBar->addMenu(title);
+    menu->setObjectName(name);
+    d->menus[name] = menu;
+    return menu;
+  };
+
+  QMenu* file = addMenu(nullptr, bar, "&File", "file");
+  QAction* open = file->addAction("&Open...", this, &WorkbenchHost::OpenFileDialog);
+  open->setObjectName("open");
+  open->setShortcut(QKeySequence::Open);
+  d->saveSelected = file->addAction("&Save selected...", this, &WorkbenchHost::SaveSelectedDialog);
+  d->saveSelected->setObjectName("saveSelected");
+  file->addSeparator();
+  QAction* quit = file->addAction("&Quit", d->window.data(), &QWidget::close);
+  quit->setObjectName("quit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* window = addMenu(nullptr, bar, "&Window", "window");
+  addMenu(window, nullptr, "Show &View", "showView");
+  addMenu(window, nullptr, "Open &Editor", "openEditor");
+  addMenu(window, nullptr, "&Perspective", "perspective");
+  QAction* reset = window->addAction("&Reset perspective", this, &WorkbenchHost::ResetPerspective);
+  reset->setObjectName("resetPerspective");
+  window->addSeparator();
+  QAction* preferences = window->addAction("&Preferences...", this, &WorkbenchHost::ShowPreferencesDialog);
+  preferences->setObjectName("preferences");
+  preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+
+  QMenu* help = addMenu(nullptr, bar, "&Help", "help");
+  help->addAction("&About", this, &WorkbenchHost::ShowAbout)->setObjectName("about");
+  help->addAction("&Loaded plug-ins", this, &WorkbenchHost::ShowLoadedPlugins)->setObjectName("loadedPlugins");
+  addMenu(help, nullptr, "Plug-in &manuals", "manuals");
+
+  RebuildMenus();
+}
+
+void WorkbenchHost::RebuildMenus()
+{
+  FillShowViewMenu();
+  FillOpenEditorMenu();
+  FillPerspectiveMenu();
+  FillManualsMenu();
+}
+
+void WorkbenchHost::FillShowViewMenu()
+{
+  QMenu* menu = GetMenu("showView");
+  if (!menu)
+    return;
+  menu->clear();
+  // Categories in the order they first appear; views without one under "Other".
+  std::vector<std::pair<QString, QMenu*>> categories;
+  auto categoryMenu = [&](const QString& name)
+  {
+    for (const auto& category : categories)
+    {
+      if (category.first == name)
+        return category.second;
+    }
+    QMenu* sub = new QMenu(name, menu);
+    sub->setObjectName("category:" + name);
+    categories.emplace_back(name, sub);
+    return sub;
+  };
+  for (const auto& element :
+       d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(orvane::ExtensionPoints::Views))
+  {
+    const QString id = element->GetAttribute("id");
+    if (element->GetName() != "view" || id.isEmpty() || id.startsWith("org.vrex.testing.harness."))
+      continue;
+    const QString category = element->GetAttribute("category").isEmpty() ? "Other" : element->GetAttribute("category");
+    QAction* action = categoryMenu(category)->addAction(contributedIcon(element),
+                                                       element->GetAttribute("name").isEmpty() ? id
+                                                                                               : element->GetAttribute("name"));
+    action->setObjectName(id);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id]() { ShowView(id); });
+  }
+  std::sort(categories.begin(), categories.end(),
+            [](const auto& a, const auto& b)
+            {
+              if ((a.first == "Other") != (b.first == "Other"))
+                return b.first == "Other";
+              return a.first.localeAwareCompare(b.first) < 0;
+            });
+  for (const auto& category : categories)
+    menu->addMenu(category.second);
+  menu->setEnabled(!categories.empty());
+}
+
+void WorkbenchHost::FillOpenEditorMenu()
+{
+  QMenu* menu = GetMenu("openEditor");
+  if (!menu)
+    return;
+  menu->clear();
+  for (const auto& element :
+       d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(orvane::ExtensionPoints::Editors))
+  {
+    const QString id = element->GetAttribute("id");
+    if (element->GetName() != "editor" || id.isEmpty())
+      continue;
+    QAction* action =
+      menu->addAction(contributedIcon(element), element->GetAttribute("name").isEmpty() ? id : element->GetAttribute("name"));
+    action->setObjectName(id);
+    action->setData(id);
+    connect(action, &QAction::triggered, this,
+            [this, id]()
+            {
+              if (orvane::IWorkbenchPage::Pointer page = GetPage())
+                page->OpenEditor(MakeStorageInput(), id);
+            });
+  }
+  menu->setEnabled(!menu->isEmpty());
+}
+
+void WorkbenchHost::FillPerspectiveMenu()
+{
+  QMenu* menu = GetMenu("perspective");
+  if (!menu)
+    return;
+  menu->clear();
+  for (const auto& perspective : d->workbench->GetPerspectiveRegistry()->GetPerspectives())
+  {
+    const QString id = perspective->GetId();
+    QAction* action = menu->addAction(perspective->GetLabel().isEmpty() ? id : perspective->GetLabel());
+    action->setObjectName(id);
+    connect(action, &QAction::triggered, this,
+            [this, id]() { d->workbench->ShowPerspective(id, d->workbench->GetActiveWorkbenchWindow()); });
+  }
+  menu->setEnabled(!menu->isEmpty());
+}
+
+void WorkbenchHost::FillManualsMenu()
+{
+  QMenu* menu = GetMenu("manuals");
+  if (!menu)
+    return;
+  menu->clear();
+  for (const auto& plugin : d->framework->plugins())
+  {
+    if (plugin->getState() != ctkPlugin::ACTIVE)
+      continue;
+    const QString folder = ":/" + plugin->getSymbolicName() + "/resources";
+    for (const QString& name : QDir(folder).entryList({"*.qch"}, QDir::Files))
+    {
+      const QString title = plugin->getHeaders().value("Plugin-Name", plugin->getSymbolicName());
+      QAction* action = menu->addAction(title);
+      action->setObjectName(plugin->getSymbolicName());
+      const QString path = folder + "/" + name;
+      connect(action, &QAction::triggered, this, [this, title, path]() { ShowManual(title, path); });
+    }
+  }
+  menu->setEnabled(!menu->isEmpty());
+}
+
+void WorkbenchHost::ShowManual(const QString& title, const QString& resourcePath)
+{
+  // The help engine reads files: the manual is copied out of the plug-in's
+  // resources into a folder that lives as long as the host.
+  if (!d->helpDirectory)
+    d->helpDirectory.reset(new QTemporaryDir);
+  const QString qch = d->helpDirectory->filePath(QFileInfo(resourcePath).fileName());
+  if (!QFile::exists(qch) && !QFile::copy(resourcePath, qch))
+  {
+    ShowError("Manual", QString("The manual of %1 could not be read.").arg(title));
+    return;
+  }
+  auto* dialog = new QDialog(d->window);
+  dialog->setObjectName("org.vrex.workbench.manual");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  dialog->resize(700, 600);
+  auto* engine = new QHelpEngineCore(d->helpDirectory->filePath(QFileInfo(resourcePath).baseName() + ".qhc"), dialog);
+  engine->setupData();
+  const QString ns = QHelpEngineCore::namespaceName(qch);
+  if (!engine->registeredDocumentations().contains(ns))
+    engine->registerDocumentation(qch);
+  QList<QUrl> pages = engine->files(ns, QString(), "html");
+  auto* browser = new ManualBrowser(engine, dialog);
+  browser->setObjectName("browser");
+  if (pages.isEmpty())
+  {
+    browser->setPlainText(QString("The manual of %1 has no pages.").arg(title));
+  }
+  else
+  {
+    QUrl first = pages.front();
+    for (const QUrl& page : pages)
+    {
+      if (page.fileName() == "index.html")
+        first = page;
+    }
+    browser->setSource(first);
+  }
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(browser);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  layout->addWidget(buttons);
+  dialog->show();
+}
+
+void WorkbenchHost::OpenFileDialog()
+{
+  const QStringList files =
+    QFileDialog::getOpenFileNames(d->window, "Open", QString(), WorkbenchFileIO::OpenFilter());
+  if (!files.isEmpty())
+    OpenFiles(files);
+}
+
+void WorkbenchHost::SaveSelectedDialog()
+{
+  SaveNodesDialog(d->dataManager ? d->dataManager->GetSelectedNodes() : QList<DataNode::Pointer>());
+}
+
+void WorkbenchHost::SaveNodesDialog(const QList<vrex::DataNode::Pointer>& nodes)
+{
+  if (nodes.isEmpty())
+  {
+    ShowError("Save", "Select a node in the data manager first.");
+    return;
+  }
+  for (const DataNode::Pointer& node : nodes)
+  {
+    const QString name = QString::fromStdString(node->GetName());
+    if (node->GetData() == nullptr)
+    {
+      ShowError("Save", QString("The node %1 holds no data.").arg(name));
+      continue;
+    }
+    const QStringList extensions = WorkbenchFileIO::SaveExtensions(node->GetData());
+    if (extensions.isEmpty())
+    {
+      ShowError("Save", QString("No writer takes the data of the node %1 (%2).")
+                          .arg(name, node->GetData()->GetNameOfClass()));
+      continue;
+    }
+    const QString suggestion = name + "." + extensions.front();
+    const QString file =
+      QFileDialog::getSaveFileName(d->window, QString("Save %1").arg(name), suggestion,
+                                   WorkbenchFileIO::SaveFilter(node->GetData()));
+    if (file.isEmpty())
+      continue;
+    const QString error = WorkbenchFileIO::Save(node->GetData(), file);
+    if (error.isEmpty())
+    {
+      StatusBar::GetInstance()->DisplayText(QString("%1 saved to %2").arg(name, file).toUtf8().constData(), 5000);
+    }
+    else
+    {
+      platform::Diagnostics::Error(error.toStdString());
+      ShowError("Save", error);
+    }
+  }
+}
+
+void WorkbenchHost::ShowPreferencesDialog()
+{
+  QvrexPreferencesDialog dialog(d->workbench, d->window);
+  dialog.exec();
+}
+
+void WorkbenchHost::ShowLoadedPlugins()
+{
+  QDialog dialog(d->window);
+  dialog.setObjectName("org.vrex.workbench.plugins");
+  dialog.setWindowTitle("Loaded plug-ins");
+  dialog.resize(900, 500);
+  auto* text = new QPlainTextEdit(DescribePlugins());
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(text);
+  layout->addWidget(buttons);
+  dialog.exec();
+}
+
+void WorkbenchHost::ShowAbout()
+{
+  QMessageBox::about(d->window, "About VrexWorkbench",
+                     "VrexWorkbench: the workbench of the registration and model-fit plug-ins.");
+}
+
+void WorkbenchHost::ResetPerspective()
+{
+  const orvane::IWorkbenchPage::Pointer page = GetPage();
+  const orvane::IPerspectiveDescriptor::Pointer perspective = page ? page->GetPerspective() : nullptr;
+  if (perspective)
+    d->presentation->ApplyDefaultLayout(perspective->IsEditorAreaOnly(), perspective->GetDefaultViews());
+}
+
+void WorkbenchHost::ShowError(const QString& title, const QString& text) const
+{
+  if (d->options.interactive && d->window)
+    QMessageBox::warning(d->window, title, text);
+}
+
+void WorkbenchHost::OnPartOpened(orvane::IWorkbenchPart* part, const QString& id)
+{
+  if (id != QvrexDataManagerView::VIEW_ID)
+    return;
+  if (auto* manager = dynamic_cast<QvrexDataManagerView*>(part))
+  {
+    d->dataManager = manager;
+    manager->SetDataStorage(d->storage);
+    manager->SetSaveFunction([this](const QList<DataNode::Pointer>& nodes) { SaveNodesDialog(nodes); });
+    manager->SetReinitFunction([this](const QList<DataNode::Pointer>& nodes) { ReinitNodes(nodes); });
+  }
+}
+
+void WorkbenchHost::ReinitNodes(const QList<vrex::DataNode::Pointer>&)
+{
+  // The display follows the data once a rendering manager exists.
+}
+
+orvane::IEditorInput::Pointer WorkbenchHost::MakeStorageInput() const
+{
+  return {};
+}
+} // namespace vrex

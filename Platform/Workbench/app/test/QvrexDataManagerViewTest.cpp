@@ -1,0 +1,111 @@
+#include "vrexWorkbenchHostTestSupport.h"
+
+#include "QvrexDataManagerModel.h"
+#include "QvrexDataManagerView.h"
+
+#include "vrexDataNode.h"
+#include "vrexPointSet.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+using namespace vrex::hosttest;
+
+namespace
+{
+class DataManagerViewTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    host = StartHost(TestOptions());
+    view = host->GetDataManager();
+    ASSERT_NE(view, nullptr);
+    model = view->GetModel();
+    storage = host->GetDataStorage();
+  }
+
+  vrex::DataNode::Pointer AddNode(const char* name, vrex::DataNode* source = nullptr, bool helper = false)
+  {
+    auto node = vrex::DataNode::New();
+    node->SetName(name);
+    node->SetData(vrex::PointSet::New());
+    if (helper)
+      node->SetBoolProperty("helper object", true);
+    storage->Add(node, source);
+    return node;
+  }
+
+  // The names of the rows below parent, in order.
+  QStringList RowNames(const QModelIndex& parent = QModelIndex()) const
+  {
+    QStringList names;
+    for (int row = 0; row < model->rowCount(parent); ++row)
+      names.append(model->index(row, 0, parent).data().toString());
+    return names;
+  }
+
+  std::unique_ptr<vrex::WorkbenchHost> host;
+  QvrexDataManagerView* view = nullptr;
+  QvrexDataManagerModel* model = nullptr;
+  vrex::DataStorage::Pointer storage;
+};
+
+TEST_F(DataManagerViewTest, ShowsNodesBelowTheirSourcesAndHidesHelpersUntilAsked)
+{
+  auto image = AddNode("image");
+  AddNode("derived", image);
+  AddNode("helper", nullptr, true);
+  AddNode("second");
+  EXPECT_EQ(RowNames(), QStringList({"image", "second"}));
+  EXPECT_EQ(RowNames(model->GetIndex(image)), QStringList({"derived"}));
+
+  view->GetShowHelperObjectsAction()->setChecked(true);
+  EXPECT_EQ(RowNames(), QStringList({"image", "helper", "second"}));
+  view->GetShowHelperObjectsAction()->setChecked(false);
+  EXPECT_EQ(RowNames(), QStringList({"image", "second"}));
+
+  // A node that becomes a helper leaves the tree; its derivation stays shown.
+  image->SetBoolProperty("helper object", true);
+  EXPECT_EQ(RowNames(), QStringList({"second", "derived"}));
+}
+
+TEST_F(DataManagerViewTest, CheckBoxAndNameEditTheNode)
+{
+  auto node = AddNode("before");
+  const QModelIndex index = model->GetIndex(node);
+  EXPECT_EQ(index.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_TRUE(model->setData(index, Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(node->IsVisible());
+  EXPECT_TRUE(model->flags(index).testFlag(Qt::ItemIsEditable));
+  EXPECT_TRUE(model->setData(index, QString("after"), Qt::EditRole));
+  EXPECT_EQ(node->GetName(), "after");
+  // Changes made elsewhere show up too.
+  node->SetVisibility(true);
+  EXPECT_EQ(model->GetIndex(node).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  node->SetName("elsewhere");
+  EXPECT_EQ(model->GetIndex(node).data().toString(), "elsewhere");
+  // An empty name is refused.
+  EXPECT_FALSE(model->setData(model->GetIndex(node), QString(), Qt::EditRole));
+  EXPECT_EQ(node->GetName(), "elsewhere");
+}
+
+TEST_F(DataManagerViewTest, RemoveTakesTheSelectedNodesOutOfTheStorage)
+{
+  auto first = AddNode("first");
+  auto child = AddNode("child", first);
+  auto kept = AddNode("kept");
+  view->GetTreeView()->selectionModel()->select(model->GetIndex(first),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(view->GetSelectedNodes(), QList<vrex::DataNode::Pointer>({first}));
+  ASSERT_TRUE(view->GetRemoveAction()->isEnabled());
+  view->GetRemoveAction()->trigger();
+  EXPECT_FALSE(storage->Exists(first));
+  EXPECT_TRUE(storage->Exists(child));
+  // The derivation lost its source and moved to the top.
+  EXPECT_EQ(RowNames(), QStringList({"kept", "child"}));
+}
+} // namespace

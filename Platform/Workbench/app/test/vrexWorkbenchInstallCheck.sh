@@ -1,0 +1,33 @@
+#!/bin/sh
+# Checks an install tree of the workbench (argument: its prefix): the program
+# in bin/, the libraries in lib/, the plug-ins in lib/plugins/ and no test
+# plug-in anywhere; the installed program starts from there (run paths of the
+# install tree) and lists every installed plug-in as ACTIVE.
+set -eu
+prefix=$1
+fail() { echo "install check: $*" >&2; exit 1; }
+
+[ -x "$prefix/bin/VrexWorkbench" ] || fail "bin/VrexWorkbench is missing"
+for library in libVrexWorkbenchHost.so libOrvane.so libCTKPluginFramework.so libVrexCore.so libVrexQtWidgets.so libPlexel.so; do
+  [ -f "$prefix/lib/$library" ] || fail "lib/$library is missing"
+done
+test_plugins=$(find "$prefix" -name 'liborg_vrex_test_*' | head -n 1)
+[ -z "$test_plugins" ] || fail "a test plug-in is installed: $test_plugins"
+if ldd "$prefix/bin/VrexWorkbench" | grep -q "not found"; then
+  ldd "$prefix/bin/VrexWorkbench" | grep "not found" >&2
+  fail "bin/VrexWorkbench has unresolved libraries"
+fi
+
+listing=$(env -u VREX_PLUGIN_PATH QT_QPA_PLATFORM=offscreen "$prefix/bin/VrexWorkbench" --list-plugins) ||
+  fail "VrexWorkbench --list-plugins failed"
+echo "$listing"
+for builtin in org.vrex.gui.qt.common org.vrex.gui.qt.datamanager org.vrex.gui.common org.vrex.gui.qt.extapplication; do
+  echo "$listing" | grep -q "^$builtin	.*	ACTIVE	built-in$" || fail "the built-in plug-in $builtin is not listed"
+done
+if [ -d "$prefix/lib/plugins" ]; then
+  for plugin in "$prefix"/lib/plugins/liborg_*.so; do
+    [ -e "$plugin" ] || continue
+    echo "$listing" | grep -q "	ACTIVE	$plugin$" || fail "the installed plug-in $plugin is not ACTIVE"
+  done
+fi
+echo "install check: $prefix is complete"
