@@ -6,5 +6,7 @@ namespace crg
   {
     template class RegistrationKernel<2, 2>;
     template class RegistrationKernel<3, 3>;
+    template class RegistrationKernel<2, 3>;
+    template class RegistrationKernel<3, 2>;
   } // namespace core
 } // namespace crg

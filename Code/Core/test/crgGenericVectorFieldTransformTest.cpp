@@ -471,9 +471,7 @@ TEST(GenericVectorFieldTransform, PrintSelf)
 }
 
 // The registration file writer decomposes fields of kernels between spaces of
-// different dimension; those instances must build and map.
-template class itk::GenericVectorFieldTransform<double, 2, 3>;
-template class itk::GenericVectorFieldTransform<double, 3, 2>;
+// different dimension; those instances (compiled into libCRGCore) must map.
 
 TEST(GenericVectorFieldTransform, MixedDimensionsCarryTheSharedComponents)
 {

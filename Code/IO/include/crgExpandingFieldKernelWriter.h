@@ -44,6 +44,9 @@ namespace crg
     };
 
     extern template class ExpandingFieldKernelWriter<3, 3>;
+    extern template class ExpandingFieldKernelWriter<3, 2>;
+    extern template class ExpandingFieldKernelWriter<2, 3>;
+    extern template class ExpandingFieldKernelWriter<2, 2>;
   } // namespace io
 } // namespace crg
 

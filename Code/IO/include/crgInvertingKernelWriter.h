@@ -44,6 +44,9 @@ namespace crg
     };
 
     extern template class InvertingKernelWriter<3, 3>;
+    extern template class InvertingKernelWriter<3, 2>;
+    extern template class InvertingKernelWriter<2, 3>;
+    extern template class InvertingKernelWriter<2, 2>;
   } // namespace io
 } // namespace crg
 

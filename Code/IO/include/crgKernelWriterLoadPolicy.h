@@ -33,6 +33,9 @@ namespace crg
     };
 
     extern template class KernelWriterLoadPolicy<3, 3>;
+    extern template class KernelWriterLoadPolicy<3, 2>;
+    extern template class KernelWriterLoadPolicy<2, 3>;
+    extern template class KernelWriterLoadPolicy<2, 2>;
   } // namespace io
 } // namespace crg
 

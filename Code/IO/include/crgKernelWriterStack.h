@@ -31,6 +31,9 @@ namespace crg
       core::services::FastLockedThreadingStaticPolicy>;
 
     using StaticKernelWriterStack3D3D = StaticKernelWriterStack<3, 3>;
+    using StaticKernelWriterStack3D2D = StaticKernelWriterStack<3, 2>;
+    using StaticKernelWriterStack2D3D = StaticKernelWriterStack<2, 3>;
+    using StaticKernelWriterStack2D2D = StaticKernelWriterStack<2, 2>;
   } // namespace io
 } // namespace crg
 
@@ -38,6 +41,9 @@ namespace crg
 // writers live in libCRGIO, so every stack object and writer is one of that
 // library.
 crgDeclareStaticServiceStackMacro(crg::io::StaticKernelWriterStack3D3D)
+crgDeclareStaticServiceStackMacro(crg::io::StaticKernelWriterStack3D2D)
+crgDeclareStaticServiceStackMacro(crg::io::StaticKernelWriterStack2D3D)
+crgDeclareStaticServiceStackMacro(crg::io::StaticKernelWriterStack2D2D)
 
 namespace crg
 {
@@ -46,7 +52,13 @@ namespace crg
     namespace services
     {
       extern template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<3, 3>>;
+      extern template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<3, 2>>;
+      extern template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<2, 3>>;
+      extern template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<2, 2>>;
       extern template class GenericStaticLoadPolicyBase<io::RegistrationKernelWriterBase<3, 3>>;
+      extern template class GenericStaticLoadPolicyBase<io::RegistrationKernelWriterBase<3, 2>>;
+      extern template class GenericStaticLoadPolicyBase<io::RegistrationKernelWriterBase<2, 3>>;
+      extern template class GenericStaticLoadPolicyBase<io::RegistrationKernelWriterBase<2, 2>>;
     } // namespace services
   } // namespace core
 
@@ -56,8 +68,23 @@ namespace crg
     {
       extern template class ServiceStack<io::RegistrationKernelWriterBase<3, 3>, io::KernelWriterLoadPolicy<3, 3>,
                                          FastLockedThreadingPolicy>;
+      extern template class ServiceStack<io::RegistrationKernelWriterBase<3, 2>, io::KernelWriterLoadPolicy<3, 2>,
+                                         FastLockedThreadingPolicy>;
+      extern template class ServiceStack<io::RegistrationKernelWriterBase<2, 3>, io::KernelWriterLoadPolicy<2, 3>,
+                                         FastLockedThreadingPolicy>;
+      extern template class ServiceStack<io::RegistrationKernelWriterBase<2, 2>, io::KernelWriterLoadPolicy<2, 2>,
+                                         FastLockedThreadingPolicy>;
       extern template class StaticServiceStack<io::KernelWriterStack<3, 3>,
                                                DefaultSLStaticPolicy<io::KernelWriterStack<3, 3>>,
+                                               FastLockedThreadingStaticPolicy>;
+      extern template class StaticServiceStack<io::KernelWriterStack<3, 2>,
+                                               DefaultSLStaticPolicy<io::KernelWriterStack<3, 2>>,
+                                               FastLockedThreadingStaticPolicy>;
+      extern template class StaticServiceStack<io::KernelWriterStack<2, 3>,
+                                               DefaultSLStaticPolicy<io::KernelWriterStack<2, 3>>,
+                                               FastLockedThreadingStaticPolicy>;
+      extern template class StaticServiceStack<io::KernelWriterStack<2, 2>,
+                                               DefaultSLStaticPolicy<io::KernelWriterStack<2, 2>>,
                                                FastLockedThreadingStaticPolicy>;
     } // namespace services
   } // namespace core

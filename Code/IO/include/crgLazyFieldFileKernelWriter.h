@@ -51,6 +51,9 @@ namespace crg
     };
 
     extern template class LazyFieldFileKernelWriter<3, 3>;
+    extern template class LazyFieldFileKernelWriter<3, 2>;
+    extern template class LazyFieldFileKernelWriter<2, 3>;
+    extern template class LazyFieldFileKernelWriter<2, 2>;
   } // namespace io
 } // namespace crg
 

@@ -45,6 +45,9 @@ namespace crg
     };
 
     extern template class MatrixModelBasedKernelWriter<3, 3>;
+    extern template class MatrixModelBasedKernelWriter<3, 2>;
+    extern template class MatrixModelBasedKernelWriter<2, 3>;
+    extern template class MatrixModelBasedKernelWriter<2, 2>;
   } // namespace io
 } // namespace crg
 

@@ -41,6 +41,9 @@ namespace crg
     };
 
     extern template class NullRegistrationKernelWriter<3, 3>;
+    extern template class NullRegistrationKernelWriter<3, 2>;
+    extern template class NullRegistrationKernelWriter<2, 3>;
+    extern template class NullRegistrationKernelWriter<2, 2>;
   } // namespace io
 } // namespace crg
 

@@ -69,6 +69,9 @@ namespace crg
     };
 
     extern template class RegistrationFileWriter<3, 3>;
+    extern template class RegistrationFileWriter<3, 2>;
+    extern template class RegistrationFileWriter<2, 3>;
+    extern template class RegistrationFileWriter<2, 2>;
   } // namespace io
 } // namespace crg
 

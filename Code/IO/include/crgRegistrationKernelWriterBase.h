@@ -75,6 +75,9 @@ namespace crg
                                   const NullPointType& nullPoint);
     };
     extern template class RegistrationKernelWriterBase<3, 3>;
+    extern template class RegistrationKernelWriterBase<3, 2>;
+    extern template class RegistrationKernelWriterBase<2, 3>;
+    extern template class RegistrationKernelWriterBase<2, 2>;
   } // namespace io
 
   namespace core
@@ -82,6 +85,9 @@ namespace crg
     namespace services
     {
       extern template class ServiceProvider<io::RegistrationKernelWriteRequest<3, 3>>;
+      extern template class ServiceProvider<io::RegistrationKernelWriteRequest<3, 2>>;
+      extern template class ServiceProvider<io::RegistrationKernelWriteRequest<2, 3>>;
+      extern template class ServiceProvider<io::RegistrationKernelWriteRequest<2, 2>>;
     } // namespace services
   } // namespace core
 } // namespace crg

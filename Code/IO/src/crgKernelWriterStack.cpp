@@ -6,6 +6,9 @@
 #include "crgServiceStack.tpp"
 
 crgDefineStaticServiceStackMacro(crg::io::StaticKernelWriterStack3D3D)
+crgDefineStaticServiceStackMacro(crg::io::StaticKernelWriterStack3D2D)
+crgDefineStaticServiceStackMacro(crg::io::StaticKernelWriterStack2D3D)
+crgDefineStaticServiceStackMacro(crg::io::StaticKernelWriterStack2D2D)
 
 namespace crg
 {
@@ -14,13 +17,22 @@ namespace crg
     namespace services
     {
       template class ServiceProvider<io::RegistrationKernelWriteRequest<3, 3>>;
+      template class ServiceProvider<io::RegistrationKernelWriteRequest<3, 2>>;
+      template class ServiceProvider<io::RegistrationKernelWriteRequest<2, 3>>;
+      template class ServiceProvider<io::RegistrationKernelWriteRequest<2, 2>>;
       template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<3, 3>>;
+      template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<3, 2>>;
+      template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<2, 3>>;
+      template class ServiceRepositoryPolicyLoadInterface<io::RegistrationKernelWriterBase<2, 2>>;
     } // namespace services
   } // namespace core
 
   namespace io
   {
     template class RegistrationKernelWriterBase<3, 3>;
+    template class RegistrationKernelWriterBase<3, 2>;
+    template class RegistrationKernelWriterBase<2, 3>;
+    template class RegistrationKernelWriterBase<2, 2>;
   } // namespace io
 
   namespace core
@@ -29,7 +41,19 @@ namespace crg
     {
       template class ServiceStack<io::RegistrationKernelWriterBase<3, 3>, io::KernelWriterLoadPolicy<3, 3>,
                                   FastLockedThreadingPolicy>;
+      template class ServiceStack<io::RegistrationKernelWriterBase<3, 2>, io::KernelWriterLoadPolicy<3, 2>,
+                                  FastLockedThreadingPolicy>;
+      template class ServiceStack<io::RegistrationKernelWriterBase<2, 3>, io::KernelWriterLoadPolicy<2, 3>,
+                                  FastLockedThreadingPolicy>;
+      template class ServiceStack<io::RegistrationKernelWriterBase<2, 2>, io::KernelWriterLoadPolicy<2, 2>,
+                                  FastLockedThreadingPolicy>;
       template class StaticServiceStack<io::KernelWriterStack<3, 3>, DefaultSLStaticPolicy<io::KernelWriterStack<3, 3>>,
+                                        FastLockedThreadingStaticPolicy>;
+      template class StaticServiceStack<io::KernelWriterStack<3, 2>, DefaultSLStaticPolicy<io::KernelWriterStack<3, 2>>,
+                                        FastLockedThreadingStaticPolicy>;
+      template class StaticServiceStack<io::KernelWriterStack<2, 3>, DefaultSLStaticPolicy<io::KernelWriterStack<2, 3>>,
+                                        FastLockedThreadingStaticPolicy>;
+      template class StaticServiceStack<io::KernelWriterStack<2, 2>, DefaultSLStaticPolicy<io::KernelWriterStack<2, 2>>,
                                         FastLockedThreadingStaticPolicy>;
     } // namespace services
   } // namespace core

@@ -90,20 +90,6 @@ namespace
     return registration;
   }
 
-  /** The "KernelType" texts of the file, in order. */
-  std::vector<std::string> kernelTypes(const std::string& path)
-  {
-    const std::string text = readFile(path);
-    std::vector<std::string> types;
-    const std::string open = "<KernelType>";
-    for (auto pos = text.find(open); pos != std::string::npos; pos = text.find(open, pos + 1))
-    {
-      const auto begin = pos + open.size();
-      types.push_back(text.substr(begin, text.find('<', begin) - begin));
-    }
-    return types;
-  }
-
   bool isNrrdGzip(const std::string& path)
   {
     return contains(readFile(path), "encoding: gzip");
@@ -227,7 +213,7 @@ namespace
       ASSERT_TRUE(writer->write(original, path));
 
       EXPECT_EQ(expatError(path), "");
-      EXPECT_EQ(kernelTypes(path), c.expectedTypes);
+      EXPECT_EQ(kernelTypes(readFile(path)), c.expectedTypes);
       const std::string text = readFile(path);
       for (const std::string& provider : c.expectedProviders)
       {

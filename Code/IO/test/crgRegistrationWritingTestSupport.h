@@ -340,6 +340,19 @@ namespace crg::io::testing
     EXPECT_EQ(mismatches, 0u);
   }
 
+  /** The "KernelType" texts of a registration file's text, in order. */
+  inline std::vector<std::string> kernelTypes(const std::string& text)
+  {
+    std::vector<std::string> types;
+    const std::string open = "<KernelType>";
+    for (auto pos = text.find(open); pos != std::string::npos; pos = text.find(open, pos + 1))
+    {
+      const auto begin = pos + open.size();
+      types.push_back(text.substr(begin, text.find('<', begin) - begin));
+    }
+    return types;
+  }
+
   /** The text of the first child with the tag, or "<none>". */
   inline std::string childText(const structuredData::Element& element, const std::string& tag)
   {

@@ -8,6 +8,7 @@
 
 #include <itkObject.h>
 
+#include <cstddef>
 #include <string>
 
 namespace vrex
@@ -41,7 +42,31 @@ public:
   // no serialiser and returns "".
   virtual std::string Serialize();
 
+  // The hint as one harmless part of a file name: path separators, control
+  // characters and ".." become "_", and it is cut (at a character boundary)
+  // to at most MaximumHintLength bytes, so that "<stem>_<hint>.<ext>" always
+  // names a new file inside the working directory.
+  static std::string SanitizeFilenameHint(const std::string& hint);
+  static constexpr std::size_t MaximumHintLength = 160;
+
 protected:
+  // Writes m_Data with IOUtil::Save to
+  // "<unique stem>_<sanitised hint><extension>" in the working directory and
+  // returns that name; reports the failure and returns "" when the data is
+  // not a TData or the save fails.
+  template <class TData>
+  std::string SerializeWithFileIO(const std::string& extension)
+  {
+    if (!dynamic_cast<const TData*>(m_Data.GetPointer()))
+    {
+      ReportWrongData(TData::GetStaticNameOfClass());
+      return "";
+    }
+    return WriteWithFileIO(extension);
+  }
+  void ReportWrongData(const char* expectedClass) const;
+  std::string WriteWithFileIO(const std::string& extension);
+
   BaseDataSerializer();
   ~BaseDataSerializer() override;
 

@@ -1,6 +1,7 @@
 #include "vrexBaseDataSerializer.h"
 
 #include <vrexException.h>
+#include <vrexIOUtil.h>
 #include <vrexPlatformDiagnostics.h>
 #include <vrexUIDGenerator.h>
 
@@ -87,5 +88,63 @@ std::string BaseDataSerializer::Serialize()
        << " into a scene; it is left out.";
   platform::Diagnostics::Error(text.str());
   return "";
+}
+} // namespace vrex
+
+namespace vrex
+{
+std::string BaseDataSerializer::SanitizeFilenameHint(const std::string& hint)
+{
+  std::string clean;
+  clean.reserve(hint.size());
+  for (std::size_t i = 0; i < hint.size(); ++i)
+  {
+    const unsigned char c = static_cast<unsigned char>(hint[i]);
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+      clean += '_';
+    else if (c == '.' && i + 1 < hint.size() && hint[i + 1] == '.')
+    {
+      clean += "__";
+      ++i;
+    }
+    else
+      clean += static_cast<char>(c);
+  }
+  if (clean.size() > MaximumHintLength)
+  {
+    std::size_t length = MaximumHintLength;
+    // Do not cut a UTF-8 sequence: back up over continuation bytes.
+    while (length > 0 && (static_cast<unsigned char>(clean[length]) & 0xC0) == 0x80)
+      --length;
+    clean.resize(length);
+  }
+  return clean;
+}
+
+void BaseDataSerializer::ReportWrongData(const char* expectedClass) const
+{
+  std::ostringstream text;
+  text << "Cannot write " << (m_Data ? m_Data->GetNameOfClass() : "no data") << " into a scene as " << expectedClass
+       << "; nothing is written.";
+  platform::Diagnostics::Error(text.str());
+}
+
+std::string BaseDataSerializer::WriteWithFileIO(const std::string& extension)
+{
+  const std::string name = GetUniqueFilenameInWorkingDirectory() + "_" + SanitizeFilenameHint(m_FilenameHint) + extension;
+  const std::string path = m_WorkingDirectory + "/" + name;
+  try
+  {
+    IOUtil::Save(m_Data, path);
+  }
+  catch (const std::exception& error)
+  {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    platform::Diagnostics::Error("Cannot write " + std::string(m_Data->GetNameOfClass()) + " to " + path + ": " +
+                                 error.what());
+    return "";
+  }
+  return name;
 }
 } // namespace vrex

@@ -106,9 +106,13 @@ TEST(vrexBaseDataSerializer, SceneWritingFindsSerialisersThroughTheObjectFactory
   auto pointSet = vrex::PointSet::New();
   pointSet->InsertPoint(vrex::Point3D());
   pointSet->InsertPoint(vrex::Point3D());
-  EXPECT_TRUE(itk::ObjectFactoryBase::CreateInstance("PointSetSerializer").IsNull());
+  // The built-in point-set serialiser is there while the library is loaded;
+  // a factory in front of it overrides it.
+  auto builtIn = itk::ObjectFactoryBase::CreateInstance("PointSetSerializer");
+  ASSERT_TRUE(builtIn);
+  EXPECT_STREQ("PointSetSerializer", builtIn->GetNameOfClass());
   auto factory = PointSetTextSerializerFactory::New();
-  itk::ObjectFactoryBase::RegisterFactory(factory, itk::ObjectFactoryEnums::InsertionPosition::INSERT_AT_BACK, 0);
+  itk::ObjectFactoryBase::RegisterFactory(factory, itk::ObjectFactoryEnums::InsertionPosition::INSERT_AT_FRONT, 0);
 
   // As scene writing does: the first class of the hierarchy with a serialiser.
   vrex::BaseDataSerializer::Pointer serializer;
@@ -132,7 +136,7 @@ TEST(vrexBaseDataSerializer, SceneWritingFindsSerialisersThroughTheObjectFactory
   EXPECT_EQ(2, count);
 
   itk::ObjectFactoryBase::UnRegisterFactory(factory);
-  EXPECT_TRUE(itk::ObjectFactoryBase::CreateInstance("PointSetSerializer").IsNull());
+  EXPECT_STREQ("PointSetSerializer", itk::ObjectFactoryBase::CreateInstance("PointSetSerializer")->GetNameOfClass());
 }
 
 class PlainSerializer : public vrex::BaseDataSerializer
@@ -159,5 +163,30 @@ TEST(vrexBaseDataSerializer, BaseWritesNothingAndSaysSo)
   ASSERT_EQ(1u, errors.size());
   EXPECT_NE(std::string::npos, errors[0].find("PointSet")) << errors[0];
   EXPECT_TRUE(fs::is_empty(directory));
+}
+TEST(vrexBaseDataSerializer, HintsAlwaysNameOneFileInTheDirectory)
+{
+  const struct
+  {
+    std::string hint;
+    std::string clean;
+  } cases[] = {
+    { "Reg #1", "Reg #1" },
+    { "", "" },
+    { "a/b\\c", "a_b_c" },
+    { "../../etc/passwd", "______etc_passwd" },
+    { "tab\tnew\nline", "tab_new_line" },
+    { "..", "__" },
+    { "x...y", "x__.y" },
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.clean, vrex::BaseDataSerializer::SanitizeFilenameHint(c.hint)) << c.hint;
+  // Long hints are cut at a character boundary.
+  std::string longHint;
+  for (int i = 0; i < 100; ++i)
+    longHint += "\xC3\xA9"; // é
+  const std::string cut = vrex::BaseDataSerializer::SanitizeFilenameHint(longHint);
+  EXPECT_LE(cut.size(), vrex::BaseDataSerializer::MaximumHintLength);
+  EXPECT_EQ(0u, cut.size() % 2);
 }
 } // namespace

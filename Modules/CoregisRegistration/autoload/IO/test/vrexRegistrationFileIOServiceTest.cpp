@@ -1,0 +1,248 @@
+// Registrations load and save like any other data: through the toolkit's file
+// IO alone (this test never links the registration IO module, which comes up
+// through the registration module's auto-loads), with every kernel kind
+// mapping 1,000 points as before, field kernels loaded at once, the file name
+// variants, and failures that change nothing.
+
+#include <vrexCRGRegistrationWrapper.h>
+#include <vrexIOUtil.h>
+
+#include <crgRegistrationFileReader.h>
+#include <crgRegistrationWritingTestSupport.h>
+
+#include <crgFieldByModelInversionFunctor.h>
+#include <pxModule.h>
+#include <pxModuleRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+  using namespace crg::io::testing;
+  namespace fs = std::filesystem;
+
+  using Registration3D = crg::core::Registration<3, 3>;
+
+  bool contains(const std::string& text, const std::string& part)
+  {
+    return text.find(part) != std::string::npos;
+  }
+
+  itk::MatrixOffsetTransformBase<double, 3, 3>::Pointer directAffine()
+  {
+    static const double a[3][3] = { { 1.25, 0.2, 0.0 }, { 0.0, 0.8, 0.0 }, { 0.0, 0.1, 1.0 } };
+    static const double t[3] = { 1.0, -2.0, 0.5 };
+    return makeAffine<3, 3>([](unsigned int r, unsigned int c) { return a[r][c]; },
+                            [](unsigned int r) { return t[r]; });
+  }
+
+  itk::MatrixOffsetTransformBase<double, 3, 3>::Pointer inverseAffine()
+  {
+    auto inverse = itk::MatrixOffsetTransformBase<double, 3, 3>::New();
+    directAffine()->GetInverse(inverse);
+    return inverse;
+  }
+
+  Representation<3>::Pointer grid()
+  {
+    return makeRepresentation<3>({ -10, -8, -6 }, { 2, 2, 2 }, { 11, 9, 7 });
+  }
+
+  template <unsigned int VMoving, unsigned int VTarget>
+  vrex::CRGRegistrationWrapper::Pointer wrap(crg::core::RegistrationKernelBase<VMoving, VTarget>* direct,
+                                             crg::core::RegistrationKernelBase<VTarget, VMoving>* inverse)
+  {
+    auto registration = crg::core::Registration<VMoving, VTarget>::New();
+    registration->setDirectMapping(direct);
+    registration->setInverseMapping(inverse);
+    return vrex::CRGRegistrationWrapper::New(registration);
+  }
+
+  /** The one registration data object of the file, read through IOUtil. */
+  const crg::core::RegistrationBase* load(const std::string& path, vrex::BaseData::Pointer& holder)
+  {
+    const auto data = vrex::IOUtil::Load(path);
+    EXPECT_EQ(data.size(), 1u);
+    holder = data.front();
+    auto* wrapper = dynamic_cast<vrex::CRGRegistrationWrapper*>(holder.GetPointer());
+    EXPECT_NE(wrapper, nullptr) << holder->GetNameOfClass();
+    return wrapper ? wrapper->GetRegistration() : nullptr;
+  }
+
+  bool isPreCached(const crg::core::RegistrationKernelBase<3, 3>* kernel)
+  {
+    return dynamic_cast<const crg::core::PreCachedRegistrationKernel<3, 3>*>(kernel) != nullptr;
+  }
+
+  TEST(RegistrationFileIOService, ComesUpWithTheRegistrationModuleFromItsAutoLoadFolder)
+  {
+    px::ModuleRegistry::ProcessAutoLoads();
+    px::Module* module = px::ModuleRegistry::GetModule("VrexCoregisRegistrationIO");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(fs::path(module->GetLocation()).parent_path().filename(), "VrexCoregisRegistration");
+    auto wrapper = wrap<3, 3>(crg::core::NullRegistrationKernel<3, 3>::New(), crg::core::NullRegistrationKernel<3, 3>::New());
+    EXPECT_EQ(vrex::IOUtil::GetWriterCandidates(wrapper, "reg.crgr"),
+              (std::vector<std::string>{ "Coregis Registration File" }));
+  }
+
+  struct RoundTripCase
+  {
+    std::string name;
+    std::function<vrex::CRGRegistrationWrapper::Pointer(const std::string& directory)> build;
+    bool fieldKernels;
+    double inverseTolerance;
+  };
+
+  TEST(RegistrationFileIOService, EveryKernelKindComesBackMappingTheSame)
+  {
+    const std::vector<RoundTripCase> cases = {
+      { "matrixWithInverting",
+        [](const std::string&) {
+          auto direct = preCachedKernel<3, 3>(directAffine().GetPointer());
+          auto inverse = crg::core::InvertingRegistrationKernel<3, 3>::New();
+          inverse->setTransformFunctor(crg::core::functors::FieldByModelInversionFunctor<3, 3>::New(directAffine(), grid()));
+          inverse->setSourceKernel(direct);
+          return wrap<3, 3>(direct, inverse);
+        },
+        false, 1e-2 },
+      { "preCachedFields",
+        [](const std::string&) {
+          return wrap<3, 3>(fieldKernel<3, 3>(*directAffine(), *grid()), fieldKernel<3, 3>(*inverseAffine(), *grid()));
+        },
+        true, 1e-9 },
+      { "lazyFields",
+        [](const std::string& directory) {
+          writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/src_D.nrrd");
+          writeFieldFile(sampleTransform<3, 3>(*inverseAffine(), *grid()).GetPointer(), directory + "/src_I.nrrd");
+          return wrap<3, 3>(fileKernel<3, 3>(directory + "/src_D.nrrd"), fileKernel<3, 3>(directory + "/src_I.nrrd"));
+        },
+        true, 1e-9 },
+    };
+    const auto points = randomPoints<3>(1000, { -6, -5, -3.5 }, { 6, 5, 3.5 });
+    std::vector<PointN<3>> targetPoints;
+    for (const auto& p : points)
+    {
+      targetPoints.push_back(directAffine()->TransformPoint(p));
+    }
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const std::string directory = freshDirectory(c.name);
+      const auto original = c.build(directory);
+      const std::string path = directory + "/" + c.name + ".crgr";
+      vrex::IOUtil::Save(original, path);
+      EXPECT_EQ(expatError(path), "");
+      vrex::BaseData::Pointer holder;
+      const auto* read = dynamic_cast<const Registration3D*>(load(path, holder));
+      ASSERT_NE(read, nullptr);
+      const auto* originalRegistration = dynamic_cast<const Registration3D*>(original->GetRegistration());
+      expectSameMapping<3, 3>(*read->getDirectMapping(), *originalRegistration->getDirectMapping(), points, 1e-9);
+      expectSameMapping<3, 3>(*read->getInverseMapping(), *originalRegistration->getInverseMapping(), targetPoints,
+                              c.inverseTolerance);
+      if (c.fieldKernels)
+      {
+        // Loaded at once, also by the framework reader used directly later.
+        EXPECT_TRUE(isPreCached(read->getDirectMapping()));
+        EXPECT_TRUE(isPreCached(read->getInverseMapping()));
+        auto reader = crg::io::RegistrationFileReader::New();
+        reader->setPreferLazyLoading(true);
+        const auto direct = reader->read(path);
+        const auto* typed = dynamic_cast<const Registration3D*>(direct.GetPointer());
+        ASSERT_NE(typed, nullptr);
+        EXPECT_TRUE(isPreCached(typed->getDirectMapping()));
+      }
+    }
+  }
+
+  TEST(RegistrationFileIOService, A2DRegistrationComesBackMappingTheSame)
+  {
+    const std::string directory = freshDirectory("twoD");
+    auto affine = makeAffine<2, 2>([](unsigned int r, unsigned int c) { return r == c ? 1.1 : 0.05 * (r + 1); },
+                                   [](unsigned int r) { return r + 0.5; });
+    auto representation = makeRepresentation<2>({ -20, -20 }, { 1, 1 }, { 41, 41 });
+    auto original = wrap<2, 2>(preCachedKernel<2, 2>(affine.GetPointer()), fieldKernel<2, 2>(*affine, *representation));
+    const std::string path = directory + "/twoD.crgr";
+    vrex::IOUtil::Save(original, path);
+    vrex::BaseData::Pointer holder;
+    const auto* read = dynamic_cast<const crg::core::Registration<2, 2>*>(load(path, holder));
+    ASSERT_NE(read, nullptr);
+    const auto* originalRegistration = dynamic_cast<const crg::core::Registration<2, 2>*>(original->GetRegistration());
+    const auto points = randomPoints<2>(1000, { -10, -10 }, { 10, 10 });
+    expectSameMapping<2, 2>(*read->getDirectMapping(), *originalRegistration->getDirectMapping(), points, 1e-9);
+    expectSameMapping<2, 2>(*read->getInverseMapping(), *originalRegistration->getInverseMapping(), points, 1e-9);
+  }
+
+  TEST(RegistrationFileIOService, EveryReaderExtensionLoadsAndReadsRepeat)
+  {
+    const std::string directory = freshDirectory("names");
+    auto original = wrap<3, 3>(preCachedKernel<3, 3>(directAffine().GetPointer()),
+                               preCachedKernel<3, 3>(inverseAffine().GetPointer()));
+    const std::string path = directory + "/reg.crgr";
+    vrex::IOUtil::Save(original, path);
+    for (const char* name : { "reg.crgr.xml", "REG.CRGR", "REG.CRGR.XML" })
+    {
+      SCOPED_TRACE(name);
+      fs::copy_file(path, directory + "/" + name);
+      for (int read = 0; read < 2; ++read)
+      {
+        vrex::BaseData::Pointer holder;
+        EXPECT_NE(dynamic_cast<const Registration3D*>(load(directory + "/" + name, holder)), nullptr);
+      }
+    }
+  }
+
+  TEST(RegistrationFileIOService, FailedSavesChangeNothing)
+  {
+    const std::string directory = freshDirectory("failures");
+    const std::string path = directory + "/reg.crgr";
+    EXPECT_THROW(vrex::IOUtil::Save(nullptr, path), vrex::Exception);
+    EXPECT_THROW(vrex::IOUtil::Save(wrap<3, 3>(nullptr, nullptr), ""), vrex::Exception);
+    // A kernel no writer accepts: a lazily generated kernel with expansion
+    // off. The writer's message reaches standard output and the exception.
+    using Model = itk::Transform<double, 3, 3>::Pointer;
+    auto lazy = generatedKernel<3, 3>([] { return Model(directAffine().GetPointer()); }, grid());
+    ::testing::internal::CaptureStdout();
+    std::string message;
+    try
+    {
+      vrex::IOUtil::Save(wrap<3, 3>(lazy, crg::core::NullRegistrationKernel<3, 3>::New()), path);
+    }
+    catch (const vrex::Exception& exception)
+    {
+      message = exception.what();
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(message, "No responsible writer available for given direct request. Request:")) << message;
+    EXPECT_TRUE(contains(printed, "No responsible writer available for given direct request. Request:")) << printed;
+    EXPECT_TRUE(directorySnapshot(directory).empty());
+
+  }
+
+  TEST(RegistrationFileIOService, AMixedFileWithAMatrixKernelDoesNotLoad)
+  {
+    // A 3D-to-2D registration file whose direct kernel is a matrix model.
+    const std::string directory = freshDirectory("mixed");
+    const std::string path = directory + "/mixed.crgr";
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<Registration><MovingDimensions>3</MovingDimensions><TargetDimensions>2</TargetDimensions>"
+                           "<Kernel ID='direct' InputDimensions='3' OutputDimensions='2'>"
+                           "<StreamProvider>MatrixModelBasedKernelWriter&lt;3,2&gt;</StreamProvider>"
+                           "<KernelType>MatrixModelKernel</KernelType></Kernel>"
+                           "<Kernel ID='inverse' InputDimensions='2' OutputDimensions='3'>"
+                           "<StreamProvider>NullRegistrationKernelWriter&lt;2,3&gt;</StreamProvider>"
+                           "<KernelType>NullRegistrationKernel</KernelType></Kernel></Registration>\n";
+    try
+    {
+      vrex::IOUtil::Load(path);
+      ADD_FAILURE() << "loaded";
+    }
+    catch (const vrex::Exception& exception)
+    {
+      EXPECT_TRUE(contains(exception.what(), "No responsible loader available for given direct request"))
+        << exception.what();
+    }
+  }
+} // namespace
