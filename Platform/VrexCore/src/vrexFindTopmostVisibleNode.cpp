@@ -18,8 +18,9 @@ DataNode::Pointer FindTopmostVisibleNode(const DataStorage::SetOfObjects::ConstP
   {
     if (node.IsNull() || !node->IsVisible(renderer))
       continue;
-    const BaseData* data = node->GetData();
-    const TimeGeometry* timeGeometry = data ? data->GetTimeGeometry() : nullptr;
+    BaseData* data = node->GetData();
+    // Point sets bring their bounds up to date here.
+    const TimeGeometry* timeGeometry = data ? data->GetUpdatedTimeGeometry() : nullptr;
     if (!timeGeometry || !timeGeometry->IsValidTimePoint(timePoint))
       continue;
     BaseGeometry::Pointer geometry = timeGeometry->GetGeometryForTimePoint(timePoint);

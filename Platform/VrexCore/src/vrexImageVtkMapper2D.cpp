@@ -3,6 +3,8 @@
 #include "vrexBaseRenderer.h"
 #include "vrexDataNode.h"
 #include "vrexImage.h"
+#include "vrexLookupTable.h"
+#include "vrexLookupTableProperty.h"
 
 #include <vtkActor.h>
 #include <vtkPropAssembly.h>
@@ -36,7 +38,13 @@ itk::ModifiedTimeType ImageVtkMapper2D::GetDrawingMTime() const
 {
   itk::ModifiedTimeType time = 0;
   if (const DataNode* node = GetDataNode())
+  {
     time = node->GetMTime();
+    // A table changed in place leaves its property's time alone.
+    if (auto* property = dynamic_cast<const LookupTableProperty*>(node->GetProperty("LookupTable")))
+      if (const LookupTable* table = property->GetLookupTable())
+        time = std::max(time, table->GetMTime());
+  }
   if (const BaseData* data = GetData())
     time = std::max(time, data->GetMTime());
   return time;

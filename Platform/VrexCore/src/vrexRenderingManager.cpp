@@ -28,6 +28,7 @@ struct RenderingManager::Impl
     BaseRenderer::Pointer renderer;
     unsigned long sliceObserver = 0;
     bool pending = false;
+    bool rendering = false;
   };
 
   std::vector<Entry> entries;
@@ -200,10 +201,17 @@ void RenderingManager::ForceImmediateUpdate(vtkRenderWindow* window)
   if (!entry)
     return;
   entry->pending = false;
+  // A request from inside this window's render (a mapper or observer that
+  // changes what is shown) is served by the render under way.
+  if (entry->rendering)
+    return;
+  entry->rendering = true;
   // Hold both: a mapper or observer may remove the window while it renders.
   BaseRenderer::Pointer renderer = entry->renderer;
   vtkSmartPointer<vtkRenderWindow> held = entry->window;
   renderer->Render();
+  if (Impl::Entry* after = m_Impl->Find(held))
+    after->rendering = false;
 }
 
 void RenderingManager::ForceImmediateUpdateAll(RequestType type)
@@ -266,7 +274,7 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
     bool image;
   };
   std::vector<Candidate> candidates;
-  // Held: the storage hands out a new container, which the loop would outlive.
+  // Held: the query's result lives only as long as its pointer.
   const DataStorage::SetOfObjects::ConstPointer all = storage->GetAll();
   for (const DataNode::Pointer& node : *all)
   {
@@ -275,8 +283,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
     bool include = true;
     if (node->GetBoolProperty("includeInBoundingBox", include) && !include)
       continue;
-    const BaseData* data = node->GetData();
-    const TimeGeometry* geometry = data ? data->GetTimeGeometry() : nullptr;
+    BaseData* data = node->GetData();
+    // Point sets bring their bounds up to date here.
+    const TimeGeometry* geometry = data ? data->GetUpdatedTimeGeometry() : nullptr;
     if (!geometry || geometry->CountTimeSteps() == 0 || !geometry->IsValid())
       continue;
     const bool image = dynamic_cast<const Image*>(data) != nullptr;

@@ -183,6 +183,36 @@ TEST(vrexRenderWindow, ImageIn2DWindowShowsLevelWindowedVoxels)
   const Pixel blended = view.At(WorldCentre(head, bi, bj, bk, 0.45, 0));
   EXPECT_LT(blended.r, 250);
   EXPECT_GT(blended.r, reference->GetPixel({ { bi + 1, bj, bk } }) + 5);
+
+  // The same slice as a 2D image (zero thickness) shows as one slice.
+  using ByteSlice = itk::Image<unsigned char, 2>;
+  auto flat = ByteSlice::New();
+  ByteSlice::SizeType flatSize;
+  flatSize[0] = size[0];
+  flatSize[1] = size[1];
+  flat->SetRegions(flatSize);
+  ByteSlice::SpacingType flatSpacing;
+  flatSpacing[0] = head->GetSpacing()[0];
+  flatSpacing[1] = head->GetSpacing()[1];
+  flat->SetSpacing(flatSpacing);
+  flat->Allocate();
+  for (unsigned int j = 0; j < size[1]; ++j)
+    for (unsigned int i = 0; i < size[0]; ++i)
+      flat->SetPixel({ { i, j } }, head->GetPixel({ { i, j, static_cast<unsigned int>(bk) } }));
+  auto flatStorage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer flatImage = vrex::test::ToVrex(flat.GetPointer());
+  ASSERT_EQ(0.0, flatImage->GetGeometry()->GetExtent(2));
+  AddNode(flatStorage, flatImage, "flat")->SetLevelWindow(levelWindow);
+  View flatView("flat", vrex::BaseRenderer::Standard2D, flatStorage);
+  flatView.StepThrough(flatImage);
+  flatView.Draw("image2d-flat");
+  for (int j = 3; j < static_cast<int>(size[1]) - 3; j += 9)
+    for (int i = 3; i < static_cast<int>(size[0]) - 3; i += 8)
+    {
+      const Pixel expected = Grey(reference->GetPixel({ { i, j, bk } }));
+      const vrex::Point3D world(i * flatSpacing[0], j * flatSpacing[1], 0.0);
+      EXPECT_LE(flatView.At(world).Distance(expected), 1) << "flat voxel (" << i << ", " << j << ")";
+    }
 }
 
 // A binary mask of value 1 in the voxel box [i0, i1) x [j0, j1) of every slice.
@@ -546,20 +576,42 @@ TEST(vrexRenderWindow, RenderingManagerCoalescesRequestsAndInitializesViews)
   EXPECT_EQ(4, axialRenders.count);
   EXPECT_EQ(1u, axial.renderer->GetMapperProps().size());
 
+  // Bounding objects: the head alone gives its own geometry; with a point
+  // far outside, an axis-aligned box around both.
+  navigation->GetSlice()->SetPos(0);
+  ASSERT_TRUE(manager->InitializeViewsByBoundingObjects(storage));
+  EXPECT_EQ(head->GetLargestPossibleRegion().GetSize()[2], navigation->GetSlice()->GetSteps());
+  EXPECT_EQ(navigation->GetSlice()->GetSteps() / 2, navigation->GetSlice()->GetPos());
+  auto far = vrex::PointSet::New();
+  far->InsertPoint(0, vrex::Point3D(400, -300, 250));
+  vrex::DataNode::Pointer farNode = AddNode(storage, far, "far");
+  vrex::TimeGeometry::Pointer bounding = vrex::RenderingManager::ComputeBoundingGeometry(storage);
+  ASSERT_TRUE(bounding.IsNotNull());
+  EXPECT_TRUE(bounding->GetGeometryForTimeStep(0)->IsInside(vrex::Point3D(400, -300, 250)));
+  EXPECT_TRUE(bounding->GetGeometryForTimeStep(0)->IsInside(image->GetGeometry()->GetCornerPoint(3)));
+  farNode->SetBoolProperty("includeInBoundingBox", false);
+  EXPECT_FALSE(vrex::RenderingManager::ComputeBoundingGeometry(storage)->GetGeometryForTimeStep(0)->IsInside(
+    vrex::Point3D(400, -300, 250)));
+  storage->Remove(farNode);
+  EXPECT_FALSE(manager->InitializeViewsByBoundingObjects(vrex::StandaloneDataStorage::New()));
+  scheduler.Turn();
+  const int rendered = axialRenders.count;
+
   // A node removed while a request waits is simply no longer drawn.
   manager->RequestUpdate(axial.window.GetRenderWindow());
   storage->Remove(headNode);
   scheduler.Turn();
-  EXPECT_EQ(5, axialRenders.count);
+  EXPECT_EQ(rendered + 1, axialRenders.count);
   EXPECT_TRUE(axial.renderer->GetMapperProps().empty());
 
   // A removed window is never rendered again, also with a request pending.
   manager->RequestUpdateAll();
   manager->RemoveRenderWindow(axial.window.GetRenderWindow());
   scheduler.Turn();
+  const int volumeRendered = volumeRenders.count;
   manager->ForceImmediateUpdateAll();
-  EXPECT_EQ(5, axialRenders.count);
-  EXPECT_EQ(6, volumeRenders.count);
+  EXPECT_EQ(rendered + 1, axialRenders.count);
+  EXPECT_EQ(volumeRendered + 1, volumeRenders.count);
 
   manager->RemoveRenderWindow(volume.window.GetRenderWindow());
   manager->SetScheduler({});
