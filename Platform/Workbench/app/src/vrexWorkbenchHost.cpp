@@ -22,7 +22,12 @@
 #include "vrexIPreferences.h"
 #include "vrexIPreferencesService.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexDataStorageEditorInput.h"
+#include "vrexDataStorageService.h"
+#include "vrexIDataStorageService.h"
+#include "vrexRenderingManager.h"
 #include "vrexStandaloneDataStorage.h"
+#include "vrexWorkbenchSetUp.h"
 #include "vrexStatusBar.h"
 
 #include <QAction>
@@ -138,6 +143,9 @@ struct WorkbenchHost::Impl
 
   DataStorage::Pointer storage;
   std::unique_ptr<ctkPluginFramework> framework;
+  // Built-in plug-ins, the data-storage service, perspectives and the
+  // render-window-part tracking, shared with the test harness.
+  std::unique_ptr<WorkbenchSetUp> setUp;
   QPointer<QMainWindow> window;
   std::unique_ptr<orvane::MainWindowPresentation> presentation;
   orvane::Workbench::Pointer workbench;
@@ -204,12 +212,10 @@ void WorkbenchHost::Start()
 
 void WorkbenchHost::SetUpWorkbench()
 {
-  d->storage = StandaloneDataStorage::New().GetPointer();
-
   d->framework.reset(new ctkPluginFramework);
-  for (const char* name :
-       {"org.vrex.gui.qt.common", QvrexDataManagerView::PLUGIN_ID, "org.vrex.gui.common", "org.vrex.gui.qt.extapplication"})
-    d->framework->addBuiltInPlugin(name);
+  d->setUp.reset(new WorkbenchSetUp(d->framework.get()));
+  d->storage = d->setUp->GetDataStorageService()->GetDefaultDataStorage()->GetDataStorage();
+  RenderingManager::GetInstance()->SetDataStorage(d->storage);
   for (const QString& path : d->options.pluginPaths)
     d->framework->addSearchPath(path);
 
@@ -218,6 +224,7 @@ void WorkbenchHost::SetUpWorkbench()
 
   d->presentation.reset(new orvane::MainWindowPresentation(d->window));
   d->workbench = orvane::Workbench::Create(d->presentation.get(), d->framework.get(), PRODUCT_ID);
+  d->setUp->Attach(d->workbench);
   d->partListener.reset(new HostPartListener([this](orvane::IWorkbenchPart* part, const QString& id)
                                              { OnPartOpened(part, id); }));
   GetPage()->AddPartListener(d->partListener.get());
@@ -356,6 +363,7 @@ bool WorkbenchHost::Shutdown()
     if (orvane::IWorkbenchPage::Pointer page = GetPage())
       page->RemovePartListener(d->partListener.get());
     d->workbench->Close();
+    d->setUp->Detach();
   }
   // Jobs may still deliver results queued (or blocking-queued) into the GUI
   // thread; so the GUI thread never waits without processing events.
@@ -384,6 +392,7 @@ bool WorkbenchHost::Shutdown()
   delete d->window.data();
   d->statusBar.reset();
   d->partListener.reset();
+  d->setUp.reset();
   d->framework.reset();
   d->storage = nullptr;
   return true;
@@ -870,13 +879,32 @@ void WorkbenchHost::OnPartOpened(orvane::IWorkbenchPart* part, const QString& id
   }
 }
 
-void WorkbenchHost::ReinitNodes(const QList<vrex::DataNode::Pointer>&)
+void WorkbenchHost::ReinitNodes(const QList<vrex::DataNode::Pointer>& nodes)
 {
-  // The display follows the data once a rendering manager exists.
+  // Without nodes the views fit everything shown; with nodes they fit the
+  // first one that has data.
+  RenderingManager* manager = RenderingManager::GetInstance();
+  if (nodes.isEmpty())
+  {
+    if (d->storage)
+      manager->InitializeViewsByBoundingObjects(d->storage);
+    return;
+  }
+  for (const DataNode::Pointer& node : nodes)
+  {
+    if (node && node->GetData() && node->GetData()->GetTimeGeometry())
+    {
+      manager->InitializeViews(node->GetData()->GetTimeGeometry());
+      return;
+    }
+  }
 }
 
 orvane::IEditorInput::Pointer WorkbenchHost::MakeStorageInput() const
 {
-  return {};
+  if (!d->setUp || !d->setUp->GetDataStorageService())
+    return {};
+  return orvane::IEditorInput::Pointer(
+    new DataStorageEditorInput(d->setUp->GetDataStorageService()->GetActiveDataStorage()));
 }
 } // namespace vrex

@@ -182,8 +182,9 @@ TEST_F(WorkbenchHostTest, OpenViewAndOpenEditorOptionsOpenTheirParts)
   auto host = StartHost(options);
   EXPECT_TRUE(host->GetPage()->FindView("org.vrex.test.host.views.plain"));
   EXPECT_TRUE(host->GetPage()->FindView("org.vrex.test.host.views.second"));
-  EXPECT_EQ(host->GetPage()->GetEditorReferences().size(), 1);
-  EXPECT_EQ(actionTexts(host->GetMenu("openEditor")), QStringList({"Plain editor"}));
+  // The standard display editor opens at start, the test editor beside it.
+  EXPECT_EQ(host->GetPage()->GetEditorReferences().size(), 2);
+  EXPECT_EQ(actionTexts(host->GetMenu("openEditor")), QStringList({"Display", "Plain editor"}));
 }
 
 TEST_F(WorkbenchHostTest, PreferencesOkStoresOnlyTheShownPagesAndFlushes)
@@ -354,10 +355,13 @@ TEST_P(WorkbenchHostIntro, OpensAsThePreferenceAndTheOptionSay)
     return;
   auto* presentation = dynamic_cast<orvane::MainWindowPresentation*>(host->GetWorkbench()->GetPresentation());
   QTabWidget* editors = presentation->GetEditorArea();
-  ASSERT_EQ(editors->count(), 1);
+  // The standard display editor and the intro.
+  ASSERT_EQ(editors->count(), 2);
+  const int introTab = editors->count() - 1;
+  EXPECT_NE(editors->tabText(introTab), "Display");
   intro = nullptr;
   // Closing the tab destroys the part.
-  emit editors->tabCloseRequested(0);
+  emit editors->tabCloseRequested(introTab);
   QTRY_VERIFY(hasEvent("intro destroyed"));
   EXPECT_TRUE(host->GetWorkbench()->GetIntroManager()->GetIntro().IsNull());
 }
