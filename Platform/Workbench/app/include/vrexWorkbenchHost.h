@@ -73,6 +73,14 @@ public:
   // Loads files into the active data storage, each on its own; failures are
   // logged and, in interactive runs, shown in a message box.
   WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files);
+  // Saves every node of the active storage as a scene into directory (an
+  // "index.xml" and one file per data object); false, with the reasons
+  // logged and shown, when a node could not be saved.
+  bool SaveScene(const QString& directory);
+  // Adds the nodes of the scene in directory to the active storage and fits
+  // the views to them; a damaged scene is reported and adds nothing. The
+  // number of nodes added, -1 on failure.
+  int LoadScene(const QString& directory);
   // The closing order: the workbench closes (the intro first, then views and
   // editors, while the storage still exists), the thread pool's jobs finish
   // while events are processed (their results reach the GUI thread), then the
@@ -109,6 +117,8 @@ public:
 public slots:
   void OpenFileDialog();
   void SaveSelectedDialog();
+  void SaveSceneDialog();
+  void LoadSceneDialog();
   void SaveNodesDialog(const QList<vrex::DataNode::Pointer>& nodes);
   void ShowPreferencesDialog();
   void ShowLoadedPlugins();

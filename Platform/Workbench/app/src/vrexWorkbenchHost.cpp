@@ -26,6 +26,7 @@
 #include "vrexDataStorageService.h"
 #include "vrexIDataStorageService.h"
 #include "vrexRenderingManager.h"
+#include "vrexSceneIO.h"
 #include "vrexStandaloneDataStorage.h"
 #include "vrexWorkbenchSetUp.h"
 #include "vrexStatusBar.h"
@@ -579,6 +580,9 @@ void WorkbenchHost::CreateMenus()
   d->saveSelected = file->addAction("&Save selected...", this, &WorkbenchHost::SaveSelectedDialog);
   d->saveSelected->setObjectName("saveSelected");
   file->addSeparator();
+  file->addAction("Save s&cene...", this, &WorkbenchHost::SaveSceneDialog)->setObjectName("saveScene");
+  file->addAction("&Load scene...", this, &WorkbenchHost::LoadSceneDialog)->setObjectName("loadScene");
+  file->addSeparator();
   QAction* quit = file->addAction("&Quit", d->window.data(), &QWidget::close);
   quit->setObjectName("quit");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -775,6 +779,72 @@ void WorkbenchHost::OpenFileDialog()
     QFileDialog::getOpenFileNames(d->window, "Open", QString(), WorkbenchFileIO::OpenFilter());
   if (!files.isEmpty())
     OpenFiles(files);
+}
+
+void WorkbenchHost::SaveSceneDialog()
+{
+  const QString directory = QFileDialog::getExistingDirectory(d->window, "Save scene");
+  if (!directory.isEmpty())
+    SaveScene(directory);
+}
+
+void WorkbenchHost::LoadSceneDialog()
+{
+  const QString directory = QFileDialog::getExistingDirectory(d->window, "Load scene");
+  if (!directory.isEmpty())
+    LoadScene(directory);
+}
+
+bool WorkbenchHost::SaveScene(const QString& directory)
+{
+  if (!d->storage)
+    return false;
+  QStringList problems;
+  bool saved = false;
+  try
+  {
+    const SceneIO::Pointer scene = SceneIO::New();
+    saved = scene->SaveScene(d->storage->GetAll(), d->storage, directory.toStdString());
+    for (const std::string& line : scene->GetReport())
+      problems.append(QString::fromStdString(line));
+  }
+  catch (const std::exception& e)
+  {
+    problems.append(QString::fromStdString(e.what()));
+    saved = false;
+  }
+  for (const QString& problem : problems)
+    platform::Diagnostics::Warning("scene " + directory.toStdString() + ": " + problem.toStdString());
+  if (saved)
+    platform::Diagnostics::Info("saved the scene " + directory.toStdString());
+  else
+    ShowError("Save scene", "The scene could not be saved completely:\n" + problems.join('\n'));
+  return saved;
+}
+
+int WorkbenchHost::LoadScene(const QString& directory)
+{
+  if (!d->storage)
+    return -1;
+  try
+  {
+    const SceneIO::Pointer scene = SceneIO::New();
+    const DataStorage::SetOfObjects::Pointer nodes = scene->LoadScene(directory.toStdString(), d->storage);
+    for (const std::string& line : scene->GetReport())
+      platform::Diagnostics::Warning("scene " + directory.toStdString() + ": " + line);
+    const int count = nodes ? static_cast<int>(nodes->Size()) : 0;
+    platform::Diagnostics::Info("loaded the scene " + directory.toStdString() + " (" + std::to_string(count) +
+                                " node(s))");
+    if (count > 0)
+      ReinitNodes({});
+    return count;
+  }
+  catch (const std::exception& e)
+  {
+    platform::Diagnostics::Error("the scene " + directory.toStdString() + " could not be loaded: " + e.what());
+    ShowError("Load scene", QString::fromStdString(e.what()));
+    return -1;
+  }
 }
 
 void WorkbenchHost::SaveSelectedDialog()

@@ -3,12 +3,14 @@
 #include "vrexImage.h"
 #include "vrexImageCast.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexPointSet.h"
 
 #include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -141,5 +143,80 @@ TEST(WorkbenchFileIO, SaveSelectedWritesTheNodeWithTheDialogsFile)
   reader->SetFileName(target.toStdString());
   reader->Update();
   EXPECT_EQ(reader->GetOutput()->GetLargestPossibleRegion().GetSize()[0], 181u);
+}
+} // namespace
+
+namespace
+{
+// Saves a scene of the head with a point-set child through File > Save scene...,
+// empties the storage and loads the scene back through File > Load scene...
+TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
+{
+  auto host = StartHost(TestOptions());
+  host->OpenFiles({HeadImage});
+  vrex::DataStorage::Pointer storage = host->GetDataStorage();
+  ASSERT_EQ(storage->GetAll()->Size(), 1u);
+  vrex::DataNode::Pointer head = storage->GetAll()->ElementAt(0);
+  auto points = vrex::PointSet::New();
+  vrex::Point3D point;
+  point[0] = 10.5;
+  point[1] = -20.25;
+  point[2] = 30.0;
+  points->InsertPoint(0, point);
+  auto landmarks = vrex::DataNode::New();
+  landmarks->SetName("landmarks");
+  landmarks->SetData(points);
+  storage->Add(landmarks, head);
+
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/scene";
+  ASSERT_TRUE(QDir().mkpath(directory));
+  for (const char* action : {"saveScene", "loadScene"})
+    ASSERT_NE(host->GetMenu("file")->findChild<QAction*>(action), nullptr) << action;
+  ChooseFiles({directory});
+  host->GetMenu("file")->findChild<QAction*>("saveScene")->trigger();
+  ASSERT_TRUE(QFile::exists(directory + "/index.xml"));
+
+  storage->Remove(storage->GetAll());
+  ASSERT_EQ(storage->GetAll()->Size(), 0u);
+  ChooseFiles({directory});
+  host->GetMenu("file")->findChild<QAction*>("loadScene")->trigger();
+
+  ASSERT_EQ(storage->GetAll()->Size(), 2u);
+  vrex::DataNode::Pointer loadedHead = storage->GetNamedNode("ch2");
+  vrex::DataNode::Pointer loadedPoints = storage->GetNamedNode("landmarks");
+  ASSERT_TRUE(loadedHead && loadedPoints);
+  const auto parents = storage->GetSources(loadedPoints, nullptr, true);
+  ASSERT_EQ(parents->Size(), 1u);
+  EXPECT_EQ(parents->ElementAt(0).GetPointer(), loadedHead.GetPointer());
+  auto* loadedSet = dynamic_cast<vrex::PointSet*>(loadedPoints->GetData());
+  ASSERT_NE(loadedSet, nullptr);
+  ASSERT_EQ(loadedSet->GetSize(), 1);
+  for (unsigned i = 0; i < 3; ++i)
+    EXPECT_NEAR(loadedSet->GetPoint(0)[i], point[i], 1e-9);
+
+  FloatImage::Pointer before;
+  FloatImage::Pointer after;
+  vrex::CastToItkImage(dynamic_cast<vrex::Image*>(head->GetData()), before);
+  vrex::CastToItkImage(dynamic_cast<vrex::Image*>(loadedHead->GetData()), after);
+  ASSERT_EQ(before->GetLargestPossibleRegion().GetSize(), after->GetLargestPossibleRegion().GetSize());
+  itk::ImageRegionConstIterator<FloatImage> a(before, before->GetLargestPossibleRegion());
+  itk::ImageRegionConstIterator<FloatImage> b(after, after->GetLargestPossibleRegion());
+  std::size_t differences = 0;
+  for (; !a.IsAtEnd(); ++a, ++b)
+    differences += a.Get() != b.Get();
+  EXPECT_EQ(differences, 0u);
+}
+
+TEST(WorkbenchFileIO, ADamagedSceneIsReportedAndAddsNothing)
+{
+  auto host = StartHost(TestOptions());
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/damaged";
+  ASSERT_TRUE(QDir().mkpath(directory));
+  QFile index(directory + "/index.xml");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("<scene><node name=\"x\"");
+  index.close();
+  EXPECT_EQ(host->LoadScene(directory), -1);
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
 }
 } // namespace
