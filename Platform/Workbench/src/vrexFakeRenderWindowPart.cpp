@@ -1,5 +1,7 @@
 #include "vrexFakeRenderWindowPart.h"
 
+#include "vrexRenderingManager.h"
+
 #include "vrexGeometry3D.h"
 #include "vrexProportionalTimeGeometry.h"
 
@@ -15,10 +17,10 @@ const char* const FakeRenderWindowPart::EditorId = "org.vrex.testing.editors.fak
 namespace
 {
 // The views' time navigation controller.
+// The time of every view is the rendering manager's, as in the workbench.
 TimeNavigationController* ViewsTimeNavigationController()
 {
-  static const TimeNavigationController::Pointer controller = TimeNavigationController::New();
-  return controller;
+  return RenderingManager::GetInstance()->GetTimeNavigationController();
 }
 
 TimeGeometry::Pointer DefaultWorldGeometry()

@@ -1,6 +1,7 @@
 #ifndef VREXIRENDERWINDOWPART_H
 #define VREXIRENDERWINDOWPART_H
 
+#include "vrexRenderingManager.h"
 #include "org_vrex_gui_qt_common_Export.h"
 
 #include <vrexPoint.h>
@@ -28,8 +29,8 @@ namespace vrex
 class ORG_VREX_GUI_QT_COMMON_EXPORT IRenderWindowPart
 {
 public:
-  // The update request of RenderingManager::REQUEST_UPDATE_ALL.
-  static constexpr int REQUEST_UPDATE_ALL = 0;
+  // The default update request: every window.
+  static constexpr int REQUEST_UPDATE_ALL = RenderingManager::REQUEST_UPDATE_ALL;
 
   virtual ~IRenderWindowPart();
 

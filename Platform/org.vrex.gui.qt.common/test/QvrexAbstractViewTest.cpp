@@ -6,6 +6,7 @@
 #include "vrexFakeRenderWindowPart.h"
 #include "vrexIDataStorageService.h"
 #include "vrexRenderWindowPartTracker.h"
+#include "vrexRenderingManager.h"
 #include "vrexWorkbenchHarness.h"
 #include "vrexWorkbenchSetUp.h"
 
@@ -190,6 +191,10 @@ TEST_F(QvrexAbstractViewTest, TheServiceIsFoundThroughAPluginContext)
   EXPECT_EQ(harness.GetPage()->FindEditor(input), fake);
   EXPECT_EQ(fake, harness.OpenFakeRenderWindowPart()) << "opened once";
   EXPECT_EQ(1, harness.GetPage()->GetEditorReferences().size());
+  // Its time is the rendering manager's, which the workbench's windows follow.
+  EXPECT_EQ(vrex::RenderingManager::GetInstance()->GetTimeNavigationController(),
+            fake->GetTimeNavigationController());
+  EXPECT_EQ(int(vrex::RenderingManager::REQUEST_UPDATE_ALL), vrex::IRenderWindowPart::REQUEST_UPDATE_ALL);
 }
 
 TEST_F(QvrexAbstractViewTest, DataNodeSelectionsReachTheConnector)
