@@ -24,12 +24,10 @@
 #include "vrexPlatformDiagnostics.h"
 #include "vrexDataStorageEditorInput.h"
 #include "vrexDataStorageService.h"
-#include "vrexIDataStorageService.h"
 #include "vrexRenderingManager.h"
 #include "vrexSceneIO.h"
-#include "vrexStandaloneDataStorage.h"
-#include "vrexWorkbenchSetUp.h"
 #include "vrexStatusBar.h"
+#include "vrexWorkbenchSetUp.h"
 
 #include <QAction>
 #include <QApplication>
