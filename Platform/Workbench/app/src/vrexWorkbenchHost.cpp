@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThreadPool>
@@ -519,8 +520,10 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
     const bool written = !image.isNull() && image.save(file, "PNG");
     if (written)
     {
-      // Where the editor area is in the picture, for whoever checks it.
-      const QWidget* editors = d->presentation ? d->presentation->GetEditorArea() : nullptr;
+      // Where the editor area is in the picture, for whoever checks it: the
+      // current editor's page without the tab bar, else the whole area.
+      const QTabWidget* tabs = d->presentation ? d->presentation->GetEditorArea() : nullptr;
+      const QWidget* editors = tabs && tabs->currentWidget() ? tabs->currentWidget() : tabs;
       const QRect area = editors ? QRect(editors->mapTo(d->window.data(), QPoint(0, 0)), editors->size()) : QRect();
       platform::Diagnostics::Info(QString("screenshot written to %1 (editor area %2 %3 %4 %5)")
                                     .arg(file)
