@@ -64,6 +64,8 @@ namespace vrex
 namespace
 {
 const char* const DataManagerClass = "QvrexDataManagerView";
+// The data manager's width in a window without a stored layout.
+const int DataManagerWidth = 280;
 
 QString stateName(ctkPlugin::State state)
 {
@@ -289,6 +291,12 @@ void WorkbenchHost::ShowWindow()
   if (!page)
     return;
   page->ShowView(QvrexDataManagerView::VIEW_ID);
+  // A first run gives the data manager room for its names; later runs
+  // restore the layout the perspective had when the workbench closed.
+  if (QDockWidget* dataManager = d->presentation->FindDock(QvrexDataManagerView::VIEW_ID))
+    d->window->resizeDocks({dataManager}, {DataManagerWidth}, Qt::Horizontal);
+  d->workbench->ShowPerspective(d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective(),
+                                d->workbench->GetActiveWorkbenchWindow());
 
   bool hasStdEditor = false;
   for (const auto& element :
