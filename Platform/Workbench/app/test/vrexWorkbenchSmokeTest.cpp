@@ -121,11 +121,23 @@ TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
     EXPECT_TRUE(run.output.contains(QString(builtIn) + "\t-\tACTIVE\tbuilt-in")) << builtIn;
 }
 
-TEST(VrexWorkbenchSmoke, AFileThatFailsToLoadMakesTheScreenshotRunFail)
+// A screenshot run fails when a file of the command line does not load (the
+// picture is written all the same) or the picture cannot be written.
+TEST(VrexWorkbenchSmoke, AScreenshotRunFailsWhenAFileOrThePictureFails)
 {
-  const QString png = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/failed.png";
-  const ProgramRun run = runWorkbench({"--no-intro", "/no/such/image.nrrd", "--screenshot", png, "--quit-after", "3000"});
-  EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains("/no/such/image.nrrd")) << run.output.toStdString();
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  const struct
+  {
+    QString file;
+    QString png;
+    QString named;
+  } cases[] = {{"/no/such/image.nrrd", directory + "/failed.png", "/no/such/image.nrrd"},
+               {"/usr/share/mricron/templates/ch2.nii.gz", "/no/such/folder/out.png", "/no/such/folder/out.png"}};
+  for (const auto& c : cases)
+  {
+    const ProgramRun run = runWorkbench({"--no-intro", c.file, "--screenshot", c.png, "--quit-after", "3000"});
+    EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(c.named)) << run.output.toStdString();
+  }
 }
 } // namespace
