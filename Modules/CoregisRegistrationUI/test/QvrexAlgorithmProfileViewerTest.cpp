@@ -6,6 +6,7 @@
 
 #include "QvrexAlgorithmProfileHTML.h"
 #include "QvrexProfileTestSupport.h"
+#include "QvrexTranslationTestSupport.h"
 
 #include <QTextEdit>
 
@@ -225,5 +226,12 @@ namespace
     viewer.updateInfo(nullptr);
     EXPECT_TRUE(details->toPlainText().isEmpty());
     EXPECT_TRUE(details->document()->isEmpty());
+  }
+
+  TEST(QvrexAlgorithmProfileViewer, FormTextsTranslateInTheFormsContext)
+  {
+    vrex_test::BracketTranslator translator("QvrexAlgorithmProfileViewer");
+    QvrexAlgorithmProfileViewer viewer;
+    EXPECT_EQ(viewer.windowTitle(), "[Form]");
   }
 }

@@ -5,6 +5,7 @@
 #include "QvrexAlgorithmSettingsConfig.h"
 
 #include "QvrexParameterTestAlgorithm.h"
+#include "QvrexTranslationTestSupport.h"
 
 #include <crgDeploymentDLLAccess.h>
 #include <crgMetaPropertyAlgorithmInterface.h>
@@ -196,5 +197,16 @@ namespace
     EXPECT_EQ(resets.count(), 3);
     EXPECT_EQ(source->rowCount(), 14);
     EXPECT_EQ(widget.getAlgorithm(), algorithm.GetPointer());
+  }
+
+  TEST(QvrexAlgorithmSettingsConfig, FormTextsTranslateInTheFormsContext)
+  {
+    vrex_test::BracketTranslator translator("QvrexAlgorithmSettingsConfig");
+    QvrexAlgorithmSettingsConfig widget;
+    auto* tabs = widget.findChild<QTabWidget*>("tabWidget");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(widget.windowTitle(), "[Form]");
+    EXPECT_EQ(tabs->tabText(0), "[Properties]");
+    EXPECT_EQ(tabs->tabToolTip(1), "[Configuration of the multi resolution scheme of an algorithm.]");
   }
 }
