@@ -22,6 +22,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <memory>
 
 namespace
 {
@@ -233,13 +234,13 @@ namespace
     {
       const int before = commits.count();
       QEvent event(c.type);
-      EXPECT_FALSE(delegate->eventFilter(&box, &event)) << c.type;
+      EXPECT_FALSE(static_cast<QObject*>(delegate)->eventFilter(&box, &event)) << c.type;
       EXPECT_EQ(commits.count(), before + (c.commits ? 1 : 0)) << c.type;
     }
     QEvent release(QEvent::KeyRelease);
     QObject notAWidget;
     const int before = commits.count();
-    EXPECT_FALSE(delegate->eventFilter(&notAWidget, &release));
+    EXPECT_FALSE(static_cast<QObject*>(delegate)->eventFilter(&notAWidget, &release));
     EXPECT_EQ(commits.count(), before);
   }
 
@@ -254,18 +255,20 @@ namespace
     QObject::connect(&button, SIGNAL(clicked()), delegate, SLOT(commitAndCloseEditor()));
 
     QSignalSpy commits(delegate, &QAbstractItemDelegate::commitData);
-    QSignalSpy closes(delegate, &QAbstractItemDelegate::closeEditor);
+    std::vector<std::pair<QWidget*, QAbstractItemDelegate::EndEditHint>> closes;
+    QObject::connect(delegate, &QAbstractItemDelegate::closeEditor,
+                     [&closes](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) { closes.emplace_back(editor, hint); });
     spinBox.setValue(3);
     comboBox.setCurrentIndex(1);
     button.click();
     ASSERT_EQ(commits.count(), 3);
-    ASSERT_EQ(closes.count(), 3);
+    ASSERT_EQ(closes.size(), 3u);
     const QList<QWidget*> senders{&spinBox, &comboBox, &button};
     for (int i = 0; i < 3; ++i)
     {
       EXPECT_EQ(commits[i][0].value<QWidget*>(), senders[i]);
-      EXPECT_EQ(closes[i][0].value<QWidget*>(), senders[i]);
-      EXPECT_EQ(closes[i][1].value<QAbstractItemDelegate::EndEditHint>(), QAbstractItemDelegate::NoHint);
+      EXPECT_EQ(closes[i].first, senders[i]);
+      EXPECT_EQ(closes[i].second, QAbstractItemDelegate::NoHint);
     }
   }
 }
