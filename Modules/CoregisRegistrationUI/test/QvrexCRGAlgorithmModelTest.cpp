@@ -16,7 +16,7 @@ namespace
 {
   using vrex_test::ParameterTestAlgorithm;
 
-  struct Fixture : ::testing::Test
+  struct QvrexCRGAlgorithmModelWithAlgorithm : ::testing::Test
   {
     ParameterTestAlgorithm::Pointer algorithm = ParameterTestAlgorithm::New();
     QvrexCRGAlgorithmModel model;
@@ -40,7 +40,7 @@ namespace
     QModelIndex Value(const QString& name) const { return model.index(Row(name), 1); }
   };
 
-  TEST_F(Fixture, CellsShowEveryKindOfParameter)
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, CellsShowEveryKindOfParameter)
   {
     struct Case
     {
@@ -102,7 +102,7 @@ namespace
     EXPECT_FALSE(model.flags(mismatch) & Qt::ItemIsEditable);
   }
 
-  TEST_F(Fixture, HeadersRowsOrderAndChildren)
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, HeadersRowsOrderAndChildren)
   {
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Property");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Value");
@@ -120,7 +120,7 @@ namespace
     }
   }
 
-  TEST_F(Fixture, EditsReachTheAlgorithmOrAreRefused)
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, EditsReachTheAlgorithmOrAreRefused)
   {
     struct Case
     {
@@ -188,7 +188,7 @@ namespace
     EXPECT_EQ(algorithm->Get<unsigned long>("Iterations"), 250ul);
   }
 
-  TEST_F(Fixture, NonAsciiTextSurvivesUnchanged)
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, NonAsciiTextSurvivesUnchanged)
   {
     const std::string bytes = "\xe6\x97\xa5\xe6\x9c\xac Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x99\x82";
     ASSERT_TRUE(model.setData(Value("Label"), QString::fromUtf8(bytes.c_str()), Qt::EditRole));
@@ -196,7 +196,7 @@ namespace
     EXPECT_EQ(model.data(Value("Label"), Qt::EditRole).toString().toUtf8().toStdString(), bytes);
   }
 
-  TEST_F(Fixture, OnlyTheValueColumnWithTheEditRoleIsSet)
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, OnlyTheValueColumnWithTheEditRoleIsSet)
   {
     const int calls = algorithm->setCalls;
     EXPECT_FALSE(model.setData(model.index(Row("Count"), 0), 5, Qt::EditRole));
@@ -207,7 +207,7 @@ namespace
     EXPECT_EQ(model.data(Value("Count")), -3);
   }
 
-  TEST_F(Fixture, AcceptedEditRereadsAllRows)
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, AcceptedEditRereadsAllRows)
   {
     algorithm->withExtra = true;
     ASSERT_EQ(model.rowCount(), 13) << "the list is a cache";

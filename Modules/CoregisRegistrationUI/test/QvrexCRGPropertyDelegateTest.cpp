@@ -65,7 +65,7 @@ namespace
     LabelRow
   };
 
-  struct Fixture : ::testing::Test
+  struct QvrexCRGPropertyDelegateInTable : ::testing::Test
   {
     QStandardItemModel model{5, 1};
     QTableView view;
@@ -98,7 +98,7 @@ namespace
     }
   };
 
-  TEST_F(Fixture, EveryCellGetsItsEditor)
+  TEST_F(QvrexCRGPropertyDelegateInTable, EveryCellGetsItsEditor)
   {
     auto* intEditor = qobject_cast<QSpinBox*>(Open(IntRow));
     ASSERT_NE(intEditor, nullptr);
@@ -140,7 +140,7 @@ namespace
     EXPECT_EQ(label->text(), "read only");
   }
 
-  TEST_F(Fixture, KeyReleaseCommitsAndLargeIntIsWrittenExactly)
+  TEST_F(QvrexCRGPropertyDelegateInTable, KeyReleaseCommitsAndLargeIntIsWrittenExactly)
   {
     auto* editor = qobject_cast<QSpinBox*>(Open(IntRow));
     ASSERT_NE(editor, nullptr);
@@ -158,7 +158,7 @@ namespace
     EXPECT_EQ(written.toInt(), 20000001);
   }
 
-  TEST_F(Fixture, ComboWritesTheChosenText)
+  TEST_F(QvrexCRGPropertyDelegateInTable, ComboWritesTheChosenText)
   {
     auto* editor = qobject_cast<QComboBox*>(Open(ChoiceRow));
     ASSERT_NE(editor, nullptr);
@@ -169,7 +169,7 @@ namespace
     EXPECT_EQ(model.data(model.index(ChoiceRow, 0), Qt::DisplayRole).toString(), "gamma");
   }
 
-  TEST_F(Fixture, StandardOutputLines)
+  TEST_F(QvrexCRGPropertyDelegateInTable, StandardOutputLines)
   {
     struct Case
     {
@@ -203,7 +203,7 @@ namespace
     EXPECT_EQ(written.toFloat(), 0.25f);
   }
 
-  TEST_F(Fixture, ColourIsTakenFromTheEditorsButtonColour)
+  TEST_F(QvrexCRGPropertyDelegateInTable, ColourIsTakenFromTheEditorsButtonColour)
   {
     model.setData(model.index(DoubleRow, 0), QColor(Qt::red), Qt::EditRole);
     QWidget picker;
@@ -219,7 +219,7 @@ namespace
     EXPECT_FALSE(static_cast<SplitItem*>(model.item(LabelRow))->written.isValid());
   }
 
-  TEST_F(Fixture, EventFilterCommitsButNeverConsumes)
+  TEST_F(QvrexCRGPropertyDelegateInTable, EventFilterCommitsButNeverConsumes)
   {
     QSpinBox box;
     QSignalSpy commits(delegate, &QAbstractItemDelegate::commitData);
@@ -244,7 +244,7 @@ namespace
     EXPECT_EQ(commits.count(), before);
   }
 
-  TEST_F(Fixture, SlotsCommitAndCloseTheirSender)
+  TEST_F(QvrexCRGPropertyDelegateInTable, SlotsCommitAndCloseTheirSender)
   {
     QSpinBox spinBox;
     QComboBox comboBox;

@@ -91,7 +91,7 @@ namespace
     }
   }
 
-  struct Fixture : ::testing::Test
+  struct QvrexMapperSettingsWidgetShown : ::testing::Test
   {
     QvrexMapperSettingsWidget widget;
     Controls controls{widget};
@@ -105,7 +105,7 @@ namespace
     }
   };
 
-  TEST_F(Fixture, Form)
+  TEST_F(QvrexMapperSettingsWidgetShown, Form)
   {
     EXPECT_EQ(widget.objectName(), "QvrexMapperSettingsWidget");
     EXPECT_EQ(widget.windowTitle(), "Form");
@@ -152,7 +152,7 @@ namespace
     }
   }
 
-  TEST_F(Fixture, ControlStatesMapToSettings)
+  TEST_F(QvrexMapperSettingsWidgetShown, ControlStatesMapToSettings)
   {
     struct Case
     {
@@ -237,7 +237,7 @@ namespace
     }
   }
 
-  TEST_F(Fixture, NullSettingsAndNoCurrentItem)
+  TEST_F(QvrexMapperSettingsWidgetShown, NullSettingsAndNoCurrentItem)
   {
     widget.ConfigureJobSettings(nullptr);
 
@@ -251,7 +251,7 @@ namespace
     EXPECT_EQ(settings.m_InterpolatorLabel, "");
   }
 
-  TEST_F(Fixture, LinkedAndUnlinkedFactors)
+  TEST_F(QvrexMapperSettingsWidgetShown, LinkedAndUnlinkedFactors)
   {
     clickGroupCheck(controls.samplingGroup);
     ASSERT_TRUE(controls.samplingGroup->isChecked());
@@ -282,7 +282,7 @@ namespace
     EXPECT_DOUBLE_EQ(controls.z->value(), 1.5);
   }
 
-  TEST_F(Fixture, AllowSamplingHidesTheGroup)
+  TEST_F(QvrexMapperSettingsWidgetShown, AllowSamplingHidesTheGroup)
   {
     widget.AllowSampling(false);
     EXPECT_FALSE(controls.samplingGroup->isVisible());
