@@ -1,8 +1,8 @@
 #ifndef QVREX_PARAMETER_TEST_ALGORITHM_H
 #define QVREX_PARAMETER_TEST_ALGORITHM_H
 
-// A registration algorithm that has only parameters: one of every type the
-// parameter table handles, one of an unsupported type, a read-only and a
+// Test algorithms that register nothing: one without parameter facet, and one
+// that has only parameters: one of every type the parameter table handles, one of an unsupported type, a read-only and a
 // write-only one, one whose value has another type than its description and
 // one whose writes throw. Counts the writes that reach it.
 
@@ -17,8 +17,28 @@
 
 namespace vrex_test
 {
-  class ParameterTestAlgorithm : public crg::algorithm::RegistrationAlgorithmBase,
-                                 public crg::algorithm::MetaPropertyAlgorithmBase
+  /** An algorithm without parameter facet. */
+  class PlainTestAlgorithm : public crg::algorithm::RegistrationAlgorithmBase
+  {
+  public:
+    using Self = PlainTestAlgorithm;
+    using Pointer = itk::SmartPointer<Self>;
+    itkNewMacro(Self);
+
+    unsigned int getMovingDimensions() const override { return 3; }
+    unsigned int getTargetDimensions() const override { return 3; }
+    AlgorithmType getAlgorithmType() const override { return Analytic; }
+    bool isReusable() const override { return true; }
+    UIDPointer getUID() const override { return crg::algorithm::UID::New("test", "Plain", "1", "0").GetPointer(); }
+    std::string getAlgorithmProfile() const override { return ""; }
+    std::string getAlgorithmDescription() const override { return ""; }
+
+  protected:
+    bool doDetermineRegistration() override { return false; }
+    void configureAlgorithm() override {}
+  };
+
+  class ParameterTestAlgorithm : public PlainTestAlgorithm, public crg::algorithm::MetaPropertyAlgorithmBase
   {
   public:
     using Self = ParameterTestAlgorithm;
@@ -34,14 +54,6 @@ namespace vrex_test
     bool withExtra = false;
     /** Calls of setProperty by description. */
     int setCalls = 0;
-
-    unsigned int getMovingDimensions() const override { return 3; }
-    unsigned int getTargetDimensions() const override { return 3; }
-    AlgorithmType getAlgorithmType() const override { return Analytic; }
-    bool isReusable() const override { return true; }
-    UIDPointer getUID() const override { return crg::algorithm::UID::New("test", "Parameters", "1", "0").GetPointer(); }
-    std::string getAlgorithmProfile() const override { return ""; }
-    std::string getAlgorithmDescription() const override { return ""; }
 
     bool setProperty(const crg::algorithm::MetaPropertyInfo* pInfo, const crg::core::MetaPropertyBase* pProperty) override
     {
@@ -116,31 +128,8 @@ namespace vrex_test
     {
       values[name] = const_cast<crg::core::MetaPropertyBase*>(pProperty);
     }
-
-    bool doDetermineRegistration() override { return false; }
-    void configureAlgorithm() override {}
   };
 
-  /** An algorithm without parameter facet. */
-  class PlainTestAlgorithm : public crg::algorithm::RegistrationAlgorithmBase
-  {
-  public:
-    using Self = PlainTestAlgorithm;
-    using Pointer = itk::SmartPointer<Self>;
-    itkNewMacro(Self);
-
-    unsigned int getMovingDimensions() const override { return 3; }
-    unsigned int getTargetDimensions() const override { return 3; }
-    AlgorithmType getAlgorithmType() const override { return Analytic; }
-    bool isReusable() const override { return true; }
-    UIDPointer getUID() const override { return nullptr; }
-    std::string getAlgorithmProfile() const override { return ""; }
-    std::string getAlgorithmDescription() const override { return ""; }
-
-  protected:
-    bool doDetermineRegistration() override { return false; }
-    void configureAlgorithm() override {}
-  };
 }
 
 #endif
