@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QvrexMappingJobSettings;
+struct QvrexMappingSettingsControls;
 
 /** The user's choice of how mapped images are resampled: whether pixels outside the input image
  * or outside the registration's reach are allowed and with which values they are filled, and the
@@ -37,6 +38,9 @@ protected Q_SLOTS:
   void OnXFactorChanged(double d);
 
 protected:
+  /** The form's mapping controls, for the rules the mapping forms share. */
+  QvrexMappingSettingsControls Controls() const;
+
   bool m_MaskMode;
   bool m_AllowSampling;
 };

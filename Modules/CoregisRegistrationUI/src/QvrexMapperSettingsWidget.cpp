@@ -1,12 +1,14 @@
 #include "QvrexMapperSettingsWidget.h"
 
 #include "QvrexMappingJobSettings.h"
+#include "QvrexMappingSettingsControls.h"
+
+#include <string>
 
 namespace
 {
   const int nearestNeighbourItem = 0;
   const int linearItem = 1;
-  const int interpolatorItemCount = 5;
 }
 
 QvrexMapperSettingsWidget::QvrexMapperSettingsWidget(QWidget* parent)
@@ -25,18 +27,10 @@ void QvrexMapperSettingsWidget::ConfigureJobSettings(QvrexMappingJobSettings* se
     return;
   }
 
-  settings->m_AllowUndefPixels = m_groupAllowUndefPixels->isChecked();
-  settings->m_PaddingValue = m_sbPaddingValue->value();
-  settings->m_AllowUnregPixels = m_groupAllowUnregPixels->isChecked();
-  settings->m_ErrorValue = m_sbErrorValue->value();
-  settings->m_InterpolatorLabel = m_comboInterpolator->currentText().toStdString();
-
-  // Combo item i stands for interpolator type i + 1.
-  const int index = m_comboInterpolator->currentIndex();
-  if (index >= 0 && index < interpolatorItemCount)
-  {
-    settings->m_InterpolatorType = static_cast<vrex::ImageMappingInterpolator::Type>(index + 1);
-  }
+  // The result name is the caller's: kept byte for byte.
+  const std::string mappedName = settings->m_MappedName;
+  this->Controls().ReadSettings(*settings, QString(), m_sbPaddingValue->value(), m_sbErrorValue->value());
+  settings->m_MappedName = mappedName;
 }
 
 void QvrexMapperSettingsWidget::SetMaskMode(bool activeMask)
@@ -65,21 +59,22 @@ void QvrexMapperSettingsWidget::AllowSampling(bool allow)
 
 void QvrexMapperSettingsWidget::OnLinkSampleFactorChecked()
 {
-  const bool linked = m_cbLinkFactors->isChecked();
-  m_sbYFactor->setEnabled(!linked);
-  m_sbZFactor->setEnabled(!linked);
-  if (linked)
-  {
-    m_sbYFactor->setValue(m_sbXFactor->value());
-    m_sbZFactor->setValue(m_sbXFactor->value());
-  }
+  this->Controls().LinkFactors(m_cbLinkFactors->isChecked());
 }
 
 void QvrexMapperSettingsWidget::OnXFactorChanged(double d)
 {
-  if (m_cbLinkFactors->isChecked())
-  {
-    m_sbYFactor->setValue(d);
-    m_sbZFactor->setValue(d);
-  }
+  this->Controls().FollowXFactor(m_cbLinkFactors->isChecked(), d);
+}
+
+QvrexMappingSettingsControls QvrexMapperSettingsWidget::Controls() const
+{
+  QvrexMappingSettingsControls controls;
+  controls.allowUndefPixels = m_groupAllowUndefPixels;
+  controls.allowUnregPixels = m_groupAllowUnregPixels;
+  controls.interpolator = m_comboInterpolator;
+  controls.xFactor = m_sbXFactor;
+  controls.yFactor = m_sbYFactor;
+  controls.zFactor = m_sbZFactor;
+  return controls;
 }
