@@ -65,7 +65,7 @@ const PluginRow Rows[] = {
 
 QString LibraryFile(const char* target)
 {
-  for (const QString& entry : QString(VREX_RESULT_VIEW_PLUGIN_FILES).split(';'))
+  for (const QString& entry : QString(VREX_RESULT_VIEW_PLUGIN_FILES).split('|'))
     if (entry.section('=', 0, 0) == target)
       return entry.section('=', 1);
   return QString();

@@ -266,7 +266,8 @@ protected:
     const bool done = QTest::qWaitFor(
       [&] { return NodeCount() > before->size() || Errors().size() > errorsBefore; }, JobTimeoutMs);
     EXPECT_TRUE(done) << "no result and no error from " << button;
-    for (const vrex::DataNode::Pointer& node : *storage->GetAll())
+    const auto after = storage->GetAll();
+    for (const vrex::DataNode::Pointer& node : *after)
       if (std::find(before->begin(), before->end(), node) == before->end())
         return node;
     return nullptr;
@@ -323,9 +324,14 @@ TEST_F(CoregisMapperTest, FreshViewOffersNothingToMapAndStartsWithSoundDefaults)
     auto* box = Get<QDoubleSpinBox>(name);
     EXPECT_EQ(box->value(), 1.0) << name;
     EXPECT_EQ(box->minimum(), 0.01) << name;
-    box->setValue(0.0);
-    EXPECT_EQ(box->value(), 0.01) << name;
   }
+  // Linked, y and z are locked to x; x stops at 0.01.
+  EXPECT_TRUE(Get<QCheckBox>("m_cbLinkFactors")->isChecked());
+  EXPECT_FALSE(Get<QDoubleSpinBox>("m_sbYFactor")->isEnabled());
+  EXPECT_FALSE(Get<QDoubleSpinBox>("m_sbZFactor")->isEnabled());
+  Get<QDoubleSpinBox>("m_sbXFactor")->setValue(0.0);
+  for (const char* name : { "m_sbXFactor", "m_sbYFactor", "m_sbZFactor" })
+    EXPECT_EQ(Get<QDoubleSpinBox>(name)->value(), 0.01) << name;
   EXPECT_TRUE(Errors().empty());
 }
 
