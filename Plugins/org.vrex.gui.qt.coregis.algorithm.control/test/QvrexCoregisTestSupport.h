@@ -7,6 +7,9 @@
 // found by their object names.
 
 #include <CoregisBrowserConstants.h>
+#include <vrexCRGAlgorithmInfoSelection.h>
+
+#include <crgDeploymentDLLDirectoryBrowser.h>
 #include <QvrexAlgorithmSettingsConfig.h>
 #include <QvrexSingleNodeSelectionWidget.h>
 
@@ -157,12 +160,19 @@ public:
     vrex::IPreferences* node = harness->Preferences()->Node(CoregisBrowserConstants::VIEW_ID);
     node->PutBool(CoregisBrowserConstants::LOAD_FROM_APPLICATION_DIR, false);
     node->Put(CoregisBrowserConstants::CRXG_DIRECTORIES_NODE_NAME, algorithmFolder.toStdString());
-    for (const QString library : { CORE_HELPER_LIBRARY, BROWSER_LIBRARY, CONTROL_LIBRARY })
+    m_Folder = algorithmFolder;
+    QStringList libraries = { CORE_HELPER_LIBRARY };
+#ifdef BROWSER_LIBRARY
+    libraries << BROWSER_LIBRARY;
+#endif
+    libraries << CONTROL_LIBRARY;
+    for (const QString& library : libraries)
       EXPECT_TRUE(harness->LoadPlugin(library)) << harness->Problems().join("\n").toStdString();
   }
 
   void SetAlgorithmFolder(const QString& folder)
   {
+    m_Folder = folder;
     harness->Preferences()
       ->Node(CoregisBrowserConstants::VIEW_ID)
       ->Put(CoregisBrowserConstants::CRXG_DIRECTORIES_NODE_NAME, folder.toStdString());
@@ -170,8 +180,27 @@ public:
   }
 
   // Opens the browser, rescans and clicks the row of that algorithm name.
+  // Without the browser plug-in in the build, the folder is scanned by the
+  // deployment as the browser does and the record is posted as the
+  // browser's selection.
   bool ChooseInBrowser(const QString& algorithmName)
   {
+#ifndef BROWSER_LIBRARY
+    auto scanner = crg::deployment::DLLDirectoryBrowser::New();
+    scanner->addDLLSearchLocation(m_Folder.toStdString());
+    scanner->update();
+    for (const auto& info : scanner->getLibraryInfos())
+    {
+      if (info->getAlgorithmUID()->getName() == algorithmName.toStdString())
+      {
+        harness->PostSelection(BrowserViewId, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(
+                                                crg::deployment::DLLInfo::ConstPointer(info.GetPointer()))));
+        harness->ProcessEvents();
+        return true;
+      }
+    }
+    return false;
+#else
     if (harness->OpenView(BrowserViewId).IsNull())
       return false;
     auto* rescan = Find<QPushButton>("CoregisBrowserControls", "m_pbSearchFolder");
@@ -188,6 +217,7 @@ public:
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(found.front()).center());
     harness->ProcessEvents();
     return true;
+#endif
   }
 
   bool OpenControl() { return harness->OpenView(ControlViewId).IsNotNull(); }
@@ -198,6 +228,9 @@ public:
   }
 
   std::unique_ptr<vrex::testing::WorkbenchHarness> harness;
+
+private:
+  QString m_Folder;
 };
 } // namespace coregistest
 
