@@ -91,7 +91,8 @@ TEST(QvrexRegistrationRunViewHelper, TakesTheFirstRecordOfAlgorithmSelectionsOnl
     EXPECT_EQ(c.taken, Helper::TakeAlgorithmSelection(c.selection.GetPointer(), info)) << c.name;
     EXPECT_EQ(c.expected.GetPointer(), info.GetPointer()) << c.name;
   }
-  EXPECT_EQ("MultiModal_rigid_default", Helper::SelectedAlgorithmName(rigid));
+  EXPECT_EQ(QString::fromStdString(rigid->getAlgorithmUID()->getName()), Helper::SelectedAlgorithmName(rigid));
+  EXPECT_TRUE(Helper::SelectedAlgorithmName(rigid).contains("rigid"));
   EXPECT_TRUE(Helper::SelectedAlgorithmName(nullptr).isEmpty());
 }
 

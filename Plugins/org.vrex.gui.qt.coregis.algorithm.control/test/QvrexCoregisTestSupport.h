@@ -23,6 +23,7 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -179,44 +180,47 @@ public:
     harness->ProcessEvents();
   }
 
-  // Opens the browser, rescans and clicks the row of that algorithm name.
-  // Without the browser plug-in in the build, the folder is scanned by the
-  // deployment as the browser does and the record is posted as the
-  // browser's selection.
-  bool ChooseInBrowser(const QString& algorithmName)
+  // The user's choice of the library "<prefix>VREX_<libraryName><suffix>" of
+  // the algorithm folder: the browser is opened, rescanned and the row of
+  // the library's algorithm clicked. Without the browser plug-in in the
+  // build, the folder is scanned by the deployment as the browser does and
+  // the record is posted as the browser's selection. Answers the name part
+  // of the algorithm's UID (empty when the choice failed).
+  QString ChooseInBrowser(const QString& libraryName)
   {
-#ifndef BROWSER_LIBRARY
     auto scanner = crg::deployment::DLLDirectoryBrowser::New();
     scanner->addDLLSearchLocation(m_Folder.toStdString());
     scanner->update();
+    crg::deployment::DLLInfo::ConstPointer record;
     for (const auto& info : scanner->getLibraryInfos())
     {
-      if (info->getAlgorithmUID()->getName() == algorithmName.toStdString())
-      {
-        harness->PostSelection(BrowserViewId, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(
-                                                crg::deployment::DLLInfo::ConstPointer(info.GetPointer()))));
-        harness->ProcessEvents();
-        return true;
-      }
+      if (QFileInfo(QString::fromStdString(info->getLibraryFilePath())).fileName().contains("VREX_" + libraryName + "."))
+        record = info.GetPointer();
     }
-    return false;
+    if (record.IsNull())
+      return QString();
+    const QString algorithmName = QString::fromStdString(record->getAlgorithmUID()->getName());
+#ifndef BROWSER_LIBRARY
+    harness->PostSelection(BrowserViewId, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(record)));
+    harness->ProcessEvents();
+    return algorithmName;
 #else
     if (harness->OpenView(BrowserViewId).IsNull())
-      return false;
+      return QString();
     auto* rescan = Find<QPushButton>("CoregisBrowserControls", "m_pbSearchFolder");
     auto* tree = Find<QTreeView>("CoregisBrowserControls", "m_algoTreeView");
     if (rescan == nullptr || tree == nullptr)
-      return false;
+      return QString();
     QTest::mouseClick(rescan, Qt::LeftButton);
     harness->ProcessEvents();
     const QModelIndexList found =
       tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, algorithmName, 1, Qt::MatchExactly);
     if (found.isEmpty())
-      return false;
+      return QString();
     tree->scrollTo(found.front());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(found.front()).center());
     harness->ProcessEvents();
-    return true;
+    return algorithmName;
 #endif
   }
 

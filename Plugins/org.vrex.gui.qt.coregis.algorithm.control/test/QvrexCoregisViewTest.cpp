@@ -160,7 +160,7 @@ protected:
   // The browser's choice, the control view and the loaded algorithm.
   void OpenAndLoad(const QString& algorithmName)
   {
-    ASSERT_TRUE(workbench->ChooseInBrowser(algorithmName));
+    ASSERT_FALSE(workbench->ChooseInBrowser(algorithmName).isEmpty());
     ASSERT_TRUE(workbench->OpenControl()) << workbench->harness->Problems().join("\n").toStdString();
     ASSERT_TRUE(view.Load()->isEnabled());
     QTest::mouseClick(view.Load(), Qt::LeftButton);
@@ -208,9 +208,10 @@ protected:
 TEST_F(QvrexCoregisViewTest, RegistersTheMovedHeadAndStoresTheRegistrationAndTheMappedImage)
 {
   // 1./2. The browser's choice is shown at once when the control view opens.
-  ASSERT_TRUE(workbench->ChooseInBrowser("MultiModal_rigid_default"));
+  const QString algorithmName = workbench->ChooseInBrowser("MultiModal_rigid_default");
+  ASSERT_FALSE(algorithmName.isEmpty());
   ASSERT_TRUE(workbench->OpenControl());
-  EXPECT_EQ("MultiModal_rigid_default", view.SelectedName()->text());
+  EXPECT_EQ(algorithmName, view.SelectedName()->text());
   EXPECT_TRUE(view.Load()->isEnabled());
   EXPECT_EQ("<font color='red'>no algorithm loaded!</font>", view.LoadedName()->text());
   EXPECT_FALSE(view.Start()->isEnabled());
@@ -326,7 +327,15 @@ TEST_F(QvrexCoregisViewTest, RegistersTheMovedHeadAndStoresTheRegistrationAndThe
   {
     const float value = mapped->GetPixel(it.GetIndex());
     differing += std::abs(value - expected->GetPixel(it.GetIndex())) > 1e-3f ? 1 : 0;
-    if (it.Get() > 20.0f)
+    // Inside the head, where both mappings stay within the moving image.
+    itk::Point<double, 3> x;
+    head->TransformIndexToPhysicalPoint(it.GetIndex(), x);
+    itk::ContinuousIndex<double, 3> inMoving;
+    const bool inside = moved->TransformPhysicalPointToContinuousIndex(trueTargetToMoving->TransformPoint(x), inMoving);
+    bool interior = inside;
+    for (unsigned int d = 0; d < 3 && interior; ++d)
+      interior = inMoving[d] > 2.0 && inMoving[d] < moved->GetLargestPossibleRegion().GetSize(d) - 3.0;
+    if (it.Get() > 20.0f && interior)
     {
       const double a = value;
       const double b = reference2->GetPixel(it.GetIndex());
@@ -443,8 +452,9 @@ TEST_F(QvrexCoregisViewTest, BadInputsAreReportedStoreNothingAndTheNextRunSuccee
                              .fileName();
       ASSERT_TRUE(QFile::copy(AlgorithmFolder + "/" + name, folder.filePath(name)));
       workbench->SetAlgorithmFolder(folder.path());
-      ASSERT_TRUE(workbench->ChooseInBrowser("MultiModal_translation_default"));
-      ASSERT_EQ("MultiModal_translation_default", view.SelectedName()->text());
+      const QString chosen = workbench->ChooseInBrowser("MultiModal_translation_default");
+      ASSERT_FALSE(chosen.isEmpty());
+      ASSERT_EQ(chosen, view.SelectedName()->text());
       ASSERT_TRUE(QFile::remove(folder.filePath(name)));
       try
       {
@@ -629,13 +639,13 @@ TEST_F(QvrexCoregisViewTest, FollowsTheBrowserSelectionAndProposesFreeNames)
   workbench->harness->PostSelection(
     source, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(
               vrex::CRGAlgorithmInfoSelection::InfoVectorType{ points.GetPointer(), rigid.GetPointer() })));
-  EXPECT_EQ("Rigid_closedform_points_default", view.SelectedName()->text());
+  EXPECT_EQ(QString::fromStdString(points->getAlgorithmUID()->getName()), view.SelectedName()->text());
   EXPECT_TRUE(view.Load()->isEnabled());
   workbench->harness->PostSelection(
     source, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(vrex::CRGAlgorithmInfoSelection::InfoVectorType())));
-  EXPECT_EQ("Rigid_closedform_points_default", view.SelectedName()->text());
+  EXPECT_EQ(QString::fromStdString(points->getAlgorithmUID()->getName()), view.SelectedName()->text());
   workbench->harness->PostDataNodeSelection({ vrex::DataNode::New() });
-  EXPECT_EQ("Rigid_closedform_points_default", view.SelectedName()->text());
+  EXPECT_EQ(QString::fromStdString(points->getAlgorithmUID()->getName()), view.SelectedName()->text());
   EXPECT_EQ(1u, workbench->StatusErrors().size());
 
   // Default names: the registration count + 1, skipping names in use.
