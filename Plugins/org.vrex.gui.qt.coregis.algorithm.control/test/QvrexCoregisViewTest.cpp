@@ -114,7 +114,7 @@ bool IsRedBoldLine(const QTextEdit* log, const QString& text)
 {
   for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next())
   {
-    if (block.text() != text)
+    if (block.text().simplified() != text.simplified())
       continue;
     const QTextCharFormat format = block.begin().fragment().charFormat();
     return format.foreground().color() == QColor("red") && format.fontWeight() >= QFont::Bold;
