@@ -28,6 +28,7 @@
 #include <itkResampleImageFilter.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -122,18 +123,32 @@ bool IsRedBoldLine(const QTextEdit* log, const QString& text)
   return false;
 }
 
-// Runs code on the first modal widget of type T that shows up.
+// Runs code on the first modal widget of type T that shows up. Polls from a
+// repeating timer, so it also fires inside the nested event loop of a modal
+// dialog. When nothing of type T shows up in time, the test fails and the
+// modal dialog that is up instead is rejected, so a test never hangs.
 template <class T>
 void WhenModal(std::function<void(T*)> action)
 {
   auto* timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()))
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(timer, &QTimer::timeout, [timer, action, clock]() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<T*>(modal))
     {
       timer->stop();
       timer->deleteLater();
       action(dialog);
+    }
+    else if (clock.hasExpired(30000))
+    {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " showed up";
+      if (auto* other = qobject_cast<QDialog*>(modal))
+        other->reject();
     }
   });
   timer->start();
@@ -554,16 +569,28 @@ TEST_F(QvrexCoregisViewTest, SavesTheRunLogThroughTheRealDialogs)
     existing.write(QByteArray(4096, 'x'));
   }
 
+  // Qt's own dialogs, which the test can drive, whatever the platform offers.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+
   // Save: the dialog gets the name and is accepted; an existing file is replaced.
   QString caption;
+  bool askedToReplace = false;
   WhenModal<QFileDialog>([&](QFileDialog* dialog) {
     caption = dialog->windowTitle();
     EXPECT_TRUE(dialog->selectedFiles().value(0).contains("registration_log_"));
     dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept");
+    // The file exists, so the dialog asks before replacing it.
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      askedToReplace = true;
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      ASSERT_TRUE(yes);
+      yes->click();
+    });
+    dialog->accept();
   });
   QTest::mouseClick(view.SaveLog(), Qt::LeftButton);
   EXPECT_EQ("Save registration log", caption);
+  EXPECT_TRUE(askedToReplace);
   QFile saved(path);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(logText.toUtf8() + "\n", saved.readAll());
