@@ -26,8 +26,6 @@
 include_guard(GLOBAL)
 include(VrexPlatformMacros)
 
-set(_VREX_RESULT_VIEW_TEMPLATES "${CMAKE_CURRENT_LIST_DIR}/templates")
-set(_VREX_RESULT_VIEW_INCLUDE "${CMAKE_CURRENT_LIST_DIR}/include")
 
 function(vrex_add_result_view_plugin)
   cmake_parse_arguments(R "" "NAME;PLUGIN_NAME;VIEW_ID;VIEW_NAME;VIEW_CLASS;VIEW_HEADER;ICON;MANUAL_TITLE;MANUAL"
@@ -37,6 +35,10 @@ function(vrex_add_result_view_plugin)
       message(FATAL_ERROR "vrex_add_result_view_plugin: ${_required} is missing")
     endif()
   endforeach()
+  # Found from the function's own file: the include guard makes the folders
+  # after the first one skip the file, and with it any variable it sets.
+  set(_VREX_RESULT_VIEW_TEMPLATES "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/templates")
+  set(_VREX_RESULT_VIEW_INCLUDE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/include")
   string(REPLACE "." "_" _target "${R_NAME}")
   string(REPLACE "." "_" _page "${R_VIEW_ID}")
   set(_gen "${CMAKE_CURRENT_BINARY_DIR}/${_target}_frame")
