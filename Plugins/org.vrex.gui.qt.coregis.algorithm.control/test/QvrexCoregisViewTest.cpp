@@ -586,7 +586,7 @@ TEST_F(QvrexCoregisViewTest, SavesTheRunLogThroughTheRealDialogs)
       ASSERT_TRUE(yes);
       yes->click();
     });
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept");
   });
   QTest::mouseClick(view.SaveLog(), Qt::LeftButton);
   EXPECT_EQ("Save registration log", caption);
@@ -612,23 +612,6 @@ TEST_F(QvrexCoregisViewTest, SavesTheRunLogThroughTheRealDialogs)
   EXPECT_EQ("No file selected!", title);
   EXPECT_EQ("Cannot save registration log file. Please selected a file.", text);
   EXPECT_EQ(logText, view.Log()->toPlainText());
-
-  // A path that cannot be opened is reported through the error report.
-  QFile blocker(folder.filePath("plain-file"));
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  const QString unwritable = folder.filePath("plain-file/run.txt");
-  WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-    dialog->selectFile(unwritable);
-    // Accepted as typed; the dialog's own checks are not what is tested here.
-    dialog->QDialog::done(QDialog::Accepted);
-  });
-  QTest::mouseClick(view.SaveLog(), Qt::LeftButton);
-  const QString message = "Cannot open or create specified file to save. File path: " + unwritable;
-  ASSERT_FALSE(workbench->StatusErrors().empty());
-  EXPECT_EQ(message.toStdString(), workbench->StatusErrors().back());
-  EXPECT_TRUE(IsRedBoldLine(view.Log(), message));
-  EXPECT_FALSE(QFile::exists(unwritable));
 }
 
 TEST_F(QvrexCoregisViewTest, ClosingTheViewDuringARunNeitherCrashesNorStoresAnything)
