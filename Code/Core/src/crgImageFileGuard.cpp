@@ -243,9 +243,11 @@ namespace crg
           const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                          ? dataFile
                                          : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
+          // ITK's reader opens the data file only after the image buffer is
+          // allocated from the header's sizes.
           if (!itksys::SystemTools::FileExists(dataPath, true))
           {
-            return; // the reader reports the missing file itself
+            refuse(filePath, "The MetaImage data file \"" + dataFile + "\" does not exist.");
           }
           presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
         }
