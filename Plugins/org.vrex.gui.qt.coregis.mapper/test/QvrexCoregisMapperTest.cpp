@@ -695,3 +695,36 @@ TEST_F(CoregisMapperTest, ClosingTheViewWhileAJobRunsAddsNothing)
   Select("inputNodeSelector", moving);
   EXPECT_TRUE(PushAndWait("m_pbMap"));
 }
+
+TEST_F(CoregisMapperTest, ManualReferenceIsKeptAndTheAutomaticRuleReturnsWhenItIsOff)
+{
+  Select("registrationNodeSelector", regNode);
+  Select("inputNodeSelector", moving);
+  ASSERT_EQ(Selector("referenceNodeSelector")->GetSelectedNode(), target);
+
+  // Manual: the user's choice stays through later selection changes.
+  Get<QCheckBox>("m_cbManualRef")->click();
+  EXPECT_TRUE(Selector("referenceNodeSelector")->isEnabled());
+  Select("referenceNodeSelector", moving);
+  Select("inputNodeSelector", target);
+  EXPECT_EQ(Selector("referenceNodeSelector")->GetSelectedNode(), moving);
+  // Off again: the registration's target is the reference at once.
+  Get<QCheckBox>("m_cbManualRef")->click();
+  EXPECT_FALSE(Selector("referenceNodeSelector")->isEnabled());
+  EXPECT_EQ(Selector("referenceNodeSelector")->GetSelectedNode(), target);
+
+  // With the target gone from the storage, the next check falls back to the input.
+  Select("inputNodeSelector", moving);
+  storage->Remove(target);
+  harness.ProcessEvents();
+  Select("registrationNodeSelector", nullptr);
+  Select("registrationNodeSelector", regNode);
+  EXPECT_EQ(Selector("referenceNodeSelector")->GetSelectedNode(), moving);
+  EXPECT_TRUE(LogText().contains("Cannot determine reference automatically. Use input image as reference."));
+
+  // "Clear log on mapping start" empties the log before the job-started line.
+  Get<QCheckBox>("m_checkClearLog")->setChecked(true);
+  ASSERT_TRUE(PushAndWait("m_pbMap"));
+  EXPECT_FALSE(LogText().contains("Cannot determine reference automatically"));
+  EXPECT_TRUE(LogText().startsWith("Started mapping job. Name: mapped_moved head_by_rigid")) << LogText().toStdString();
+}
