@@ -243,11 +243,12 @@ namespace crg
           const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                          ? dataFile
                                          : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
-          // ITK's reader opens the data file only after the image buffer is
-          // allocated from the header's sizes.
+          // The same check runs before header-only reads (lazy field
+          // kernels need only the header), so a missing data file is left to
+          // the reader that needs the data.
           if (!itksys::SystemTools::FileExists(dataPath, true))
           {
-            refuse(filePath, "The MetaImage data file \"" + dataFile + "\" does not exist.");
+            return;
           }
           presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
         }
