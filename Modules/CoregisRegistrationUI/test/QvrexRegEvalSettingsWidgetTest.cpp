@@ -97,7 +97,7 @@ struct ActionCase
   std::function<void(QWidget&)> act;
   const char* key;        // the one property that changes
   std::string value;      // its new value as text
-  int signals;
+  int emits;
 };
 
 void PrintTo(const ActionCase& c, std::ostream* os)
@@ -112,23 +112,23 @@ T* Find(QWidget& widget, const char* name)
 }
 
 const ActionCase ActionCases[] = {
-  { "toggle at 30", 0, 30, [](QWidget& w) { QTest::mouseClick(Find<QPushButton>(w, "pbBlendToggle"), Qt::LeftButton); },
+  { "toggle at 30", 0, 30, [](QWidget& w) { Find<QPushButton>(w, "pbBlendToggle")->click(); },
     "coregis.RegEval.BlendFactor", "70", 1 },
-  { "target button", 0, 50, [](QWidget& w) { QTest::mouseClick(Find<QPushButton>(w, "pbBlendTarget"), Qt::LeftButton); },
+  { "target button", 0, 50, [](QWidget& w) { Find<QPushButton>(w, "pbBlendTarget")->click(); },
     "coregis.RegEval.BlendFactor", "0", 1 },
-  { "mapped button", 0, 50, [](QWidget& w) { QTest::mouseClick(Find<QPushButton>(w, "pbBlendMoving"), Qt::LeftButton); },
+  { "mapped button", 0, 50, [](QWidget& w) { Find<QPushButton>(w, "pbBlendMoving")->click(); },
     "coregis.RegEval.BlendFactor", "100", 1 },
-  { "50:50 button", 0, 20, [](QWidget& w) { QTest::mouseClick(Find<QPushButton>(w, "pbBlend50"), Qt::LeftButton); },
+  { "50:50 button", 0, 20, [](QWidget& w) { Find<QPushButton>(w, "pbBlend50")->click(); },
     "coregis.RegEval.BlendFactor", "50", 1 },
   { "checker count", 2, 50, [](QWidget& w) { Find<QSpinBox>(w, "sbChecker")->setValue(5); },
     "coregis.RegEval.CheckerCount", "5", 1 },
   // Both radio buttons that change state run the slot; both write the same id.
-  { "horizontal wipe", 3, 50, [](QWidget& w) { QTest::mouseClick(Find<QRadioButton>(w, "radioWipeH"), Qt::LeftButton); },
+  { "horizontal wipe", 3, 50, [](QWidget& w) { Find<QRadioButton>(w, "radioWipeH")->click(); },
     "coregis.RegEval.WipeStyle", "Horizontal wipe", 2 },
-  { "vertical wipe", 3, 50, [](QWidget& w) { QTest::mouseClick(Find<QRadioButton>(w, "radioWipeV"), Qt::LeftButton); },
+  { "vertical wipe", 3, 50, [](QWidget& w) { Find<QRadioButton>(w, "radioWipeV")->click(); },
     "coregis.RegEval.WipeStyle", "Vertical wipe", 2 },
   { "mapped contour", 5, 50,
-    [](QWidget& w) { QTest::mouseClick(Find<QRadioButton>(w, "radioMappedContour"), Qt::LeftButton); },
+    [](QWidget& w) { Find<QRadioButton>(w, "radioMappedContour")->click(); },
     "coregis.RegEval.TargetContour", "0", 1 },
   { "style difference", 0, 50, [](QWidget& w) { Find<QComboBox>(w, "comboStyle")->setCurrentIndex(4); },
     "coregis.RegEval.Style", "Difference", 1 },
@@ -154,7 +154,7 @@ TEST_P(SettingsAction, WritesOnlyItsPropertyAndSignals)
   const auto after = Snapshot(node);
   EXPECT_EQ(ChangedKeys(before, after), std::vector<std::string>{ c.key });
   EXPECT_EQ(after.at(c.key), c.value);
-  ASSERT_EQ(spy.count(), c.signals);
+  ASSERT_EQ(spy.count(), c.emits);
   for (vrex::DataNode* sent : spy)
     EXPECT_EQ(sent, node.GetPointer());
 }
@@ -165,7 +165,7 @@ TEST_F(RegEvalSettingsWidgetTest, ToggleMovesTheSliderToo)
 {
   auto node = EvaluationNode(0, 30);
   widget.SetNode(node);
-  QTest::mouseClick(Get<QPushButton>("pbBlendToggle"), Qt::LeftButton);
+  Get<QPushButton>("pbBlendToggle")->click();
   EXPECT_EQ(Get<QSpinBox>("sbBlend")->value(), 70);
   EXPECT_EQ(Get<QSlider>("slideBlend")->value(), 70);
 }
