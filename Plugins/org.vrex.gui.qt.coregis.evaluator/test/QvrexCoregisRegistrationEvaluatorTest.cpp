@@ -93,7 +93,8 @@ protected:
   int HelperCount() const
   {
     int count = 0;
-    for (const auto& node : *storage->GetAll())
+    const auto all = storage->GetAll();
+    for (const auto& node : *all)
       count += node->GetName() == HelperName ? 1 : 0;
     return count;
   }

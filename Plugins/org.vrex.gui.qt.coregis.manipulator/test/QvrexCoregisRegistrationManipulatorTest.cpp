@@ -129,7 +129,8 @@ protected:
   int Count(const std::string& name) const
   {
     int count = 0;
-    for (const auto& node : *storage->GetAll())
+    const auto all = storage->GetAll();
+    for (const auto& node : *all)
       count += node->GetName() == name ? 1 : 0;
     return count;
   }
@@ -284,7 +285,7 @@ TEST_F(RegistrationManipulatorTest, CentreChoicesSetThePivot)
   Click("pbStart");
 
   // Each choice: the point that a rotation leaves fixed, in target space.
-  const vrex::Point3D shift = TargetCenter() - MovingCenter();
+  const itk::Vector<double, 3> shift = TargetCenter() - MovingCenter();
   const struct
   {
     int index;
