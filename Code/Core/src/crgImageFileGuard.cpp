@@ -243,9 +243,12 @@ namespace crg
           const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                          ? dataFile
                                          : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
+          // The same check runs before header-only reads (lazy field
+          // kernels need only the header), so a missing data file is left to
+          // the reader that needs the data.
           if (!itksys::SystemTools::FileExists(dataPath, true))
           {
-            return; // the reader reports the missing file itself
+            return;
           }
           presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
         }

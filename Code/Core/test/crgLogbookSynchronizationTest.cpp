@@ -94,12 +94,17 @@ TEST_F(LogbookSynchronization, AdoptsTheHostImplementationAndMode)
   EXPECT_NE(host.GetPointer(), current());
   Logbook::write(PriorityLevel::INFO, "own again");
   Logbook::flush();
-  EXPECT_EQ(1u, crg::testing::parseLogFile("host.log").size());
   const auto ownEntries = crg::testing::parseLogFile("Coregis.log");
   ASSERT_EQ(2u, ownEntries.size());
   EXPECT_EQ("own again", ownEntries[1].text);
-  // The desync notice went into the host's log, which was current then.
+  // The desync notice went into the host's log, which was current then; the
+  // host's logger thread may have written it already, so it is flushed before
+  // the host's log is read.
   host->getLogger()->Flush();
+  const auto hostEntriesAfter = crg::testing::parseLogFile("host.log");
+  ASSERT_EQ(2u, hostEntriesAfter.size());
+  EXPECT_EQ("to the host", hostEntriesAfter[0].text);
+  EXPECT_NE(std::string::npos, hostEntriesAfter[1].text.find("Attempt to desync logbook.")) << hostEntriesAfter[1].text;
   EXPECT_EQ(PriorityLevel::DEBUG, Logbook::getLogbookMode());
 }
 

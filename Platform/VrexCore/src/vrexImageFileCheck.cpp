@@ -241,9 +241,11 @@ namespace
       const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                      ? dataFile
                                      : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+      // ITK's reader opens the data file only after the image buffer is
+      // allocated (and zero-filled here) from the header's sizes.
       if (!itksys::SystemTools::FileExists(dataPath, true))
       {
-        return; // the reader reports the missing file itself
+        refuse(filePath, "The MetaImage data file \"" + dataFile + "\" does not exist.");
       }
       presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
     }

@@ -51,37 +51,6 @@ private:
 
 namespace
 {
-// The workbench's state (perspective layouts) in the preferences node
-// "org.orvane.ui.workbench", flushed at every write so that a later run on
-// the same file finds it.
-class PreferencesStateStore : public orvane::IWorkbenchStateStore
-{
-public:
-  QByteArray Read(const QString& key) const override
-  {
-    const std::string value = Node()->Get(key.toStdString(), std::string());
-    return QByteArray::fromBase64(QByteArray::fromStdString(value));
-  }
-  void Write(const QString& key, const QByteArray& value) override
-  {
-    Node()->Put(key.toStdString(), value.toBase64().toStdString());
-    try
-    {
-      CoreServices::GetPreferencesService()->Flush();
-    }
-    catch (const std::exception&)
-    {
-      // Kept in memory; the preferences service reported the failed write.
-    }
-  }
-
-private:
-  static IPreferences* Node()
-  {
-    return CoreServices::GetPreferencesService()->GetSystemPreferences()->Node("org.orvane.ui.workbench");
-  }
-};
-
 const char* const SourceViewClass = "vrex::testing::SelectionSourceView";
 const char* const FakePartContributor = "org.vrex.testing.harness.fakerenderwindow";
 
@@ -111,7 +80,6 @@ struct WorkbenchHarness::Impl
   std::unique_ptr<WorkbenchSetUp> setUp;
   bool realRenderWindows = false;
   std::unique_ptr<orvane::MainWindowPresentation> presentation;
-  PreferencesStateStore stateStore;
   orvane::Workbench::Pointer workbench;
   QList<QObject*> preferencePages;
   std::vector<std::unique_ptr<QWidget>> pageHosts;
@@ -141,7 +109,6 @@ WorkbenchHarness::WorkbenchHarness(const Options& options) : d(new Impl)
     d->framework->addBuiltInPlugin(name);
   d->presentation.reset(new orvane::MainWindowPresentation);
   d->workbench = orvane::Workbench::Create(d->presentation.get(), d->framework.get(), options.productId);
-  d->workbench->SetStateStore(&d->stateStore);
   d->setUp->Attach(orvane::IWorkbench::Pointer(d->workbench.GetPointer()));
   orvane::ExtensionType::registerType(FakeRenderWindowPart::staticMetaObject.className(),
                                       &orvane::extensionTypeConstructHelper<FakeRenderWindowPart>,

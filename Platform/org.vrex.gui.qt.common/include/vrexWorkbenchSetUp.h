@@ -28,8 +28,11 @@ class RenderWindowPartTracker;
 // - once the workbench exists (Attach): the perspectives
 //   "org.vrex.vrexworkbench.perspectives.editor" (editor area only) and
 //   "org.vrex.vrexworkbench.perspectives.default" (the data manager and the
-//   views opened last; the default), and the tracking of the page's active
-//   render-window part;
+//   views opened last; the default), the tracking of the page's active
+//   render-window part, and the workbench's state store: the perspective
+//   layouts in the preferences node "org.orvane.ui.workbench" (flushed at
+//   each write), so that a later run on the same preferences file restores
+//   them;
 // - the id of the display editor GetRenderWindowPart(OPEN) opens.
 // The set-up alive last is the process's current one (GetCurrent), which
 // QvrexAbstractView asks for the service and the editor id. GUI thread only.
@@ -41,6 +44,7 @@ public:
   static const char* const DefaultPerspectiveId;
   static const char* const DataManagerViewId;
   static const char* const StdMultiWidgetEditorId;
+  static const char* const StateNodeName;
 
   static QStringList BuiltInPlugins();
 
@@ -58,8 +62,9 @@ public:
   // "org.vrex.service.IDataStorageService", or null (no set-up, service withdrawn).
   static IDataStorageService* LookUpDataStorageService();
 
-  // Registers the perspectives and starts tracking the render-window parts
-  // of the workbench's page. Call Detach before the workbench goes.
+  // Registers the perspectives, starts tracking the render-window parts of
+  // the workbench's page and gives an orvane::Workbench the preferences-backed
+  // state store. Call Detach before the workbench goes.
   void Attach(orvane::IWorkbench::Pointer workbench);
   void Detach();
 

@@ -6,10 +6,16 @@
 #include <ctkPluginContext.h>
 #include <ctkPluginFramework.h>
 #include <orvaneIPerspectiveRegistry.h>
+#include <orvaneIWorkbenchStateStore.h>
 #include <orvaneIWorkbenchWindow.h>
 #include <orvanePerspectiveDescriptor.h>
+#include <orvaneWorkbench.h>
+#include <vrexCoreServices.h>
+#include <vrexIPreferences.h>
+#include <vrexIPreferencesService.h>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace vrex
@@ -19,6 +25,7 @@ const char* const WorkbenchSetUp::EditorPerspectiveId = "org.vrex.vrexworkbench.
 const char* const WorkbenchSetUp::DefaultPerspectiveId = "org.vrex.vrexworkbench.perspectives.default";
 const char* const WorkbenchSetUp::DataManagerViewId = "org.vrex.views.datamanager";
 const char* const WorkbenchSetUp::StdMultiWidgetEditorId = "org.vrex.editors.stdmultiwidget";
+const char* const WorkbenchSetUp::StateNodeName = "org.orvane.ui.workbench";
 
 namespace
 {
@@ -27,6 +34,37 @@ std::vector<WorkbenchSetUp*>& SetUps()
   static std::vector<WorkbenchSetUp*> setUps;
   return setUps;
 }
+
+// The workbench's state (the dock layout of each perspective) in the
+// preferences node "org.orvane.ui.workbench", flushed at every write so that
+// a later run on the same preferences file finds it.
+class PreferencesStateStore : public orvane::IWorkbenchStateStore
+{
+public:
+  QByteArray Read(const QString& key) const override
+  {
+    const std::string value = Node()->Get(key.toStdString(), std::string());
+    return QByteArray::fromBase64(QByteArray::fromStdString(value));
+  }
+  void Write(const QString& key, const QByteArray& value) override
+  {
+    Node()->Put(key.toStdString(), value.toBase64().toStdString());
+    try
+    {
+      CoreServices::GetPreferencesService()->Flush();
+    }
+    catch (const std::exception&)
+    {
+      // Kept in memory; the preferences service reported the failed write.
+    }
+  }
+
+private:
+  static IPreferences* Node()
+  {
+    return CoreServices::GetPreferencesService()->GetSystemPreferences()->Node(WorkbenchSetUp::StateNodeName);
+  }
+};
 } // namespace
 
 struct WorkbenchSetUp::Impl
@@ -36,6 +74,7 @@ struct WorkbenchSetUp::Impl
   ctkServiceRegistration registration;
   orvane::IWorkbench::Pointer workbench;
   std::unique_ptr<RenderWindowPartTracker> tracker;
+  PreferencesStateStore stateStore;
   QString displayEditorId = StdMultiWidgetEditorId;
 };
 
@@ -87,6 +126,8 @@ void WorkbenchSetUp::Attach(orvane::IWorkbench::Pointer workbench)
   if (!workbench)
     return;
   d->workbench = workbench;
+  if (auto* concrete = dynamic_cast<orvane::Workbench*>(workbench.GetPointer()))
+    concrete->SetStateStore(&d->stateStore);
   orvane::IPerspectiveRegistry* perspectives = workbench->GetPerspectiveRegistry();
   perspectives->RegisterPerspective(
     orvane::IPerspectiveDescriptor::Pointer(new orvane::PerspectiveDescriptor(EditorPerspectiveId, "Editor", true)));
@@ -101,6 +142,12 @@ void WorkbenchSetUp::Attach(orvane::IWorkbench::Pointer workbench)
 void WorkbenchSetUp::Detach()
 {
   d->tracker.reset();
+  // The workbench may outlive the set-up; it falls back to its own store.
+  if (auto* concrete = dynamic_cast<orvane::Workbench*>(d->workbench.GetPointer()))
+  {
+    if (concrete->GetStateStore() == &d->stateStore)
+      concrete->SetStateStore(nullptr);
+  }
   d->workbench = nullptr;
 }
 

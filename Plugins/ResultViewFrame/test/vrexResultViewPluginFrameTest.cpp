@@ -3,7 +3,9 @@
 // qtplugininfo), the embedded manifest and plugin.xml, the activator and
 // the view helpers it registers, and the user manual (read by Qt's help
 // engine and, for its filter attribute, straight from the help database).
+#include "org_vrex_gui_qt_coregis_mapper_Activator.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+#include "QvrexCoregisMapper.h"
 #include "QvrexCoregisRegistrationVisualizer.h"
 
 #include <ctkPluginActivator.h>
@@ -50,6 +52,10 @@ void PrintTo(const PluginRow& row, std::ostream* os)
 }
 
 const PluginRow Rows[] = {
+  { "org_vrex_gui_qt_coregis_mapper", "org.vrex.gui.qt.coregis.mapper", "Coregis Data Mapper",
+    "org.vrex.views.coregis.mapper", "Coregis Mapper", "QvrexCoregisMapper", "resources/icon.svg",
+    "The Coregis Image Mapper View", &org_vrex_gui_qt_coregis_mapper_Activator::GetContext,
+    &orvane::extensionTypeDeleteHelper<QvrexCoregisMapper> },
   { "org_vrex_gui_qt_coregis_visualizer", "org.vrex.gui.qt.coregis.visualizer", "Coregis Registration Visualizer",
     "org.vrex.views.coregis.visualizer", "Coregis Registration Visualizer", "QvrexCoregisRegistrationVisualizer",
     "resources/icon.svg", "The Coregis Registration Visualizer View",
@@ -59,7 +65,7 @@ const PluginRow Rows[] = {
 
 QString LibraryFile(const char* target)
 {
-  for (const QString& entry : QString(VREX_RESULT_VIEW_PLUGIN_FILES).split(';'))
+  for (const QString& entry : QString(VREX_RESULT_VIEW_PLUGIN_FILES).split('|'))
     if (entry.section('=', 0, 0) == target)
       return entry.section('=', 1);
   return QString();

@@ -596,7 +596,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "truncated.mha", VREX_META_HEADER "ElementDataFile = LOCAL\n0123456789",
                              "claims 128 bytes of image data, the file holds 10" },
                     BadFile{ "longkey.mha", longMetaKey.c_str(), "header key is longer than 254 characters" },
-                    BadFile{ "percent.mha", VREX_META_HEADER "ElementDataFile = %\n", "is not a valid file pattern" }),
+                    BadFile{ "percent.mha", VREX_META_HEADER "ElementDataFile = %\n", "is not a valid file pattern" },
+                    BadFile{ "missingdata.mha", VREX_META_HEADER "ElementDataFile = nosuch.raw\n",
+                             "The MetaImage data file \"nosuch.raw\" does not exist." }),
   BadFileTestName);
 
 INSTANTIATE_TEST_SUITE_P(

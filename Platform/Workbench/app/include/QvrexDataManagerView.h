@@ -22,8 +22,9 @@ class QvrexDataManagerModel;
 // plug-in "org.vrex.gui.qt.datamanager"): the nodes of the workbench's data
 // storage in a tree (see QvrexDataManagerModel), with a context menu to
 // remove, save and reinitialise the display on the selected nodes, and
-// "Show helper objects". The selected rows are the view's selection. GUI
-// thread only.
+// "Show helper objects". The selected rows are the view's selection: each
+// change is posted as a vrex::DataNodeSelection (in the storage's order)
+// through the site's selection provider. GUI thread only.
 class VREXWORKBENCHHOST_EXPORT QvrexDataManagerView : public orvane::QtViewPart
 {
   Q_OBJECT
@@ -59,6 +60,7 @@ public:
   void SetReinitFunction(NodesFunction function);
 
 signals:
+  // After a changed selection was posted.
   void SelectedNodesChanged();
 
 private:
@@ -77,6 +79,8 @@ private:
   QMenu* m_Menu = nullptr;
   NodesFunction m_SaveFunction;
   NodesFunction m_ReinitFunction;
+  // The nodes of the selection posted last.
+  QList<vrex::DataNode::Pointer> m_PostedNodes;
 };
 
 #endif

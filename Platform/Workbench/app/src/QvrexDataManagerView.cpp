@@ -2,6 +2,8 @@
 
 #include "QvrexDataManagerModel.h"
 
+#include "vrexDataNodeSelection.h"
+
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -81,10 +83,14 @@ void QvrexDataManagerView::CreateQtPartControl(QWidget* parent)
 
   connect(m_Tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &QvrexDataManagerView::OnSelectionChanged);
-  // A reset (helper objects shown or hidden) drops the selection without a signal.
+  // A reset (helper objects shown or hidden) drops the selection without a
+  // signal; removed rows leave it without one too.
   connect(m_Model, &QAbstractItemModel::modelReset, this, &QvrexDataManagerView::OnSelectionChanged);
+  connect(m_Model, &QAbstractItemModel::rowsRemoved, this, &QvrexDataManagerView::OnSelectionChanged);
   UpdateActions();
 
+  // Before anything is selected the view's selection is an empty node selection.
+  m_Provider->SetSelection(orvane::ISelection::ConstPointer(new vrex::DataNodeSelection));
   GetSite()->SetSelectionProvider(m_Provider);
 }
 
@@ -186,6 +192,13 @@ void QvrexDataManagerView::SetReinitFunction(NodesFunction function)
 void QvrexDataManagerView::OnSelectionChanged()
 {
   UpdateActions();
+  // Listeners hear of changes only: a reset or a removal that leaves the
+  // selected nodes as they were posts nothing.
+  const QList<vrex::DataNode::Pointer> nodes = GetSelectedNodes();
+  if (nodes == m_PostedNodes)
+    return;
+  m_PostedNodes = nodes;
+  m_Provider->SetSelection(orvane::ISelection::ConstPointer(new vrex::DataNodeSelection(nodes)));
   emit SelectedNodesChanged();
 }
 

@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThreadPool>
@@ -63,6 +64,8 @@ namespace vrex
 namespace
 {
 const char* const DataManagerClass = "QvrexDataManagerView";
+// The data manager's width in a window without a stored layout.
+const int DataManagerWidth = 280;
 
 QString stateName(ctkPlugin::State state)
 {
@@ -288,6 +291,12 @@ void WorkbenchHost::ShowWindow()
   if (!page)
     return;
   page->ShowView(QvrexDataManagerView::VIEW_ID);
+  // A first run gives the data manager room for its names; later runs
+  // restore the layout the perspective had when the workbench closed.
+  if (QDockWidget* dataManager = d->presentation->FindDock(QvrexDataManagerView::VIEW_ID))
+    d->window->resizeDocks({dataManager}, {DataManagerWidth}, Qt::Horizontal);
+  d->workbench->ShowPerspective(d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective(),
+                                d->workbench->GetActiveWorkbenchWindow());
 
   bool hasStdEditor = false;
   for (const auto& element :
@@ -519,8 +528,10 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
     const bool written = !image.isNull() && image.save(file, "PNG");
     if (written)
     {
-      // Where the editor area is in the picture, for whoever checks it.
-      const QWidget* editors = d->presentation ? d->presentation->GetEditorArea() : nullptr;
+      // Where the editor area is in the picture, for whoever checks it: the
+      // current editor's page without the tab bar, else the whole area.
+      const QTabWidget* tabs = d->presentation ? d->presentation->GetEditorArea() : nullptr;
+      const QWidget* editors = tabs && tabs->currentWidget() ? tabs->currentWidget() : tabs;
       const QRect area = editors ? QRect(editors->mapTo(d->window.data(), QPoint(0, 0)), editors->size()) : QRect();
       platform::Diagnostics::Info(QString("screenshot written to %1 (editor area %2 %3 %4 %5)")
                                     .arg(file)

@@ -2,6 +2,11 @@
 
 #include "QvrexDataManagerModel.h"
 #include "QvrexDataManagerView.h"
+#include "QvrexSelectionServiceConnector.h"
+
+#include "orvaneIWorkbenchWindow.h"
+
+#include "vrexDataNodeSelection.h"
 
 #include "vrexDataNode.h"
 #include "vrexPointSet.h"
@@ -9,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTreeView>
 
 using namespace vrex::hosttest;
@@ -107,5 +114,70 @@ TEST_F(DataManagerViewTest, RemoveTakesTheSelectedNodesOutOfTheStorage)
   EXPECT_TRUE(storage->Exists(child));
   // The derivation lost its source and moved to the top.
   EXPECT_EQ(RowNames(), QStringList({"kept", "child"}));
+}
+// Rows clicked in the tree reach the other parts as node selections, through
+// the window's selection service.
+TEST_F(DataManagerViewTest, ClickedRowsArePostedAsNodeSelections)
+{
+  auto first = AddNode("first");
+  auto second = AddNode("second");
+  auto third = AddNode("third");
+  QApplication::processEvents();
+
+  orvane::ISelectionService* service = host->GetWorkbench()->GetActiveWorkbenchWindow()->GetSelectionService();
+  ASSERT_NE(service, nullptr);
+  QvrexSelectionServiceConnector connector;
+  connector.AddPostSelectionListener(service);
+  QList<QList<vrex::DataNode::Pointer>> received;
+  QObject::connect(&connector, &QvrexSelectionServiceConnector::ServiceSelectionChanged,
+                   [&received](const QList<vrex::DataNode::Pointer>& nodes) { received.append(nodes); });
+
+  QTreeView* tree = view->GetTreeView();
+  ASSERT_TRUE(tree->isVisible());
+  auto click = [tree, this](const vrex::DataNode::Pointer& node, Qt::KeyboardModifiers modifiers)
+  {
+    const QRect rect = tree->visualRect(model->GetIndex(node));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, rect.center());
+  };
+  using Nodes = QList<vrex::DataNode::Pointer>;
+
+  click(third, Qt::NoModifier);
+  click(first, Qt::ControlModifier);
+  // Each click posts once; the nodes come in the storage's order.
+  ASSERT_EQ(received.size(), 2);
+  EXPECT_EQ(received[0], Nodes({third}));
+  EXPECT_EQ(received[1], Nodes({first, third}));
+  // The selection service answers with the same selection for the view.
+  const auto* posted =
+    dynamic_cast<const vrex::DataNodeSelection*>(service->GetSelection(QvrexDataManagerView::VIEW_ID).GetPointer());
+  ASSERT_NE(posted, nullptr);
+  EXPECT_EQ(posted->GetSelectedDataNodes(), std::list<vrex::DataNode::Pointer>({first, third}));
+
+  // What leaves the selected nodes as they were posts nothing: a click on the
+  // only selected row, a node added, an unselected node removed.
+  click(second, Qt::NoModifier);
+  ASSERT_EQ(received.size(), 3);
+  EXPECT_EQ(received[2], Nodes({second}));
+  click(second, Qt::NoModifier);
+  AddNode("fourth");
+  storage->Remove(first);
+  QApplication::processEvents();
+  EXPECT_EQ(received.size(), 3);
+
+  // A selected node that leaves the storage leaves the selection.
+  click(third, Qt::ControlModifier);
+  ASSERT_EQ(received.size(), 4);
+  EXPECT_EQ(received[3], Nodes({second, third}));
+  storage->Remove(second);
+  ASSERT_EQ(received.size(), 5);
+  EXPECT_EQ(received[4], Nodes({third}));
+
+  // Once the connector stops listening nothing more arrives (the click
+  // empties the selection).
+  connector.RemovePostSelectionListener();
+  click(third, Qt::ControlModifier);
+  EXPECT_EQ(received.size(), 5);
+  EXPECT_EQ(view->GetSelectedNodes(), Nodes());
 }
 } // namespace

@@ -148,8 +148,8 @@ TEST(WorkbenchFileIO, SaveSelectedWritesTheNodeWithTheDialogsFile)
 
 namespace
 {
-// Saves a scene of the head with a point-set child through File > Save scene...,
-// empties the storage and loads the scene back through File > Load scene...
+// Saves a scene of the head with a point-set child through File > Save scene...
+// and loads it into a fresh workbench through File > Load scene...
 TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
 {
   auto host = StartHost(TestOptions());
@@ -176,7 +176,12 @@ TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
   host->GetMenu("file")->findChild<QAction*>("saveScene")->trigger();
   ASSERT_TRUE(QFile::exists(directory + "/index.xml"));
 
-  storage->Remove(storage->GetAll());
+  // A fresh workbench on a fresh storage.
+  storage = nullptr;
+  ASSERT_TRUE(host->Shutdown());
+  host.reset();
+  host = StartHost(TestOptions());
+  storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 0u);
   ChooseFiles({directory});
   host->GetMenu("file")->findChild<QAction*>("loadScene")->trigger();

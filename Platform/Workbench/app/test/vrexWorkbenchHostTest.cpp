@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using namespace vrex::hosttest;
@@ -458,6 +461,97 @@ TEST_F(WorkbenchHostTest, PluginManualsOpenInABrowser)
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(browser->toPlainText().contains("The manual of the host's test plug-in."))
     << browser->toPlainText().toStdString();
+}
+TEST_F(WorkbenchHostTest, PerspectiveMenuSwitchesTheDocksAndResetRestoresThePerspectivesViews)
+{
+  vrex::WorkbenchHost::Options options = TestOptions();
+  options.openViews = QStringList({"org.vrex.test.host.views.plain"});
+  auto host = StartHost(options);
+  auto* presentation = dynamic_cast<orvane::MainWindowPresentation*>(host->GetWorkbench()->GetPresentation());
+  QDockWidget* dataManager = presentation->FindDock("org.vrex.views.datamanager");
+  QDockWidget* plain = presentation->FindDock("org.vrex.test.host.views.plain");
+  ASSERT_TRUE(dataManager && plain);
+  EXPECT_TRUE(dataManager->isVisible() && plain->isVisible());
+
+  QMenu* perspectives = host->GetMenu("perspective");
+  ASSERT_NE(perspectives, nullptr);
+  EXPECT_EQ(actionTexts(perspectives), QStringList({"Editor", "Default"}));
+  perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.editor")->trigger();
+  EXPECT_FALSE(dataManager->isVisible());
+  EXPECT_FALSE(plain->isVisible());
+  perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.default")->trigger();
+  EXPECT_TRUE(dataManager->isVisible());
+  EXPECT_TRUE(plain->isVisible());
+
+  // Reset: the perspective's own views, the data manager.
+  dataManager->hide();
+  host->GetMenu("window")->findChild<QAction*>("resetPerspective")->trigger();
+  EXPECT_TRUE(dataManager->isVisible());
+  EXPECT_FALSE(plain->isVisible());
+}
+
+// Run as a child by ALayoutChangedInOneRunIsRestoredInTheNext, on the
+// preferences file named by $HOST_TEST_SHARED_PREFERENCES; the role says
+// which run it is.
+TEST(WorkbenchHostProcess, Role)
+{
+  const char* file = std::getenv("HOST_TEST_SHARED_PREFERENCES");
+  const char* role = std::getenv("HOST_TEST_ROLE");
+  if (file == nullptr || role == nullptr)
+    GTEST_SKIP() << "only run as a child";
+  vrex::WorkbenchHost::Options options = TestOptions();
+  options.preferencesFile = file;
+  auto host = StartHost(options);
+  QMainWindow* window = host->GetMainWindow();
+  auto* presentation = dynamic_cast<orvane::MainWindowPresentation*>(host->GetWorkbench()->GetPresentation());
+  ASSERT_NE(presentation, nullptr);
+  QDockWidget* dataManager = presentation->FindDock("org.vrex.views.datamanager");
+  ASSERT_NE(dataManager, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.default");
+  if (std::string(role) == "first")
+  {
+    // No stored layout: the data manager on the left, wide enough for names.
+    EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::LeftDockWidgetArea);
+    EXPECT_NEAR(dataManager->width(), 280, 20);
+    // The user moves it to the right and widens it.
+    window->addDockWidget(Qt::RightDockWidgetArea, dataManager);
+    window->resizeDocks({dataManager}, {450}, Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
+    ASSERT_NEAR(dataManager->width(), 450, 20);
+  }
+  else
+  {
+    EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
+    EXPECT_NEAR(dataManager->width(), 450, 20);
+  }
+  EXPECT_TRUE(dataManager->isVisible());
+  EXPECT_TRUE(host->Shutdown());
+}
+
+TEST(WorkbenchHostProcesses, ALayoutChangedInOneRunIsRestoredInTheNext)
+{
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/shared-preferences.xml";
+  for (const char* role : {"first", "second"})
+  {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOST_TEST_SHARED_PREFERENCES", file);
+    environment.insert("HOST_TEST_ROLE", role);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WorkbenchHostProcess.Role"});
+    ASSERT_TRUE(child.waitForFinished(120000)) << role;
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << role << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << role << "\n" << output.toStdString();
+    // The layout is in the file after the first run.
+    EXPECT_NE(storedValue(file, "org.orvane.ui.workbench", "perspective.org.vrex.vrexworkbench.perspectives.default")
+                .left(1),
+              "<")
+      << role;
+  }
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRegularExpression>
 
 #include <itkImage.h>
@@ -70,6 +71,40 @@ TEST(VrexWorkbenchSmoke, ScreenshotShowsTheOpenedViewAndTheLoadedHead)
   }
   EXPECT_GE(colourPixels, 100u * 100u);
   EXPECT_TRUE(run.output.contains("loaded the node ch2")) << run.output.toStdString();
+
+  // The editor area, as the program logged it (the display editor's page):
+  // the head drawn in grey in each window of the 2x2 display. A window
+  // without it has two grey levels (the black background and the white
+  // frame); with it each has well over a hundred.
+  const QRegularExpressionMatch area =
+    QRegularExpression("screenshot written to .* \\(editor area (\\d+) (\\d+) (\\d+) (\\d+)\\)").match(run.output);
+  ASSERT_TRUE(area.hasMatch()) << run.output.toStdString();
+  const QRect editors(area.captured(1).toInt(), area.captured(2).toInt(), area.captured(3).toInt(),
+                      area.captured(4).toInt());
+  const auto size = image->GetLargestPossibleRegion().GetSize();
+  ASSERT_TRUE(QRect(0, 0, static_cast<int>(size[0]), static_cast<int>(size[1])).contains(editors))
+    << editors.x() << " " << editors.y() << " " << editors.width() << " " << editors.height();
+  ASSERT_GE(editors.width(), 200);
+  ASSERT_GE(editors.height(), 200);
+  for (const QRect& quarter : {QRect(editors.topLeft(), editors.size() / 2),
+                               QRect(editors.center().x(), editors.y(), editors.width() / 2, editors.height() / 2),
+                               QRect(editors.x(), editors.center().y(), editors.width() / 2, editors.height() / 2),
+                               QRect(editors.center(), editors.size() / 2)})
+  {
+    RGBImage::RegionType region;
+    region.SetIndex({quarter.x(), quarter.y()});
+    region.SetSize({static_cast<itk::SizeValueType>(quarter.width()), static_cast<itk::SizeValueType>(quarter.height())});
+    region.Crop(image->GetLargestPossibleRegion());
+    std::set<int> greys;
+    for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, region); !it.IsAtEnd(); ++it)
+    {
+      const auto pixel = it.Get();
+      if (pixel[0] == pixel[1] && pixel[1] == pixel[2])
+        greys.insert(pixel[0]);
+    }
+    EXPECT_GE(greys.size(), 100u) << greys.size() << " grey levels in the editor quarter at " << quarter.x() << ","
+                                  << quarter.y();
+  }
 }
 
 TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
@@ -86,11 +121,23 @@ TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
     EXPECT_TRUE(run.output.contains(QString(builtIn) + "\t-\tACTIVE\tbuilt-in")) << builtIn;
 }
 
-TEST(VrexWorkbenchSmoke, AFileThatFailsToLoadMakesTheScreenshotRunFail)
+// A screenshot run fails when a file of the command line does not load (the
+// picture is written all the same) or the picture cannot be written.
+TEST(VrexWorkbenchSmoke, AScreenshotRunFailsWhenAFileOrThePictureFails)
 {
-  const QString png = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/failed.png";
-  const ProgramRun run = runWorkbench({"--no-intro", "/no/such/image.nrrd", "--screenshot", png, "--quit-after", "3000"});
-  EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains("/no/such/image.nrrd")) << run.output.toStdString();
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  const struct
+  {
+    QString file;
+    QString png;
+    QString named;
+  } cases[] = {{"/no/such/image.nrrd", directory + "/failed.png", "/no/such/image.nrrd"},
+               {"/usr/share/mricron/templates/ch2.nii.gz", "/no/such/folder/out.png", "/no/such/folder/out.png"}};
+  for (const auto& c : cases)
+  {
+    const ProgramRun run = runWorkbench({"--no-intro", c.file, "--screenshot", c.png, "--quit-after", "3000"});
+    EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(c.named)) << run.output.toStdString();
+  }
 }
 } // namespace

@@ -2,6 +2,8 @@
 // class name while this module is loaded, so that a loaded scene gives them
 // back as instances of their own class (the display reads them only so).
 #include <vrexClassByNameFactory.h>
+#include <vrexRegEvalStyleProperty.h>
+#include <vrexRegEvalWipeStyleProperty.h>
 #include <vrexRegVisColorStyleProperty.h>
 #include <vrexRegVisDirectionProperty.h>
 #include <vrexRegVisStyleProperty.h>
@@ -19,6 +21,8 @@ namespace vrex
         m_Factory->AddClass<RegVisStyleProperty>();
         m_Factory->AddClass<RegVisDirectionProperty>();
         m_Factory->AddClass<RegVisColorStyleProperty>();
+        m_Factory->AddClass<RegEvalStyleProperty>();
+        m_Factory->AddClass<RegEvalWipeStyleProperty>();
         // At the front, so that the serialiser factory of this module stays
         // the last of ITK's list whatever the order of static initialisation.
         itk::ObjectFactoryBase::RegisterFactory(m_Factory, itk::ObjectFactoryEnums::InsertionPosition::INSERT_AT_FRONT,

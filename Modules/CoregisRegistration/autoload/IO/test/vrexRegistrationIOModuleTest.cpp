@@ -10,9 +10,15 @@
 #include <vrexWriteReg.h>
 
 #include <vrexCRGRegistrationWrapper.h>
+#include <vrexImageMappingHelper.h>
+#include <vrexRegEvalPropertyTags.h>
+#include <vrexRegEvalStyleProperty.h>
+#include <vrexRegEvalWipeStyleProperty.h>
 #include <vrexRegVisColorStyleProperty.h>
 #include <vrexRegVisDirectionProperty.h>
 #include <vrexRegVisPropertyTags.h>
+#include <vrexResultNodeGenerationHelper.h>
+#include <vrexUIDHelper.h>
 
 #include <vrexImageCast.h>
 #include <vrexImageToItk.h>
@@ -20,6 +26,7 @@
 #include <vrexLogBackendBase.h>
 #include <vrexLogBackendRegistry.h>
 #include <vrexPointSet.h>
+#include <vrexPropertyList.h>
 #include <vrexSceneIO.h>
 #include <vrexStandaloneDataStorage.h>
 
@@ -37,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -348,6 +356,10 @@ namespace
     EXPECT_TRUE(dynamic_cast<vrex::RegVisDirectionProperty*>(direction.GetPointer()));
     itk::LightObject::Pointer style = itk::ObjectFactoryBase::CreateInstance("RegVisColorStyleProperty");
     EXPECT_TRUE(dynamic_cast<vrex::RegVisColorStyleProperty*>(style.GetPointer()));
+    itk::LightObject::Pointer evalStyle = itk::ObjectFactoryBase::CreateInstance("RegEvalStyleProperty");
+    EXPECT_TRUE(dynamic_cast<vrex::RegEvalStyleProperty*>(evalStyle.GetPointer()));
+    itk::LightObject::Pointer wipeStyle = itk::ObjectFactoryBase::CreateInstance("RegEvalWipeStyleProperty");
+    EXPECT_TRUE(dynamic_cast<vrex::RegEvalWipeStyleProperty*>(wipeStyle.GetPointer()));
   }
 
   // ------------------------------------------------------------------ scenes
@@ -365,22 +377,68 @@ namespace
     return shrink->GetOutput();
   }
 
-  TEST(RegistrationScene, ARegistrationNodeComesBackWithItsFieldsAndEnumerations)
+  /** Every data property of the original comes back with the same text. */
+  void expectSameDataProperties(const vrex::BaseData* original, const vrex::BaseData* loaded)
+  {
+    const auto keys = original->GetPropertyList()->GetPropertyKeys();
+    EXPECT_FALSE(keys.empty());
+    for (const std::string& key : keys)
+    {
+      auto property = loaded->GetProperty(key);
+      ASSERT_TRUE(property) << key;
+      EXPECT_EQ(property->GetValueAsString(), original->GetProperty(key)->GetValueAsString()) << key;
+    }
+  }
+
+  template <class TPixel>
+  std::size_t voxelDifferences(const vrex::Image* a, const vrex::Image* b)
+  {
+    auto left = vrex::ImageToItkImage<TPixel, 3>(a);
+    auto right = vrex::ImageToItkImage<TPixel, 3>(b);
+    if (left->GetLargestPossibleRegion() != right->GetLargestPossibleRegion())
+    {
+      return std::numeric_limits<std::size_t>::max();
+    }
+    itk::ImageRegionConstIterator<itk::Image<TPixel, 3>> l(left, left->GetLargestPossibleRegion());
+    itk::ImageRegionConstIterator<itk::Image<TPixel, 3>> r(right, right->GetLargestPossibleRegion());
+    std::size_t differences = 0;
+    for (; !l.IsAtEnd(); ++l, ++r)
+    {
+      differences += l.Get() != r.Get();
+    }
+    return differences;
+  }
+
+  // The head, the registration node the registration views make of a field
+  // registration (with its provenance), the head mapped through it as the
+  // registration's child (with its provenance), and the display enumerations
+  // of both the visualizer and the evaluator.
+  TEST(RegistrationScene, ARegistrationAndItsMappedImageComeBackWithProvenanceAndEnumerations)
   {
     const auto head = smallHead();
     auto storage = vrex::StandaloneDataStorage::New();
+    auto headImage = vrex::ImportItkImage(head.GetPointer());
     auto headNode = vrex::DataNode::New();
     headNode->SetName("Colin");
-    headNode->SetData(vrex::ImportItkImage(head.GetPointer()));
+    headNode->SetData(headImage);
+    headNode->SetProperty(vrex::nodeProp_RegEvalStyle, vrex::RegEvalStyleProperty::New(std::string("Checkerboard")));
+    headNode->SetProperty(vrex::nodeProp_RegEvalWipeStyle,
+                          vrex::RegEvalWipeStyleProperty::New(std::string("Vertical wipe")));
     storage->Add(headNode);
+    const std::string headUID = vrex::EnsureUID(headImage.GetPointer());
 
     auto wrapper = fieldRegistration(*smallGrid());
-    auto regNode = vrex::DataNode::New();
-    regNode->SetName("Reg #1");
-    regNode->SetData(wrapper);
+    auto regNode = vrex::generateRegistrationResultNode("Reg #1", wrapper, "org.vrex.test.field.1.0", headUID, headUID);
     regNode->SetProperty(vrex::nodeProp_RegVisDirection, vrex::RegVisDirectionProperty::New("Direct"));
     regNode->SetProperty(vrex::nodeProp_RegVisColorStyle, vrex::RegVisColorStyleProperty::New("VectorMagnitude"));
     storage->Add(regNode, headNode);
+
+    auto mapped = vrex::ImageMappingHelper::map(headImage, wrapper.GetPointer(), false, 0.0, headImage->GetGeometry(),
+                                                false, 0.0, vrex::ImageMappingInterpolator::Linear);
+    auto mappedNode = vrex::generateMappedResultNode("Colin mapped", mapped.GetPointer(),
+                                                     wrapper->GetRegistration()->getRegistrationUID(), headUID, false,
+                                                     "Linear");
+    storage->Add(mappedNode, regNode);
 
     const std::string directory = freshDirectory("scene");
     auto sceneIO = vrex::SceneIO::New();
@@ -409,18 +467,39 @@ namespace
 
     auto loaded = vrex::StandaloneDataStorage::New();
     sceneIO->LoadScene(directory, loaded);
-    ASSERT_EQ(loaded->GetAll()->size(), 2u);
+    ASSERT_EQ(loaded->GetAll()->size(), 3u);
     auto copy = loaded->GetNamedNode("Reg #1");
-    ASSERT_TRUE(copy);
+    auto copyHead = loaded->GetNamedNode("Colin");
+    auto copyMapped = loaded->GetNamedNode("Colin mapped");
+    ASSERT_TRUE(copy && copyHead && copyMapped);
     const auto sources = loaded->GetSources(copy);
     ASSERT_EQ(sources->size(), 1u);
     EXPECT_EQ(sources->front()->GetName(), "Colin");
+    const auto mappedSources = loaded->GetSources(copyMapped);
+    ASSERT_EQ(mappedSources->size(), 1u);
+    EXPECT_EQ(mappedSources->front()->GetName(), "Reg #1");
+    EXPECT_TRUE(loaded->GetSources(copyHead)->empty());
+
+    // Provenance of the registration and of the mapped image.
+    expectSameDataProperties(regNode->GetData(), copy->GetData());
+    expectSameDataProperties(mappedNode->GetData(), copyMapped->GetData());
+    auto uid = copyMapped->GetData()->GetProperty(vrex::Provenance::RegistrationUID);
+    ASSERT_TRUE(uid);
+    EXPECT_EQ(uid->GetValueAsString(), wrapper->GetRegistration()->getRegistrationUID());
+
+    // Each enumeration is an instance of its own class again.
     auto* direction = dynamic_cast<vrex::RegVisDirectionProperty*>(copy->GetProperty(vrex::nodeProp_RegVisDirection));
     ASSERT_NE(direction, nullptr);
     EXPECT_EQ(direction->GetValueAsString(), "Direct");
     auto* colorStyle = dynamic_cast<vrex::RegVisColorStyleProperty*>(copy->GetProperty(vrex::nodeProp_RegVisColorStyle));
     ASSERT_NE(colorStyle, nullptr);
     EXPECT_EQ(colorStyle->GetValueAsString(), "VectorMagnitude");
+    auto* evalStyle = dynamic_cast<vrex::RegEvalStyleProperty*>(copyHead->GetProperty(vrex::nodeProp_RegEvalStyle));
+    ASSERT_NE(evalStyle, nullptr);
+    EXPECT_EQ(evalStyle->GetValueAsString(), "Checkerboard");
+    auto* wipeStyle = dynamic_cast<vrex::RegEvalWipeStyleProperty*>(copyHead->GetProperty(vrex::nodeProp_RegEvalWipeStyle));
+    ASSERT_NE(wipeStyle, nullptr);
+    EXPECT_EQ(wipeStyle->GetValueAsString(), "Vertical wipe");
 
     auto* copyWrapper = dynamic_cast<vrex::CRGRegistrationWrapper*>(copy->GetData());
     ASSERT_NE(copyWrapper, nullptr);
@@ -429,15 +508,10 @@ namespace
     ASSERT_NE(read, nullptr);
     const auto points = randomPoints<3>(1000, { -5, -5, -5 }, { 5, 5, 5 });
     expectSameMapping<3, 3>(*read->getDirectMapping(), *original->getDirectMapping(), points, 1e-9);
+    expectSameMapping<3, 3>(*read->getInverseMapping(), *original->getInverseMapping(), points, 1e-9);
 
-    auto copyHead = vrex::ImageToItkImage<short, 3>(dynamic_cast<vrex::Image*>(loaded->GetNamedNode("Colin")->GetData()));
-    itk::ImageRegionConstIterator<ShortImage> a(head, head->GetLargestPossibleRegion());
-    itk::ImageRegionConstIterator<ShortImage> b(copyHead, copyHead->GetLargestPossibleRegion());
-    std::size_t differences = 0;
-    for (; !a.IsAtEnd(); ++a, ++b)
-    {
-      differences += a.Get() != b.Get();
-    }
-    EXPECT_EQ(differences, 0u);
+    // Both images voxel for voxel.
+    EXPECT_EQ(voxelDifferences<short>(headImage, dynamic_cast<vrex::Image*>(copyHead->GetData())), 0u);
+    EXPECT_EQ(voxelDifferences<short>(mapped, dynamic_cast<vrex::Image*>(copyMapped->GetData())), 0u);
   }
 } // namespace

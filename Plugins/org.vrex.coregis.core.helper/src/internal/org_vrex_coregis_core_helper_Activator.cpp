@@ -1,0 +1,68 @@
+#include "org_vrex_coregis_core_helper_Activator.h"
+
+#include "CoregisBrowserPreferencesPage.h"
+
+#include <QvrexNodeDescriptor.h>
+#include <QvrexNodeDescriptorManager.h>
+#include <QvrexStyleManager.h>
+#include <orvaneExtensionType.h>
+#include <vrexNodePredicateDataType.h>
+
+namespace
+{
+QObject* CreatePreferencesPage()
+{
+  return new CoregisBrowserPreferencesPage();
+}
+
+void DeletePreferencesPage(QObject* page)
+{
+  delete page;
+}
+} // namespace
+
+org_vrex_coregis_core_helper_Activator* org_vrex_coregis_core_helper_Activator::s_Instance = nullptr;
+ctkPluginContext* org_vrex_coregis_core_helper_Activator::s_Context = nullptr;
+
+org_vrex_coregis_core_helper_Activator::org_vrex_coregis_core_helper_Activator()
+{
+  s_Instance = this;
+}
+
+org_vrex_coregis_core_helper_Activator::~org_vrex_coregis_core_helper_Activator()
+{
+  s_Instance = nullptr;
+}
+
+void org_vrex_coregis_core_helper_Activator::start(ctkPluginContext* context)
+{
+  AbstractUICTKPlugin::start(context);
+  orvane::ExtensionType::registerType(CoregisBrowserPreferencesPage::staticMetaObject.className(),
+                                      &CreatePreferencesPage, &DeletePreferencesPage);
+  s_Context = context;
+
+  // The manager owns the descriptor (its Qt parent), the descriptor keeps
+  // the predicate alive; both outlive this plug-in's stop on purpose.
+  QvrexNodeDescriptorManager* manager = QvrexNodeDescriptorManager::GetInstance();
+  const vrex::NodePredicateDataType::Pointer isRegistration = vrex::NodePredicateDataType::New("CRGRegistrationWrapper");
+  auto* descriptor =
+    new QvrexNodeDescriptor(QObject::tr("CRGRegistrationWrapper"),
+                            QvrexStyleManager::ThemeIcon(":/QvrexCoregisCore/CRGRegData.svg"), isRegistration, manager);
+  manager->AddDescriptor(descriptor);
+}
+
+void org_vrex_coregis_core_helper_Activator::stop(ctkPluginContext* context)
+{
+  s_Context = nullptr;
+  AbstractUICTKPlugin::stop(context);
+}
+
+org_vrex_coregis_core_helper_Activator* org_vrex_coregis_core_helper_Activator::getDefault()
+{
+  return s_Instance;
+}
+
+ctkPluginContext* org_vrex_coregis_core_helper_Activator::getContext()
+{
+  return s_Context;
+}
