@@ -6,6 +6,7 @@
 #include "CoregisViewTestSupport.h"
 
 #include "crgMultiModalTestSupport.h"
+#include "vrexDynamicImageTestSupport.h"
 
 #include <crgAlgorithmIdentificationInterface.h>
 #include <crgDeploymentDLLAccess.h>
@@ -15,15 +16,12 @@
 #include <vrexCRGAlgorithmInfoSelection.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>
-#include <vrexImageTimeSelector.h>
 #include <vrexImageToItk.h>
 #include <vrexPointSet.h>
-#include <vrexProportionalTimeGeometry.h>
 
 #include <QvrexSingleNodeSelectionWidget.h>
 
 #include <itkImageRegionConstIteratorWithIndex.h>
-#include <itkTranslationTransform.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +45,7 @@ using namespace coregistest;
 using ImageType = crg::testing::ImageType;
 using MaskType = itk::Image<unsigned char, 3>;
 using Vector3 = itk::Vector<double, 3>;
+using Shift = vrex::testing::Shift;
 using Masked3D = crg::algorithm::facet::MaskedRegistrationAlgorithmInterface<3, 3>;
 
 namespace
@@ -100,76 +99,31 @@ struct FrameView
   }
 };
 
-// A dynamic image of the frames (all on the grid of the first) with time
-// steps of the duration from the first time point on (ms).
-template <class TImage>
-vrex::Image::Pointer MakeSeries(const std::vector<typename TImage::Pointer>& frames, double firstTime = 0.0,
-                                double duration = 1.5)
+Shift V(double x, double y, double z)
 {
-  auto first = vrex::ImportItkImage(frames[0].GetPointer());
-  auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-  timeGeometry->Initialize(first->GetGeometry(), static_cast<unsigned int>(frames.size()));
-  timeGeometry->SetFirstTimePoint(firstTime);
-  timeGeometry->SetStepDuration(duration);
-  auto series = vrex::Image::New();
-  series->Initialize(vrex::MakePixelTypeOfPixel<typename TImage::PixelType>(), *timeGeometry, 1,
-                     static_cast<int>(frames.size()));
-  for (std::size_t t = 0; t < frames.size(); ++t)
-    series->SetVolume(frames[t]->GetBufferPointer(), static_cast<int>(t), 0);
-  return series;
+  return Shift{ { x, y, z } };
 }
 
-// Frame t shows at x what the image shows at x + shift[t] (so its content
-// lies moved by -shift[t]).
-std::vector<ImageType::Pointer> MovedFrames(const ImageType* image, const std::vector<Vector3>& shifts)
-{
-  std::vector<ImageType::Pointer> frames;
-  for (const Vector3& shift : shifts)
-  {
-    auto motion = itk::TranslationTransform<double, 3>::New();
-    motion->SetOffset(shift);
-    frames.push_back(crg::testing::resampleImage(image, motion, image));
-  }
-  return frames;
-}
-
-Vector3 V(double x, double y, double z)
+Vector3 AsVector(const Shift& shift)
 {
   Vector3 v;
-  v[0] = x;
-  v[1] = y;
-  v[2] = z;
+  for (unsigned int d = 0; d < 3; ++d)
+    v[d] = shift[d];
   return v;
 }
 
-ImageType::ConstPointer FrameOf(const vrex::Image* image, unsigned int t)
-{
-  return vrex::ImageToItkImage<float, 3>(vrex::SelectImageByTimeStep(image, t));
-}
+using vrex::testing::frameOf;
+using vrex::testing::meanSquaredDifference;
 
 bool SameFrame(const vrex::Image* a, const vrex::Image* b, unsigned int t)
 {
-  const auto left = FrameOf(a, t);
-  const auto right = FrameOf(b, t);
-  return left->GetLargestPossibleRegion() == right->GetLargestPossibleRegion() &&
-         std::memcmp(left->GetBufferPointer(), right->GetBufferPointer(),
-                     left->GetLargestPossibleRegion().GetNumberOfPixels() * sizeof(float)) == 0;
+  return vrex::testing::sameFrame(a, t, b, t);
 }
 
-// Mean squared difference inside a margin of three voxels (more than any shift).
-double MeanSquaredDifference(const ImageType* a, const ImageType* b)
+// A dynamic image of the frames with time steps of 1.5 ms from 0.
+vrex::Image::Pointer MakeSeries(const std::vector<ImageType::Pointer>& frames)
 {
-  auto region = a->GetLargestPossibleRegion();
-  region.ShrinkByRadius(3);
-  itk::ImageRegionConstIteratorWithIndex<ImageType> it(a, region);
-  double sum = 0.0;
-  std::size_t count = 0;
-  for (; !it.IsAtEnd(); ++it, ++count)
-  {
-    const double d = it.Get() - b->GetPixel(it.GetIndex());
-    sum += d * d;
-  }
-  return sum / count;
+  return vrex::testing::makeDynamicImage(frames, 0.0, 1.5);
 }
 
 // Intensity-weighted centre of the frame (world coordinates).
@@ -276,9 +230,9 @@ protected:
   }
 
   // A node of the head series moved by the shifts, frame 0 unmoved.
-  vrex::DataNode::Pointer AddHeadSeries(const std::string& name, const std::vector<Vector3>& shifts)
+  vrex::DataNode::Pointer AddHeadSeries(const std::string& name, const std::vector<Shift>& shifts)
   {
-    return AddNode(storage, name, MakeSeries<ImageType>(MovedFrames(head, shifts)));
+    return AddNode(storage, name, MakeSeries(vrex::testing::shiftedHeadFrames(head, shifts)));
   }
 
   // Presses Start and spins until the view is idle and no job runs.
@@ -338,7 +292,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, CorrectsTheMotionOfAHeadSeriesFrameB
   EXPECT_EQ("corrected #1", view.JobName()->text());
 
   // 2. A series of four frames: frames 1 to 3 moved by known translations.
-  const std::vector<Vector3> shifts = { V(0, 0, 0), V(6, -4, 3), V(-5, 3, 4), V(4, 7, -5) };
+  const std::vector<Shift> shifts = { V(0, 0, 0), V(6, -4, 3), V(-5, 3, 4), V(4, 7, -5) };
   const vrex::DataNode::Pointer seriesNode = AddHeadSeries("series", shifts);
   const auto* input = dynamic_cast<const vrex::Image*>(seriesNode->GetData());
   EXPECT_EQ("<missing>", DataProperty(seriesNode, "data.UID"));
@@ -408,19 +362,20 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, CorrectsTheMotionOfAHeadSeriesFrameB
   }
   EXPECT_TRUE(SameFrame(corrected, input, 0));
   EXPECT_TRUE(SameFrame(corrected, input, 2));
-  const auto frame0 = FrameOf(input, 0);
+  const auto frame0 = frameOf(input, 0);
   for (unsigned int t : { 1u, 3u })
   {
     SCOPED_TRACE(t);
     EXPECT_FALSE(SameFrame(corrected, input, t));
-    const auto before = FrameOf(input, t);
-    const auto after = FrameOf(corrected, t);
+    const auto before = frameOf(input, t);
+    const auto after = frameOf(corrected, t);
     // The content of frame t lies moved by -shift; the correction moves it back by the recovered shift.
     const Vector3 recovered = CentreOfMass(after) - CentreOfMass(before);
-    EXPECT_LT((recovered - shifts[t]).GetNorm(), 4.0) << "within one voxel: " << recovered << " vs " << shifts[t];
+    EXPECT_LT((recovered - AsVector(shifts[t])).GetNorm(), 4.0)
+      << "within one voxel: " << recovered << " vs " << AsVector(shifts[t]);
     EXPECT_LT((CentreOfMass(after) - CentreOfMass(frame0)).GetNorm(), 4.0);
-    const double msdBefore = MeanSquaredDifference(before, frame0);
-    const double msdAfter = MeanSquaredDifference(after, frame0);
+    const double msdBefore = meanSquaredDifference(before, frame0);
+    const double msdAfter = meanSquaredDifference(after, frame0);
     EXPECT_LT(msdAfter, 0.25 * msdBefore) << msdAfter << " vs " << msdBefore;
   }
 
@@ -453,7 +408,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, SelectorsOfferDynamicImagesAndMasksO
   const vrex::DataNode::Pointer seriesA = AddHeadSeries("series A", { V(0, 0, 0), V(4, 0, 0) });
   const ImageType::Pointer displacedHead = Displaced(head, 8.0);
   const vrex::DataNode::Pointer seriesB =
-    AddNode(storage, "series B", MakeSeries<ImageType>({ displacedHead, displacedHead, displacedHead }));
+    AddNode(storage, "series B", MakeSeries({ displacedHead, displacedHead, displacedHead }));
 
   // Only 4D images.
   const auto plain = AddNode(storage, "head 3D", vrex::ImportItkImage(head.GetPointer()));
@@ -477,7 +432,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, SelectorsOfferDynamicImagesAndMasksO
   };
   const std::vector<MaskCase> masks = {
     { addMask("mask A", vrex::ImportItkImage(MaskLike(head).GetPointer()), true), true, false },
-    { addMask("mask A 4D", MakeSeries<MaskType>({ MaskLike(head), MaskLike(head) }), true), true, false },
+    { addMask("mask A 4D", MakeSeries({ Displaced(head, 0.0), Displaced(head, 0.0) }), true), true, false },
     { addMask("mask A + 1e-12 mm", vrex::ImportItkImage(MaskLike(head, 1e-12).GetPointer()), true), true, false },
     { addMask("mask A + 1e-7 mm", vrex::ImportItkImage(MaskLike(head, 1e-7).GetPointer()), true), false, false },
     { addMask("A, not binary", vrex::ImportItkImage(MaskLike(head).GetPointer()), false), false, false },
@@ -520,7 +475,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, SelectorsOfferDynamicImagesAndMasksO
 TEST_F(QvrexCoregisFrameCorrectionViewTest, FrameListButtonsAndTheFramesLeftOut)
 {
   OpenAndLoad("MultiModal_translation_default");
-  const std::vector<Vector3> shifts = { V(0, 0, 0), V(5, 0, 0), V(0, -5, 0), V(0, 0, 5), V(-4, 4, 0) };
+  const std::vector<Shift> shifts = { V(0, 0, 0), V(5, 0, 0), V(0, -5, 0), V(0, 0, 5), V(-4, 4, 0) };
   const vrex::DataNode::Pointer series = AddHeadSeries("five", shifts);
   const vrex::DataNode::Pointer other = AddHeadSeries("three", { V(0, 0, 0), V(4, 0, 0), V(0, 4, 0) });
   view.Image()->SetCurrentSelection({ series });
@@ -562,6 +517,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, FrameListButtonsAndTheFramesLeftOut)
   ASSERT_EQ(mask, view.Mask()->GetSelectedNode());
   EXPECT_EQ((States{ U, P, U, C }), view.CheckStates()) << "mask";
   view.Mask()->SetCurrentSelection({});
+  ASSERT_TRUE(view.Mask()->GetSelectedNode().IsNull());
 
   // The run leaves out the unchecked frames 1 and 3; the partially checked frame 2 is corrected.
   const std::string name = view.JobName()->text().toStdString();
@@ -575,6 +531,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, FrameListButtonsAndTheFramesLeftOut)
     EXPECT_EQ(unchanged[t], SameFrame(corrected, input, t)) << "frame " << t;
   EXPECT_EQ(2, CountLines(view.Log(), "Frame registered..."));
   EXPECT_EQ((States{ U, P, U, C }), view.CheckStates()) << "the run re-reads the same image";
+  EXPECT_EQ("<missing>", DataProperty(mask, "data.UID")) << "a mask no longer chosen does not reach the job";
 
   // Another image rebuilds the list, all checked; so does the first one again.
   view.Image()->SetCurrentSelection({ other });
@@ -741,12 +698,59 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, FollowsTheBrowserSelectionAndPropose
   EXPECT_EQ("Timepoint #1 (1.5 ms - 3 ms)", view.Frames()->item(0)->text());
 }
 
+TEST_F(QvrexCoregisFrameCorrectionViewTest, ALibraryThatCannotBeLoadedIsReportedAndTheLoadedAlgorithmStays)
+{
+  OpenAndLoad("MultiModal_translation_default");
+  const vrex::DataNode::Pointer series = AddHeadSeries("series", { V(0, 0, 0), V(4, 0, 0) });
+  view.Image()->SetCurrentSelection({ series });
+  const QString loadedName = view.LoadedName()->text();
+
+  // A library scanned and chosen in the browser, then removed before it is loaded.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString name =
+    QFileInfo(QString::fromStdString(crg::testing::algorithmLibraryPath("FastSymmetricForcesDemons_MultiRes_default")))
+      .fileName();
+  ASSERT_TRUE(QFile::copy(AlgorithmFolder + "/" + name, folder.filePath(name)));
+  workbench->SetAlgorithmFolder(folder.path());
+  const QString chosen = workbench->ChooseInBrowser("FastSymmetricForcesDemons_MultiRes_default");
+  ASSERT_FALSE(chosen.isEmpty());
+  ASSERT_EQ(chosen, view.SelectedName()->text());
+  ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+  QString expectedText;
+  try
+  {
+    crg::deployment::openDeploymentDLL(folder.filePath(name).toStdString());
+  }
+  catch (const std::exception& e)
+  {
+    expectedText = QString::fromUtf8(e.what());
+  }
+  ASSERT_FALSE(expectedText.isEmpty());
+
+  QTest::mouseClick(view.Load(), Qt::LeftButton);
+  const std::vector<std::string> status = workbench->StatusErrors();
+  ASSERT_EQ(1u, status.size());
+  EXPECT_EQ(expectedText, QString::fromLatin1(status.back().c_str()));
+  EXPECT_TRUE(IsRedBoldLine(view.Log(), expectedText));
+  ASSERT_EQ(1u, errorLog.Errors().size());
+  EXPECT_EQ(expectedText.toStdString(), errorLog.Errors().back());
+  EXPECT_EQ(loadedName, view.LoadedName()->text()) << "the loaded algorithm stays";
+  EXPECT_EQ(series, view.Image()->GetSelectedNode());
+
+  // The algorithm loaded before still runs.
+  const std::string resultName = view.JobName()->text().toStdString();
+  StartAndWait();
+  EXPECT_TRUE(ResultImage(resultName));
+  EXPECT_EQ(1u, workbench->StatusErrors().size());
+}
+
 TEST_F(QvrexCoregisFrameCorrectionViewTest, FrameItemsShowTheTimeBoundsWithSixSignificantDigits)
 {
   OpenAndLoad("MultiModal_translation_default");
   std::vector<ImageType::Pointer> frames(4, head);
   const double first = 1234.56789, duration = 0.0123456789;
-  const vrex::DataNode::Pointer series = AddNode(storage, "timed", MakeSeries<ImageType>(frames, first, duration));
+  const vrex::DataNode::Pointer series = AddNode(storage, "timed", vrex::testing::makeDynamicImage(frames, first, duration));
   view.Image()->SetCurrentSelection({ series });
   ASSERT_EQ(3, view.Frames()->count());
   for (int row = 0; row < 3; ++row)
