@@ -14,6 +14,7 @@
 #include <CoregisBrowserConstants.h>
 #include <vrexCRGAlgorithmInfoSelection.h>
 
+#include <crgDeploymentDLLAccess.h>
 #include <crgDeploymentDLLDirectoryBrowser.h>
 
 #include <vrexDataNode.h>
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -141,6 +143,15 @@ void WhenModal(std::function<void(T*)> action)
   timer->start();
 }
 
+// The widget of that object name in the form, with a test failure when it is missing.
+template <class T>
+T* FindInForm(const QString& formName, const char* name)
+{
+  T* widget = Find<T>(formName, name);
+  EXPECT_TRUE(widget) << name;
+  return widget;
+}
+
 // Whether the log holds the text as a line in red bold.
 inline bool IsRedBoldLine(const QTextEdit* log, const QString& text)
 {
@@ -245,6 +256,33 @@ public:
     harness->ProcessEvents();
     return algorithmName;
 #endif
+  }
+
+  // A library that disappears after the browser's scan: the library file
+  // (libraryPath, of the algorithm libraryName) is copied into the folder,
+  // which becomes the browser's search location, the copy's algorithm is
+  // chosen in the browser, and the copy is removed again. Answers the text
+  // of the exception the deployment raises for the removed file; empty when
+  // a step failed. chosenName gets the name the choice answered.
+  QString ChooseLibraryThenRemoveIt(const QString& libraryName, const QString& libraryPath, const QString& folder,
+                                    QString* chosenName)
+  {
+    const QString copy = folder + "/" + QFileInfo(libraryPath).fileName();
+    if (!QFile::copy(libraryPath, copy))
+      return QString();
+    SetAlgorithmFolder(folder);
+    *chosenName = ChooseInBrowser(libraryName);
+    if (chosenName->isEmpty() || !QFile::remove(copy))
+      return QString();
+    try
+    {
+      crg::deployment::openDeploymentDLL(copy.toStdString());
+    }
+    catch (const std::exception& e)
+    {
+      return QString::fromUtf8(e.what());
+    }
+    return QString();
   }
 
   bool OpenView(const QString& viewId) { return harness->OpenView(viewId).IsNotNull(); }

@@ -30,9 +30,7 @@ struct ControlView
   template <class T>
   static T* W(const char* name)
   {
-    T* widget = Find<T>("CoregisAdvancedControls", name);
-    EXPECT_TRUE(widget) << name;
-    return widget;
+    return FindInForm<T>("CoregisAdvancedControls", name);
   }
   QLabel* LoadedName() const { return W<QLabel>("m_lbLoadedAlgorithmName"); }
   QLabel* SelectedName() const { return W<QLabel>("m_lbSelectedAlgorithm"); }

@@ -402,24 +402,13 @@ TEST_F(QvrexCoregisViewTest, BadInputsAreReportedStoreNothingAndTheNextRunSuccee
     else
     {
       // A library scanned and selected, then removed before it is loaded.
-      const QString name = QFileInfo(QString::fromStdString(
-                                       crg::testing::algorithmLibraryPath("MultiModal_translation_default")))
-                             .fileName();
-      ASSERT_TRUE(QFile::copy(AlgorithmFolder + "/" + name, folder.filePath(name)));
-      workbench->SetAlgorithmFolder(folder.path());
-      const QString chosen = workbench->ChooseInBrowser("MultiModal_translation_default");
-      ASSERT_FALSE(chosen.isEmpty());
-      ASSERT_EQ(chosen, view.SelectedName()->text());
-      ASSERT_TRUE(QFile::remove(folder.filePath(name)));
-      try
-      {
-        crg::deployment::openDeploymentDLL(folder.filePath(name).toStdString());
-      }
-      catch (const std::exception& e)
-      {
-        expectedText = QString::fromUtf8(e.what());
-      }
+      QString chosen;
+      expectedText = workbench->ChooseLibraryThenRemoveIt(
+        "MultiModal_translation_default",
+        QString::fromStdString(crg::testing::algorithmLibraryPath("MultiModal_translation_default")), folder.path(),
+        &chosen);
       ASSERT_FALSE(expectedText.isEmpty());
+      ASSERT_EQ(chosen, view.SelectedName()->text());
       QTest::mouseClick(view.Load(), Qt::LeftButton);
       EXPECT_EQ(loadedName, view.LoadedName()->text()) << "the loaded algorithm stays";
     }

@@ -59,9 +59,7 @@ struct FrameView
   template <class T>
   static T* W(const char* name)
   {
-    T* widget = Find<T>("CoregisFrameCorrectionControls", name);
-    EXPECT_TRUE(widget) << name;
-    return widget;
+    return FindInForm<T>("CoregisFrameCorrectionControls", name);
   }
   QLabel* LoadedName() const { return W<QLabel>("m_lbLoadedAlgorithmName"); }
   QLabel* SelectedName() const { return W<QLabel>("m_lbSelectedAlgorithm"); }
@@ -112,6 +110,7 @@ Vector3 AsVector(const Shift& shift)
   return v;
 }
 
+using vrex::testing::centreOfMass;
 using vrex::testing::frameOf;
 using vrex::testing::meanSquaredDifference;
 
@@ -124,23 +123,6 @@ bool SameFrame(const vrex::Image* a, const vrex::Image* b, unsigned int t)
 vrex::Image::Pointer MakeSeries(const std::vector<ImageType::Pointer>& frames)
 {
   return vrex::testing::makeDynamicImage(frames, 0.0, 1.5);
-}
-
-// Intensity-weighted centre of the frame (world coordinates).
-Vector3 CentreOfMass(const ImageType* image)
-{
-  itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
-  Vector3 sum;
-  sum.Fill(0.0);
-  double weight = 0.0;
-  for (; !it.IsAtEnd(); ++it)
-  {
-    itk::Point<double, 3> p;
-    image->TransformIndexToPhysicalPoint(it.GetIndex(), p);
-    sum += p.GetVectorFromOrigin() * static_cast<double>(it.Get());
-    weight += it.Get();
-  }
-  return sum / weight;
 }
 
 // A mask on the grid of the image, its origin moved by the offset (mm).
@@ -370,10 +352,10 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, CorrectsTheMotionOfAHeadSeriesFrameB
     const auto before = frameOf(input, t);
     const auto after = frameOf(corrected, t);
     // The content of frame t lies moved by -shift; the correction moves it back by the recovered shift.
-    const Vector3 recovered = CentreOfMass(after) - CentreOfMass(before);
+    const Vector3 recovered = centreOfMass(after) - centreOfMass(before);
     EXPECT_LT((recovered - AsVector(shifts[t])).GetNorm(), 4.0)
       << "within one voxel: " << recovered << " vs " << AsVector(shifts[t]);
-    EXPECT_LT((CentreOfMass(after) - CentreOfMass(frame0)).GetNorm(), 4.0);
+    EXPECT_LT((centreOfMass(after) - centreOfMass(frame0)).GetNorm(), 4.0);
     const double msdBefore = meanSquaredDifference(before, frame0);
     const double msdAfter = meanSquaredDifference(after, frame0);
     EXPECT_LT(msdAfter, 0.25 * msdBefore) << msdAfter << " vs " << msdBefore;
@@ -708,25 +690,13 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, ALibraryThatCannotBeLoadedIsReported
   // A library scanned and chosen in the browser, then removed before it is loaded.
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const QString name =
-    QFileInfo(QString::fromStdString(crg::testing::algorithmLibraryPath("FastSymmetricForcesDemons_MultiRes_default")))
-      .fileName();
-  ASSERT_TRUE(QFile::copy(AlgorithmFolder + "/" + name, folder.filePath(name)));
-  workbench->SetAlgorithmFolder(folder.path());
-  const QString chosen = workbench->ChooseInBrowser("FastSymmetricForcesDemons_MultiRes_default");
-  ASSERT_FALSE(chosen.isEmpty());
-  ASSERT_EQ(chosen, view.SelectedName()->text());
-  ASSERT_TRUE(QFile::remove(folder.filePath(name)));
-  QString expectedText;
-  try
-  {
-    crg::deployment::openDeploymentDLL(folder.filePath(name).toStdString());
-  }
-  catch (const std::exception& e)
-  {
-    expectedText = QString::fromUtf8(e.what());
-  }
+  QString chosen;
+  const QString expectedText = workbench->ChooseLibraryThenRemoveIt(
+    "FastSymmetricForcesDemons_MultiRes_default",
+    QString::fromStdString(crg::testing::algorithmLibraryPath("FastSymmetricForcesDemons_MultiRes_default")),
+    folder.path(), &chosen);
   ASSERT_FALSE(expectedText.isEmpty());
+  ASSERT_EQ(chosen, view.SelectedName()->text());
 
   QTest::mouseClick(view.Load(), Qt::LeftButton);
   const std::vector<std::string> status = workbench->StatusErrors();
