@@ -4,6 +4,7 @@
 #include "vrexTimeFramesRegistrationHelper.h"
 
 #include "crgMultiModalTestSupport.h"
+#include "vrexDynamicImageTestSupport.h"
 #include "vrexHandOverTestSupport.h"
 #include "vrexMappingTestSupport.h"
 
@@ -12,10 +13,7 @@
 #include <crgEventObject.h>
 #include <vrexException.h>
 #include <vrexImageCast.h>
-#include <vrexImageReadAccessor.h>
-#include <vrexImageTimeSelector.h>
 #include <vrexImageToItk.h>
-#include <vrexProportionalTimeGeometry.h>
 
 #include <itkImageMaskSpatialObject.h>
 #include <itkImageRegionConstIteratorWithIndex.h>
@@ -24,66 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 using namespace vrex::testing;
 
 namespace
 {
-  using FloatImage = itk::Image<float, 3>;
-
-  /** A dynamic image whose frames are the ITK images, all on the first one's grid. */
-  vrex::Image::Pointer makeDynamic(const std::vector<FloatImage::Pointer>& frames)
-  {
-    auto first = vrex::ImportItkImage(frames[0].GetPointer());
-    auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-    timeGeometry->Initialize(first->GetGeometry(), static_cast<unsigned int>(frames.size()));
-    auto dynamic = vrex::Image::New();
-    dynamic->Initialize(vrex::MakePixelTypeOfPixel<float>(), *timeGeometry, 1, static_cast<int>(frames.size()));
-    for (std::size_t t = 0; t < frames.size(); ++t)
-    {
-      dynamic->SetVolume(frames[t]->GetBufferPointer(), static_cast<int>(t), 0);
-    }
-    return dynamic;
-  }
-
-  FloatImage::Pointer frameOf(const vrex::Image* image, unsigned int t)
-  {
-    auto frame = vrex::SelectImageByTimeStep(image, t);
-    auto view = vrex::ImageToItkImage<float, 3>(frame);
-    auto copy = FloatImage::New();
-    copy->CopyInformation(view);
-    copy->SetRegions(view->GetLargestPossibleRegion());
-    copy->Allocate();
-    std::memcpy(copy->GetBufferPointer(), view->GetBufferPointer(),
-                view->GetLargestPossibleRegion().GetNumberOfPixels() * sizeof(float));
-    return copy;
-  }
-
-  /** Mean squared difference inside a margin of three voxels (9 mm, more than any shift), where
-   * no frame has lost content across the border. */
-  double meanSquaredDifference(const FloatImage* a, const FloatImage* b)
-  {
-    auto region = a->GetLargestPossibleRegion();
-    region.ShrinkByRadius(3);
-    itk::ImageRegionConstIteratorWithIndex<FloatImage> it(a, region);
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (; !it.IsAtEnd(); ++it, ++count)
-    {
-      const double d = it.Get() - b->GetPixel(it.GetIndex());
-      sum += d * d;
-    }
-    return sum / count;
-  }
-
-  bool sameFrame(const vrex::Image* a, unsigned int ta, const vrex::Image* b, unsigned int tb)
-  {
-    vrex::ImageReadAccessor left(a, a->GetVolumeData(static_cast<int>(ta), 0));
-    vrex::ImageReadAccessor right(b, b->GetVolumeData(static_cast<int>(tb), 0));
-    const auto bytes = a->GetVolumeData(static_cast<int>(ta), 0)->GetNumberOfPixels() * sizeof(float);
-    return std::memcmp(left.GetData(), right.GetData(), bytes) == 0;
-  }
+  using FloatImage = FloatFrame;
 
   /** A small dynamic image of five frames with distinct values and geometries. */
   vrex::Image::Pointer smallDynamic(unsigned int frames = 5)
@@ -93,7 +37,7 @@ namespace
     {
       images.push_back(makeHandOverImage<float, 3>(static_cast<int>(t)));
     }
-    auto dynamic = makeDynamic(images);
+    auto dynamic = makeDynamicImage(images);
     // Each frame gets a geometry of its own (shifted), so that kept and replaced geometries differ.
     for (unsigned int t = 1; t < frames; ++t)
     {
@@ -138,17 +82,9 @@ TEST(TimeFramesRegistrationHelperTest, CorrectsKnownMotionWithARealAlgorithm)
     GTEST_SKIP() << "mricron-data is not installed";
   }
   auto head = crg::testing::loadHeadImage(3.0);
-  const double shifts[5][3] = { { 0, 0, 0 }, { 4.0, -3.0, 2.0 }, { -5.0, 2.5, 0.0 }, { 2.0, 6.0, -4.0 }, { -3.0, -4.0, 5.0 } };
-  std::vector<FloatImage::Pointer> frames;
-  std::vector<itk::TranslationTransform<double, 3>::Pointer> motions;
-  for (const auto& shift : shifts)
-  {
-    auto motion = itk::TranslationTransform<double, 3>::New();
-    motion->SetOffset(makeVector(shift[0], shift[1], shift[2]));
-    frames.push_back(crg::testing::resampleImage(head, motion, head));
-    motions.push_back(motion);
-  }
-  auto dynamic = makeDynamic(frames);
+  const std::vector<Shift> shifts = { { 0, 0, 0 }, { 4.0, -3.0, 2.0 }, { -5.0, 2.5, 0.0 }, { 2.0, 6.0, -4.0 }, { -3.0, -4.0, 5.0 } };
+  const auto frames = shiftedHeadFrames(head, shifts);
+  auto dynamic = makeDynamicImage(frames);
 
   auto loaded = crg::testing::loadAlgorithm("MultiModal_translation_default");
   ASSERT_TRUE(loaded.algorithm.IsNotNull());
@@ -166,7 +102,7 @@ TEST(TimeFramesRegistrationHelperTest, CorrectsKnownMotionWithARealAlgorithm)
     auto* registration3D = dynamic_cast<crg::core::Registration<3, 3>*>(registration.GetPointer());
     ASSERT_NE(registration3D, nullptr);
     auto expected = itk::TranslationTransform<double, 3>::New();
-    expected->SetOffset(-motions[i]->GetOffset());
+    expected->SetOffset(-makeVector(shifts[i][0], shifts[i][1], shifts[i][2]));
     EXPECT_LT(crg::testing::maximumCornerError(registration3D, expected, head), 3.0) << "frame " << i;
   }
 
@@ -344,7 +280,7 @@ TEST(TimeFramesRegistrationHelperTest, OnlyFrameZeroOfTheTargetMaskIsUsed)
     }
     maskFrames.push_back(frame);
   }
-  auto mask = makeDynamic(maskFrames);
+  auto mask = makeDynamicImage(maskFrames);
   auto algorithm = MaskedFloatAlgorithm<3>::New();
   auto helper = vrex::TimeFramesRegistrationHelper::New();
   helper->Set4DImage(dynamic);

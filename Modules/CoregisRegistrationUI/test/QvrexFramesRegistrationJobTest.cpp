@@ -6,44 +6,23 @@
 #include "QvrexJobTestSupport.h"
 #include "QvrexScriptedAlgorithm.h"
 #include "crgMultiModalTestSupport.h"
+#include "vrexDynamicImageTestSupport.h"
 #include "vrexMappingTestSupport.h"
 
 #include <vrexImageCast.h>
-#include <vrexImageReadAccessor.h>
-#include <vrexImageTimeSelector.h>
 #include <vrexImageToItk.h>
-#include <vrexProportionalTimeGeometry.h>
 
 #include <itkImageRegionConstIteratorWithIndex.h>
 #include <itkTranslationTransform.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 using namespace vrex::testing;
 
 namespace
 {
-  using FloatImage = itk::Image<float, 3>;
-
-  /** A dynamic image of the frames (all on the first one's grid) with time bounds of 60 s steps
-   * from 10 s. */
-  vrex::Image::Pointer makeDynamic(const std::vector<FloatImage::Pointer>& frames)
-  {
-    auto first = vrex::ImportItkImage(frames[0].GetPointer());
-    auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-    timeGeometry->Initialize(first->GetGeometry(), static_cast<unsigned int>(frames.size()));
-    timeGeometry->SetFirstTimePoint(10.0);
-    timeGeometry->SetStepDuration(60.0);
-    auto dynamic = vrex::Image::New();
-    dynamic->Initialize(vrex::MakePixelTypeOfPixel<float>(), *timeGeometry, 1, static_cast<int>(frames.size()));
-    for (std::size_t t = 0; t < frames.size(); ++t)
-    {
-      dynamic->SetVolume(frames[t]->GetBufferPointer(), static_cast<int>(t), 0);
-    }
-    return dynamic;
-  }
+  using FloatImage = FloatFrame;
 
   vrex::Image::Pointer smallDynamic(unsigned int frames)
   {
@@ -52,53 +31,7 @@ namespace
     {
       images.push_back(makeHandOverImage<float, 3>(static_cast<int>(t)));
     }
-    return makeDynamic(images);
-  }
-
-  FloatImage::ConstPointer frameOf(const vrex::Image* image, unsigned int t)
-  {
-    return vrex::ImageToItkImage<float, 3>(vrex::SelectImageByTimeStep(image, t));
-  }
-
-  bool sameFrame(const vrex::Image* a, const vrex::Image* b, unsigned int t)
-  {
-    const auto left = frameOf(a, t);
-    const auto right = frameOf(b, t);
-    return std::memcmp(left->GetBufferPointer(), right->GetBufferPointer(),
-                       left->GetLargestPossibleRegion().GetNumberOfPixels() * sizeof(float)) == 0;
-  }
-
-  /** Mean squared difference inside a margin of three voxels (12 mm, more than any shift). */
-  double meanSquaredDifference(const FloatImage* a, const FloatImage* b)
-  {
-    auto region = a->GetLargestPossibleRegion();
-    region.ShrinkByRadius(3);
-    itk::ImageRegionConstIteratorWithIndex<FloatImage> it(a, region);
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (; !it.IsAtEnd(); ++it, ++count)
-    {
-      const double d = it.Get() - b->GetPixel(it.GetIndex());
-      sum += d * d;
-    }
-    return sum / count;
-  }
-
-  /** Intensity-weighted centre of the frame (world coordinates). */
-  itk::Vector<double, 3> centreOfMass(const FloatImage* image)
-  {
-    itk::ImageRegionConstIteratorWithIndex<FloatImage> it(image, image->GetLargestPossibleRegion());
-    itk::Vector<double, 3> sum;
-    sum.Fill(0.0);
-    double weight = 0.0;
-    for (; !it.IsAtEnd(); ++it)
-    {
-      itk::Point<double, 3> p;
-      image->TransformIndexToPhysicalPoint(it.GetIndex(), p);
-      sum += p.GetVectorFromOrigin() * static_cast<double>(it.Get());
-      weight += it.Get();
-    }
-    return sum / weight;
+    return makeDynamicImage(images, 10.0, 60.0);
   }
 
   std::vector<JobSignal> frameSignals(const JobRecorder& recorder)
@@ -156,15 +89,8 @@ TEST(QvrexFramesRegistrationJob, CorrectsTheMotionOfAHeadSeries)
     GTEST_SKIP() << "mricron-data is not installed";
   }
   const auto head = crg::testing::loadHeadImage(4.0);
-  const double shifts[4][3] = { { 0, 0, 0 }, { 5.0, -3.0, 2.0 }, { -4.0, 2.0, 3.0 }, { 3.0, 6.0, -4.0 } };
-  std::vector<FloatImage::Pointer> frames;
-  for (const auto& shift : shifts)
-  {
-    auto motion = itk::TranslationTransform<double, 3>::New();
-    motion->SetOffset(makeVector(shift[0], shift[1], shift[2]));
-    frames.push_back(crg::testing::resampleImage(head, motion, head));
-  }
-  auto dynamic = makeDynamic(frames);
+  const std::vector<Shift> shifts = { { 0, 0, 0 }, { 5.0, -3.0, 2.0 }, { -4.0, 2.0, 3.0 }, { 3.0, 6.0, -4.0 } };
+  auto dynamic = makeDynamicImage(shiftedHeadFrames(head, shifts), 10.0, 60.0);
 
   auto loaded = crg::testing::loadAlgorithm("MultiModal_translation_default");
   JobRecorder recorder;
@@ -188,8 +114,8 @@ TEST(QvrexFramesRegistrationJob, CorrectsTheMotionOfAHeadSeries)
   const auto corrected = recorder.framesResult;
   ASSERT_TRUE(corrected.IsNotNull());
   ASSERT_EQ(corrected->GetTimeGeometry()->CountTimeSteps(), 4u);
-  EXPECT_TRUE(sameFrame(corrected, dynamic, 0));
-  EXPECT_TRUE(sameFrame(corrected, dynamic, 2));
+  EXPECT_TRUE(sameFrame(corrected, 0, dynamic, 0));
+  EXPECT_TRUE(sameFrame(corrected, 2, dynamic, 2));
 
   const auto reference = frameOf(dynamic, 0);
   const auto referenceCentre = centreOfMass(reference);

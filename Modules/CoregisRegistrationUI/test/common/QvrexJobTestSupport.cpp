@@ -6,12 +6,9 @@
 
 namespace vrex::testing
 {
-  bool JobRecorder::Attach(QvrexRegistrationJob* job)
+  bool JobRecorder::AttachAlgorithmEvents(QObject* job)
   {
     bool ok = true;
-    ok &= bool(connect(job, SIGNAL(RegResultIsAvailable(vrex::CRGRegistrationWrapper::Pointer, const QvrexRegistrationJob*)),
-                       this, SLOT(OnRegistrationResult(vrex::CRGRegistrationWrapper::Pointer, const QvrexRegistrationJob*)),
-                       Qt::BlockingQueuedConnection));
     ok &= bool(connect(job, SIGNAL(Finished()), this, SLOT(OnFinished())));
     ok &= bool(connect(job, SIGNAL(Error(QString)), this, SLOT(OnError(QString))));
     ok &= bool(connect(job, SIGNAL(AlgorithmIterated(QString, bool, unsigned long)), this,
@@ -20,6 +17,16 @@ namespace vrex::testing
                        SLOT(OnLevel(QString, bool, unsigned long))));
     ok &= bool(connect(job, SIGNAL(AlgorithmStatusChanged(QString)), this, SLOT(OnStatus(QString))));
     ok &= bool(connect(job, SIGNAL(AlgorithmInfo(QString)), this, SLOT(OnInfo(QString))));
+    return ok;
+  }
+
+  bool JobRecorder::Attach(QvrexRegistrationJob* job)
+  {
+    bool ok = true;
+    ok &= bool(connect(job, SIGNAL(RegResultIsAvailable(vrex::CRGRegistrationWrapper::Pointer, const QvrexRegistrationJob*)),
+                       this, SLOT(OnRegistrationResult(vrex::CRGRegistrationWrapper::Pointer, const QvrexRegistrationJob*)),
+                       Qt::BlockingQueuedConnection));
+    ok &= AttachAlgorithmEvents(job);
     return ok;
   }
 
@@ -40,14 +47,7 @@ namespace vrex::testing
     ok &= bool(connect(job, SIGNAL(ResultIsAvailable(vrex::Image::Pointer, const QvrexFramesRegistrationJob*)), this,
                        SLOT(OnFramesResult(vrex::Image::Pointer, const QvrexFramesRegistrationJob*)),
                        Qt::BlockingQueuedConnection));
-    ok &= bool(connect(job, SIGNAL(Finished()), this, SLOT(OnFinished())));
-    ok &= bool(connect(job, SIGNAL(Error(QString)), this, SLOT(OnError(QString))));
-    ok &= bool(connect(job, SIGNAL(AlgorithmIterated(QString, bool, unsigned long)), this,
-                       SLOT(OnIterated(QString, bool, unsigned long))));
-    ok &= bool(connect(job, SIGNAL(LevelChanged(QString, bool, unsigned long)), this,
-                       SLOT(OnLevel(QString, bool, unsigned long))));
-    ok &= bool(connect(job, SIGNAL(AlgorithmStatusChanged(QString)), this, SLOT(OnStatus(QString))));
-    ok &= bool(connect(job, SIGNAL(AlgorithmInfo(QString)), this, SLOT(OnInfo(QString))));
+    ok &= AttachAlgorithmEvents(job);
     ok &= bool(connect(job, SIGNAL(FrameProcessed(double)), this, SLOT(OnFrameProcessed(double))));
     ok &= bool(connect(job, SIGNAL(FrameRegistered(double)), this, SLOT(OnFrameRegistered(double))));
     ok &= bool(connect(job, SIGNAL(FrameMapped(double)), this, SLOT(OnFrameMapped(double))));

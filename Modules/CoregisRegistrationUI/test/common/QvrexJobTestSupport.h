@@ -86,6 +86,8 @@ namespace vrex::testing
     void OnFrameMapped(double progress);
 
   private:
+    /** The end, error and algorithm event signals that registration and frame jobs share. */
+    bool AttachAlgorithmEvents(QObject* job);
     void Record(const QString& name, const QString& text = QString(), bool flag = false, unsigned long number = 0,
                 double progress = 0.0);
   };
