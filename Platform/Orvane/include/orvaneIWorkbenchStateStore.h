@@ -14,6 +14,9 @@ namespace orvane
   class ORVANE_EXPORT IWorkbenchStateStore
   {
   public:
+    // The key of the id of the perspective shown last (UTF-8).
+    static const char* const ActivePerspectiveKey;
+
     virtual ~IWorkbenchStateStore();
     // Empty when nothing is stored under key.
     virtual QByteArray Read(const QString& key) const = 0;

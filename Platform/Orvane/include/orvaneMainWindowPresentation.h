@@ -15,8 +15,9 @@ namespace orvane
 {
   // The presentation of the workbench program and of the test harness, on a
   // QMainWindow: a QDockWidget per view (object name = view id, title = view
-  // name, icon from the plug-in's resources), a QTabWidget editor area as the
-  // central widget. Part activation follows focus and tab changes;
+  // name, icon from the plug-in's resources; placed where the layout last
+  // restored or the view's last dock had it, else on the left), a QTabWidget
+  // editor area as the central widget. Part activation follows focus and tab changes;
   // visibility follows dock and tab state; the dock's and tab's close
   // buttons close the part. The host adds its menus and docks around it.
   class ORVANE_EXPORT MainWindowPresentation : public QObject, public IWorkbenchPresentation

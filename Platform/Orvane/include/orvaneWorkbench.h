@@ -47,6 +47,10 @@ namespace orvane
     // Not owned; must outlive the workbench. Null: state kept in memory only.
     void SetStateStore(IWorkbenchStateStore* store);
     IWorkbenchStateStore* GetStateStore() const;
+    // The perspective shown last, as the state store keeps it (a new store
+    // may hold the one of an earlier run); empty when none is stored or the
+    // registry does not know it (any more).
+    QString GetLastActivePerspective() const;
 
     // Every problem reported (parts that failed, unknown perspectives, ...),
     // also written to vrex::platform::Diagnostics; ProblemReported lets the

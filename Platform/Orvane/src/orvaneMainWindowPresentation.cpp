@@ -91,7 +91,11 @@ namespace orvane
       m_Docks.insert(container, dock);
       connect(dock, &QDockWidget::visibilityChanged, this,
               [this, container](bool visible) { NotifyVisibility(container, visible); });
-      m_Window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+      // A view the last restored layout knows (from this run or, through the
+      // state store, an earlier one) goes back to its place, size and
+      // floating state; Qt keeps the place of a closed dock too.
+      if (!m_Window->restoreDockWidget(dock))
+        m_Window->addDockWidget(Qt::LeftDockWidgetArea, dock);
       dock->show();
       NotifyVisibility(container, dock->isVisible());
     }

@@ -14,6 +14,7 @@ namespace orvane
   IPerspectiveDescriptor::~IPerspectiveDescriptor() = default;
   IPerspectiveRegistry::~IPerspectiveRegistry() = default;
   IIntroManager::~IIntroManager() = default;
+  const char* const IWorkbenchStateStore::ActivePerspectiveKey = "activePerspective";
   IWorkbenchStateStore::~IWorkbenchStateStore() = default;
 
   // --- PlatformUI
@@ -415,6 +416,12 @@ namespace orvane
   IWorkbenchStateStore* Workbench::GetStateStore() const
   {
     return d->store;
+  }
+
+  QString Workbench::GetLastActivePerspective() const
+  {
+    const QString id = QString::fromUtf8(d->store->Read(IWorkbenchStateStore::ActivePerspectiveKey));
+    return !id.isEmpty() && d->perspectives.FindPerspectiveWithId(id) ? id : QString();
   }
 
   QStringList Workbench::GetProblems() const

@@ -443,6 +443,9 @@ namespace orvane
     const QByteArray state = store ? store->Read("perspective." + perspective->GetId()) : QByteArray();
     if (state.isEmpty() || !m_Presentation->RestoreLayout(state))
       m_Presentation->ApplyDefaultLayout(perspective->IsEditorAreaOnly(), perspective->GetDefaultViews());
+    // So that the next run can start in the perspective the user left.
+    if (store)
+      store->Write(IWorkbenchStateStore::ActivePerspectiveKey, perspective->GetId().toUtf8());
   }
 
   void WorkbenchPage::AddPartListener(IPartListener* listener)

@@ -292,10 +292,13 @@ void WorkbenchHost::ShowWindow()
     return;
   page->ShowView(QvrexDataManagerView::VIEW_ID);
   // A first run gives the data manager room for its names; later runs
-  // restore the layout the perspective had when the workbench closed.
+  // start in the perspective shown when the workbench closed, with the
+  // layout it had then.
   if (QDockWidget* dataManager = d->presentation->FindDock(QvrexDataManagerView::VIEW_ID))
     d->window->resizeDocks({dataManager}, {DataManagerWidth}, Qt::Horizontal);
-  d->workbench->ShowPerspective(d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective(),
+  const QString lastPerspective = d->workbench->GetLastActivePerspective();
+  d->workbench->ShowPerspective(lastPerspective.isEmpty() ? d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective()
+                                                          : lastPerspective,
                                 d->workbench->GetActiveWorkbenchWindow());
 
   bool hasStdEditor = false;

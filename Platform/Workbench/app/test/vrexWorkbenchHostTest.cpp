@@ -475,7 +475,7 @@ TEST_F(WorkbenchHostTest, PerspectiveMenuSwitchesTheDocksAndResetRestoresThePers
 
   QMenu* perspectives = host->GetMenu("perspective");
   ASSERT_NE(perspectives, nullptr);
-  EXPECT_EQ(actionTexts(perspectives), QStringList({"Editor", "Default"}));
+  EXPECT_EQ(actionTexts(perspectives), QStringList({"Editor", "Default", "Plain"}));
   perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.editor")->trigger();
   EXPECT_FALSE(dataManager->isVisible());
   EXPECT_FALSE(plain->isVisible());
@@ -490,9 +490,52 @@ TEST_F(WorkbenchHostTest, PerspectiveMenuSwitchesTheDocksAndResetRestoresThePers
   EXPECT_FALSE(plain->isVisible());
 }
 
-// Run as a child by ALayoutChangedInOneRunIsRestoredInTheNext, on the
-// preferences file named by $HOST_TEST_SHARED_PREFERENCES; the role says
-// which run it is.
+TEST_F(WorkbenchHostTest, AViewClosedAndOpenedAgainComesBackWhereTheUserLeftIt)
+{
+  auto host = StartHost(TestOptions());
+  QMainWindow* window = host->GetMainWindow();
+  auto* presentation = dynamic_cast<orvane::MainWindowPresentation*>(host->GetWorkbench()->GetPresentation());
+  QAction* plain =
+    subMenu(host->GetMenu("showView"), "Host tests")->findChild<QAction*>("org.vrex.test.host.views.plain");
+  ASSERT_NE(plain, nullptr);
+  plain->trigger();
+  QDockWidget* dock = presentation->FindDock("org.vrex.test.host.views.plain");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+  window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+
+  // The dock's close button closes the view.
+  dock->close();
+  QTRY_VERIFY(!host->GetPage()->FindView("org.vrex.test.host.views.plain"));
+  ASSERT_EQ(presentation->FindDock("org.vrex.test.host.views.plain"), nullptr);
+  plain->trigger();
+  dock = presentation->FindDock("org.vrex.test.host.views.plain");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(window->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+  EXPECT_TRUE(dock->isVisible());
+  // A view never placed still opens on the left.
+  host->ShowView("org.vrex.test.host.views.second");
+  EXPECT_EQ(window->dockWidgetArea(presentation->FindDock("org.vrex.test.host.views.second")), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(WorkbenchHostTest, APerspectiveLeftInOneRunButUnknownInTheNextStartsTheDefault)
+{
+  vrex::WorkbenchHost::Options options = TestOptions();
+  auto host = StartHost(options);
+  ASSERT_TRUE(host->GetWorkbench()->ShowPerspective("org.vrex.test.host.perspectives.plain",
+                                                    host->GetWorkbench()->GetActiveWorkbenchWindow()));
+  ASSERT_TRUE(host->Shutdown());
+  host.reset();
+
+  // The plug-in that brought the perspective is gone.
+  options.pluginPaths.clear();
+  host = StartHost(options);
+  EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.default");
+}
+
+// Run as a child by ThePerspectiveAndLayoutLeftInOneRunAreRestoredInTheNext,
+// on the preferences file named by $HOST_TEST_SHARED_PREFERENCES; the role
+// says which run it is.
 TEST(WorkbenchHostProcess, Role)
 {
   const char* file = std::getenv("HOST_TEST_SHARED_PREFERENCES");
@@ -507,30 +550,50 @@ TEST(WorkbenchHostProcess, Role)
   ASSERT_NE(presentation, nullptr);
   QDockWidget* dataManager = presentation->FindDock("org.vrex.views.datamanager");
   ASSERT_NE(dataManager, nullptr);
+  QMenu* perspectives = host->GetMenu("perspective");
+  ASSERT_NE(perspectives, nullptr);
+  const QString plainView = "org.vrex.test.host.views.plain";
   QApplication::processEvents();
-  EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.default");
   if (std::string(role) == "first")
   {
+    EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.default");
     // No stored layout: the data manager on the left, wide enough for names.
     EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::LeftDockWidgetArea);
     EXPECT_NEAR(dataManager->width(), 280, 20);
-    // The user moves it to the right and widens it.
+    // The user moves it to the right and widens it, opens a view and puts
+    // it at the top, then ends in the editor perspective.
     window->addDockWidget(Qt::RightDockWidgetArea, dataManager);
     window->resizeDocks({dataManager}, {450}, Qt::Horizontal);
+    ASSERT_TRUE(host->ShowView(plainView));
+    window->addDockWidget(Qt::TopDockWidgetArea, presentation->FindDock(plainView));
     QApplication::processEvents();
     ASSERT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
     ASSERT_NEAR(dataManager->width(), 450, 20);
+    perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.editor")->trigger();
+    EXPECT_FALSE(dataManager->isVisible());
   }
   else
   {
+    // It starts where the user left it; the default perspective keeps its
+    // layout, also for the view opened only now.
+    EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.editor");
+    EXPECT_FALSE(dataManager->isVisible());
+    perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.default")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(dataManager->isVisible());
     EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
     EXPECT_NEAR(dataManager->width(), 450, 20);
+    EXPECT_FALSE(host->GetPage()->FindView(plainView));
+    ASSERT_TRUE(host->ShowView(plainView));
+    QDockWidget* plain = presentation->FindDock(plainView);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(window->dockWidgetArea(plain), Qt::TopDockWidgetArea);
+    EXPECT_TRUE(plain->isVisible());
   }
-  EXPECT_TRUE(dataManager->isVisible());
   EXPECT_TRUE(host->Shutdown());
 }
 
-TEST(WorkbenchHostProcesses, ALayoutChangedInOneRunIsRestoredInTheNext)
+TEST(WorkbenchHostProcesses, ThePerspectiveAndLayoutLeftInOneRunAreRestoredInTheNext)
 {
   const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/shared-preferences.xml";
   for (const char* role : {"first", "second"})
@@ -546,11 +609,9 @@ TEST(WorkbenchHostProcesses, ALayoutChangedInOneRunIsRestoredInTheNext)
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << role << "\n" << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << role << "\n" << output.toStdString();
-    // The layout is in the file after the first run.
-    EXPECT_NE(storedValue(file, "org.orvane.ui.workbench", "perspective.org.vrex.vrexworkbench.perspectives.default")
-                .left(1),
-              "<")
-      << role;
+    // Both are in the file after the first run.
+    for (const char* key : {"perspective.org.vrex.vrexworkbench.perspectives.default", "activePerspective"})
+      EXPECT_NE(storedValue(file, "org.orvane.ui.workbench", key).left(1), "<") << role << " " << key;
   }
 }
 } // namespace
