@@ -34,23 +34,6 @@ namespace
     return makeDynamicImage(images, 10.0, 60.0);
   }
 
-  /** Intensity-weighted centre of the frame (world coordinates). */
-  itk::Vector<double, 3> centreOfMass(const FloatImage* image)
-  {
-    itk::ImageRegionConstIteratorWithIndex<FloatImage> it(image, image->GetLargestPossibleRegion());
-    itk::Vector<double, 3> sum;
-    sum.Fill(0.0);
-    double weight = 0.0;
-    for (; !it.IsAtEnd(); ++it)
-    {
-      itk::Point<double, 3> p;
-      image->TransformIndexToPhysicalPoint(it.GetIndex(), p);
-      sum += p.GetVectorFromOrigin() * static_cast<double>(it.Get());
-      weight += it.Get();
-    }
-    return sum / weight;
-  }
-
   std::vector<JobSignal> frameSignals(const JobRecorder& recorder)
   {
     std::vector<JobSignal> result;

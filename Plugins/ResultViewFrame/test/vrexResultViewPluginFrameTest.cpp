@@ -3,9 +3,13 @@
 // qtplugininfo), the embedded manifest and plugin.xml, the activator and
 // the view helpers it registers, and the user manual (read by Qt's help
 // engine and, for its filter attribute, straight from the help database).
+#include "org_vrex_gui_qt_coregis_evaluator_Activator.h"
+#include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
 #include "QvrexCoregisMapper.h"
+#include "QvrexCoregisRegistrationEvaluator.h"
+#include "QvrexCoregisRegistrationManipulator.h"
 #include "QvrexCoregisRegistrationVisualizer.h"
 
 #include <ctkPluginActivator.h>
@@ -61,6 +65,16 @@ const PluginRow Rows[] = {
     "resources/icon.svg", "The Coregis Registration Visualizer View",
     &org_vrex_gui_qt_coregis_visualizer_Activator::GetContext,
     &orvane::extensionTypeDeleteHelper<QvrexCoregisRegistrationVisualizer> },
+  { "org_vrex_gui_qt_coregis_manipulator", "org.vrex.gui.qt.coregis.manipulator", "Coregis Registration Manipulator",
+    "org.vrex.views.coregis.manipulator", "Coregis Registration Manipulator", "QvrexCoregisRegistrationManipulator",
+    "resources/manipulator.svg", "The Coregis Registration Manipulator View",
+    &org_vrex_gui_qt_coregis_manipulator_Activator::GetContext,
+    &orvane::extensionTypeDeleteHelper<QvrexCoregisRegistrationManipulator> },
+  { "org_vrex_gui_qt_coregis_evaluator", "org.vrex.gui.qt.coregis.evaluator", "Coregis Registration Evaluator",
+    "org.vrex.views.coregis.evaluator", "Coregis Registration Evaluator", "QvrexCoregisRegistrationEvaluator",
+    "resources/evaluator.svg", "The Coregis Registration Evaluation View",
+    &org_vrex_gui_qt_coregis_evaluator_Activator::GetContext,
+    &orvane::extensionTypeDeleteHelper<QvrexCoregisRegistrationEvaluator> },
 };
 
 QString LibraryFile(const char* target)

@@ -1,22 +1,17 @@
 // The plug-in frame of the algorithm control view as the workbench reads it:
 // the embedded manifest, plugin.xml, the activator's Qt plug-in metadata,
 // the help collection, and the view class registered under plugin.xml's name.
-#include "CoregisPluginTestSupport.h"
-
-#include <ctkPluginFramework.h>
-#include <orvaneExtensionType.h>
-#include <orvaneQtViewPart.h>
-#include <vrexWorkbenchHarness.h>
-
-#include <gtest/gtest.h>
-
-#include <QFile>
-#include <QImage>
+#include "CoregisViewPluginTestSupport.h"
 
 namespace
 {
-const QString SymbolicName = "org.vrex.gui.qt.coregis.algorithm.control";
-const QString ViewId = "org.vrex.views.coregis.algorithm.control";
+const coregistest::ViewPluginFrame Frame = { "org.vrex.gui.qt.coregis.algorithm.control",
+                                             "Coregis Algorithm Control",
+                                             "0.2",
+                                             "org.vrex.views.coregis.algorithm.control",
+                                             "QvrexCoregis",
+                                             "org_vrex_gui_qt_coregis_algorithmcontrol_Activator",
+                                             CONTROL_LIBRARY };
 
 class QvrexCoregisPluginTest : public ::testing::Test
 {
@@ -32,66 +27,21 @@ protected:
 
 TEST_F(QvrexCoregisPluginTest, ManifestHoldsTheKeysTheFrameworkReads)
 {
-  const std::map<QString, QString> manifest = coregistest::ReadManifest(SymbolicName);
-  const std::map<QString, QString> expected = {
-    { "Plugin-SymbolicName", SymbolicName },
-    { "Plugin-Name", "Coregis Algorithm Control" },
-    { "Require-Plugin", "org.vrex.gui.qt.common,org.vrex.gui.qt.datamanager,org.vrex.coregis.core.helper" },
-    { "Plugin-Version", "0.2" },
-  };
-  for (const auto& entry : expected)
-  {
-    ASSERT_TRUE(manifest.count(entry.first)) << entry.first.toStdString();
-    EXPECT_EQ(entry.second, manifest.at(entry.first)) << entry.first.toStdString();
-  }
-  for (const QString key : { "Plugin-Vendor", "Plugin-ContactAddress" })
-    EXPECT_FALSE(manifest.count(key) == 0 || manifest.at(key).isEmpty()) << key.toStdString();
-  EXPECT_EQ(0u, manifest.count("Plugin-ActivationPolicy"));
-
-  const QSharedPointer<ctkPlugin> plugin = harness.GetFramework()->getPlugin(SymbolicName);
-  ASSERT_TRUE(plugin);
-  EXPECT_EQ(ctkPlugin::ACTIVE, plugin->getState());
-  EXPECT_EQ("0.2", plugin->getHeaders().value("Plugin-Version"));
+  coregistest::ExpectManifest(harness, Frame);
 }
 
 TEST_F(QvrexCoregisPluginTest, PluginXmlNamesTheViewTheActivatorRegistered)
 {
-  QString error;
-  const auto views = coregistest::ReadContributions(SymbolicName, "org.orvane.ui.views", "view", &error);
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  ASSERT_EQ(1u, views.size());
-  const coregistest::Attributes expected = { { "id", ViewId },
-                                             { "name", "Coregis Algorithm Control" },
-                                             { "class", "QvrexCoregis" },
-                                             { "category", "Registration" },
-                                             { "icon", "resources/icon.svg" } };
-  EXPECT_EQ(expected, views[0]);
-
-  ASSERT_TRUE(orvane::ExtensionType::isRegistered(views[0].at("class")));
-  QObject* object = orvane::ExtensionType::construct(views[0].at("class"));
-  ASSERT_TRUE(object);
-  EXPECT_EQ(views[0].at("class"), object->metaObject()->className());
-  EXPECT_TRUE(dynamic_cast<orvane::QtViewPart*>(object));
-  orvane::ExtensionType::destroy(object);
-
-  const QImage icon(":/" + SymbolicName + "/" + views[0].at("icon"));
-  EXPECT_FALSE(icon.isNull()) << "the icon is a drawable SVG among the resources";
+  coregistest::ExpectViewContribution(Frame);
 }
 
 TEST_F(QvrexCoregisPluginTest, QtPluginInfoReadsTheActivator)
 {
-  const QJsonObject metaData = coregistest::ReadQtPluginMetaData(CONTROL_LIBRARY);
-  ASSERT_FALSE(metaData.isEmpty()) << "qtplugininfo answered";
-  EXPECT_EQ("org_vrex_gui_qt_coregis_algorithmcontrol_Activator", metaData.value("className").toString());
-  EXPECT_EQ("org.commontk.pluginfw.pluginactivator", metaData.value("IID").toString());
+  coregistest::ExpectActivatorMetaData(Frame);
 }
 
 TEST_F(QvrexCoregisPluginTest, HelpCollectionIsAmongTheResources)
 {
-  QFile help(":/" + SymbolicName + "/resources/org_vrex_gui_qt_coregis_algorithm_control.qch");
-  ASSERT_TRUE(help.open(QIODevice::ReadOnly)) << "qhelpgenerator built the collection";
-  const QByteArray content = help.readAll();
-  EXPECT_TRUE(content.startsWith("SQLite format 3")) << "a compressed help file";
-  EXPECT_TRUE(content.contains("org.vrex.gui.qt.coregis.algorithm.control")) << "its namespace";
+  coregistest::ExpectHelpCollection(Frame);
 }
 } // namespace

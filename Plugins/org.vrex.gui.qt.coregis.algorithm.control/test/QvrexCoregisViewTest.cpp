@@ -63,23 +63,6 @@ itk::Euler3DTransform<double>::Pointer KnownRigid(const ImageType* image)
   return transform;
 }
 
-vrex::DataNode::Pointer AddNode(vrex::DataStorage* storage, const std::string& name, vrex::BaseData* data)
-{
-  auto node = vrex::DataNode::New();
-  node->SetName(name);
-  node->SetData(data);
-  storage->Add(node);
-  return node;
-}
-
-std::string DataProperty(const vrex::DataNode* node, const std::string& key)
-{
-  if (node == nullptr || node->GetData() == nullptr)
-    return "<no node>";
-  const vrex::BaseProperty::Pointer property = node->GetData()->GetProperty(key);
-  return property.IsNull() ? "<missing>" : property->GetValueAsString();
-}
-
 const crg::core::Registration<3, 3>* RegistrationOf(const vrex::DataNode* node)
 {
   const auto* wrapper = node != nullptr ? dynamic_cast<const vrex::CRGRegistrationWrapper*>(node->GetData()) : nullptr;
@@ -109,49 +92,6 @@ LogLines ReadLog(const QTextEdit* log)
       result.green << block.text();
   }
   return result;
-}
-
-bool IsRedBoldLine(const QTextEdit* log, const QString& text)
-{
-  for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next())
-  {
-    if (block.text().simplified() != text.simplified())
-      continue;
-    const QTextCharFormat format = block.begin().fragment().charFormat();
-    return format.foreground().color() == QColor("red") && format.fontWeight() >= QFont::Bold;
-  }
-  return false;
-}
-
-// Runs code on the first modal widget of type T that shows up. Polls from a
-// repeating timer, so it also fires inside the nested event loop of a modal
-// dialog. When nothing of type T shows up in time, the test fails and the
-// modal dialog that is up instead is rejected, so a test never hangs.
-template <class T>
-void WhenModal(std::function<void(T*)> action)
-{
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(timer, &QTimer::timeout, [timer, action, clock]() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<T*>(modal))
-    {
-      timer->stop();
-      timer->deleteLater();
-      action(dialog);
-    }
-    else if (clock.hasExpired(30000))
-    {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " showed up";
-      if (auto* other = qobject_cast<QDialog*>(modal))
-        other->reject();
-    }
-  });
-  timer->start();
 }
 
 class QvrexCoregisViewTest : public ::testing::Test
@@ -462,24 +402,13 @@ TEST_F(QvrexCoregisViewTest, BadInputsAreReportedStoreNothingAndTheNextRunSuccee
     else
     {
       // A library scanned and selected, then removed before it is loaded.
-      const QString name = QFileInfo(QString::fromStdString(
-                                       crg::testing::algorithmLibraryPath("MultiModal_translation_default")))
-                             .fileName();
-      ASSERT_TRUE(QFile::copy(AlgorithmFolder + "/" + name, folder.filePath(name)));
-      workbench->SetAlgorithmFolder(folder.path());
-      const QString chosen = workbench->ChooseInBrowser("MultiModal_translation_default");
-      ASSERT_FALSE(chosen.isEmpty());
-      ASSERT_EQ(chosen, view.SelectedName()->text());
-      ASSERT_TRUE(QFile::remove(folder.filePath(name)));
-      try
-      {
-        crg::deployment::openDeploymentDLL(folder.filePath(name).toStdString());
-      }
-      catch (const std::exception& e)
-      {
-        expectedText = QString::fromUtf8(e.what());
-      }
+      QString chosen;
+      expectedText = workbench->ChooseLibraryThenRemoveIt(
+        "MultiModal_translation_default",
+        QString::fromStdString(crg::testing::algorithmLibraryPath("MultiModal_translation_default")), folder.path(),
+        &chosen);
       ASSERT_FALSE(expectedText.isEmpty());
+      ASSERT_EQ(chosen, view.SelectedName()->text());
       QTest::mouseClick(view.Load(), Qt::LeftButton);
       EXPECT_EQ(loadedName, view.LoadedName()->text()) << "the loaded algorithm stays";
     }

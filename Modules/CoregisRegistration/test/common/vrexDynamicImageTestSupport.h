@@ -101,6 +101,23 @@ namespace vrex::testing
     }
     return sum / count;
   }
+
+  /** Intensity-weighted centre of the frame (world coordinates). */
+  inline itk::Vector<double, 3> centreOfMass(const FloatFrame* image)
+  {
+    itk::ImageRegionConstIteratorWithIndex<FloatFrame> it(image, image->GetLargestPossibleRegion());
+    itk::Vector<double, 3> sum;
+    sum.Fill(0.0);
+    double weight = 0.0;
+    for (; !it.IsAtEnd(); ++it)
+    {
+      itk::Point<double, 3> p;
+      image->TransformIndexToPhysicalPoint(it.GetIndex(), p);
+      sum += p.GetVectorFromOrigin() * static_cast<double>(it.Get());
+      weight += it.Get();
+    }
+    return sum / weight;
+  }
 } // namespace vrex::testing
 
 #endif

@@ -1,0 +1,302 @@
+#ifndef COREGISVIEWTESTSUPPORT_H
+#define COREGISVIEWTESTSUPPORT_H
+
+// The registration run views as a user meets them: the core helper, the
+// browser (when the build has it) and the view plug-ins loaded into the
+// offscreen workbench, the browser pointed at one algorithm folder, and the
+// tools the view tests share: widgets found by their object names, error
+// records of the toolkit log, spinning the event loop while jobs run,
+// driving modal dialogs and reading the views' rich-text logs.
+//
+// Needs the compile definitions CORE_HELPER_LIBRARY (and BROWSER_LIBRARY
+// when the build has the browser plug-in).
+
+#include <CoregisBrowserConstants.h>
+#include <vrexCRGAlgorithmInfoSelection.h>
+
+#include <crgDeploymentDLLAccess.h>
+#include <crgDeploymentDLLDirectoryBrowser.h>
+
+#include <vrexDataNode.h>
+#include <vrexDataStorage.h>
+#include <vrexIPreferences.h>
+#include <vrexLogBackendBase.h>
+#include <vrexLogBackendRegistry.h>
+#include <vrexRecordingStatusBarImplementation.h>
+#include <vrexWorkbenchHarness.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace coregistest
+{
+const QString BrowserViewId = "org.vrex.views.coregis.algorithm.browser";
+
+// Records the toolkit log's error records.
+class ErrorLogRecorder : public vrex::LogBackendBase
+{
+public:
+  ErrorLogRecorder() { vrex::RegisterBackend(this); }
+  ~ErrorLogRecorder() override { vrex::UnregisterBackend(this); }
+  void ProcessMessage(const vrex::LogMessage& message) override
+  {
+    if (message.level != vrex::LogLevel::Error)
+      return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Errors.push_back(message.message);
+  }
+  OutputType GetOutputType() const override { return static_cast<OutputType>(7); }
+  std::vector<std::string> Errors() const
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Errors;
+  }
+
+private:
+  mutable std::mutex m_Mutex;
+  std::vector<std::string> m_Errors;
+};
+
+// The widget of that object name below the form widget of that name.
+template <class T>
+T* Find(const QString& formName, const QString& name)
+{
+  for (QWidget* widget : QApplication::allWidgets())
+  {
+    if (widget->objectName() == formName)
+    {
+      if (T* child = widget->findChild<T*>(name))
+        return child;
+    }
+  }
+  return nullptr;
+}
+
+// Spins the event loop until the condition holds; false after the timeout.
+inline bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 180000)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition())
+  {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// Spins until no job of the application-wide pool runs any more (jobs
+// whose result signals block on the GUI thread need the spinning).
+inline bool SpinUntilPoolIdle(int timeoutMs = 180000)
+{
+  return SpinUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, timeoutMs);
+}
+
+// Runs code on the first modal widget of type T that shows up. Polls from a
+// repeating timer, so it also fires inside the nested event loop of a modal
+// dialog. When nothing of type T shows up in time, the test fails and the
+// modal dialog that is up instead is rejected, so a test never hangs.
+template <class T>
+void WhenModal(std::function<void(T*)> action)
+{
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(timer, &QTimer::timeout, [timer, action, clock]() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<T*>(modal))
+    {
+      timer->stop();
+      timer->deleteLater();
+      action(dialog);
+    }
+    else if (clock.hasExpired(30000))
+    {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " showed up";
+      if (auto* other = qobject_cast<QDialog*>(modal))
+        other->reject();
+    }
+  });
+  timer->start();
+}
+
+// The widget of that object name in the form, with a test failure when it is missing.
+template <class T>
+T* FindInForm(const QString& formName, const char* name)
+{
+  T* widget = Find<T>(formName, name);
+  EXPECT_TRUE(widget) << name;
+  return widget;
+}
+
+// Whether the log holds the text as a line in red bold.
+inline bool IsRedBoldLine(const QTextEdit* log, const QString& text)
+{
+  for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next())
+  {
+    if (block.text().simplified() != text.simplified())
+      continue;
+    const QTextCharFormat format = block.begin().fragment().charFormat();
+    return format.foreground().color() == QColor("red") && format.fontWeight() >= QFont::Bold;
+  }
+  return false;
+}
+
+inline vrex::DataNode::Pointer AddNode(vrex::DataStorage* storage, const std::string& name, vrex::BaseData* data,
+                                       vrex::DataNode* parent = nullptr)
+{
+  auto node = vrex::DataNode::New();
+  node->SetName(name);
+  node->SetData(data);
+  storage->Add(node, parent);
+  return node;
+}
+
+// The string value of a property of the node's data, "<missing>" without it.
+inline std::string DataProperty(const vrex::DataNode* node, const std::string& key)
+{
+  if (node == nullptr || node->GetData() == nullptr)
+    return "<no node>";
+  const vrex::BaseProperty::Pointer property = node->GetData()->GetProperty(key);
+  return property.IsNull() ? "<missing>" : property->GetValueAsString();
+}
+
+// The harness with the core helper, the browser and the given view
+// plug-ins, the browser's preferences pointing at one algorithm folder.
+class RunViewWorkbench
+{
+public:
+  RunViewWorkbench(const QString& algorithmFolder, const QStringList& viewLibraries)
+  {
+    harness.reset(new vrex::testing::WorkbenchHarness);
+    vrex::IPreferences* node = harness->Preferences()->Node(CoregisBrowserConstants::VIEW_ID);
+    node->PutBool(CoregisBrowserConstants::LOAD_FROM_APPLICATION_DIR, false);
+    node->Put(CoregisBrowserConstants::CRXG_DIRECTORIES_NODE_NAME, algorithmFolder.toStdString());
+    m_Folder = algorithmFolder;
+    QStringList libraries = { CORE_HELPER_LIBRARY };
+#ifdef BROWSER_LIBRARY
+    libraries << BROWSER_LIBRARY;
+#endif
+    libraries << viewLibraries;
+    for (const QString& library : libraries)
+      EXPECT_TRUE(harness->LoadPlugin(library)) << harness->Problems().join("\n").toStdString();
+  }
+
+  void SetAlgorithmFolder(const QString& folder)
+  {
+    m_Folder = folder;
+    harness->Preferences()
+      ->Node(CoregisBrowserConstants::VIEW_ID)
+      ->Put(CoregisBrowserConstants::CRXG_DIRECTORIES_NODE_NAME, folder.toStdString());
+    harness->ProcessEvents();
+  }
+
+  // The user's choice of the library "<prefix>VREX_<libraryName><suffix>" of
+  // the algorithm folder: the browser is opened, rescanned and the row of
+  // the library's algorithm clicked. Without the browser plug-in in the
+  // build, the folder is scanned by the deployment as the browser does and
+  // the record is posted as the browser's selection. Answers the name part
+  // of the algorithm's UID (empty when the choice failed).
+  QString ChooseInBrowser(const QString& libraryName)
+  {
+    auto scanner = crg::deployment::DLLDirectoryBrowser::New();
+    scanner->addDLLSearchLocation(m_Folder.toStdString());
+    scanner->update();
+    crg::deployment::DLLInfo::ConstPointer record;
+    for (const auto& info : scanner->getLibraryInfos())
+    {
+      if (QFileInfo(QString::fromStdString(info->getLibraryFilePath())).fileName().contains("VREX_" + libraryName + "."))
+        record = info.GetPointer();
+    }
+    if (record.IsNull())
+      return QString();
+    const QString algorithmName = QString::fromStdString(record->getAlgorithmUID()->getName());
+#ifndef BROWSER_LIBRARY
+    harness->PostSelection(BrowserViewId, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(record)));
+    harness->ProcessEvents();
+    return algorithmName;
+#else
+    if (harness->OpenView(BrowserViewId).IsNull())
+      return QString();
+    auto* rescan = Find<QPushButton>("CoregisBrowserControls", "m_pbSearchFolder");
+    auto* tree = Find<QTreeView>("CoregisBrowserControls", "m_algoTreeView");
+    if (rescan == nullptr || tree == nullptr)
+      return QString();
+    QTest::mouseClick(rescan, Qt::LeftButton);
+    harness->ProcessEvents();
+    const QModelIndexList found =
+      tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, algorithmName, 1, Qt::MatchExactly);
+    if (found.isEmpty())
+      return QString();
+    tree->scrollTo(found.front());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(found.front()).center());
+    harness->ProcessEvents();
+    return algorithmName;
+#endif
+  }
+
+  // A library that disappears after the browser's scan: the library file
+  // (libraryPath, of the algorithm libraryName) is copied into the folder,
+  // which becomes the browser's search location, the copy's algorithm is
+  // chosen in the browser, and the copy is removed again. Answers the text
+  // of the exception the deployment raises for the removed file; empty when
+  // a step failed. chosenName gets the name the choice answered.
+  QString ChooseLibraryThenRemoveIt(const QString& libraryName, const QString& libraryPath, const QString& folder,
+                                    QString* chosenName)
+  {
+    const QString copy = folder + "/" + QFileInfo(libraryPath).fileName();
+    if (!QFile::copy(libraryPath, copy))
+      return QString();
+    SetAlgorithmFolder(folder);
+    *chosenName = ChooseInBrowser(libraryName);
+    if (chosenName->isEmpty() || !QFile::remove(copy))
+      return QString();
+    try
+    {
+      crg::deployment::openDeploymentDLL(copy.toStdString());
+    }
+    catch (const std::exception& e)
+    {
+      return QString::fromUtf8(e.what());
+    }
+    return QString();
+  }
+
+  bool OpenView(const QString& viewId) { return harness->OpenView(viewId).IsNotNull(); }
+
+  std::vector<std::string> StatusErrors() const
+  {
+    return harness->StatusBar()->GetTexts(vrex::RecordingStatusBarImplementation::Kind::Error);
+  }
+
+  std::unique_ptr<vrex::testing::WorkbenchHarness> harness;
+
+private:
+  QString m_Folder;
+};
+} // namespace coregistest
+
+#endif
