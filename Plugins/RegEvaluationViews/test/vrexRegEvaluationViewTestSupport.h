@@ -93,12 +93,13 @@ namespace vrex::testing
     return node;
   }
 
-  // The head, its moved copy and the registration that undoes the move, with provenance.
+  // The head at the spacing (mm), its moved copy and the registration that undoes the move,
+  // with provenance.
   struct HeadScene
   {
-    HeadScene()
+    explicit HeadScene(double spacing = 4.0)
     {
-      head = readDownsampled<HeadImage>(HeadPath, 4.0);
+      head = readDownsampled<HeadImage>(HeadPath, spacing);
       transform = KnownRigid(head);
       moved = MoveHead(head, transform);
       target = ImageNode(head, "head");

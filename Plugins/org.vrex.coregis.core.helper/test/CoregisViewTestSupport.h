@@ -112,6 +112,24 @@ inline bool SpinUntilPoolIdle(int timeoutMs = 180000)
   return SpinUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, timeoutMs);
 }
 
+// Presses the view's start button and spins until the view is idle again
+// and no job of the pool runs any more; then the pending events are handled.
+inline ::testing::AssertionResult StartAndWait(QPushButton* start, const std::function<bool()>& idle,
+                                               vrex::testing::WorkbenchHarness& harness)
+{
+  if (!start->isEnabled())
+    return ::testing::AssertionFailure() << "Start is disabled";
+  QTest::mouseClick(start, Qt::LeftButton);
+  if (idle())
+    return ::testing::AssertionFailure() << "the view did not start working";
+  if (!SpinUntil(idle))
+    return ::testing::AssertionFailure() << "the view did not become idle again";
+  if (!SpinUntilPoolIdle())
+    return ::testing::AssertionFailure() << "a job of the pool still runs";
+  harness.ProcessEvents();
+  return ::testing::AssertionSuccess();
+}
+
 // Runs code on the first modal widget of type T that shows up. Polls from a
 // repeating timer, so it also fires inside the nested event loop of a modal
 // dialog. When nothing of type T shows up in time, the test fails and the

@@ -141,12 +141,7 @@ protected:
   // Presses Start and spins until the view is idle and no job runs.
   void StartAndWait()
   {
-    ASSERT_TRUE(view.Start()->isEnabled());
-    QTest::mouseClick(view.Start(), Qt::LeftButton);
-    EXPECT_FALSE(view.Idle());
-    ASSERT_TRUE(SpinUntil([this] { return view.Idle(); }));
-    ASSERT_TRUE(SpinUntilPoolIdle());
-    workbench->harness->ProcessEvents();
+    ASSERT_TRUE(coregistest::StartAndWait(view.Start(), [this] { return view.Idle(); }, *workbench->harness));
   }
 
   std::unique_ptr<CoregisWorkbench> workbench;
