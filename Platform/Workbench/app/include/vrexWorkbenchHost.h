@@ -64,8 +64,10 @@ public:
   // are listed in Problems() and the others run), auto-load modules, menus.
   // The window is not shown yet.
   void Start();
-  // Shows the main window and opens the standard display editor, the data
-  // manager, the intro and the views and editor of the options.
+  // Shows the main window and opens the data manager, the views open when
+  // the workbench last closed, the perspective shown then (else the default
+  // one) with its stored layout, the standard display editor, the intro and
+  // the views and editor of the options.
   void ShowWindow();
   // Opens the view, or brings the open one to the front; null (and a
   // problem) when it cannot be opened.
@@ -81,10 +83,11 @@ public:
   // the views to them; a damaged scene is reported and adds nothing. The
   // number of nodes added, -1 on failure.
   int LoadScene(const QString& directory);
-  // The closing order: the workbench closes (the intro first, then views and
-  // editors, while the storage still exists), the thread pool's jobs finish
-  // while events are processed (their results reach the GUI thread), then the
-  // plug-ins stop and the preferences are written. False when already done.
+  // The closing order: the open views are recorded for the next start, the
+  // workbench closes (the intro first, then views and editors, while the
+  // storage still exists), the thread pool's jobs finish while events are
+  // processed (their results reach the GUI thread), then the plug-ins stop
+  // and the preferences are written. False when already done.
   bool Shutdown();
 
   QMainWindow* GetMainWindow() const;

@@ -66,6 +66,8 @@ namespace
 const char* const DataManagerClass = "QvrexDataManagerView";
 // The data manager's width in a window without a stored layout.
 const int DataManagerWidth = 280;
+// The state-store key of the views open when the workbench closed (ids, one a line).
+const char* const OpenViewsKey = "openViews";
 
 QString stateName(ctkPlugin::State state)
 {
@@ -296,6 +298,19 @@ void WorkbenchHost::ShowWindow()
   // layout it had then.
   if (QDockWidget* dataManager = d->presentation->FindDock(QvrexDataManagerView::VIEW_ID))
     d->window->resizeDocks({dataManager}, {DataManagerWidth}, Qt::Horizontal);
+  // The views open when the workbench closed come back before the
+  // perspective's layout is restored, which then places and shows or hides
+  // them as they were. A view whose plug-in is gone is left out.
+  QSet<QString> knownViews;
+  for (const auto& element :
+       d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(orvane::ExtensionPoints::Views))
+    knownViews.insert(element->GetAttribute("id"));
+  const QString openViews = QString::fromUtf8(d->workbench->GetStateStore()->Read(OpenViewsKey));
+  for (const QString& id : openViews.split('\n', Qt::SkipEmptyParts))
+  {
+    if (knownViews.contains(id))
+      page->ShowView(id);
+  }
   const QString lastPerspective = d->workbench->GetLastActivePerspective();
   d->workbench->ShowPerspective(lastPerspective.isEmpty() ? d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective()
                                                           : lastPerspective,
@@ -372,7 +387,17 @@ bool WorkbenchHost::Shutdown()
   if (d->workbench)
   {
     if (orvane::IWorkbenchPage::Pointer page = GetPage())
+    {
       page->RemovePartListener(d->partListener.get());
+      QStringList openViews;
+      for (const orvane::IViewPart::Pointer& view : page->GetViews())
+      {
+        const QString id = view->GetSite()->GetId();
+        if (id != QvrexDataManagerView::VIEW_ID)
+          openViews.append(id);
+      }
+      d->workbench->GetStateStore()->Write(OpenViewsKey, openViews.join('\n').toUtf8());
+    }
     d->workbench->Close();
     d->setUp->Detach();
   }

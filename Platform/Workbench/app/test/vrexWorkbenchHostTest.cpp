@@ -518,19 +518,24 @@ TEST_F(WorkbenchHostTest, AViewClosedAndOpenedAgainComesBackWhereTheUserLeftIt)
   EXPECT_EQ(window->dockWidgetArea(presentation->FindDock("org.vrex.test.host.views.second")), Qt::LeftDockWidgetArea);
 }
 
-TEST_F(WorkbenchHostTest, APerspectiveLeftInOneRunButUnknownInTheNextStartsTheDefault)
+TEST_F(WorkbenchHostTest, WhatAPluginGoneSinceTheLastRunBroughtIsLeftOutAtTheNextStart)
 {
   vrex::WorkbenchHost::Options options = TestOptions();
   auto host = StartHost(options);
+  ASSERT_TRUE(host->ShowView("org.vrex.test.host.views.plain"));
   ASSERT_TRUE(host->GetWorkbench()->ShowPerspective("org.vrex.test.host.perspectives.plain",
                                                     host->GetWorkbench()->GetActiveWorkbenchWindow()));
   ASSERT_TRUE(host->Shutdown());
   host.reset();
 
-  // The plug-in that brought the perspective is gone.
+  // Its perspective and its view were left open; the default perspective
+  // and no view but the data manager, with nothing to report.
   options.pluginPaths.clear();
   host = StartHost(options);
   EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.default");
+  ASSERT_EQ(host->GetPage()->GetViews().size(), 1);
+  EXPECT_EQ(host->GetPage()->GetViews().front()->GetSite()->GetId(), "org.vrex.views.datamanager");
+  EXPECT_TRUE(host->GetWorkbench()->GetProblems().isEmpty()) << host->GetWorkbench()->GetProblems().join('\n').toStdString();
 }
 
 // Run as a child by ThePerspectiveAndLayoutLeftInOneRunAreRestoredInTheNext,
@@ -553,6 +558,7 @@ TEST(WorkbenchHostProcess, Role)
   QMenu* perspectives = host->GetMenu("perspective");
   ASSERT_NE(perspectives, nullptr);
   const QString plainView = "org.vrex.test.host.views.plain";
+  const QString secondView = "org.vrex.test.host.views.second";
   QApplication::processEvents();
   if (std::string(role) == "first")
   {
@@ -560,13 +566,18 @@ TEST(WorkbenchHostProcess, Role)
     // No stored layout: the data manager on the left, wide enough for names.
     EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::LeftDockWidgetArea);
     EXPECT_NEAR(dataManager->width(), 280, 20);
-    // The user moves it to the right and widens it, opens a view and puts
-    // it at the top, then ends in the editor perspective.
+    // The user moves it to the right and widens it, opens two views, puts
+    // one at the top and closes it, the other at the bottom, and ends in
+    // the editor perspective.
     window->addDockWidget(Qt::RightDockWidgetArea, dataManager);
     window->resizeDocks({dataManager}, {450}, Qt::Horizontal);
     ASSERT_TRUE(host->ShowView(plainView));
+    ASSERT_TRUE(host->ShowView(secondView));
     window->addDockWidget(Qt::TopDockWidgetArea, presentation->FindDock(plainView));
+    window->addDockWidget(Qt::BottomDockWidgetArea, presentation->FindDock(secondView));
     QApplication::processEvents();
+    presentation->FindDock(plainView)->close();
+    QTRY_VERIFY(!host->GetPage()->FindView(plainView));
     ASSERT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
     ASSERT_NEAR(dataManager->width(), 450, 20);
     perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.editor")->trigger();
@@ -574,16 +585,24 @@ TEST(WorkbenchHostProcess, Role)
   }
   else
   {
-    // It starts where the user left it; the default perspective keeps its
-    // layout, also for the view opened only now.
+    // It starts where the user left it: the editor perspective, with the
+    // view that was open (hidden there).
     EXPECT_EQ(host->GetPage()->GetPerspective()->GetId(), "org.vrex.vrexworkbench.perspectives.editor");
     EXPECT_FALSE(dataManager->isVisible());
+    ASSERT_TRUE(host->GetPage()->FindView(secondView));
+    QDockWidget* second = presentation->FindDock(secondView);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(host->GetPage()->FindView(plainView));
+    // The default perspective keeps its layout, also for the view closed
+    // then and opened only now.
     perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.default")->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(dataManager->isVisible());
     EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
     EXPECT_NEAR(dataManager->width(), 450, 20);
-    EXPECT_FALSE(host->GetPage()->FindView(plainView));
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(window->dockWidgetArea(second), Qt::BottomDockWidgetArea);
     ASSERT_TRUE(host->ShowView(plainView));
     QDockWidget* plain = presentation->FindDock(plainView);
     ASSERT_NE(plain, nullptr);
@@ -610,7 +629,7 @@ TEST(WorkbenchHostProcesses, ThePerspectiveAndLayoutLeftInOneRunAreRestoredInThe
     EXPECT_EQ(child.exitCode(), 0) << role << "\n" << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << role << "\n" << output.toStdString();
     // Both are in the file after the first run.
-    for (const char* key : {"perspective.org.vrex.vrexworkbench.perspectives.default", "activePerspective"})
+    for (const char* key : {"perspective.org.vrex.vrexworkbench.perspectives.default", "activePerspective", "openViews"})
       EXPECT_NE(storedValue(file, "org.orvane.ui.workbench", key).left(1), "<") << role << " " << key;
   }
 }
