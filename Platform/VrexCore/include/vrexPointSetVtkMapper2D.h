@@ -1,13 +1,7 @@
 #ifndef VREXPOINTSETVTKMAPPER2D_H
 #define VREXPOINTSETVTKMAPPER2D_H
 
-#include "vrexLocalStorageHandler.h"
-#include "vrexVtkMapper.h"
-
-#include <vtkSmartPointer.h>
-
-class vtkActor;
-class vtkPolyData;
+#include "vrexPointSetVtkMapperBase.h"
 
 namespace vrex
 {
@@ -16,36 +10,19 @@ namespace vrex
 // slice thickness of the renderer's current plane, in the node's "color"
 // and "opacity", lifted in front of the plane by the node's "layer" (a
 // little above images of the same layer). GUI thread only.
-class VREXCORE_EXPORT PointSetVtkMapper2D : public VtkMapper
+class VREXCORE_EXPORT PointSetVtkMapper2D : public PointSetVtkMapperBase
 {
 public:
-  vrexClassMacro(PointSetVtkMapper2D, VtkMapper);
+  vrexClassMacro(PointSetVtkMapper2D, PointSetVtkMapperBase);
   vrexNewMacro(Self);
-
-  vtkProp* GetVtkProp(BaseRenderer* renderer) override;
-  void GenerateDataForRenderer(BaseRenderer* renderer) override;
-  void ResetMapper(BaseRenderer* renderer) override;
-
-  // The points drawn by the last update for the renderer.
-  vtkIdType GetNumberOfDrawnPoints(BaseRenderer* renderer);
 
 protected:
   PointSetVtkMapper2D();
   ~PointSetVtkMapper2D() override;
 
-  struct LocalStorage : public Mapper::BaseLocalStorage
-  {
-    LocalStorage();
-    ~LocalStorage() override;
-    vtkSmartPointer<vtkPolyData> polyData;
-    vtkSmartPointer<vtkActor> actor;
-    vtkIdType drawnPoints = 0;
-  };
-  LocalStorageHandler<LocalStorage> m_LSH;
-
-private:
-  PointSetVtkMapper2D(const PointSetVtkMapper2D&) = delete;
-  PointSetVtkMapper2D& operator=(const PointSetVtkMapper2D&) = delete;
+  bool BuildGlyphs(BaseRenderer* renderer, const PointSet& pointSet, int timeStep, float pointSize,
+                   vtkPolyData* polyData, vtkIdType& drawn) override;
+  void SetUpActor(vtkActor* actor) override;
 };
 } // namespace vrex
 

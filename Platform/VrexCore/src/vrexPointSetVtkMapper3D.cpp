@@ -1,74 +1,28 @@
 #include "vrexPointSetVtkMapper3D.h"
 
-#include "vrexBaseRenderer.h"
-#include "vrexDataNode.h"
 #include "vrexPointSet.h"
 
-#include <vtkActor.h>
 #include <vtkAppendPolyData.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkSphereSource.h>
 
 namespace vrex
 {
-PointSetVtkMapper3D::LocalStorage::LocalStorage()
-  : polyData(vtkSmartPointer<vtkPolyData>::New())
-  , actor(vtkSmartPointer<vtkActor>::New())
-{
-  auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-  mapper->SetInputData(polyData);
-  mapper->ScalarVisibilityOff();
-  actor->SetMapper(mapper);
-}
-
-PointSetVtkMapper3D::LocalStorage::~LocalStorage() = default;
-
 PointSetVtkMapper3D::PointSetVtkMapper3D() = default;
 PointSetVtkMapper3D::~PointSetVtkMapper3D() = default;
 
-vtkProp* PointSetVtkMapper3D::GetVtkProp(BaseRenderer* renderer)
+bool PointSetVtkMapper3D::BuildGlyphs(BaseRenderer*, const PointSet& pointSet, int timeStep, float pointSize,
+                                      vtkPolyData* polyData, vtkIdType& drawn)
 {
-  LocalStorage* storage = m_LSH.GetLocalStorage(renderer);
-  return storage ? storage->actor.GetPointer() : nullptr;
-}
-
-vtkIdType PointSetVtkMapper3D::GetNumberOfDrawnPoints(BaseRenderer* renderer)
-{
-  LocalStorage* storage = m_LSH.GetLocalStorage(renderer);
-  return storage ? storage->drawnPoints : 0;
-}
-
-void PointSetVtkMapper3D::ResetMapper(BaseRenderer* renderer)
-{
-  if (LocalStorage* storage = m_LSH.GetLocalStorage(renderer))
-  {
-    storage->actor->VisibilityOff();
-    storage->drawnPoints = 0;
-  }
-}
-
-void PointSetVtkMapper3D::GenerateDataForRenderer(BaseRenderer* renderer)
-{
-  LocalStorage* storage = m_LSH.GetLocalStorage(renderer);
-  DataNode* node = GetDataNode();
-  const auto* pointSet = dynamic_cast<const PointSet*>(GetData());
-  if (!storage || !node || !pointSet)
-  {
-    ResetMapper(renderer);
-    return;
-  }
-  float size = 2.0f;
-  node->GetFloatProperty("pointsize", size, renderer);
   auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-  vtkIdType drawn = 0;
-  const auto end = pointSet->End(static_cast<int>(GetTimestep()));
-  for (auto it = pointSet->Begin(static_cast<int>(GetTimestep())); it != end; ++it)
+  drawn = 0;
+  const auto end = pointSet.End(timeStep);
+  for (auto it = pointSet.Begin(timeStep); it != end; ++it)
   {
     const Point3D world = it->Value();
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetCenter(world[0], world[1], world[2]);
-    sphere->SetRadius(0.5 * size);
+    sphere->SetRadius(0.5 * pointSize);
     sphere->SetThetaResolution(16);
     sphere->SetPhiResolution(16);
     append->AddInputConnection(sphere->GetOutputPort());
@@ -77,15 +31,12 @@ void PointSetVtkMapper3D::GenerateDataForRenderer(BaseRenderer* renderer)
   if (drawn > 0)
   {
     append->Update();
-    storage->polyData->DeepCopy(append->GetOutput());
+    polyData->DeepCopy(append->GetOutput());
   }
   else
   {
-    storage->polyData->Initialize();
+    polyData->Initialize();
   }
-  storage->polyData->Modified();
-  storage->drawnPoints = drawn;
-  ApplyColorAndOpacityProperties(renderer, storage->actor);
-  storage->actor->SetVisibility(drawn > 0);
+  return true;
 }
 } // namespace vrex
