@@ -44,10 +44,18 @@ QvrexRegEvaluationViewState::QvrexRegEvaluationViewState(QvrexSingleNodeSelectio
 }
 
 void QvrexRegEvaluationViewState::SetUpSelectors(vrex::DataStorage* storage,
-                                                 const QvrexRegEvaluationSelectorTexts& registration,
-                                                 const QvrexRegEvaluationSelectorTexts& moving,
-                                                 const QvrexRegEvaluationSelectorTexts& target)
+                                                 const QvrexRegEvaluationSelectorTexts& registration)
 {
+  QvrexRegEvaluationSelectorTexts moving;
+  moving.invalidInfo = "Select moving image.";
+  moving.popUpTitle = "Select moving image.";
+  moving.popUpHint =
+    "Select the moving image for the evaluation. This is the image that will be mapped by the registration.";
+  QvrexRegEvaluationSelectorTexts target;
+  target.invalidInfo = "Select target image.";
+  target.popUpTitle = "Select target image.";
+  target.popUpHint = "Select the target image for the evaluation.";
+
   Configure(registrationSelector, storage, registration);
   Configure(movingSelector, storage, moving);
   Configure(targetSelector, storage, target);

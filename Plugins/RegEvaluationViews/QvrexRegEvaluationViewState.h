@@ -6,17 +6,19 @@
 // evaluation helper node and the crosshair position it shows. Compiled into
 // each of the two plug-ins (they do not link each other).
 
+#include <QvrexSingleNodeSelectionWidget.h>
+
 #include <vrexDataNode.h>
 #include <vrexDataStorage.h>
 #include <vrexPoint.h>
 
+#include <QList>
 #include <QString>
 
 #include <string>
 
 class QCheckBox;
 class QvrexRegEvalSettingsWidget;
-class QvrexSingleNodeSelectionWidget;
 
 namespace vrex
 {
@@ -44,12 +46,20 @@ public:
                               QvrexSingleNodeSelectionWidget* movingSelector,
                               QvrexSingleNodeSelectionWidget* targetSelector, QCheckBox* autoSelect);
 
-  // Storage, optional flag and texts of each selector, the auto-select box
-  // checked, and the node predicates (registrations; images for both image
-  // selectors).
-  void SetUpSelectors(vrex::DataStorage* storage, const QvrexRegEvaluationSelectorTexts& registration,
-                      const QvrexRegEvaluationSelectorTexts& moving, const QvrexRegEvaluationSelectorTexts& target);
+  // Storage, optional flag and texts of each selector (the registration
+  // selector's are the view's, the image selectors' are the same in both
+  // views), the auto-select box checked, and the node predicates
+  // (registrations; images for both image selectors).
+  void SetUpSelectors(vrex::DataStorage* storage, const QvrexRegEvaluationSelectorTexts& registration);
   void ConfigureNodePredicates();
+
+  // Connects the selection change of the three selectors to the view's slot.
+  template <class TView>
+  void ConnectSelectors(TView* view, void (TView::*slot)(QList<vrex::DataNode::Pointer>))
+  {
+    for (QvrexSingleNodeSelectionWidget* selector : { registrationSelector, movingSelector, targetSelector })
+      QObject::connect(selector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, view, slot);
+  }
 
   // Holds the storage's node of that name as helper node when it is an
   // evaluation helper left by an earlier view (evaluation object as data,

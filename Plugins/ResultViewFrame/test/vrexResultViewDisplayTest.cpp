@@ -6,6 +6,7 @@
 // checked at world points projected into the window.
 #include "vrexRegEvaluationViewTestSupport.h"
 #include "vrexRegVisTestSupport.h"
+#include "vrexResultViewFormTestSupport.h"
 
 #include <QvrexAbstractMultiWidget.h>
 #include <QvrexRenderWindow.h>
@@ -145,10 +146,7 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->GetMultiWidget()->window()));
     ASSERT_TRUE(harness.OpenView(viewId)) << harness.Problems().join("\n").toStdString();
     harness.ProcessEvents();
-    controls = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == formName)
-        controls = widget;
+    controls = vrex::testing::FindForm(formName);
     ASSERT_NE(controls, nullptr);
     ASSERT_EQ(harness.GetActiveRenderWindowPart(), editor) << "the view draws into the display editor";
   }
@@ -156,9 +154,7 @@ protected:
   template <class T>
   T* Get(const char* name) const
   {
-    T* widget = controls->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return vrex::testing::FormChild<T>(controls, name);
   }
 
   void Select(const char* selector, vrex::DataNode* node)
@@ -435,6 +431,15 @@ bool IsHead(float value)
 class RegistrationEvaluatorDisplayTest : public ResultViewDisplayTest
 {
 protected:
+  // A node of the image, shown only through the evaluation, in the storage.
+  vrex::DataNode::Pointer AddHidden(const HeadImage* image, const std::string& name)
+  {
+    vrex::DataNode::Pointer node = vrex::testing::ImageNode(image, name);
+    ShowThroughEvaluationOnly(node);
+    storage->Add(node);
+    return node;
+  }
+
   void OpenEvaluator()
   {
     Open(EVALUATOR_PLUGIN_FILE, "org.vrex.views.coregis.evaluator", "CoregisRegistrationEvaluatorControls");
@@ -496,12 +501,8 @@ TEST_F(RegistrationEvaluatorDisplayTest, CheckerboardFieldsAlternateBetweenTheIm
   const auto count = head->GetLargestPossibleRegion().GetNumberOfPixels();
   for (itk::SizeValueType i = 0; i < count; ++i)
     inverted->GetBufferPointer()[i] = 255.0f - std::min(255.0f, std::max(0.0f, head->GetBufferPointer()[i]));
-  auto target = vrex::testing::ImageNode(head, "head");
-  auto moving = vrex::testing::ImageNode(inverted, "inverted head");
-  ShowThroughEvaluationOnly(target);
-  ShowThroughEvaluationOnly(moving);
-  storage->Add(target);
-  storage->Add(moving);
+  auto target = AddHidden(head, "head");
+  auto moving = AddHidden(inverted, "inverted head");
   OpenEvaluator();
   Select("movingNodeSelector", moving);
   Select("targetNodeSelector", target);
@@ -558,12 +559,8 @@ TEST_F(RegistrationEvaluatorDisplayTest, ManipulatorOverlayFollowsTheTranslation
   resample->UseReferenceImageOn();
   resample->Update();
   const HeadImage::Pointer moved = resample->GetOutput();
-  auto target = vrex::testing::ImageNode(head, "head");
-  auto moving = vrex::testing::ImageNode(moved, "moved head");
-  ShowThroughEvaluationOnly(target);
-  ShowThroughEvaluationOnly(moving);
-  storage->Add(target);
-  storage->Add(moving);
+  auto target = AddHidden(head, "head");
+  auto moving = AddHidden(moved, "moved head");
   Open(MANIPULATOR_PLUGIN_FILE, "org.vrex.views.coregis.manipulator", "CoregisRegistrationManipulatorControls");
   Select("movingNodeSelector", moving);
   Select("targetNodeSelector", target);

@@ -38,25 +38,13 @@ void QvrexCoregisRegistrationEvaluator::CreateQtPartControl(QWidget* parent)
   registration.popUpTitle = "Select registration.";
   registration.popUpHint = "Select a registration object that should be evaluated. If no registration is selected, "
                            "identity will be assumed for evaluation.";
-  QvrexRegEvaluationSelectorTexts moving;
-  moving.invalidInfo = "Select moving image.";
-  moving.popUpTitle = "Select moving image.";
-  moving.popUpHint =
-    "Select the moving image for the evaluation. This is the image that will be mapped by the registration.";
-  QvrexRegEvaluationSelectorTexts target;
-  target.invalidInfo = "Select target image.";
-  target.popUpTitle = "Select target image.";
-  target.popUpHint = "Select the target image for the evaluation.";
-  m_State->SetUpSelectors(m_Storage, registration, moving, target);
+  m_State->SetUpSelectors(m_Storage, registration);
 
   connect(m_Controls.pbEval, &QPushButton::clicked, this, &QvrexCoregisRegistrationEvaluator::OnEvalBtnPushed);
   connect(m_Controls.pbStop, &QPushButton::clicked, this, &QvrexCoregisRegistrationEvaluator::OnStopBtnPushed);
   connect(m_Controls.evalSettings, &QvrexRegEvalSettingsWidget::SettingsChanged, this,
           &QvrexCoregisRegistrationEvaluator::OnSettingsChanged);
-  for (QvrexSingleNodeSelectionWidget* selector :
-       { m_Controls.registrationNodeSelector, m_Controls.movingNodeSelector, m_Controls.targetNodeSelector })
-    connect(selector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
-            &QvrexCoregisRegistrationEvaluator::OnNodeSelectionChanged);
+  m_State->ConnectSelectors(this, &QvrexCoregisRegistrationEvaluator::OnNodeSelectionChanged);
 
   m_SliceChangeListener.RenderWindowPartActivated(GetRenderWindowPart(vrex::WorkbenchUtil::OPEN));
   connect(&m_SliceChangeListener, &QvrexSliceNavigationListener::SliceChanged, this,

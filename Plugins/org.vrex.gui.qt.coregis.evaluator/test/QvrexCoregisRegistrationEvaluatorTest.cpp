@@ -3,6 +3,7 @@
 // registration that undoes the move, with provenance.
 #include "QvrexCoregisRegistrationEvaluator.h"
 #include "vrexRegEvaluationViewTestSupport.h"
+#include "vrexResultViewFormTestSupport.h"
 
 #include <QvrexRegEvalSettingsWidget.h>
 
@@ -49,10 +50,7 @@ protected:
   {
     view = dynamic_cast<QvrexCoregisRegistrationEvaluator*>(harness.OpenView(ViewId).GetPointer());
     ASSERT_NE(view, nullptr) << harness.Problems().join("\n").toStdString();
-    controls = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "CoregisRegistrationEvaluatorControls")
-        controls = widget;
+    controls = vrex::testing::FindForm("CoregisRegistrationEvaluatorControls");
     ASSERT_NE(controls, nullptr);
     part = dynamic_cast<vrex::testing::FakeRenderWindowPart*>(harness.GetActiveRenderWindowPart());
     ASSERT_NE(part, nullptr);
@@ -61,9 +59,7 @@ protected:
   template <class T>
   T* Get(const char* name) const
   {
-    T* widget = controls->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return vrex::testing::FormChild<T>(controls, name);
   }
 
   QvrexSingleNodeSelectionWidget* Selector(const char* name) const

@@ -52,16 +52,7 @@ void QvrexCoregisRegistrationManipulator::CreateQtPartControl(QWidget* parent)
   registration.popUpTitle = "Select registration.";
   registration.popUpHint =
     "Select a registration object that should be used as starting point for the manual manipulation.";
-  QvrexRegEvaluationSelectorTexts moving;
-  moving.invalidInfo = "Select moving image.";
-  moving.popUpTitle = "Select moving image.";
-  moving.popUpHint =
-    "Select the moving image for the evaluation. This is the image that will be mapped by the registration.";
-  QvrexRegEvaluationSelectorTexts target;
-  target.invalidInfo = "Select target image.";
-  target.popUpTitle = "Select target image.";
-  target.popUpHint = "Select the target image for the evaluation.";
-  m_State->SetUpSelectors(m_Storage, registration, moving, target);
+  m_State->SetUpSelectors(m_Storage, registration);
 
   connect(m_Controls.pbStart, &QPushButton::clicked, this, &QvrexCoregisRegistrationManipulator::OnStartBtnPushed);
   connect(m_Controls.pbCancel, &QPushButton::clicked, this, &QvrexCoregisRegistrationManipulator::OnCancelBtnPushed);
@@ -74,10 +65,7 @@ void QvrexCoregisRegistrationManipulator::CreateQtPartControl(QWidget* parent)
           &QvrexCoregisRegistrationManipulator::OnCenterTypeChanged);
   connect(m_Controls.manipulationWidget, &QvrexRegistrationManipulationWidget::RegistrationChanged, this,
           &QvrexCoregisRegistrationManipulator::OnRegistrationChanged);
-  for (QvrexSingleNodeSelectionWidget* selector :
-       { m_Controls.registrationNodeSelector, m_Controls.movingNodeSelector, m_Controls.targetNodeSelector })
-    connect(selector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
-            &QvrexCoregisRegistrationManipulator::OnNodeSelectionChanged);
+  m_State->ConnectSelectors(this, &QvrexCoregisRegistrationManipulator::OnNodeSelectionChanged);
 
   m_SliceChangeListener.RenderWindowPartActivated(GetRenderWindowPart(vrex::WorkbenchUtil::OPEN));
   connect(&m_SliceChangeListener, &QvrexSliceNavigationListener::SliceChanged, this,

@@ -7,6 +7,7 @@
 #include "vrexRegEvaluationViewTestSupport.h"
 
 #include "../vrexRegVisTestSupport.h"
+#include "vrexResultViewFormTestSupport.h"
 
 #include <QvrexRegistrationManipulationWidget.h>
 
@@ -78,10 +79,7 @@ protected:
   {
     view = dynamic_cast<QvrexCoregisRegistrationManipulator*>(harness.OpenView(ViewId).GetPointer());
     ASSERT_NE(view, nullptr) << harness.Problems().join("\n").toStdString();
-    controls = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "CoregisRegistrationManipulatorControls")
-        controls = widget;
+    controls = vrex::testing::FindForm("CoregisRegistrationManipulatorControls");
     ASSERT_NE(controls, nullptr);
     part = dynamic_cast<vrex::testing::FakeRenderWindowPart*>(harness.GetActiveRenderWindowPart());
     ASSERT_NE(part, nullptr);
@@ -90,9 +88,7 @@ protected:
   template <class T>
   T* Get(const char* name) const
   {
-    T* widget = controls->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return vrex::testing::FormChild<T>(controls, name);
   }
 
   void Select(const char* selector, vrex::DataNode* node)

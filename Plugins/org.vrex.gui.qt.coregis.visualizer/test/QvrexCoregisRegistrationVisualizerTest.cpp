@@ -4,6 +4,7 @@
 // writes (or, for grids the display cannot draw, refuses to write).
 #include "QvrexCoregisRegistrationVisualizer.h"
 #include "vrexRegVisTestSupport.h"
+#include "vrexResultViewFormTestSupport.h"
 
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexRegVisColorStyleProperty.h>
@@ -170,9 +171,7 @@ protected:
   {
     view = dynamic_cast<QvrexCoregisRegistrationVisualizer*>(harness.OpenView(ViewId).GetPointer());
     ASSERT_NE(view, nullptr) << harness.Problems().join("\n").toStdString();
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "CoregisRegVisControls")
-        controls = widget;
+    controls = vrex::testing::FindForm("CoregisRegVisControls");
     ASSERT_NE(controls, nullptr);
     harness.StatusBar()->ClearEntries();
   }
@@ -180,9 +179,7 @@ protected:
   template <class T>
   T* Get(const char* name) const
   {
-    T* widget = controls->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return vrex::testing::FormChild<T>(controls, name);
   }
 
   void SelectRegistration(vrex::DataNode* node)
