@@ -83,6 +83,16 @@ namespace
     { "percentDataFile.mha", metaImage(header3D + "ElementDataFile = %\n"), "is not a valid file pattern" },
     { "missingDataFile.mha", metaImage(header3D + "ElementDataFile = nosuch.raw\n"),
       "The MetaImage data file \"nosuch.raw\" does not exist." },
+    { "oddTypeCompressedSize.mha",
+      metaImage("NDims = 3\nDimSize = 4 4 4\nElementType = & MET_SHORT\nCompressedData = True\n"
+                "CompressedDataSize = 922337203685\nElementDataFile = LOCAL\n",
+                "xx"),
+      "bytes of compressed data, the file holds 2" },
+    { "twiceDimSize.mha", metaImage(header3D + "DimSize = 4 4 4\nElementDataFile = LOCAL\n", std::string(128, '\0')),
+      "The MetaImage header key \"DimSize\" appears more than once." },
+    { "hugeNDims.mha", metaImage("NDims = 100000000000000000000 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n"
+                                 "ElementDataFile = LOCAL\n"),
+      "is not a whole number from 1 to 10" },
   };
 
   class HostileFiles : public ::testing::Test

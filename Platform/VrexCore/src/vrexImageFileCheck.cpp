@@ -31,6 +31,8 @@ namespace
   constexpr std::size_t metaIOMaximumTextLength = 254;
   // MetaIO holds at most this many values of an array field.
   constexpr std::size_t metaIOMaximumValueCount = 4096;
+  // MetaIO keeps the sizes of at most this many dimensions.
+  constexpr std::size_t metaIOMaximumDimensions = 10;
   // A MetaImage header is short; reading stops here at the latest.
   constexpr std::size_t metaIOMaximumHeaderBytes = 1u << 20;
 
@@ -177,6 +179,26 @@ namespace
     return count;
   }
 
+  // Keys whose values decide how much MetaIO allocates and reads; with a
+  // second occurrence it would be open which one MetaIO uses.
+  bool isSizeKey(const std::string& key)
+  {
+    static const std::array<const char*, 9> keys = { "NDims", "DimSize", "ElementType", "ElementNumberOfChannels",
+                                                     "CompressedData", "CompressedDataSize", "BinaryData",
+                                                     "HeaderSize", "ElementDataFile" };
+    return std::any_of(keys.begin(), keys.end(), [&key](const char* k) { return key == k; });
+  }
+
+  bool isDimensionCount(const std::string& value)
+  {
+    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos)
+    {
+      return false;
+    }
+    const int count = std::stoi(value);
+    return count >= 1 && count <= static_cast<int>(metaIOMaximumDimensions);
+  }
+
   bool isTrue(const std::string& value)
   {
     std::string lower = value;
@@ -210,6 +232,15 @@ namespace
                                : value.size() > metaIOMaximumTextLength)
       {
         refuse(filePath, "The value of the MetaImage header key \"" + key + "\" is too long.");
+      }
+      if (isSizeKey(key) && fields.count(key) != 0)
+      {
+        refuse(filePath, "The MetaImage header key \"" + key + "\" appears more than once.");
+      }
+      if (key == "NDims" && !isDimensionCount(value))
+      {
+        refuse(filePath, "The MetaImage NDims \"" + value + "\" is not a whole number from 1 to " +
+                           std::to_string(metaIOMaximumDimensions) + ".");
       }
       fields[key] = value;
       dataFileFound = key == "ElementDataFile";
@@ -256,6 +287,21 @@ namespace
       return;
     }
 
+    // MetaIO allocates what CompressedDataSize says before it reads a byte,
+    // whatever the rest of the header holds.
+    if (fields.count("CompressedDataSize") != 0)
+    {
+      double compressedBytes = -1.0;
+      std::istringstream(fields["CompressedDataSize"]) >> compressedBytes;
+      if (!(compressedBytes >= 0.0) || compressedBytes > static_cast<double>(presentBytes))
+      {
+        std::ostringstream problem;
+        problem << "The header claims " << fields["CompressedDataSize"]
+                << " bytes of compressed data, the file holds " << presentBytes << ".";
+        refuse(filePath, problem.str());
+      }
+    }
+
     std::istringstream dims(fields["DimSize"]);
     double voxelCount = 1.0;
     std::size_t dimCount = 0;
@@ -289,19 +335,8 @@ namespace
         refuse(filePath, problem.str());
       }
     }
-    else if (fields.count("CompressedDataSize") != 0)
-    {
-      double compressedBytes = -1.0;
-      std::istringstream(fields["CompressedDataSize"]) >> compressedBytes;
-      if (!(compressedBytes >= 0.0) || compressedBytes > static_cast<double>(presentBytes))
-      {
-        std::ostringstream problem;
-        problem << "The header claims " << fields["CompressedDataSize"]
-                << " bytes of compressed data, the file holds " << presentBytes << ".";
-        refuse(filePath, problem.str());
-      }
-    }
   }
+
   bool isGzip(const std::string& path)
   {
     std::ifstream file(path, std::ios::in | std::ios::binary);

@@ -601,7 +601,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "The MetaImage data file \"nosuch.raw\" does not exist." },
                     BadFile{ "bigraw.nrrd",
                              "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 50000 50000 1\nencoding: raw\n\n0123456789",
-                             "claims 2500000000 bytes of image data, the file holds 10." }),
+                             "claims 2500000000 bytes of image data, the file holds 10." },
+                    BadFile{ "oddtypecompressedsize.mha",
+                             "ObjectType = Image\nNDims = 3\nDimSize = 4 4 4\nElementType = & MET_SHORT\n"
+                             "CompressedData = True\nCompressedDataSize = 922337203685\nElementDataFile = LOCAL\nxx",
+                             "bytes of compressed data, the file holds 2" },
+                    BadFile{ "twicedimsize.mha", VREX_META_HEADER "DimSize = 4 4 4\nElementDataFile = LOCAL\n",
+                             "The MetaImage header key \"DimSize\" appears more than once." },
+                    BadFile{ "hugendims.mha",
+                             "ObjectType = Image\nNDims = 100000000000000000000 3\nDimSize = 4 4 4\n"
+                             "ElementType = MET_SHORT\nElementDataFile = LOCAL\n",
+                             "is not a whole number from 1 to 10" }),
   BadFileTestName);
 
 // Raw data files that ITK wrote, cut short by two bytes: refused before the
