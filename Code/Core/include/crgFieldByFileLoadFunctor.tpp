@@ -172,7 +172,7 @@ namespace crg
       {
         raiseReaderException("Cannot create field description. No image io available for field file.");
       }
-      checkImageFileBeforeReading(filePath);
+      checkImageFileBeforeReading(filePath, ImageFileReadExtent::HeaderOnly);
       io->SetFileName(filePath);
       io->ReadImageInformation();
       if (io->GetNumberOfDimensions() != VDimension)

@@ -18,6 +18,16 @@ namespace crg
      * physical memory. Call before allocating from sizes read from a file. */
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
+    /** How much of an image file the read that follows takes. */
+    enum class ImageFileReadExtent
+    {
+      /** Header and image data. */
+      Complete,
+      /** Only the header (geometry, pixel type); the data is read later or
+       * never, so a detached data file need not be there yet. */
+      HeaderOnly
+    };
+
     /** Checks the little of an image file that the image readers of ITK 5.2
      * do not survive, before the file reaches them:
      * - a PNG file (by its signature) must go on with its IHDR chunk; libpng
@@ -25,11 +35,13 @@ namespace crg
      * - a MetaImage header (".mha", ".mhd") must keep every key within
      *   MetaIO's 254-character field names and every text value within its
      *   254-character buffers, its ElementDataFile must not be a broken file
-     *   pattern, a CompressedDataSize must be present in the file, and
-     *   uncompressed data must be there in full.
+     *   pattern, its detached data file must exist (complete reads only), a
+     *   CompressedDataSize must be present in the file, and uncompressed data
+     *   must be there in full.
      * Anything else passes unchanged (the readers report it themselves).
      * Throws crg::core::ExceptionObject naming the file. */
-    void checkImageFileBeforeReading(const std::string& filePath);
+    void checkImageFileBeforeReading(const std::string& filePath,
+                                     ImageFileReadExtent extent = ImageFileReadExtent::Complete);
 
     /** After an image IO has read a file's header: refuses an image that
      * would not fit in physical memory. */

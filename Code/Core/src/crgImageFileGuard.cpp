@@ -185,7 +185,7 @@ namespace crg
         return lower == "true" || lower == "1";
       }
 
-      void checkMetaImage(std::istream& file, const std::string& filePath)
+      void checkMetaImage(std::istream& file, const std::string& filePath, ImageFileReadExtent extent)
       {
         std::map<std::string, std::string> fields;
         std::size_t headerBytes = 0;
@@ -243,12 +243,15 @@ namespace crg
           const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                          ? dataFile
                                          : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
-          // The same check runs before header-only reads (lazy field
-          // kernels need only the header), so a missing data file is left to
-          // the reader that needs the data.
           if (!itksys::SystemTools::FileExists(dataPath, true))
           {
-            return;
+            if (extent == ImageFileReadExtent::HeaderOnly)
+            {
+              return; // the data is read later, by a complete read
+            }
+            // ITK's reader opens the data file only after it has allocated the
+            // image buffer from the header's sizes.
+            refuse(filePath, "The MetaImage data file \"" + dataFile + "\" does not exist.");
           }
           presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
         }
@@ -327,7 +330,7 @@ namespace crg
       }
     }
 
-    void checkImageFileBeforeReading(const std::string& filePath)
+    void checkImageFileBeforeReading(const std::string& filePath, ImageFileReadExtent extent)
     {
       std::ifstream file(filePath, std::ios::in | std::ios::binary);
       if (!file.is_open() || itksys::SystemTools::FileIsDirectory(filePath))
@@ -340,7 +343,7 @@ namespace crg
       {
         file.clear();
         file.seekg(0);
-        checkMetaImage(file, filePath);
+        checkMetaImage(file, filePath, extent);
       }
     }
 

@@ -81,6 +81,8 @@ namespace
       metaImage("Comment = " + longText + "\n" + header3D + "ElementDataFile = LOCAL\n", std::string(128, '\0')),
       "\"Comment\" is too long" },
     { "percentDataFile.mha", metaImage(header3D + "ElementDataFile = %\n"), "is not a valid file pattern" },
+    { "missingDataFile.mha", metaImage(header3D + "ElementDataFile = nosuch.raw\n"),
+      "The MetaImage data file \"nosuch.raw\" does not exist." },
   };
 
   class HostileFiles : public ::testing::Test

@@ -732,7 +732,9 @@ namespace
     const auto lazyKernel = LazyFileFieldKernelLoader<3, 3>::New()->loadKernel(detached);
     const auto* lazy = dynamic_cast<crg::core::LazyRegistrationKernel<3, 3>*>(lazyKernel.GetPointer());
     ASSERT_NE(lazy, nullptr);
-    EXPECT_THROW(lazy->precomputeKernel(), itk::ExceptionObject);
+    const std::string firstUse = thrownDescription<itk::ExceptionObject>([&] { lazy->precomputeKernel(); });
+    EXPECT_NE(firstUse.find("The MetaImage data file \"detached."), std::string::npos) << firstUse;
+    EXPECT_NE(firstUse.find("\" does not exist."), std::string::npos) << firstUse;
     EXPECT_FALSE(lazy->transformExists());
     EXPECT_THROW((FieldKernelLoader<3, 3>::New()->loadKernel(detached)), itk::ExceptionObject);
 

@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -300,6 +302,207 @@ namespace
       }
     }
   }
+  bool isGzip(const std::string& path)
+  {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    return file.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1f &&
+           static_cast<unsigned char>(magic[1]) == 0x8b;
+  }
+
+  std::uint64_t fileLength(const std::string& path)
+  {
+    return static_cast<std::uint64_t>(itksys::SystemTools::FileLength(path));
+  }
+
+  // Where the raw data of an image file lies: the file and the offset of the
+  // data in it. found is false where the data is compressed, spread over
+  // several files or encoded as text; those are left to the readers, which
+  // do not allocate more than they decode.
+  struct RawDataPlace
+  {
+    bool found = false;
+    std::string path;
+    std::uint64_t offset = 0;
+    // Data that sits at the end of its file (NRRD "byte skip: -1").
+    bool atEnd = false;
+  };
+
+  // Offset just past lineCount lines from offset on, or the file length
+  // when the file ends earlier.
+  std::uint64_t skipLines(const std::string& path, std::uint64_t offset, long lineCount)
+  {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    for (long i = 0; i < lineCount && file; ++i)
+      file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return file ? static_cast<std::uint64_t>(file.tellg()) : fileLength(path);
+  }
+
+  RawDataPlace nrrdRawData(const std::string& filePath)
+  {
+    RawDataPlace place;
+    std::ifstream file(filePath, std::ios::in | std::ios::binary);
+    std::string line;
+    if (!std::getline(file, line) || line.rfind("NRRD", 0) != 0)
+      return place;
+    std::map<std::string, std::string> fields;
+    std::uint64_t headerBytes = line.size() + 1;
+    bool headerEnded = false;
+    while (headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
+    {
+      headerBytes += line.size() + (file.eof() ? 0 : 1);
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      if (line.empty())
+      {
+        headerEnded = true;
+        break;
+      }
+      const std::string::size_type separator = line.find(": ");
+      if (line[0] == '#' || separator == std::string::npos)
+        continue; // comments and key/value pairs
+      std::string key = line.substr(0, separator);
+      key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+      fields[key] = trimmed(line.substr(separator + 2));
+    }
+    if (fields["encoding"] != "raw")
+      return place;
+    long lineSkip = 0;
+    long long byteSkip = 0;
+    std::istringstream(fields["lineskip"]) >> lineSkip;
+    std::istringstream(fields["byteskip"]) >> byteSkip;
+    if (lineSkip < 0 || byteSkip < -1)
+      return place;
+
+    const std::string dataFile = fields["datafile"];
+    if (dataFile.empty())
+    {
+      if (!headerEnded)
+        return place;
+      place.path = filePath;
+      place.offset = headerBytes;
+    }
+    else
+    {
+      // A list of files or a file-name pattern: several data files.
+      if (dataFile.find_first_of(" \t%") != std::string::npos || dataFile.rfind("LIST", 0) == 0)
+        return place;
+      place.path = itksys::SystemTools::FileIsFullPath(dataFile)
+                     ? dataFile
+                     : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+      if (!itksys::SystemTools::FileExists(place.path, true))
+        return place; // ITK's reader refuses it with the header
+    }
+    if (isGzip(place.path))
+      return place; // ITK's NRRD reader takes such files despite the header
+    place.offset = skipLines(place.path, place.offset, lineSkip);
+    if (byteSkip == -1)
+      place.atEnd = true;
+    else
+      place.offset += static_cast<std::uint64_t>(byteSkip);
+    place.found = true;
+    return place;
+  }
+
+  RawDataPlace niftiRawData(const std::string& filePath)
+  {
+    RawDataPlace place;
+    std::string extension = itksys::SystemTools::LowerCase(itksys::SystemTools::GetFilenameLastExtension(filePath));
+    if (extension == ".gz" || isGzip(filePath))
+      return place;
+    std::string headerPath = filePath;
+    std::string dataPath = filePath;
+    if (extension == ".hdr" || extension == ".img")
+    {
+      const std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
+                               itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
+      headerPath = stem + ".hdr";
+      dataPath = stem + ".img";
+      if (!itksys::SystemTools::FileExists(dataPath, true))
+      {
+        if (itksys::SystemTools::FileExists(dataPath + ".gz", true))
+          return place;
+        refuse(filePath, "The NIfTI data file \"" + itksys::SystemTools::GetFilenameName(dataPath) +
+                           "\" does not exist.");
+      }
+      if (isGzip(dataPath))
+        return place;
+    }
+    else if (extension != ".nii")
+    {
+      return place;
+    }
+
+    std::ifstream header(headerPath, std::ios::in | std::ios::binary);
+    std::array<char, 348> bytes{};
+    header.read(bytes.data(), bytes.size());
+    if (static_cast<std::size_t>(header.gcount()) < 176)
+      return place;
+    const auto read = [&bytes](std::size_t at, auto value, bool swapped) {
+      std::array<char, sizeof(value)> raw;
+      std::copy_n(bytes.begin() + at, raw.size(), raw.begin());
+      if (swapped)
+        std::reverse(raw.begin(), raw.end());
+      std::memcpy(&value, raw.data(), raw.size());
+      return value;
+    };
+    std::int32_t headerSize = read(0, std::int32_t(), false);
+    bool swapped = false;
+    if (headerSize != 348 && headerSize != 540)
+    {
+      swapped = true;
+      headerSize = read(0, std::int32_t(), true);
+    }
+    double offset = 0.0;
+    if (headerSize == 348)
+    {
+      // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
+      // an Analyze header keeps its data at the start of the image file.
+      const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+      if (nifti)
+        offset = read(108, float(), swapped);
+    }
+    else if (headerSize == 540)
+    {
+      offset = static_cast<double>(read(168, std::int64_t(), swapped));
+    }
+    else
+    {
+      return place;
+    }
+    if (!std::isfinite(offset) || offset < 0.0)
+      return place;
+    place.path = dataPath;
+    place.offset = static_cast<std::uint64_t>(offset);
+    place.found = true;
+    return place;
+  }
+
+  // Refuses an image whose raw data the file does not hold: the image is
+  // allocated and initialised from the header's sizes before ITK's reader
+  // finds the data missing.
+  void checkRawDataPresent(const itk::ImageIOBase& imageIO, const std::string& filePath)
+  {
+    const std::string ioClass = imageIO.GetNameOfClass();
+    RawDataPlace place;
+    if (ioClass == "NrrdImageIO")
+      place = nrrdRawData(filePath);
+    else if (ioClass == "NiftiImageIO")
+      place = niftiRawData(filePath);
+    if (!place.found)
+      return;
+    const std::uint64_t needed = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
+    const std::uint64_t length = fileLength(place.path);
+    const std::uint64_t present = place.atEnd ? length : (length > place.offset ? length - place.offset : 0);
+    if (needed > present)
+    {
+      std::ostringstream problem;
+      problem << "The header claims " << needed << " bytes of image data, the file holds " << present << ".";
+      refuse(filePath, problem.str());
+    }
+  }
 } // namespace
 
 std::uint64_t PhysicalMemoryBytes()
@@ -349,6 +552,7 @@ void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& 
     bytes *= static_cast<double>(imageIO.GetDimensions(i));
   }
   CheckFileDataFitsMemory(bytes, filePath, "The image");
+  checkRawDataPresent(imageIO, filePath);
 }
 
 } // namespace detail

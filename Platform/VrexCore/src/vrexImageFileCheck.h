@@ -24,7 +24,8 @@ void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const st
 // file does not hold. Other files pass unchanged.
 void CheckImageFileBeforeReading(const std::string& filePath);
 
-// After the header is read: refuses an image that does not fit in memory.
+// After the header is read: refuses an image that does not fit in memory,
+// and raw (uncompressed) NRRD and NIfTI data that the file does not hold.
 void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
 } // namespace detail

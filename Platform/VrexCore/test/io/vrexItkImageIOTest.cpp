@@ -598,8 +598,57 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "longkey.mha", longMetaKey.c_str(), "header key is longer than 254 characters" },
                     BadFile{ "percent.mha", VREX_META_HEADER "ElementDataFile = %\n", "is not a valid file pattern" },
                     BadFile{ "missingdata.mha", VREX_META_HEADER "ElementDataFile = nosuch.raw\n",
-                             "The MetaImage data file \"nosuch.raw\" does not exist." }),
+                             "The MetaImage data file \"nosuch.raw\" does not exist." },
+                    BadFile{ "bigraw.nrrd",
+                             "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 50000 50000 1\nencoding: raw\n\n0123456789",
+                             "claims 2500000000 bytes of image data, the file holds 10." }),
   BadFileTestName);
+
+// Raw data files that ITK wrote, cut short by two bytes: refused before the
+// image is allocated, whole they load.
+struct RawDataFile
+{
+  const char* name;
+  const char* dataFile; // the file that holds the pixels
+};
+
+class vrexItkImageIOTruncatedRawData : public ::testing::TestWithParam<RawDataFile>
+{
+};
+
+TEST_P(vrexItkImageIOTruncatedRawData, IsRefusedWithTheSizes)
+{
+  const RawDataFile& c = GetParam();
+  const std::string path = Absolute(c.name);
+  const std::string dataPath = Absolute(c.dataFile);
+  itk::WriteImage(MakeImage<itk::Image<short, 3>>(false, 3), path, false);
+  ASSERT_TRUE(fs::exists(dataPath));
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+  fs::resize_file(dataPath, fs::file_size(dataPath) - 2);
+  try
+  {
+    vrex::IOUtil::Load(path);
+    FAIL() << "loading the truncated " << c.name << " succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    // 3 x 4 x 5 shorts
+    EXPECT_NE(std::string::npos, text.find("claims 120 bytes of image data, the file holds 118.")) << text;
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats,
+                         vrexItkImageIOTruncatedRawData,
+                         ::testing::Values(RawDataFile{ "attached.nrrd", "attached.nrrd" },
+                                           RawDataFile{ "detached.nhdr", "detached.raw" },
+                                           RawDataFile{ "single.nii", "single.nii" },
+                                           RawDataFile{ "pair.hdr", "pair.img" }),
+                         [](const ::testing::TestParamInfo<RawDataFile>& info) {
+                           return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
   Files,
@@ -610,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "truncated.nrrd",
                              "NRRD0004\ntype: short\ndimension: 3\nsizes: 40 40 40\nencoding: raw\nendian: little\n\n"
                              "0123456789",
-                             "ITK image reader: " },
+                             "claims 128000 bytes of image data, the file holds 10." },
                     BadFile{ "fivedim.nrrd",
                              "NRRD0004\ntype: uchar\ndimension: 5\nsizes: 2 2 2 2 2\nencoding: raw\n\n"
                              "0123456789012345678901234567890123456789",
