@@ -126,7 +126,7 @@ bool IsBlack(const Rgb& c)
   return c.r < 20 && c.g < 20 && c.b < 20;
 }
 
-class ResultViewDisplayTest : public ::testing::Test
+class ResultViewDisplayTest : public vrex::testing::ResultViewFormTest
 {
 protected:
   void SetUp() override
@@ -151,29 +151,6 @@ protected:
     ASSERT_EQ(harness.GetActiveRenderWindowPart(), editor) << "the view draws into the display editor";
   }
 
-  template <class T>
-  T* Get(const char* name) const
-  {
-    return vrex::testing::FormChild<T>(controls, name);
-  }
-
-  void Select(const char* selector, vrex::DataNode* node)
-  {
-    QList<vrex::DataNode::Pointer> nodes;
-    if (node != nullptr)
-      nodes << node;
-    Get<QvrexSingleNodeSelectionWidget>(selector)->SetCurrentSelection(nodes);
-    harness.ProcessEvents();
-  }
-
-  void Click(const char* button)
-  {
-    auto* push = Get<QAbstractButton>(button);
-    ASSERT_TRUE(push->isVisible() && push->isEnabled()) << button;
-    QTest::mouseClick(push, Qt::LeftButton);
-    harness.ProcessEvents();
-  }
-
   // The axial window at the slice through the voxel centres of slice z of
   // the image, without crosshair lines over the picture.
   QvrexRenderWindow* AxialThrough(const HeadImage* image, int z)
@@ -194,10 +171,7 @@ protected:
     return editor->GetQvrexRenderWindow("axial");
   }
 
-  vrex::testing::WorkbenchHarness harness;
-  vrex::DataStorage::Pointer storage;
   QvrexStdMultiWidgetEditor* editor = nullptr;
-  QWidget* controls = nullptr;
 };
 
 // ------------------------------------------------------------ visualizer

@@ -33,7 +33,7 @@ namespace
 const QString ViewId = "org.vrex.views.coregis.evaluator";
 const char* const HelperName = "RegistrationEvaluationHelper";
 
-class RegistrationEvaluatorTest : public ::testing::Test
+class RegistrationEvaluatorTest : public vrex::testing::ResultViewFormTest
 {
 protected:
   void SetUp() override
@@ -56,32 +56,9 @@ protected:
     ASSERT_NE(part, nullptr);
   }
 
-  template <class T>
-  T* Get(const char* name) const
-  {
-    return vrex::testing::FormChild<T>(controls, name);
-  }
-
   QvrexSingleNodeSelectionWidget* Selector(const char* name) const
   {
     return Get<QvrexSingleNodeSelectionWidget>(name);
-  }
-
-  void Select(const char* selector, vrex::DataNode* node)
-  {
-    QList<vrex::DataNode::Pointer> nodes;
-    if (node != nullptr)
-      nodes << node;
-    Selector(selector)->SetCurrentSelection(nodes);
-    harness.ProcessEvents();
-  }
-
-  void Click(const char* button)
-  {
-    QPushButton* push = Get<QPushButton>(button);
-    ASSERT_TRUE(push->isVisible() && push->isEnabled()) << button;
-    QTest::mouseClick(push, Qt::LeftButton);
-    harness.ProcessEvents();
   }
 
   vrex::DataNode::Pointer Helper() const { return storage->GetNamedNode(HelperName); }
@@ -96,10 +73,7 @@ protected:
   }
 
   HeadScene scene;
-  vrex::testing::WorkbenchHarness harness;
-  vrex::DataStorage::Pointer storage;
   QvrexCoregisRegistrationEvaluator* view = nullptr;
-  QWidget* controls = nullptr;
   vrex::testing::FakeRenderWindowPart* part = nullptr;
   LogRecorder log;
 };

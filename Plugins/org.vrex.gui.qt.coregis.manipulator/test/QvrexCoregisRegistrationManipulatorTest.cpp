@@ -57,7 +57,7 @@ Reg3::MovingPointType P(double x, double y, double z)
   return p;
 }
 
-class RegistrationManipulatorTest : public ::testing::Test
+class RegistrationManipulatorTest : public vrex::testing::ResultViewFormTest
 {
 protected:
   void SetUp() override
@@ -83,21 +83,6 @@ protected:
     ASSERT_NE(controls, nullptr);
     part = dynamic_cast<vrex::testing::FakeRenderWindowPart*>(harness.GetActiveRenderWindowPart());
     ASSERT_NE(part, nullptr);
-  }
-
-  template <class T>
-  T* Get(const char* name) const
-  {
-    return vrex::testing::FormChild<T>(controls, name);
-  }
-
-  void Select(const char* selector, vrex::DataNode* node)
-  {
-    QList<vrex::DataNode::Pointer> nodes;
-    if (node != nullptr)
-      nodes << node;
-    Get<QvrexSingleNodeSelectionWidget>(selector)->SetCurrentSelection(nodes);
-    harness.ProcessEvents();
   }
 
   void Click(QAbstractButton* button)
@@ -141,11 +126,8 @@ protected:
   }
 
   HeadScene scene;
-  vrex::testing::WorkbenchHarness harness;
-  vrex::DataStorage::Pointer storage;
   vrex::DataNode::Pointer base;
   QvrexCoregisRegistrationManipulator* view = nullptr;
-  QWidget* controls = nullptr;
   vrex::testing::FakeRenderWindowPart* part = nullptr;
   LogRecorder log;
 };

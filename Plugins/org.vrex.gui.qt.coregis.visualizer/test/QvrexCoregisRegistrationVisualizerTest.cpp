@@ -156,7 +156,7 @@ int CountRegVisKeys(const vrex::DataNode* node)
   return count;
 }
 
-class RegistrationVisualizerTest : public ::testing::Test
+class RegistrationVisualizerTest : public vrex::testing::ResultViewFormTest
 {
 protected:
   void SetUp() override
@@ -176,12 +176,6 @@ protected:
     harness.StatusBar()->ClearEntries();
   }
 
-  template <class T>
-  T* Get(const char* name) const
-  {
-    return vrex::testing::FormChild<T>(controls, name);
-  }
-
   void SelectRegistration(vrex::DataNode* node)
   {
     Get<QvrexSingleNodeSelectionWidget>("registrationNodeSelector")->SetCurrentSelection({ node });
@@ -194,10 +188,7 @@ protected:
 
   double Value(const char* spinBox) const { return Get<QDoubleSpinBox>(spinBox)->value(); }
 
-  vrex::testing::WorkbenchHarness harness;
-  vrex::DataStorage::Pointer storage;
   QvrexCoregisRegistrationVisualizer* view = nullptr;
-  QWidget* controls = nullptr;
 };
 } // namespace
 
