@@ -8,6 +8,7 @@
 #include "QvrexCoregisMapper.h"
 #include "vrexImageTestSupport.h"
 #include "vrexLogTestBackends.h"
+#include "vrexResultViewFormTestSupport.h"
 
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexResultNodeGenerationHelper.h>
@@ -182,7 +183,7 @@ const HeadData& Head()
   return data;
 }
 
-class CoregisMapperTest : public ::testing::Test
+class CoregisMapperTest : public vrex::testing::ResultViewFormTest
 {
 protected:
   void SetUp() override
@@ -218,33 +219,14 @@ protected:
   {
     view = dynamic_cast<QvrexCoregisMapper*>(harness.OpenView(ViewId).GetPointer());
     ASSERT_NE(view, nullptr) << harness.Problems().join("\n").toStdString();
-    controls = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "CoregisMapperControls")
-        controls = widget;
+    controls = vrex::testing::FindForm("CoregisMapperControls");
     ASSERT_NE(controls, nullptr);
     harness.StatusBar()->ClearEntries();
-  }
-
-  template <class T>
-  T* Get(const char* name) const
-  {
-    T* widget = controls->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
   }
 
   QvrexSingleNodeSelectionWidget* Selector(const char* name) const
   {
     return Get<QvrexSingleNodeSelectionWidget>(name);
-  }
-
-  void Select(const char* selector, vrex::DataNode* node)
-  {
-    QList<vrex::DataNode::Pointer> selection;
-    if (node != nullptr)
-      selection.append(node);
-    Selector(selector)->SetCurrentSelection(selection);
   }
 
   QString Log() const { return Get<QTextEdit>("m_teLog")->toHtml(); }
@@ -289,11 +271,8 @@ protected:
     return QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, JobTimeoutMs);
   }
 
-  vrex::testing::WorkbenchHarness harness;
-  vrex::DataStorage::Pointer storage;
   vrex::testing::RecordingBackend log;
   QvrexCoregisMapper* view = nullptr;
-  QWidget* controls = nullptr;
   vrex::testing::FakeRenderWindowPart* fakePart = nullptr;
 
   vrex::Image::Pointer targetImage;
