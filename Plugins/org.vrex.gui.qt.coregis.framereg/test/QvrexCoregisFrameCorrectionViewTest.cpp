@@ -591,6 +591,12 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, SavesTheRunLogThroughTheRealDialogs)
     caption = dialog->windowTitle();
     EXPECT_TRUE(dialog->selectedFiles().value(0).contains("registration_log_"));
     dialog->selectFile(path);
+    // selectFile leaves the name field alone while it has the focus, and a
+    // file that does not exist yet is not selected in the list either: type
+    // the name as a user would.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });
   QTest::mouseClick(view.SaveLog(), Qt::LeftButton);
