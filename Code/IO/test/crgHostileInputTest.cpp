@@ -93,6 +93,10 @@ namespace
     { "hugeNDims.mha", metaImage("NDims = 100000000000000000000 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n"
                                  "ElementDataFile = LOCAL\n"),
       "is not a whole number from 1 to 10" },
+    { "zeroStepPattern.mha", metaImage(header3D + "ElementDataFile = slice%03d.raw 1 4 0\n"),
+      "is not a valid file pattern" },
+    { "lineWithoutSeparator.mha", metaImage(header3D + "m\nElementDataFile = LOCAL\n", std::string(128, '\0')),
+      "A MetaImage header line has no \"=\"." },
   };
 
   class HostileFiles : public ::testing::Test

@@ -223,6 +223,11 @@ namespace
         refuse(filePath, "A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
                            " characters.");
       }
+      if (separator == std::string::npos && !key.empty())
+      {
+        // MetaIO would read the key on into the next line.
+        refuse(filePath, "A MetaImage header line has no \"=\".");
+      }
       if (separator == std::string::npos || key.empty())
       {
         continue;
@@ -254,8 +259,8 @@ namespace
     if (dataFile.find('%') != std::string::npos)
     {
       // A file pattern: one integer conversion, then first, last and an
-      // optional step.
-      static const std::regex pattern(R"(^[^%\s]*%[0-9]*d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?[0-9]+)?$)");
+      // optional step other than 0 (MetaIO divides by it).
+      static const std::regex pattern(R"(^[^%\s]*%[0-9]*d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
       if (!std::regex_match(dataFile, pattern))
       {
         refuse(filePath, "The MetaImage ElementDataFile \"" + dataFile + "\" is not a valid file pattern.");

@@ -611,7 +611,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "hugendims.mha",
                              "ObjectType = Image\nNDims = 100000000000000000000 3\nDimSize = 4 4 4\n"
                              "ElementType = MET_SHORT\nElementDataFile = LOCAL\n",
-                             "is not a whole number from 1 to 10" }),
+                             "is not a whole number from 1 to 10" },
+                    BadFile{ "zerostep.mha", VREX_META_HEADER "ElementDataFile = slice%03d.raw 1 4 0\n",
+                             "is not a valid file pattern" },
+                    BadFile{ "noseparator.mha", VREX_META_HEADER "m\nElementDataFile = LOCAL\n",
+                             "A MetaImage header line has no \"=\"." }),
   BadFileTestName);
 
 // Raw data files that ITK wrote, cut short by two bytes: refused before the
