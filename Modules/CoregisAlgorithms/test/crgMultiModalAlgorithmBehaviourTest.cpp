@@ -22,6 +22,8 @@
 #include <atomic>
 #include <limits>
 #include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace
@@ -257,6 +259,11 @@ namespace
     // transform of that iteration. The run is slowed down a little so that the reading thread below
     // sees it in every level.
     auto* transform = loaded.facet<crg::algorithm::facet::ITKTransformGetterInterface<double, 3, 3>>()->getTransform();
+    // The optimizer values of the iterations, seen in the run's thread; another thread may only
+    // ever read one of these (never a value the optimizer is still computing).
+    std::mutex valuesMutex;
+    std::set<std::vector<double>> iterationValues;
+    std::vector<std::vector<double>> readValues;
     std::atomic<int> mismatches{0};
     EventRecorder slowDown;
     slowDown.attach(loaded.algorithm, [&](const itk::Object*, const itk::EventObject& event) {
@@ -266,6 +273,11 @@ namespace
         if (current.IsNull() || finalParameters(current) != transform->GetParameters())
         {
           ++mismatches;
+        }
+        {
+          const auto value = interim->getCurrentOptimizerValue();
+          std::lock_guard<std::mutex> lock(valuesMutex);
+          iterationValues.insert(std::vector<double>(value.begin(), value.end()));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
@@ -282,7 +294,12 @@ namespace
         const auto registration = interim->getInterimRegistration();
         iterative->getCurrentIteration();
         highestLevel = std::max(highestLevel.load(), loaded.currentLevel());
-        interim->getCurrentOptimizerValue();
+        const auto value = interim->getCurrentOptimizerValue();
+        const std::vector<double> read(value.begin(), value.end());
+        if (!read.empty() && (readValues.empty() || readValues.back() != read))
+        {
+          readValues.push_back(read); // only this thread touches readValues until the join
+        }
         if (registration.IsNotNull())
         {
           ++interimCount;
@@ -307,6 +324,14 @@ namespace
     EXPECT_EQ(highestLevel.load(), 2u);
     EXPECT_EQ(loaded.currentLevel(), 2u);
     EXPECT_EQ(interim->getCurrentOptimizerValue().size(), 1u);
+    // Once the run is over, the optimizer's own last value is read.
+    const auto finalValue = interim->getCurrentOptimizerValue();
+    iterationValues.insert(std::vector<double>(finalValue.begin(), finalValue.end()));
+    EXPECT_FALSE(readValues.empty());
+    for (const auto& value : readValues)
+    {
+      EXPECT_EQ(iterationValues.count(value), 1u) << value.front();
+    }
   }
 
   TEST_F(HeadImageTest, OutdatedResultFollowsInputsComponentsAndProperties)

@@ -6,7 +6,10 @@
 #include "crgRegistrationAlgorithm.h"
 #include "crgStoppableAlgorithmInterface.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace crg
 {
@@ -18,8 +21,10 @@ namespace crg
      *
      * Thread rule: the determination runs in the caller's thread; stopAlgorithm,
      * getInterimRegistration and getCurrentOptimizerValue may be called from other threads while
-     * it runs and take no lock of this layer: the state changes they race with are atomic in the
-     * algorithm base, everything else is the concrete algorithm's to guard. */
+     * it runs. The state changes they race with are atomic in the algorithm base. The optimizer
+     * keeps rewriting its value while the run lasts, so another thread reads the value the run's
+     * thread recorded at its last iteration (recordCurrentOptimizerValue) instead of asking the
+     * optimizer; everything else is the concrete algorithm's to guard. */
     template <unsigned int VMovingDimensions, unsigned int VTargetDimensions>
     class IterativeRegistrationAlgorithm
       : public RegistrationAlgorithm<VMovingDimensions, VTargetDimensions>,
@@ -55,7 +60,9 @@ namespace crg
                                                  const TargetRepresentationDescriptorType* pTargetRepresentation =
                                                    nullptr) override;
 
-      /** doGetCurrentOptimizerValue when hasCurrentOptimizerValue, else empty. */
+      /** doGetCurrentOptimizerValue when hasCurrentOptimizerValue, else empty. Called from a thread
+       * other than the one of a run in progress: the value recorded at the run's last iteration
+       * (empty before the first one). */
       OptimizerMeasureType getCurrentOptimizerValue() const override;
 
       /** Stop request, atomic against the run's state changes: in the initializing or running
@@ -85,9 +92,23 @@ namespace crg
        * held: it must not change the algorithm's state. */
       virtual bool doStopAlgorithm() = 0;
 
+      /** For the run's thread, in the concrete algorithm's iteration handler: keeps the current
+       * optimizer value (getCurrentOptimizerValue asked in that thread) for readers in other
+       * threads. */
+      void recordCurrentOptimizerValue(OptimizerMeasureType value);
+
       /** Why the last run ended; the concrete runAlgorithm sets it. Sent as the comment of the
        * stopped event of a normal run. */
       std::string _stopConditionDescription;
+
+    private:
+      /** The value of getCurrentOptimizerValue asked in the calling thread: the optimizer's. */
+      OptimizerMeasureType currentOptimizerValueOfThisThread() const;
+
+      /** Id of the thread that runs doDetermineRegistration; a default id outside a run. */
+      std::atomic<std::thread::id> _runThread{};
+      mutable std::mutex _recordedValueMutex;
+      OptimizerMeasureType _recordedValue;
     };
   } // namespace algorithm
 } // namespace crg

@@ -42,11 +42,32 @@ namespace crg
     typename IterativeRegistrationAlgorithm<VMovingDimensions, VTargetDimensions>::OptimizerMeasureType
     IterativeRegistrationAlgorithm<VMovingDimensions, VTargetDimensions>::getCurrentOptimizerValue() const
     {
+      const std::thread::id runThread = _runThread.load();
+      if (runThread != std::thread::id() && runThread != std::this_thread::get_id())
+      {
+        std::lock_guard<std::mutex> lock(_recordedValueMutex);
+        return _recordedValue;
+      }
+      return this->currentOptimizerValueOfThisThread();
+    }
+
+    template <unsigned int VMovingDimensions, unsigned int VTargetDimensions>
+    typename IterativeRegistrationAlgorithm<VMovingDimensions, VTargetDimensions>::OptimizerMeasureType
+    IterativeRegistrationAlgorithm<VMovingDimensions, VTargetDimensions>::currentOptimizerValueOfThisThread() const
+    {
       if (this->hasCurrentOptimizerValue())
       {
         return this->doGetCurrentOptimizerValue();
       }
       return OptimizerMeasureType();
+    }
+
+    template <unsigned int VMovingDimensions, unsigned int VTargetDimensions>
+    void IterativeRegistrationAlgorithm<VMovingDimensions, VTargetDimensions>::recordCurrentOptimizerValue(
+      OptimizerMeasureType value)
+    {
+      std::lock_guard<std::mutex> lock(_recordedValueMutex);
+      _recordedValue = std::move(value);
     }
 
     template <unsigned int VMovingDimensions, unsigned int VTargetDimensions>
@@ -58,6 +79,21 @@ namespace crg
     template <unsigned int VMovingDimensions, unsigned int VTargetDimensions>
     bool IterativeRegistrationAlgorithm<VMovingDimensions, VTargetDimensions>::doDetermineRegistration()
     {
+      // While the run lasts, other threads read the recorded optimizer value (see getCurrentOptimizerValue).
+      {
+        std::lock_guard<std::mutex> lock(_recordedValueMutex);
+        _recordedValue = OptimizerMeasureType();
+      }
+      struct RunThreadMark
+      {
+        std::atomic<std::thread::id>& runThread;
+        explicit RunThreadMark(std::atomic<std::thread::id>& thread) : runThread(thread)
+        {
+          runThread = std::this_thread::get_id();
+        }
+        ~RunThreadMark() { runThread = std::thread::id(); }
+      } runThreadMark(_runThread);
+
       this->setCurrentState(AlgorithmState::Initializing);
       this->InvokeEvent(::crg::events::InitializingAlgorithmEvent());
 

@@ -724,6 +724,7 @@ namespace crg
         const auto position = pControl->getCurrentPosition();
         const bool hasValue = pControl->hasCurrentValue();
         const double value = pControl->getCurrentMeasure();
+        this->recordCurrentOptimizerValue(this->getCurrentOptimizerValue());
 
         std::ostringstream comment;
         {

@@ -181,6 +181,7 @@ namespace crg
         // Read before any lock is taken; inside the computation this thread reads directly.
         const bool hasValue = this->hasCurrentOptimizerValue();
         const OptimizerMeasureType value = this->getCurrentOptimizerValue();
+        this->recordCurrentOptimizerValue(value);
         const std::pair<bool, double> rmsChange =
           this->withInternalRegistrationFilter([](InternalRegistrationFilterType* pFilter) {
             return pFilter != nullptr ? std::make_pair(true, static_cast<double>(pFilter->GetRMSChange()))

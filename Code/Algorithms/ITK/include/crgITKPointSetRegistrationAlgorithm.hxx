@@ -461,6 +461,7 @@ namespace crg
         {
           measure = pControl->getCurrentMeasure();
         }
+        this->recordCurrentOptimizerValue(this->getCurrentOptimizerValue());
 
         std::ostringstream comment;
         {
