@@ -27,6 +27,10 @@ public:
   void setAlgorithm(crg::algorithm::RegistrationAlgorithmBase* alg);
   crg::algorithm::RegistrationAlgorithmBase* getAlgorithm();
 
+  /** While the held algorithm runs in another thread the table shows the values it had at the
+   * start and takes no edit; afterwards it shows the algorithm's values again. */
+  void setAlgorithmRunning(bool running);
+
 protected:
   crg::algorithm::RegistrationAlgorithmBase::Pointer m_currentAlg;
   QvrexCRGAlgorithmModel* m_AlgorithmModel;

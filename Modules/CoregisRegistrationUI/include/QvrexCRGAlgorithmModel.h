@@ -16,7 +16,11 @@
  * edit goes straight into the algorithm and re-reads all rows through a model reset. An edit that
  * is no valid value of the parameter's type, or lies outside that type's range, is refused. No
  * exception of the facet leaves a model call. The facet is not owned: whoever sets it keeps the
- * algorithm alive. GUI thread only. */
+ * algorithm alive. GUI thread only.
+ *
+ * While the algorithm runs in another thread its parameters must be neither read nor written (the
+ * run changes some of them, the transform parameters among them): frozen, the model shows the
+ * values it read when it was frozen and accepts no edit. */
 class VREXCOREGISREGISTRATIONUI_EXPORT QvrexCRGAlgorithmModel : public QAbstractTableModel
 {
   Q_OBJECT
@@ -27,7 +31,8 @@ public:
 
   explicit QvrexCRGAlgorithmModel(QObject* parent = nullptr);
 
-  /** The algorithm's meta-property facet; none for a null algorithm or one without the facet. */
+  /** The algorithm's meta-property facet; none for a null algorithm or one without the facet. A
+   * new algorithm ends a freeze. */
   void SetAlgorithm(crg::algorithm::RegistrationAlgorithmBase* pAlgorithm);
   void SetAlgorithm(MetaPropertyInterface* pMetaInterface);
 
@@ -41,6 +46,12 @@ public:
   /** Refreshes the cached property list from the facet (empty without one). */
   void UpdateMetaProperties() const;
 
+  /** Frozen: every value is read once now and shown from then on without asking the facet; edits
+   * are refused. Unfrozen again: every row is read anew (a model reset). Call it before a run
+   * starts and after it has ended. */
+  void SetFrozen(bool frozen);
+  bool IsFrozen() const;
+
 protected:
   QVariant GetPropertyValue(const MetaPropertyInfo* pInfo, int role) const;
   bool SetPropertyValue(const MetaPropertyInfo* pInfo, const QVariant& value);
@@ -52,6 +63,14 @@ protected:
 private:
   MetaPropertyInterface* m_pMetaInterface;
   mutable std::vector<MetaPropertyInfo::ConstPointer> m_MetaProperties;
+  /** Display and edit value of each row's value cell, read when the model was frozen. */
+  struct FrozenValue
+  {
+    QVariant display;
+    QVariant edit;
+  };
+  bool m_Frozen = false;
+  std::vector<FrozenValue> m_FrozenValues;
 };
 
 #endif

@@ -88,6 +88,7 @@ private:
   vrex::Image::Pointer m_spResult;
   CommandType::Pointer m_spCommand;
   unsigned long m_ObserverTag = 0;
+  bool m_ObserverAttached = false;
 };
 
 #endif

@@ -85,6 +85,7 @@ private:
   crg::core::RegistrationBase::Pointer m_spResultRegistration;
   CommandType::Pointer m_spCommand;
   unsigned long m_ObserverTag = 0;
+  bool m_ObserverAttached = false;
 };
 
 #endif

@@ -13,6 +13,20 @@ namespace vrex
 {
   namespace internal
   {
+    /** Removes a job's observer from its algorithm, once. A job calls it at the end of its run, in
+     * the run's thread, before it sends Finished: after Finished nothing of the job touches the
+     * algorithm any more (the GUI thread may start the next job on it at once), and again in its
+     * destructor, where it then does nothing. */
+    inline void DetachAlgorithmObserver(crg::algorithm::RegistrationAlgorithmBase* algorithm, unsigned long tag,
+                                        bool& attached)
+    {
+      if (attached && algorithm != nullptr)
+      {
+        algorithm->RemoveObserver(tag);
+      }
+      attached = false;
+    }
+
     /** Emits the signals of one algorithm event on a job that declares AlgorithmStatusChanged,
      * AlgorithmInfo, AlgorithmIterated and LevelChanged. Iteration and level numbers are read from
      * the algorithm's facets (0 and a false flag when it has none); levels are counted from 1.

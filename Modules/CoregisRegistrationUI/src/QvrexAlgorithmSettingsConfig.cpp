@@ -35,3 +35,8 @@ crg::algorithm::RegistrationAlgorithmBase* QvrexAlgorithmSettingsConfig::getAlgo
 {
   return m_currentAlg;
 }
+
+void QvrexAlgorithmSettingsConfig::setAlgorithmRunning(bool running)
+{
+  m_AlgorithmModel->SetFrozen(running);
+}

@@ -267,9 +267,47 @@ void QvrexCRGAlgorithmModel::SetAlgorithm(crg::algorithm::RegistrationAlgorithmB
 void QvrexCRGAlgorithmModel::SetAlgorithm(MetaPropertyInterface* pMetaInterface)
 {
   beginResetModel();
+  m_Frozen = false;
+  m_FrozenValues.clear();
   m_pMetaInterface = pMetaInterface;
   this->UpdateMetaProperties();
   endResetModel();
+}
+
+void QvrexCRGAlgorithmModel::SetFrozen(bool frozen)
+{
+  if (frozen == m_Frozen)
+  {
+    return;
+  }
+  if (frozen)
+  {
+    std::vector<FrozenValue> values;
+    values.reserve(m_MetaProperties.size());
+    for (int row = 0; row < this->rowCount(); ++row)
+    {
+      const QModelIndex cell = this->index(row, ValueColumn);
+      values.push_back({this->data(cell, Qt::DisplayRole), this->data(cell, Qt::EditRole)});
+    }
+    m_FrozenValues = std::move(values);
+    m_Frozen = true;
+    // Cells look the same, but none is editable any more.
+    if (this->rowCount() > 0)
+    {
+      Q_EMIT dataChanged(this->index(0, ValueColumn), this->index(this->rowCount() - 1, ValueColumn));
+    }
+    return;
+  }
+  beginResetModel();
+  m_Frozen = false;
+  m_FrozenValues.clear();
+  this->UpdateMetaProperties();
+  endResetModel();
+}
+
+bool QvrexCRGAlgorithmModel::IsFrozen() const
+{
+  return m_Frozen;
 }
 
 void QvrexCRGAlgorithmModel::UpdateMetaProperties() const
@@ -316,6 +354,16 @@ QVariant QvrexCRGAlgorithmModel::data(const QModelIndex& index, int role) const
   if (index.column() != ValueColumn)
   {
     return QVariant();
+  }
+  if (m_Frozen)
+  {
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    if (row >= m_FrozenValues.size())
+    {
+      return QVariant();
+    }
+    return role == Qt::DisplayRole ? m_FrozenValues[row].display
+                                   : (role == Qt::EditRole ? m_FrozenValues[row].edit : QVariant());
   }
 
   if (pInfo == nullptr)
@@ -387,7 +435,7 @@ QVariant QvrexCRGAlgorithmModel::GetPropertyValue(const MetaPropertyInfo* pInfo,
 Qt::ItemFlags QvrexCRGAlgorithmModel::flags(const QModelIndex& index) const
 {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (index.isValid() && index.column() == ValueColumn && index.row() >= 0 &&
+  if (!m_Frozen && index.isValid() && index.column() == ValueColumn && index.row() >= 0 &&
       static_cast<std::size_t>(index.row()) < m_MetaProperties.size())
   {
     const MetaPropertyInfo* pInfo = m_MetaProperties[index.row()];
@@ -418,8 +466,9 @@ QVariant QvrexCRGAlgorithmModel::headerData(int section, Qt::Orientation orienta
 
 bool QvrexCRGAlgorithmModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= m_MetaProperties.size() ||
-      index.column() != ValueColumn || role != Qt::EditRole)
+  if (m_Frozen || !index.isValid() || index.row() < 0 ||
+      static_cast<std::size_t>(index.row()) >= m_MetaProperties.size() || index.column() != ValueColumn ||
+      role != Qt::EditRole)
   {
     return false;
   }

@@ -19,15 +19,13 @@ QvrexFramesRegistrationJob::QvrexFramesRegistrationJob(crg::algorithm::Registrat
   if (m_spLoadedAlgorithm.IsNotNull())
   {
     m_ObserverTag = m_spLoadedAlgorithm->AddObserver(crg::events::AlgorithmEvent(), m_spCommand);
+    m_ObserverAttached = true;
   }
 }
 
 QvrexFramesRegistrationJob::~QvrexFramesRegistrationJob()
 {
-  if (m_spLoadedAlgorithm.IsNotNull())
-  {
-    m_spLoadedAlgorithm->RemoveObserver(m_ObserverTag);
-  }
+  vrex::internal::DetachAlgorithmObserver(m_spLoadedAlgorithm, m_ObserverTag, m_ObserverAttached);
 }
 
 const crg::algorithm::RegistrationAlgorithmBase* QvrexFramesRegistrationJob::GetLoadedAlgorithm() const
@@ -81,6 +79,7 @@ void QvrexFramesRegistrationJob::run()
     Q_EMIT Error(QStringLiteral("Unkown error when registering data."));
   }
 
+  vrex::internal::DetachAlgorithmObserver(m_spLoadedAlgorithm, m_ObserverTag, m_ObserverAttached);
   Q_EMIT Finished();
 }
 

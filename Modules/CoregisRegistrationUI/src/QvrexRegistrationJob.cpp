@@ -16,15 +16,13 @@ QvrexRegistrationJob::QvrexRegistrationJob(crg::algorithm::RegistrationAlgorithm
   if (m_spLoadedAlgorithm.IsNotNull())
   {
     m_ObserverTag = m_spLoadedAlgorithm->AddObserver(crg::events::AlgorithmEvent(), m_spCommand);
+    m_ObserverAttached = true;
   }
 }
 
 QvrexRegistrationJob::~QvrexRegistrationJob()
 {
-  if (m_spLoadedAlgorithm.IsNotNull())
-  {
-    m_spLoadedAlgorithm->RemoveObserver(m_ObserverTag);
-  }
+  vrex::internal::DetachAlgorithmObserver(m_spLoadedAlgorithm, m_ObserverTag, m_ObserverAttached);
 }
 
 const crg::algorithm::RegistrationAlgorithmBase* QvrexRegistrationJob::GetLoadedAlgorithm() const
@@ -77,6 +75,7 @@ void QvrexRegistrationJob::run()
     Q_EMIT Error(QStringLiteral("Unkown error when registering data."));
   }
 
+  vrex::internal::DetachAlgorithmObserver(m_spLoadedAlgorithm, m_ObserverTag, m_ObserverAttached);
   Q_EMIT Finished();
 }
 

@@ -5,6 +5,8 @@
 
 #include "QvrexParameterTestAlgorithm.h"
 
+#include <crgMetaProperty.h>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
@@ -160,8 +162,8 @@ namespace
       {"Scale", "x1", false, 2.5},
       {"Scale", 2.75, true, 2.75},
       {"Scale", QVariantList{1}, false, 2.75},
-      {"Label", QString::fromUtf8("\xc3\x9cn\xc3\xafc\xc3\xb6" "de \xe2\x9c\x93"), true,
-       QString::fromUtf8("\xc3\x9cn\xc3\xafc\xc3\xb6" "de \xe2\x9c\x93")},
+      {"Label", QString::fromUtf8("\xc3\x9cn\xc3\xaf" "c\xc3\xb6" "de \xe2\x9c\x93"), true,
+       QString::fromUtf8("\xc3\x9cn\xc3\xaf" "c\xc3\xb6" "de \xe2\x9c\x93")},
       {"Label", 12, true, QString("12")},
       {"ReadOnly", 8, false, 7},
       {"Throwing", 2.0, false, 1.0},
@@ -214,6 +216,50 @@ namespace
     ASSERT_TRUE(model.setData(Value("Scale"), 4.0, Qt::EditRole));
     EXPECT_EQ(model.rowCount(), 14);
     EXPECT_EQ(model.data(Value("Extra")), 11);
+  }
+
+  // While the algorithm runs elsewhere, the table neither reads nor writes it.
+  TEST_F(QvrexCRGAlgorithmModelWithAlgorithm, FrozenTableShowsTheValuesOfTheFreezeAndLeavesTheAlgorithmAlone)
+  {
+    std::vector<std::pair<QVariant, QVariant>> before;
+    for (int row = 0; row < model.rowCount(); ++row)
+    {
+      before.emplace_back(model.data(model.index(row, 1), Qt::DisplayRole), model.data(model.index(row, 1), Qt::EditRole));
+    }
+    model.SetFrozen(true);
+    EXPECT_TRUE(model.IsFrozen());
+    ASSERT_TRUE(algorithm->setProperty("Count", crg::core::MetaProperty<int>::New(42)));
+    const int reads = algorithm->getCalls;
+    const int writes = algorithm->setCalls;
+
+    ASSERT_EQ(model.rowCount(), static_cast<int>(before.size()));
+    for (int row = 0; row < model.rowCount(); ++row)
+    {
+      const QModelIndex value = model.index(row, 1);
+      SCOPED_TRACE(model.data(model.index(row, 0)).toString().toStdString());
+      EXPECT_EQ(model.data(value, Qt::DisplayRole), before[row].first);
+      EXPECT_EQ(model.data(value, Qt::EditRole), before[row].second);
+      EXPECT_FALSE(model.flags(value) & Qt::ItemIsEditable);
+      EXPECT_FALSE(model.setData(value, 1, Qt::EditRole));
+    }
+    EXPECT_EQ(algorithm->getCalls, reads);
+    EXPECT_EQ(algorithm->setCalls, writes);
+    EXPECT_EQ(resets.count(), 1) << "only the SetAlgorithm of the fixture";
+
+    // Thawed, every row is read anew.
+    model.SetFrozen(false);
+    EXPECT_FALSE(model.IsFrozen());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(model.data(Value("Count")), 42);
+    EXPECT_TRUE(model.flags(Value("Count")) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.setData(Value("Count"), 5, Qt::EditRole));
+
+    // Another algorithm is shown as it is.
+    model.SetFrozen(true);
+    ParameterTestAlgorithm::Pointer other = ParameterTestAlgorithm::New();
+    model.SetAlgorithm(static_cast<crg::algorithm::RegistrationAlgorithmBase*>(other));
+    EXPECT_FALSE(model.IsFrozen());
+    EXPECT_TRUE(model.setData(Value("Count"), 6, Qt::EditRole));
   }
 
   TEST(QvrexCRGAlgorithmModel, NoAlgorithmOrNoFacetGivesAnEmptyTable)

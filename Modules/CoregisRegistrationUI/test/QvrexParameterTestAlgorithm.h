@@ -54,6 +54,8 @@ namespace vrex_test
     bool withExtra = false;
     /** Calls of setProperty by description. */
     int setCalls = 0;
+    /** Reads of a value, by any path. */
+    mutable int getCalls = 0;
 
     bool setProperty(const crg::algorithm::MetaPropertyInfo* pInfo, const crg::core::MetaPropertyBase* pProperty) override
     {
@@ -120,6 +122,7 @@ namespace vrex_test
 
     MetaPropertyPointer doGetProperty(const MetaPropertyNameType& name) const override
     {
+      ++getCalls;
       const auto pos = values.find(name);
       return pos == values.end() ? nullptr : pos->second;
     }

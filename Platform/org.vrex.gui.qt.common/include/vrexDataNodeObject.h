@@ -22,7 +22,7 @@ class ORG_VREX_GUI_QT_COMMON_EXPORT DataNodeObject : public virtual orvane::Obje
   bool operator==(const orvane::Object* other) const override;
 
 private:
-  const DataNode::Pointer m_DataNode;
+  const DataNode::Pointer m_DataNode{};
 };
 } // namespace vrex
 

@@ -26,7 +26,7 @@ class ORG_VREX_GUI_QT_COMMON_EXPORT DataStorageEditorInput : public orvane::IEdi
   bool operator==(const orvane::Object* other) const override;
 
 private:
-  const IDataStorageReference::Pointer m_Reference;
+  const IDataStorageReference::Pointer m_Reference{};
 };
 } // namespace vrex
 

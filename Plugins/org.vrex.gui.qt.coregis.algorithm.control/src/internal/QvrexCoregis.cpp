@@ -456,6 +456,8 @@ void QvrexCoregis::OnStartRegBtnPushed()
   connect(job, &QvrexRegistrationJob::AlgorithmIterated, this, &QvrexCoregis::OnAlgorithmIterated);
   connect(job, &QvrexRegistrationJob::LevelChanged, this, &QvrexCoregis::OnLevelChanged);
 
+  // The run changes parameters of the algorithm; the table shows those of the start meanwhile.
+  m_Controls.m_AlgoConfigurator->setAlgorithmRunning(true);
   QThreadPool::globalInstance()->start(job, 0);
 }
 
@@ -533,6 +535,7 @@ void QvrexCoregis::OnRegResultIsAvailable(vrex::CRGRegistrationWrapper::Pointer 
 void QvrexCoregis::OnRegJobFinished()
 {
   m_Working = false;
+  m_Controls.m_AlgoConfigurator->setAlgorithmRunning(false);
   UpdateRenderWindows(GetRenderWindowPart());
   this->CheckInputs();
   this->ConfigureRegistrationControls();

@@ -382,6 +382,8 @@ void QvrexCoregisFrameCorrection::OnStartRegBtnPushed()
   connect(job, &QvrexFramesRegistrationJob::FrameMapped, this, &QvrexCoregisFrameCorrection::OnFrameMapped);
   connect(job, &QvrexFramesRegistrationJob::FrameProcessed, this, &QvrexCoregisFrameCorrection::OnFrameProcessed);
 
+  // The run changes parameters of the algorithm; the table shows those of the start meanwhile.
+  m_Controls.m_AlgoConfigurator->setAlgorithmRunning(true);
   QThreadPool::globalInstance()->start(job, 0);
 }
 
@@ -426,6 +428,7 @@ void QvrexCoregisFrameCorrection::OnMapResultIsAvailable(vrex::Image::Pointer sp
 void QvrexCoregisFrameCorrection::OnRegJobFinished()
 {
   m_Working = false;
+  m_Controls.m_AlgoConfigurator->setAlgorithmRunning(false);
   UpdateRenderWindows(GetRenderWindowPart());
   this->TakeInputs();
   this->ConfigureRegistrationControls();
