@@ -23,7 +23,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     string(REPLACE "#  else\n#    error Unsupported compiler" "${_crg_clang_branch}#  else\n#    error Unsupported compiler"
            _crg_itk_detection "${_crg_itk_detection}")
     set(_crg_itk_workaround "${CMAKE_BINARY_DIR}/itk-clang-workaround/itk_compiler_detection.h")
-    file(WRITE "${_crg_itk_workaround}" "${_crg_itk_detection}")
+    # Written only when its text changes: every source includes it, so a new
+    # time stamp at each configure run would rebuild the whole tree.
+    file(WRITE "${_crg_itk_workaround}.new" "${_crg_itk_detection}")
+    configure_file("${_crg_itk_workaround}.new" "${_crg_itk_workaround}" COPYONLY)
     string(APPEND CMAKE_CXX_FLAGS " -include ${_crg_itk_workaround}")
   endif()
 endif()

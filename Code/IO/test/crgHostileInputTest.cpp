@@ -95,6 +95,12 @@ namespace
       "is not a whole number from 1 to 10" },
     { "zeroStepPattern.mha", metaImage(header3D + "ElementDataFile = slice%03d.raw 1 4 0\n"),
       "is not a valid file pattern" },
+    // Without a step MetaIO divides by (last - first) / 4 here, which is 0.
+    { "derivedZeroStepPattern.mha", metaImage(header3D + "ElementDataFile = slice%03d.raw 3 0\n"),
+      "is not a valid file pattern" },
+    // Counting down from 0 never passes 3.
+    { "backwardStepPattern.mha", metaImage(header3D + "ElementDataFile = slice%03d.raw 0 3 -1\n"),
+      "is not a valid file pattern" },
     { "lineWithoutSeparator.mha", metaImage(header3D + "m\nElementDataFile = LOCAL\n", std::string(128, '\0')),
       "A MetaImage header line has no \"=\"." },
   };

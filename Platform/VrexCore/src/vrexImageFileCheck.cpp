@@ -163,6 +163,59 @@ namespace
     return pos == sizes.end() ? 0 : pos->second;
   }
 
+  // Whether MetaIO can walk the files of a pattern "name%d first last [step]"
+  // (already matched against the pattern's syntax). MetaIO takes the numbers
+  // as int; without a step it derives one, (last - first) / (the NDims-th
+  // DimSize), and divides by it, so a step of 0 stops the process; it then
+  // counts from first while the number is not past last, so a step away from
+  // last never ends.
+  bool isWalkableFilePattern(const std::string& dataFile, const std::string& dimensions,
+                             const std::string& dimSize)
+  {
+    std::istringstream words(dataFile);
+    std::string name;
+    std::vector<long long> numbers;
+    words >> name;
+    for (std::string word; words >> word;)
+    {
+      if (word.size() > 12)
+      {
+        return false;
+      }
+      numbers.push_back(std::stoll(word));
+    }
+    for (const long long number : numbers)
+    {
+      if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+      {
+        return false;
+      }
+    }
+    const long long first = numbers[0];
+    const long long last = numbers[1];
+    long long step = 0;
+    if (numbers.size() > 2)
+    {
+      step = numbers[2];
+    }
+    else
+    {
+      std::istringstream sizes(dimSize);
+      const long long count = dimensions.empty() ? 0 : std::stoll(dimensions);
+      long long lastSize = 0;
+      for (long long index = 0, size = 0; index < count && sizes >> size; ++index)
+      {
+        lastSize = index + 1 == count ? size : 0;
+      }
+      if (lastSize <= 0 || lastSize > std::numeric_limits<int>::max())
+      {
+        return false;
+      }
+      step = (last - first) / lastSize;
+    }
+    return step != 0 && (step > 0 || first > last);
+  }
+
   bool isNumericList(const std::string& value)
   {
     return value.find_first_not_of("0123456789+-.eE \t") == std::string::npos;
@@ -259,9 +312,9 @@ namespace
     if (dataFile.find('%') != std::string::npos)
     {
       // A file pattern: one integer conversion, then first, last and an
-      // optional step other than 0 (MetaIO divides by it).
+      // optional step other than 0 (MetaIO divides by it) that MetaIO can walk.
       static const std::regex pattern(R"(^[^%\s]*%[0-9]*d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
-      if (!std::regex_match(dataFile, pattern))
+      if (!std::regex_match(dataFile, pattern) || !isWalkableFilePattern(dataFile, fields["NDims"], fields["DimSize"]))
       {
         refuse(filePath, "The MetaImage ElementDataFile \"" + dataFile + "\" is not a valid file pattern.");
       }

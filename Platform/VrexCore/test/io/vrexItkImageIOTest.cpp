@@ -614,6 +614,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "is not a whole number from 1 to 10" },
                     BadFile{ "zerostep.mha", VREX_META_HEADER "ElementDataFile = slice%03d.raw 1 4 0\n",
                              "is not a valid file pattern" },
+                    BadFile{ "derivedzerostep.mha", VREX_META_HEADER "ElementDataFile = slice%03d.raw 3 0\n",
+                             "is not a valid file pattern" },
+                    BadFile{ "backwardstep.mha", VREX_META_HEADER "ElementDataFile = slice%03d.raw 0 3 -1\n",
+                             "is not a valid file pattern" },
                     BadFile{ "noseparator.mha", VREX_META_HEADER "m\nElementDataFile = LOCAL\n",
                              "A MetaImage header line has no \"=\"." }),
   BadFileTestName);
