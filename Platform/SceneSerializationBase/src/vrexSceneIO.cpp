@@ -28,6 +28,18 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// An object of the class registered under the name with ITK's object
+// factories, or null. ITK's CreateInstance hands its object out with a
+// reference the caller gives back (itkNewMacro's New does so); the smart
+// pointer holds its own.
+itk::LightObject::Pointer CreateByClassName(const std::string& name)
+{
+  itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance(name.c_str());
+  if (instance)
+    instance->UnRegister();
+  return instance;
+}
+
 const char* const SceneFormatVersion = "1";
 
 // ---------------------------------------------------------------------------
@@ -305,7 +317,7 @@ BaseProperty::Pointer RestoreProperty(const SavedProperty& saved, const std::fun
 
     if (saved.enumClass != EnumerationProperty::GetStaticNameOfClass())
     {
-      itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance(saved.enumClass.c_str());
+      itk::LightObject::Pointer instance = CreateByClassName(saved.enumClass);
       EnumerationProperty::Pointer typed = dynamic_cast<EnumerationProperty*>(instance.GetPointer());
       if (typed && (text.empty() || typed->SetValue(text)))
         return typed.GetPointer();
@@ -589,7 +601,7 @@ BaseDataSerializer::Pointer FindSerializer(const BaseData* data)
 {
   for (const std::string& name : data->GetClassHierarchy())
   {
-    itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance((name + "Serializer").c_str());
+    itk::LightObject::Pointer instance = CreateByClassName(name + "Serializer");
     if (auto* serializer = dynamic_cast<BaseDataSerializer*>(instance.GetPointer()))
       return serializer;
   }
