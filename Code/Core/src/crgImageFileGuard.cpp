@@ -63,6 +63,12 @@ namespace crg
         std::string name;
         std::vector<long long> numbers;
         words >> name;
+        // MetaIO splits the pattern into words of at most 79 characters and
+        // writes longer ones past the end of its buffer.
+        if (name.size() > 79)
+        {
+          return false;
+        }
         for (std::string word; words >> word;)
         {
           if (word.size() > 12)

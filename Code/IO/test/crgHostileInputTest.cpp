@@ -101,6 +101,9 @@ namespace
     // Counting down from 0 never passes 3.
     { "backwardStepPattern.mha", metaImage(header3D + "ElementDataFile = slice%03d.raw 0 3 -1\n"),
       "is not a valid file pattern" },
+    // An 80-character file name overruns MetaIO's word buffer.
+    { "longPatternName.mha", metaImage(header3D + "ElementDataFile = " + std::string(72, 's') + "%03d.raw 1 4 1\n"),
+      "is not a valid file pattern" },
     { "lineWithoutSeparator.mha", metaImage(header3D + "m\nElementDataFile = LOCAL\n", std::string(128, '\0')),
       "A MetaImage header line has no \"=\"." },
   };

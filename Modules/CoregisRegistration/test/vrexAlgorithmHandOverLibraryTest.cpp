@@ -16,7 +16,7 @@
 #include <vrexImageCast.h>
 #include <vrexPointSet.h>
 
-#include <itkCastImageFilter.h>
+#include <itkClampImageFilter.h>
 #include <itkEuler3DTransform.h>
 #include <itkImageFileReader.h>
 #include <itkImageMaskSpatialObject.h>
@@ -52,10 +52,12 @@ namespace
     image->SetDirection(rotation * direction);
   }
 
+  // The head's grey values (0 to 255) clamped into the pixel type: a plain cast
+  // of 200 into char is undefined.
   template <class TOut, class TIn>
   typename TOut::Pointer castTo(const TIn* input)
   {
-    auto cast = itk::CastImageFilter<TIn, TOut>::New();
+    auto cast = itk::ClampImageFilter<TIn, TOut>::New();
     cast->SetInput(input);
     cast->Update();
     typename TOut::Pointer output = cast->GetOutput();

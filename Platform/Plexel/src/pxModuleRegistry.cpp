@@ -342,6 +342,7 @@ void ModuleRegistry::Unregister(Module* module)
                                        [data](const detail::ListenerEntry& e) { return e.owner == data; }),
                         state.listeners.end());
   state.modules.erase(std::remove(state.modules.begin(), state.modules.end(), data), state.modules.end());
+  state.unloaded.push_back(data);
   for (const auto& record : state.services)
     record->uses.erase(data);
 }

@@ -77,6 +77,9 @@ struct RegistryState
   std::mutex mutex;
   std::mutex processMutex;
   std::vector<ModuleData*> modules; // registered and not unloaded, in order
+  // Records of unloaded modules, kept for the process: a Module pointer handed
+  // out (a service reference's owner, say) stays valid after the unload.
+  std::vector<ModuleData*> unloaded;
   std::deque<std::string> autoLoadQueue;
   std::set<std::string> queuedFolders;
   std::vector<void*> autoLoadHandles;

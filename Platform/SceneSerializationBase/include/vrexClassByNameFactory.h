@@ -10,6 +10,18 @@
 
 namespace vrex
 {
+// An object of the class registered under the name with ITK's object
+// factories, or null. ITK's CreateInstance hands its object out with a
+// reference the caller gives back (itkNewMacro's New does so); the smart
+// pointer returned holds the caller's only one.
+inline itk::LightObject::Pointer CreateInstanceByClassName(const std::string& name)
+{
+  itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance(name.c_str());
+  if (instance)
+    instance->UnRegister();
+  return instance;
+}
+
 // An ITK object factory that makes classes creatable by their own class
 // name, so that scene loading can recreate, for example, enumeration
 // properties as instances of their class. Register it with

@@ -1,5 +1,7 @@
 #include "vrexSceneIO.h"
 
+#include "vrexClassByNameFactory.h"
+
 #include "vrexBaseDataSerializer.h"
 
 #include <pxModuleRegistry.h>
@@ -27,18 +29,6 @@ namespace vrex
 namespace
 {
 namespace fs = std::filesystem;
-
-// An object of the class registered under the name with ITK's object
-// factories, or null. ITK's CreateInstance hands its object out with a
-// reference the caller gives back (itkNewMacro's New does so); the smart
-// pointer holds its own.
-itk::LightObject::Pointer CreateByClassName(const std::string& name)
-{
-  itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance(name.c_str());
-  if (instance)
-    instance->UnRegister();
-  return instance;
-}
 
 const char* const SceneFormatVersion = "1";
 
@@ -317,7 +307,7 @@ BaseProperty::Pointer RestoreProperty(const SavedProperty& saved, const std::fun
 
     if (saved.enumClass != EnumerationProperty::GetStaticNameOfClass())
     {
-      itk::LightObject::Pointer instance = CreateByClassName(saved.enumClass);
+      itk::LightObject::Pointer instance = CreateInstanceByClassName(saved.enumClass);
       EnumerationProperty::Pointer typed = dynamic_cast<EnumerationProperty*>(instance.GetPointer());
       if (typed && (text.empty() || typed->SetValue(text)))
         return typed.GetPointer();
@@ -601,7 +591,7 @@ BaseDataSerializer::Pointer FindSerializer(const BaseData* data)
 {
   for (const std::string& name : data->GetClassHierarchy())
   {
-    itk::LightObject::Pointer instance = CreateByClassName(name + "Serializer");
+    itk::LightObject::Pointer instance = CreateInstanceByClassName(name + "Serializer");
     if (auto* serializer = dynamic_cast<BaseDataSerializer*>(instance.GetPointer()))
       return serializer;
   }

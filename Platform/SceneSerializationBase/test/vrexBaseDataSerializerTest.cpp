@@ -1,6 +1,7 @@
 // The serialiser base: settings, unique file names, and a serialiser found
 // through ITK's object factory as scene writing finds it.
 #include "vrexBaseDataSerializer.h"
+#include <vrexClassByNameFactory.h>
 
 #include <vrexException.h>
 #include <vrexPlatformDiagnostics.h>
@@ -108,7 +109,7 @@ TEST(vrexBaseDataSerializer, SceneWritingFindsSerialisersThroughTheObjectFactory
   pointSet->InsertPoint(vrex::Point3D());
   // The built-in point-set serialiser is there while the library is loaded;
   // a factory in front of it overrides it.
-  auto builtIn = itk::ObjectFactoryBase::CreateInstance("PointSetSerializer");
+  auto builtIn = vrex::CreateInstanceByClassName("PointSetSerializer");
   ASSERT_TRUE(builtIn);
   EXPECT_STREQ("PointSetSerializer", builtIn->GetNameOfClass());
   auto factory = PointSetTextSerializerFactory::New();
@@ -118,7 +119,7 @@ TEST(vrexBaseDataSerializer, SceneWritingFindsSerialisersThroughTheObjectFactory
   vrex::BaseDataSerializer::Pointer serializer;
   for (const std::string& name : pointSet->GetClassHierarchy())
   {
-    itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance((name + "Serializer").c_str());
+    itk::LightObject::Pointer instance = vrex::CreateInstanceByClassName(name + "Serializer");
     serializer = dynamic_cast<vrex::BaseDataSerializer*>(instance.GetPointer());
     if (serializer)
       break;
@@ -136,7 +137,7 @@ TEST(vrexBaseDataSerializer, SceneWritingFindsSerialisersThroughTheObjectFactory
   EXPECT_EQ(2, count);
 
   itk::ObjectFactoryBase::UnRegisterFactory(factory);
-  EXPECT_STREQ("PointSetSerializer", itk::ObjectFactoryBase::CreateInstance("PointSetSerializer")->GetNameOfClass());
+  EXPECT_STREQ("PointSetSerializer", vrex::CreateInstanceByClassName("PointSetSerializer")->GetNameOfClass());
 }
 
 class PlainSerializer : public vrex::BaseDataSerializer

@@ -123,7 +123,7 @@ vrex::DataNode::Pointer NewNode(const std::string& name, vrex::BaseData* data)
 
 TEST_F(vrexSceneIO, CreatesEnumerationsByNameWithoutRecursion)
 {
-  itk::LightObject::Pointer created = itk::ObjectFactoryBase::CreateInstance("SceneTestModeProperty");
+  itk::LightObject::Pointer created = vrex::CreateInstanceByClassName("SceneTestModeProperty");
   ASSERT_TRUE(dynamic_cast<SceneTestModeProperty*>(created.GetPointer()));
   EXPECT_EQ("Off", static_cast<SceneTestModeProperty*>(created.GetPointer())->GetValueAsString());
   // New() itself asks the factory and still gets an instance.

@@ -132,7 +132,8 @@ namespace vrex::testing
     int n = seed * 7;
     for (; !it.IsAtEnd(); ++it, ++n)
     {
-      const double value = std::is_signed_v<TPixel> ? (n * 37 % 250) - 120 + 0.25 : (n * 37 % 250) + 0.75;
+      // -119.75 to 119.25 for signed types (inside char), 0.75 to 249.75 otherwise.
+      const double value = std::is_signed_v<TPixel> ? (n * 37 % 240) - 120 + 0.25 : (n * 37 % 250) + 0.75;
       it.Set(static_cast<TPixel>(value));
     }
     return image;

@@ -618,6 +618,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "is not a valid file pattern" },
                     BadFile{ "backwardstep.mha", VREX_META_HEADER "ElementDataFile = slice%03d.raw 0 3 -1\n",
                              "is not a valid file pattern" },
+                    BadFile{ "longpatternname.mha",
+                             VREX_META_HEADER "ElementDataFile = "
+                                              "sliceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee%03d.raw 1 4 1\n",
+                             "is not a valid file pattern" },
                     BadFile{ "noseparator.mha", VREX_META_HEADER "m\nElementDataFile = LOCAL\n",
                              "A MetaImage header line has no \"=\"." }),
   BadFileTestName);

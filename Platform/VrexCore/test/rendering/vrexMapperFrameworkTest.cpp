@@ -140,7 +140,9 @@ TEST(vrexCoreObjectFactory, FirstNonNullMapperWinsInRegistrationOrder)
 
   auto node = vrex::DataNode::New();
   node->SetData(TestData::New());
-  auto mapper2D = dynamic_cast<CountingMapper*>(core->CreateMapper(node, vrex::BaseRenderer::Standard2D).GetPointer());
+  // The smart pointer keeps the mapper alive while the test looks at it.
+  const auto created2D = core->CreateMapper(node, vrex::BaseRenderer::Standard2D);
+  auto* mapper2D = dynamic_cast<CountingMapper*>(created2D.GetPointer());
   ASSERT_NE(nullptr, mapper2D);
   EXPECT_EQ("first", mapper2D->tag);
   // The first factory has nothing for 3D, the second has.

@@ -6,6 +6,7 @@
 // loaded back.
 
 #include <vrexCRGRegistrationWrapperIO.h>
+#include <vrexClassByNameFactory.h>
 #include <vrexCRGRegistrationWrapperSerializer.h>
 #include <vrexWriteReg.h>
 
@@ -257,7 +258,7 @@ namespace
 
   vrex::BaseDataSerializer::Pointer newSerializer()
   {
-    itk::LightObject::Pointer instance = itk::ObjectFactoryBase::CreateInstance("CRGRegistrationWrapperSerializer");
+    itk::LightObject::Pointer instance = vrex::CreateInstanceByClassName("CRGRegistrationWrapperSerializer");
     return dynamic_cast<vrex::BaseDataSerializer*>(instance.GetPointer());
   }
 
@@ -352,13 +353,13 @@ namespace
 
   TEST(RegistrationPropertyClasses, AreCreatableByClassName)
   {
-    itk::LightObject::Pointer direction = itk::ObjectFactoryBase::CreateInstance("RegVisDirectionProperty");
+    itk::LightObject::Pointer direction = vrex::CreateInstanceByClassName("RegVisDirectionProperty");
     EXPECT_TRUE(dynamic_cast<vrex::RegVisDirectionProperty*>(direction.GetPointer()));
-    itk::LightObject::Pointer style = itk::ObjectFactoryBase::CreateInstance("RegVisColorStyleProperty");
+    itk::LightObject::Pointer style = vrex::CreateInstanceByClassName("RegVisColorStyleProperty");
     EXPECT_TRUE(dynamic_cast<vrex::RegVisColorStyleProperty*>(style.GetPointer()));
-    itk::LightObject::Pointer evalStyle = itk::ObjectFactoryBase::CreateInstance("RegEvalStyleProperty");
+    itk::LightObject::Pointer evalStyle = vrex::CreateInstanceByClassName("RegEvalStyleProperty");
     EXPECT_TRUE(dynamic_cast<vrex::RegEvalStyleProperty*>(evalStyle.GetPointer()));
-    itk::LightObject::Pointer wipeStyle = itk::ObjectFactoryBase::CreateInstance("RegEvalWipeStyleProperty");
+    itk::LightObject::Pointer wipeStyle = vrex::CreateInstanceByClassName("RegEvalWipeStyleProperty");
     EXPECT_TRUE(dynamic_cast<vrex::RegEvalWipeStyleProperty*>(wipeStyle.GetPointer()));
   }
 
