@@ -90,6 +90,13 @@ function(vrex_platform_test)
     crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt}
                   WHOLE_EXECUTABLE ${_launcher})
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK vrex_xvfb_display)
+    if(TARGET CRGKeepLibrariesLoaded)
+      # The programs these tests start (the workbench) carry no built-in
+      # suppressions of their own.
+      set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:CRGKeepLibrariesLoaded>"
+                   "LSAN_OPTIONS=suppressions=${CRG_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp")
+      add_dependencies(${T_NAME} CRGKeepLibrariesLoaded)
+    endif()
   else()
     crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt})
   endif()
