@@ -57,11 +57,10 @@ namespace crg
       // counts from first while the number is not past last, so a step away from
       // last never ends.
       bool isWalkableFilePattern(const std::string& dataFile, const std::string& dimensions,
-                             const std::string& dimSize)
+                                 const std::string& dimSize)
       {
         std::istringstream words(dataFile);
         std::string name;
-        std::vector<long long> numbers;
         words >> name;
         // MetaIO splits the pattern into words of at most 79 characters and
         // writes longer ones past the end of its buffer.
@@ -69,36 +68,31 @@ namespace crg
         {
           return false;
         }
+        std::vector<long long> numbers;
         for (std::string word; words >> word;)
         {
-          if (word.size() > 12)
-          {
-            return false;
-          }
-          numbers.push_back(std::stoll(word));
-        }
-        for (const long long number : numbers)
-        {
+          const long long number = word.size() > 12 ? std::numeric_limits<long long>::max() : std::stoll(word);
           if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
           {
             return false;
           }
+          numbers.push_back(number);
         }
         const long long first = numbers[0];
         const long long last = numbers[1];
-        long long step = 0;
-        if (numbers.size() > 2)
+        long long step = numbers.size() > 2 ? numbers[2] : 0;
+        if (numbers.size() == 2)
         {
-          step = numbers[2];
-        }
-        else
-        {
+          // The size of the last dimension: the NDims-th value of DimSize.
           std::istringstream sizes(dimSize);
           const long long count = dimensions.empty() ? 0 : std::stoll(dimensions);
           long long lastSize = 0;
-          for (long long index = 0, size = 0; index < count && sizes >> size; ++index)
+          for (long long index = 0; index < count; ++index)
           {
-            lastSize = index + 1 == count ? size : 0;
+            if (!(sizes >> lastSize))
+            {
+              return false;
+            }
           }
           if (lastSize <= 0 || lastSize > std::numeric_limits<int>::max())
           {

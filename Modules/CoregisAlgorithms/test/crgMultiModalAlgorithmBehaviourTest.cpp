@@ -260,13 +260,20 @@ namespace
     // sees it in every level.
     auto* transform = loaded.facet<crg::algorithm::facet::ITKTransformGetterInterface<double, 3, 3>>()->getTransform();
     // The optimizer values of the iterations, seen in the run's thread; another thread may only
-    // ever read one of these (never a value the optimizer is still computing).
+    // ever read one of these (never a value the optimizer is still computing), or the optimizer's
+    // own value before the run starts (read in the run's thread as it starts) and after it ended.
     std::mutex valuesMutex;
     std::set<std::vector<double>> iterationValues;
     std::vector<std::vector<double>> readValues;
     std::atomic<int> mismatches{0};
     EventRecorder slowDown;
     slowDown.attach(loaded.algorithm, [&](const itk::Object*, const itk::EventObject& event) {
+      if (std::string(event.GetEventName()) == "InitializingAlgorithmEvent")
+      {
+        const auto value = interim->getCurrentOptimizerValue();
+        std::lock_guard<std::mutex> lock(valuesMutex);
+        iterationValues.insert(std::vector<double>(value.begin(), value.end()));
+      }
       if (std::string(event.GetEventName()) == "AlgorithmIterationEvent")
       {
         const auto current = interim->getInterimRegistration();

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFormLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -263,6 +264,11 @@ TEST_F(CoregisCoreHelperPluginTest, ConfirmedEditsStoreAllKeysAndReachThePrefere
   AnswerModalDialog<QFileDialog>([algorithms](QFileDialog* dialog) {
     dialog->setDirectory(QFileInfo(algorithms).path());
     dialog->selectFile(algorithms);
+    // selectFile leaves the name field alone while it has the focus (the
+    // dialog then accepts its current directory): type the name as a user would.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(algorithms);
     static_cast<QDialog*>(dialog)->accept();
   });
   QTest::mouseClick(buttons->buttonAddDirectory(), Qt::LeftButton);
