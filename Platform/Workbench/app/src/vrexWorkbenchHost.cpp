@@ -42,6 +42,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEngineCore>
@@ -609,7 +610,8 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
   // between the checks handled, and after some time for the first paints.
   auto swapped = std::make_shared<QSet<QOpenGLWidget*>>();
   auto seen = std::make_shared<QSet<QOpenGLWidget*>>();
-  auto elapsed = std::make_shared<int>(0);
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
   auto idleChecks = std::make_shared<int>(0);
   auto* timer = new QTimer(this);
   timer->setInterval(100);
@@ -655,9 +657,9 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
     done(written);
   };
   connect(timer, &QTimer::timeout, this,
-          [this, swapped, seen, elapsed, idleChecks, maxWaitMs, finish]()
+          [this, swapped, seen, since, idleChecks, maxWaitMs, finish]()
           {
-            *elapsed += 100;
+            const qint64 elapsed = since->elapsed();
             QStringList busy;
             if (const int jobs = QThreadPool::globalInstance()->activeThreadCount())
               busy.append(QString("%1 job(s) of the thread pool").arg(jobs));
@@ -684,11 +686,11 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
               }
             }
             *idleChecks = busy.isEmpty() ? *idleChecks + 1 : 0;
-            if (*idleChecks >= 2 && *elapsed >= 500)
+            if (*idleChecks >= 2 && elapsed >= 500)
             {
               finish();
             }
-            else if (*elapsed >= maxWaitMs)
+            else if (elapsed >= maxWaitMs)
             {
               if (!busy.isEmpty())
                 platform::Diagnostics::Warning(

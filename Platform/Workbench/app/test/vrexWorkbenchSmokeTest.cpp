@@ -28,11 +28,14 @@ struct ProgramRun
 
 // The real program, as a user starts it, with the test plug-in folder and
 // the preferences (which keep the views open at the end) in preferences.
-ProgramRun runWorkbench(const QStringList& arguments, const QString& preferencesName = "smoke-preferences.xml")
+ProgramRun runWorkbench(const QStringList& arguments, const QString& preferencesName = "smoke-preferences.xml",
+                        const QStringList& variables = {})
 {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");
+  for (const QString& variable : variables)
+    environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   const QString preferences = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" + preferencesName;
@@ -281,7 +284,7 @@ TEST(VrexWorkbenchSmoke, AMissingSelectionAUsageErrorAndACutShortWait)
   const QString png = directory + "/cut-short.png";
   const ProgramRun cut = runWorkbench(
     {"--no-intro", "--open-view", "org.vrex.test.host.views.job", "--screenshot", png, "--quit-after", "500"},
-    "cut-short-preferences.xml");
+    "cut-short-preferences.xml", {"VREX_TEST_HOST_JOB_MS=6000"}); // running whatever the start-up takes
   EXPECT_EQ(cut.exitCode, 0) << cut.output.toStdString();
   EXPECT_TRUE(QFile::exists(png));
   EXPECT_TRUE(QRegularExpression("still busy.*job").match(cut.output).hasMatch()) << cut.output.toStdString();

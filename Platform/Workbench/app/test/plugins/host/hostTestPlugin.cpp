@@ -89,10 +89,12 @@ void hostTestJobView::CreateQtPartControl(QWidget* parent)
   parent->layout()->addWidget(m_State);
   VREX_INFO << LogText();
   QPointer<QLabel> state = m_State;
+  bool given = false;
+  const int ms = qEnvironmentVariableIntValue("VREX_TEST_HOST_JOB_MS", &given);
   QThreadPool::globalInstance()->start(
-    [state]()
+    [state, ms = given && ms > 0 ? ms : JobMs]()
     {
-      QThread::msleep(JobMs);
+      QThread::msleep(static_cast<unsigned long>(ms));
       // The label is the GUI thread's, and it may be gone when the view
       // closed: it is looked at there.
       QMetaObject::invokeMethod(

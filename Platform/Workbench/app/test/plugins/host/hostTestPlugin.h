@@ -69,7 +69,8 @@ public:
 };
 
 // Logs an Info record through the system's log when it opens and starts a
-// pool job of JobMs milliseconds, which then writes "done" into its label
+// pool job of JobMs milliseconds (or as many as the variable
+// VREX_TEST_HOST_JOB_MS says), which then writes "done" into its label
 // "jobState" ("running" before).
 class HOSTTEST_EXPORT hostTestJobView : public orvane::QtViewPart
 {
