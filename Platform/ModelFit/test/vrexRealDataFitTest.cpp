@@ -39,7 +39,7 @@ protected:
     options.stepsMs = { StepSeconds * 1000.0 };
     const HeadSeries headSeries = MakeHeadSeries(Steps, options);
     head = headSeries.offset;
-    slopes = headSeries.slope;
+    trend = headSeries.slope;
     labels = headSeries.atlas;
     // The grid MakeSeries writes the series on.
     Head::PointType origin;
@@ -50,14 +50,14 @@ protected:
     head->SetSpacing(spacing);
     head->SetDirection(Head::DirectionType::GetIdentity());
     labels->CopyInformation(head);
-    slopes->CopyInformation(head);
+    trend->CopyInformation(head);
     const auto size = head->GetLargestPossibleRegion().GetSize();
     std::vector<double> seconds;
     for (const double boundMs : headSeries.boundsMs)
       seconds.push_back(boundMs / 1000.0);
     seconds.pop_back();
     const Head* h = head;
-    const Head* m = slopes;
+    const Head* m = trend;
     series = MakeSeries(size, seconds,
                         [h, m](const itk::Index<3>& i, double t) { return h->GetPixel(i) + m->GetPixel(i) * t; },
                         "head.nrrd");
@@ -71,7 +71,7 @@ protected:
   }
 
   Head::Pointer head;
-  Head::Pointer slopes;
+  Head::Pointer trend; // the slope of each voxel
   Labels::Pointer labels;
   vrex::Image::Pointer series;
   vrex::Image::Pointer mask;
@@ -96,7 +96,7 @@ TEST_F(RealDataFit, SlopeAndOffsetEqualTheClosedFormWithAnyThreadCount)
     {
       itk::Array<double> y(Steps);
       for (unsigned int t = 0; t < Steps; ++t)
-        y[t] = static_cast<float>(it.Get() + slopes->GetPixel(it.GetIndex()) * grid[t]);
+        y[t] = static_cast<float>(it.Get() + trend->GetPixel(it.GetIndex()) * grid[t]);
       const auto [expectedSlope, expectedOffset] = LinearLeastSquares(grid, y);
       ASSERT_NEAR(slope->GetPixel(it.GetIndex()), expectedSlope, 1e-6 * (1 + std::abs(expectedSlope)));
       ASSERT_NEAR(offset->GetPixel(it.GetIndex()), expectedOffset, 1e-6 * (1 + std::abs(expectedOffset)));
