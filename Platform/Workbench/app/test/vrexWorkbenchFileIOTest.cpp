@@ -7,6 +7,8 @@
 #include "vrexTemporoSpatialStringProperty.h"
 
 #include "crgTestSupport.h"
+#include "vrexPythonTestSupport.h"
+#include "vrexViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 
 #include <itkImageFileReader.h>
 #include <itkImageRegionConstIterator.h>
@@ -254,13 +255,11 @@ for s in slices:
 )";
 
 // Standard output of Debian's python3 running script with arguments.
-QString runPython(const QString& script, const QStringList& arguments)
+QString runPython(const char* script, const QString& argument)
 {
-  QProcess process;
-  process.start("/usr/bin/python3", QStringList({"-c", script}) + arguments);
-  process.waitForFinished(60000);
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput());
+  const vrex::testing::ProgramRun run = vrex::testing::RunPython(script, {argument.toStdString()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return QString::fromStdString(run.out);
 }
 
 void ExpectTheCTSeries(const vrex::DataNode* node)
@@ -274,7 +273,7 @@ void ExpectTheCTSeries(const vrex::DataNode* node)
   ASSERT_EQ(loaded->GetLargestPossibleRegion().GetSize(), FloatImage::SizeType({16, 16, 5}));
   EXPECT_NEAR(loaded->GetSpacing()[2], 2.5, 1e-4);
 
-  const QStringList slices = runPython(PydicomSeriesScript, {CTSeriesFile}).split('\n', Qt::SkipEmptyParts);
+  const QStringList slices = runPython(PydicomSeriesScript, CTSeriesFile).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(slices.size(), 5);
   auto* instanceNumbers =
     dynamic_cast<vrex::TemporoSpatialStringProperty*>(image->GetProperty("DICOM.0020.0013").GetPointer());
@@ -308,11 +307,9 @@ TEST(WorkbenchFileIO, OpenOffersTheDICOMFilterAndLoadsTheSeries)
 {
   auto host = StartHost(TestOptions());
   QStringList filters;
-  AnswerNextModal(
-    [&filters](QWidget* modal)
+  vrex::testing::WhenModal<QFileDialog>(
+    [&filters](QFileDialog* dialog)
     {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      ASSERT_NE(dialog, nullptr);
       filters = dialog->nameFilters();
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(CTSeriesFile);
       static_cast<QDialog*>(dialog)->accept();

@@ -1,4 +1,5 @@
 #include "crgTestSupport.h"
+#include "vrexPythonTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -185,11 +186,10 @@ for w in dump['widgets']:
 
 QStringList readDump(const QString& file, const QString& logText)
 {
-  QProcess python;
-  python.start("/usr/bin/python3", {"-c", ReadDumpScript, file, logText});
-  python.waitForFinished(60000);
-  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const vrex::testing::ProgramRun python =
+    vrex::testing::RunPython(ReadDumpScript, {file.toStdString(), logText.toStdString()});
+  EXPECT_EQ(python.exitCode, 0) << python.err;
+  return QString::fromStdString(python.out).split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList factsOf(const QStringList& facts, const QString& key)
