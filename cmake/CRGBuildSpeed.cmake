@@ -14,7 +14,7 @@
 #     the test programs and the fuzz corpus programs share precompiled
 #     headers, one for each group of programs with the same main (Qt or not),
 #     compile options and definitions (Qt's module markers aside), built once
-#     by an object library CRG_*_PCH_<n> of the top-level folder;
+#     by an object library CRG_*_PCH_<hash> of the top-level folder;
 #     every other target with at least CRG_PCH_MIN_SOURCES C++ sources gets
 #     its own one, made of the headers of what it links (ITK, VTK, Qt).
 #   Only headers of other projects go in, never the project's own, and never
@@ -233,8 +233,15 @@ function(_crg_pch_group_of target kind key_out definitions_out)
   if(CRGITKDependency IN_LIST _closure)
     set(_itk ON)
   endif()
+  # QtTest's headers test QT_GUI_LIB, QT_WIDGETS_LIB and QT_NETWORK_LIB
+  # (they add helpers for those modules), so those three separate groups.
   set(_keyed ${_definitions})
   list(FILTER _keyed EXCLUDE REGEX "^QT_[A-Z0-9]+_LIB$")
+  foreach(_marker QT_GUI_LIB QT_WIDGETS_LIB QT_NETWORK_LIB)
+    if(_marker IN_LIST _definitions)
+      list(APPEND _keyed ${_marker})
+    endif()
+  endforeach()
   set(${key_out} "${kind}|${_itk}|${_keyed}|${_options}" PARENT_SCOPE)
   set(${definitions_out} ${_definitions} PARENT_SCOPE)
 endfunction()
@@ -314,14 +321,14 @@ function(_crg_pch_apply)
     endif()
   endforeach()
   # A group of one program gains nothing: its own compile would parse the
-  # headers once either way.
-  set(_index 0)
+  # headers once either way. A donor is named after its group's settings, so
+  # that a new group leaves the others' names (and their ccache entries) alone.
   foreach(_group IN LISTS _groups)
     list(LENGTH _members_${_group} _count)
     if(_count LESS 2)
       continue()
     endif()
-    math(EXPR _index "${_index} + 1")
+    string(SUBSTRING "${_group}" 0 8 _index)
     set(_like ${_like_${_group}})
     _crg_pch_link_closure(${_like} _closure)
     set(_itk OFF)
