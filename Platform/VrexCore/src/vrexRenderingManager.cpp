@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace vrex
 {
@@ -36,6 +37,8 @@ struct RenderingManager::Impl
   bool flushQueued = false;
   TimeNavigationController::Pointer timeNavigation = TimeNavigationController::New();
   itk::SmartPointer<DataStorage> storage;
+  // The thread that set the storage, the GUI thread.
+  std::thread::id guiThread;
   bool constrainedPanningZooming = true;
 
   Entry* Find(const vtkRenderWindow* window)
@@ -75,7 +78,51 @@ RenderingManager::RenderingManager()
   m_Impl->timeNavigation->AddObserver(TimeEvent(), command);
 }
 
-RenderingManager::~RenderingManager() = default;
+RenderingManager::~RenderingManager()
+{
+  ListenToStorage(false);
+}
+
+void RenderingManager::ListenToStorage(bool listen)
+{
+  DataStorage* storage = m_Impl->storage;
+  if (!storage)
+    return;
+  const MessageDelegate1<RenderingManager, const DataNode*> delegate(this, &RenderingManager::OnNodeChanged);
+  for (auto* event : { &storage->AddNodeEvent, &storage->RemoveNodeEvent, &storage->ChangedNodeEvent })
+  {
+    if (listen)
+      event->AddListener(delegate);
+    else
+      event->RemoveListener(delegate);
+  }
+}
+
+void RenderingManager::OnNodeChanged(const DataNode*)
+{
+  if (!m_Impl->scheduler)
+    return;
+  if (std::this_thread::get_id() != m_Impl->guiThread)
+  {
+    m_Impl->scheduler([this] { RequestUpdateOfStorageWindows(); });
+    return;
+  }
+  RequestUpdateOfStorageWindows();
+}
+
+void RenderingManager::RequestUpdateOfStorageWindows()
+{
+  // A mapper that changes its node while its window renders (a renderer's
+  // property list created on first use, a default set) is served by that
+  // render; requesting another would redraw for ever.
+  if (std::any_of(m_Impl->entries.begin(), m_Impl->entries.end(),
+                  [](const Impl::Entry& entry) { return entry.rendering; }))
+    return;
+  for (vtkRenderWindow* window : GetAllRegisteredRenderWindows())
+    if (Impl::Entry* entry = m_Impl->Find(window))
+      if (m_Impl->storage && entry->renderer->GetDataStorage() == m_Impl->storage.GetPointer())
+        RequestUpdate(window);
+}
 
 RenderingManager* RenderingManager::GetInstance()
 {
@@ -397,7 +444,10 @@ void RenderingManager::SetDataStorage(DataStorage* storage)
 {
   if (m_Impl->storage.GetPointer() == storage)
     return;
+  ListenToStorage(false);
   m_Impl->storage = storage;
+  m_Impl->guiThread = std::this_thread::get_id();
+  ListenToStorage(true);
   for (Impl::Entry& entry : m_Impl->entries)
     entry.renderer->SetDataStorage(storage);
   this->Modified();
