@@ -37,11 +37,7 @@ namespace crg
      *   254-character buffers, its ElementDataFile must not be a broken file
      *   pattern, its detached data file must exist (complete reads only), a
      *   CompressedDataSize must be present in the file, and uncompressed data
-     *   must be there in full;
-     * - compressed image data (a gzip-compressed file such as ".nii.gz", NRRD
-     *   with "encoding: gzip", MetaImage "CompressedData = True") must be a
-     *   whole zlib/gzip stream whose check sums hold (complete reads only):
-     *   ITK's readers fill a truncated stream with zeros without a word.
+     *   must be there in full.
      * Anything else passes unchanged (the readers report it themselves).
      * Throws crg::core::ExceptionObject naming the file. */
     void checkImageFileBeforeReading(const std::string& filePath,

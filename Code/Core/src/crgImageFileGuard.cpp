@@ -588,6 +588,11 @@ namespace crg
       }
     }
 
+    // Besides what the header names, compressed image data (a gzip-compressed
+    // file such as ".nii.gz", NRRD with "encoding: gzip", MetaImage
+    // "CompressedData = True") must be one whole zlib/gzip stream whose check
+    // sums hold (complete reads only): ITK's readers fill a truncated stream
+    // with zeros without a word.
     void checkImageFileBeforeReading(const std::string& filePath, ImageFileReadExtent extent)
     {
       std::ifstream file(filePath, std::ios::in | std::ios::binary);

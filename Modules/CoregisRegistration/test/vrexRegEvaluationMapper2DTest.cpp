@@ -1018,25 +1018,29 @@ TEST(RegEvaluationOverlap, EveryStyleCoversTheWholeTargetCut)
             transparent += static_cast<unsigned char*>(targetColours->GetScalarPointer(i, j, 0))[3] != 255;
             const unsigned char* pixel = static_cast<unsigned char*>(result->GetScalarPointer(i, j, 0));
             const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+            // The mapped moving slice keeps the moving pixel type (unsigned
+            // char): an interpolated value is truncated, and one grey value
+            // of the moving image is up to 3 steps of its window [30, 120].
+            const auto nearMoving = [](int a, int b) { return std::abs(a - b) <= 4; };
             bool ok = true;
             switch (style)
             {
               case 0: // blend 50 %
-                ok = near(pixel[0], (t + m) / 2) || near(pixel[0], (t + m + 1) / 2);
+                ok = std::abs(pixel[0] - (t + m) / 2) <= 3;
                 break;
               case 1: // moving, moving, target
-                ok = near(pixel[0], m) && near(pixel[1], m) && near(pixel[2], t);
+                ok = nearMoving(pixel[0], m) && nearMoving(pixel[1], m) && near(pixel[2], t);
                 break;
               case 2: // checkerboard and wipe: an opaque field of one side
               case 3:
                 ok = pixel[3] == 255 && ((near(pixel[0], t) && near(pixel[1], t) && near(pixel[2], t)) ||
-                                         (near(pixel[0], m) && near(pixel[1], m) && near(pixel[2], m)));
+                                         (nearMoving(pixel[0], m) && nearMoving(pixel[1], m) && nearMoving(pixel[2], m)));
                 break;
               case 4:
-                ok = near(pixel[0], std::abs(t - m));
+                ok = nearMoving(pixel[0], std::abs(t - m));
                 break;
               case 5: // the other image (moving) beside the target's contour
-                ok = near(pixel[2], m);
+                ok = nearMoving(pixel[2], m);
                 break;
             }
             mismatches += !ok;

@@ -168,22 +168,13 @@ bool ParseNumber(const std::string& text, T& value)
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-// The values of a vector, a point or an array, separated by blanks, each
-// with as many digits as it takes to be read back unchanged.
+// The first count values of a vector, a point or an array, separated by
+// blanks, each with as many digits as it takes to be read back unchanged.
 template <class TValues>
-std::string NumbersText(const TValues& values)
+std::string NumbersText(const TValues& values, std::size_t count = 3)
 {
   std::string text;
-  for (std::size_t i = 0; i < values.Size(); ++i)
-    text += (i == 0 ? "" : " ") + NumberText(values[i]);
-  return text;
-}
-
-template <class T, std::size_t N>
-std::string NumbersText(const std::array<T, N>& values)
-{
-  std::string text;
-  for (std::size_t i = 0; i < N; ++i)
+  for (std::size_t i = 0; i < count; ++i)
     text += (i == 0 ? "" : " ") + NumberText(values[i]);
   return text;
 }
@@ -251,7 +242,8 @@ bool SaveProperty(const std::string& key, const BaseProperty* property, SavedPro
     const LevelWindow& levelWindow = static_cast<const LevelWindowProperty*>(property)->GetLevelWindow();
     saved.value = NumbersText(std::array<ScalarType, 4>{ levelWindow.GetLowerWindowBound(),
                                                          levelWindow.GetUpperWindowBound(), levelWindow.GetRangeMin(),
-                                                         levelWindow.GetRangeMax() });
+                                                         levelWindow.GetRangeMax() },
+                              4);
   }
   else if (type == "LookupTableProperty")
   {

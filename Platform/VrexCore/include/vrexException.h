@@ -35,12 +35,6 @@ public:
     return *this;
   }
 };
-
-// What is wrong, as a user is told it: the description of an ITK, toolkit
-// or framework exception without the source file, line, location and the
-// object addresses ("Class(0x...): ") that its full text carries, also
-// where the description quotes the full text of another exception.
-VREXCORE_EXPORT std::string UserTextOf(const std::exception& exception);
 } // namespace vrex
 
 // Declares the constructor and the appending operator of an exception

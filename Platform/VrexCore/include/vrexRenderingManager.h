@@ -16,7 +16,6 @@ class vtkRenderWindow;
 
 namespace vrex
 {
-class DataNode;
 class DataStorage;
 class TimeNavigationController;
 
@@ -33,12 +32,6 @@ class TimeNavigationController;
 // - The time navigation controller's time is pushed into every renderer;
 //   slice changes of a 2D renderer request its window and the 3D windows
 //   (which show the 2D planes).
-// - With a scheduler, every node added to or removed from the manager's data
-//   storage and every change of one of its nodes (its properties, such as
-//   "visible", "opacity", "color", "levelwindow" or "layer", or its data)
-//   requests the windows whose renderers show that storage. Changes made by
-//   the mappers while a window renders are served by that render; changes
-//   made in another thread are handed to the scheduler.
 // The manager keeps the windows and renderers it holds alive until they
 // are removed. Leaked on purpose (see CoreObjectFactory). GUI thread only.
 class VREXCORE_EXPORT RenderingManager : public itk::Object
@@ -119,10 +112,6 @@ protected:
   ~RenderingManager() override;
 
 private:
-  void ListenToStorage(bool listen);
-  void OnNodeChanged(const DataNode* node);
-  void RequestUpdateOfStorageWindows();
-
   RenderingManager(const RenderingManager&) = delete;
   RenderingManager& operator=(const RenderingManager&) = delete;
 

@@ -3,6 +3,7 @@
 #include "vrexCustomMimeType.h"
 #include "vrexDataNode.h"
 #include "vrexException.h"
+#include "vrexExceptionText.h"
 #include "vrexIFileReader.h"
 #include "vrexIFileWriter.h"
 #include "vrexStringProperty.h"

@@ -41,6 +41,53 @@ struct RenderingManager::Impl
   std::thread::id guiThread;
   bool constrainedPanningZooming = true;
 
+  // With a scheduler, every node added to or removed from the storage and
+  // every change of one of its nodes (its properties, such as "visible",
+  // "opacity", "color", "levelwindow" or "layer", or its data) requests the
+  // windows whose renderers show the storage, coalesced like any request.
+  // Changes made by the mappers while a window renders are served by that
+  // render; changes made in another thread are handed to the scheduler.
+  RenderingManager* manager = nullptr;
+
+  void ListenToStorage(bool listen)
+  {
+    if (!storage)
+      return;
+    const MessageDelegate1<Impl, const DataNode*> delegate(this, &Impl::OnNodeChanged);
+    for (auto* event : { &storage->AddNodeEvent, &storage->RemoveNodeEvent, &storage->ChangedNodeEvent })
+    {
+      if (listen)
+        event->AddListener(delegate);
+      else
+        event->RemoveListener(delegate);
+    }
+  }
+
+  void OnNodeChanged(const DataNode*)
+  {
+    if (!scheduler)
+      return;
+    if (std::this_thread::get_id() != guiThread)
+    {
+      scheduler([this] { RequestStorageWindows(); });
+      return;
+    }
+    RequestStorageWindows();
+  }
+
+  void RequestStorageWindows()
+  {
+    // A mapper that changes its node while its window renders (a renderer's
+    // property list created on first use, a default set) is served by that
+    // render; requesting another would redraw for ever.
+    if (std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.rendering; }))
+      return;
+    for (vtkRenderWindow* window : manager->GetAllRegisteredRenderWindows())
+      if (Entry* entry = Find(window))
+        if (storage && entry->renderer->GetDataStorage() == storage.GetPointer())
+          manager->RequestUpdate(window);
+  }
+
   Entry* Find(const vtkRenderWindow* window)
   {
     for (Entry& entry : entries)
@@ -67,6 +114,7 @@ struct RenderingManager::Impl
 RenderingManager::RenderingManager()
   : m_Impl(std::make_unique<Impl>())
 {
+  m_Impl->manager = this;
   // The selected time reaches every renderer.
   auto command = itk::FunctionCommand::New();
   command->SetCallback([this](const itk::EventObject&) {
@@ -80,48 +128,7 @@ RenderingManager::RenderingManager()
 
 RenderingManager::~RenderingManager()
 {
-  ListenToStorage(false);
-}
-
-void RenderingManager::ListenToStorage(bool listen)
-{
-  DataStorage* storage = m_Impl->storage;
-  if (!storage)
-    return;
-  const MessageDelegate1<RenderingManager, const DataNode*> delegate(this, &RenderingManager::OnNodeChanged);
-  for (auto* event : { &storage->AddNodeEvent, &storage->RemoveNodeEvent, &storage->ChangedNodeEvent })
-  {
-    if (listen)
-      event->AddListener(delegate);
-    else
-      event->RemoveListener(delegate);
-  }
-}
-
-void RenderingManager::OnNodeChanged(const DataNode*)
-{
-  if (!m_Impl->scheduler)
-    return;
-  if (std::this_thread::get_id() != m_Impl->guiThread)
-  {
-    m_Impl->scheduler([this] { RequestUpdateOfStorageWindows(); });
-    return;
-  }
-  RequestUpdateOfStorageWindows();
-}
-
-void RenderingManager::RequestUpdateOfStorageWindows()
-{
-  // A mapper that changes its node while its window renders (a renderer's
-  // property list created on first use, a default set) is served by that
-  // render; requesting another would redraw for ever.
-  if (std::any_of(m_Impl->entries.begin(), m_Impl->entries.end(),
-                  [](const Impl::Entry& entry) { return entry.rendering; }))
-    return;
-  for (vtkRenderWindow* window : GetAllRegisteredRenderWindows())
-    if (Impl::Entry* entry = m_Impl->Find(window))
-      if (m_Impl->storage && entry->renderer->GetDataStorage() == m_Impl->storage.GetPointer())
-        RequestUpdate(window);
+  m_Impl->ListenToStorage(false);
 }
 
 RenderingManager* RenderingManager::GetInstance()
@@ -444,10 +451,10 @@ void RenderingManager::SetDataStorage(DataStorage* storage)
 {
   if (m_Impl->storage.GetPointer() == storage)
     return;
-  ListenToStorage(false);
+  m_Impl->ListenToStorage(false);
   m_Impl->storage = storage;
   m_Impl->guiThread = std::this_thread::get_id();
-  ListenToStorage(true);
+  m_Impl->ListenToStorage(true);
   for (Impl::Entry& entry : m_Impl->entries)
     entry.renderer->SetDataStorage(storage);
   this->Modified();

@@ -2,7 +2,7 @@
 
 #include "vrexCoreServices.h"
 #include "vrexIMimeTypeProvider.h"
-#include "vrexException.h"
+#include "vrexExceptionText.h"
 #include "vrexIOUtil.h"
 #include "vrexPlatformDiagnostics.h"
 

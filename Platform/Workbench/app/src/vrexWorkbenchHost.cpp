@@ -19,7 +19,7 @@
 
 #include "pxModuleRegistry.h"
 #include "vrexCoreServices.h"
-#include "vrexException.h"
+#include "vrexExceptionText.h"
 #include "vrexIPreferences.h"
 #include "vrexIPreferencesService.h"
 #include "vrexPlatformDiagnostics.h"

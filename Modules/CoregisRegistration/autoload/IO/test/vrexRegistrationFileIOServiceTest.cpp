@@ -345,10 +345,13 @@ namespace
     vrex::IOUtil::Save(wrap<3, 3>(fileKernel<3, 3>(directory + "/field_D.nrrd"),
                                   fileKernel<3, 3>(directory + "/field_I.nrrd")),
                        directory + "/reg.crgr");
+    // The first field file the registration file names (by whatever path)
+    // becomes the NIfTI copy.
     std::string registrationText = fileBytes(directory + "/reg.crgr");
-    const std::string::size_type named = registrationText.find("field_D.nrrd");
-    ASSERT_NE(named, std::string::npos);
-    registrationText.replace(named, std::string("field_D.nrrd").size(), "field_D.nii.gz");
+    const std::string::size_type end = registrationText.find(".nrrd");
+    ASSERT_NE(end, std::string::npos) << registrationText;
+    const std::string::size_type begin = registrationText.find_last_of("<>\"'", end) + 1;
+    registrationText.replace(begin, end + 5 - begin, directory + "/field_D.nii.gz");
     writeBytes(directory + "/reg.crgr", registrationText);
     const std::string fieldPath = directory + "/field_D.nii.gz";
 
