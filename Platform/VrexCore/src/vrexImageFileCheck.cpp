@@ -516,8 +516,13 @@ namespace
   {
     DataPlace place;
     std::ifstream file(filePath, std::ios::in | std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, 4);
+    if (file.gcount() != 4 || std::string(magic, 4) != "NRRD")
+      return place; // not a NRRD header (and no line of it to read)
+    file.seekg(0);
     std::string line;
-    if (!std::getline(file, line) || line.rfind("NRRD", 0) != 0)
+    if (!std::getline(file, line))
       return place;
     std::map<std::string, std::string> fields;
     std::uint64_t headerBytes = line.size() + 1;
