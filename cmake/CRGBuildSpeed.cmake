@@ -101,14 +101,29 @@ set(CRG_PCH_QTWIDGETS_HEADERS
 set(CRG_PCH_QTTEST_HEADERS <QTest> <QSignalSpy>)
 set(CRG_PCH_GTEST_HEADERS <gtest/gtest.h>)
 
-# Names every target that <target> links, directly or through the usage
-# requirements of the project's and imported targets, into <out>.
+# Imported targets found in a folder of their own whose compile definitions
+# no precompiled header tests (VTK's module auto-init lists, the JSON
+# library's switches): a program linking them may share a precompiled header.
+set(CRG_PCH_INERT_LINKS "^(VTK|nlohmann_json)::")
+
+# Names every target whose usage requirements <target> gets into <out>: what
+# it links itself, then what those pass on (INTERFACE_LINK_LIBRARIES, not a
+# library's private links or $<LINK_ONLY:...>). <opaque_out> is set when a
+# name with "::" is no target here (an imported target of a folder of its
+# own, say): its compile definitions are unknown from the top-level folder.
 function(_crg_pch_link_closure target out)
   set(_seen)
   set(_queue ${target})
+  set(_opaque OFF)
   while(_queue)
     list(POP_FRONT _queue _item)
-    if(_item IN_LIST _seen OR NOT TARGET ${_item})
+    if(_item IN_LIST _seen)
+      continue()
+    endif()
+    if(NOT TARGET ${_item})
+      if(_item MATCHES "::" AND NOT _item MATCHES "^::@" AND NOT _item MATCHES "${CRG_PCH_INERT_LINKS}")
+        set(_opaque ON)
+      endif()
       continue()
     endif()
     list(APPEND _seen ${_item})
@@ -118,9 +133,7 @@ function(_crg_pch_link_closure target out)
       continue()
     endif()
     set(_links)
-    get_target_property(_type ${_item} TYPE)
-    get_target_property(_imported ${_item} IMPORTED)
-    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _imported)
+    if(_item STREQUAL target)
       get_target_property(_direct ${_item} LINK_LIBRARIES)
       if(_direct)
         list(APPEND _links ${_direct})
@@ -131,13 +144,14 @@ function(_crg_pch_link_closure target out)
       list(APPEND _links ${_interface})
     endif()
     foreach(_link IN LISTS _links)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _link "${_link}")
+      string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" _link "${_link}")
       if(NOT _link MATCHES "[$<>]")
         list(APPEND _queue ${_link})
       endif()
     endforeach()
   endwhile()
   set(${out} ${_seen} PARENT_SCOPE)
+  set(${out}_OPAQUE ${_opaque} PARENT_SCOPE)
 endfunction()
 
 # The headers of what <target> links, into <out>; a donor takes ITK's
@@ -266,6 +280,29 @@ function(_crg_pch_make_donor donor kind itk definitions options pic)
   _crg_pch_use_own(${donor})
 endfunction()
 
+# A source with include folders, definitions or options of its own (set on
+# the source) may not fit, or clash with, its target's precompiled header.
+function(_crg_pch_skip_special_sources target)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source IN LISTS _sources)
+    if(_source MATCHES "[$<>]")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${_source}")
+      set(_source "${_dir}/${_source}")
+    endif()
+    foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS)
+      get_source_file_property(_value "${_source}" TARGET_DIRECTORY ${target} ${_property})
+      if(_value)
+        set_source_files_properties("${_source}" TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(_crg_pch_apply)
   if(NOT CRG_PRECOMPILED_HEADERS)
     return()
@@ -291,8 +328,13 @@ function(_crg_pch_apply)
     if(_other)
       set(_like ${_other})
     endif()
+    _crg_pch_skip_special_sources(${_target})
     get_target_property(_kind ${_like} CRG_PCH_KIND)
     if(_kind)
+      _crg_pch_link_closure(${_like} _closure)
+      if(_closure_OPAQUE)
+        continue()
+      endif()
       _crg_pch_group_of(${_like} ${_kind} _key _definitions)
       string(MD5 _group "${_key}")
       if(NOT _group IN_LIST _groups)
