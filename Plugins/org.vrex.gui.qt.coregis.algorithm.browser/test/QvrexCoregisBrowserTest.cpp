@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdlib>
