@@ -4,6 +4,7 @@
 // QXmlStreamReader), the activator and the classes it registers, and the
 // help collection (read by Qt's help engine and, for its filter attribute,
 // straight from the help database). One row per plug-in.
+#include "GeneratedActivator.h"
 #include "frameTestPlugin.h"
 #include "org_vrex_gui_qt_coregis_evaluator_Activator.h"
 #include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
@@ -67,6 +68,7 @@ struct FrameRow
   QString manualPage;
   std::vector<QString> resources; // below ":/", besides the manifest, plugin.xml and the help file
   ctkPluginContext* (*getContext)();
+  QStringList descriptions = {}; // the texts of plugin.xml's description elements
 };
 
 void PrintTo(const FrameRow& row, std::ostream* os)
@@ -165,6 +167,37 @@ const FrameRow Rows[] = {
     QString(),
     { "org.vrex.test.frame/resources/frame.svg", "org.vrex.test.frame.pages/greeting.txt" },
     &vrex::frametest::FrameTestActivator::GetContext },
+  // Generated views and a generated activator in a namespace, a help folder.
+  { "org_vrex_test_frame_generated",
+    "org.vrex.test.frame.generated",
+    { { "Plugin-SymbolicName", "org.vrex.test.frame.generated" },
+      { "Plugin-Name", "Generated frame test" },
+      { "Plugin-Version", "0.1" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", ResultViewRequirements } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.test.frame.generated.first" },
+            { "name", "First & generated view" },
+            { "class", "vrex::frametest::GeneratedFirstView" },
+            { "category", "Frame tests" },
+            { "icon", "generated/resources/first.svg" } },
+          { { "id", "org.vrex.test.frame.generated.second" },
+            { "name", "Second generated view" },
+            { "class", "vrex::frametest::GeneratedSecondView" } } } },
+      { "org.orvane.ui.views", "description", { {} } } },
+    { { "vrex::frametest::GeneratedFirstView", "orvane::QtViewPart" },
+      { "vrex::frametest::GeneratedSecondView", "orvane::QtViewPart" },
+      { "vrex::frametest::GeneratedEditor", "orvane::QtEditorPart" } },
+    "vrex::frametest::GeneratedActivator",
+    "GeneratedActivator",
+    "org.vrex.test.frame.generated.iid",
+    "Generated test manual",
+    "manual.html",
+    { "org.vrex.test.frame.generated/generated/resources/first.svg" },
+    &vrex::frametest::GeneratedActivator::GetContext,
+    { "Shows <nothing> but a label" } },
 };
 
 QString LibraryFile(const char* target)
@@ -189,6 +222,22 @@ QSet<QString> ExtensionPoints(const QString& symbolicName)
       points.insert(xml.attributes().value("point").toString());
   }
   return points;
+}
+
+// The texts of the elements named tag in plugin.xml.
+QStringList ElementTexts(const QString& symbolicName, const QString& tag)
+{
+  QFile file(":/" + symbolicName + "/plugin.xml");
+  QStringList texts;
+  if (!file.open(QIODevice::ReadOnly))
+    return texts;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd())
+  {
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == tag)
+      texts << xml.readElementText();
+  }
+  return texts;
 }
 
 // The plug-in framework with what the plug-ins require built in.
@@ -246,6 +295,7 @@ TEST_P(WorkbenchPluginFrameTest, ManifestAndPluginXmlDescribeThePluginAndItsCont
     points.insert(contribution.point);
   }
   EXPECT_EQ(ExtensionPoints(row.symbolicName), points) << "no other extension points";
+  EXPECT_EQ(ElementTexts(row.symbolicName, "description"), row.descriptions);
   for (const QString& resource : row.resources)
     EXPECT_TRUE(QFile::exists(":/" + resource)) << resource.toStdString();
   EXPECT_TRUE(QFile::exists(resourceRoot + "resources/" + row.target + ".qch"));
