@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "vrexViewTestSupport.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThreadPool>
 
 #include <atomic>
@@ -127,17 +128,8 @@ namespace vrex::testing
     }
     // The loop keeps delivering while the pool runs, so the blocking result signal gets through;
     // once the pool is idle every job is deleted, and what is still queued is delivered last.
-    QDeadlineTimer deadline(timeoutMs);
-    bool done = false;
-    while (!deadline.hasExpired())
-    {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (recorder.Count("Finished") >= finished && QThreadPool::globalInstance()->waitForDone(1))
-      {
-        done = true;
-        break;
-      }
-    }
+    const bool done = SpinUntil([&]() { return recorder.Count("Finished") >= finished; }, timeoutMs) &&
+                      SpinUntilPoolIdle(timeoutMs);
     QCoreApplication::processEvents();
     return done;
   }
