@@ -91,7 +91,7 @@ TEST(ParameterFitBackgroundJob, ConstructionRefusesANullGeneratorBeforeANullFitI
 
 TEST(ParameterFitBackgroundJob, ScriptedRunsGiveTheProtocolsSignalsInOrder)
 {
-  const QtConnectionWarningsFail warningsFail;
+  const QtWarningsFail warningsFail;
   const QString started = "Started fit session.Generate UID: ";
   const std::vector<QString> head = { "Status", "Status", "Status", "Progress" };
   const std::vector<QString> success = { "Status", "Status", "Status", "Progress", "Progress",
@@ -175,7 +175,7 @@ namespace
 
 TEST(ParameterFitBackgroundJob, PixelBasedLinearFitIsStoredBelowItsInputAndMatchesTheTruth)
 {
-  const QtConnectionWarningsFail warningsFail;
+  const QtWarningsFail warningsFail;
   const itk::Size<3> size = { { 4, 3, 2 } };
   const auto series = MakeSeries(size, Seconds, Curve, "series.nrrd");
   auto storage = vrex::StandaloneDataStorage::New();

@@ -38,7 +38,7 @@ TEST(ParameterFitBackgroundJobRealData, RegionFitOfAnAtlasLabelEqualsTheLeastSqu
   {
     GTEST_SKIP() << "mricron-data is not installed";
   }
-  const QtConnectionWarningsFail warningsFail;
+  const QtWarningsFail warningsFail;
   HeadSeriesOptions options;
   options.shrinkFactor = 6;
   // MakeSeries writes equal time steps.

@@ -79,7 +79,7 @@ TEST(DescriptionParameterBackgroundJob, ConstructionRefusesANullGeneratorAndAJob
 
 TEST(DescriptionParameterBackgroundJob, ScriptedRunsGiveTheProtocolsSignalsInOrder)
 {
-  const QtConnectionWarningsFail warningsFail;
+  const QtWarningsFail warningsFail;
   const std::vector<QString> success = { "Status", "Status", "Status", "Progress", "Progress",
                                          "Status", "Status", "Result",  "Finished" };
   const std::vector<QString> computed = { "Status", "Status", "Status", "Progress", "Progress",
@@ -159,7 +159,7 @@ namespace
 
 TEST(DescriptionParameterBackgroundJob, CurveDescriptionsOfTwoSideBySideJobsMatchTheTrapezoidSums)
 {
-  const QtConnectionWarningsFail warningsFail;
+  const QtWarningsFail warningsFail;
   const itk::Size<3> size = { { 5, 4, 2 } };
   const auto series = MakeSeries(size, Seconds, Curve, "curves.nrrd");
   auto input = vrex::DataNode::New();

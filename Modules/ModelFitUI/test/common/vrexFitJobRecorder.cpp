@@ -138,10 +138,10 @@ namespace vrex::testing
   {
     std::atomic<QtMessageHandler> previousHandler{ nullptr };
 
-    void FailOnConnectionWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    void FailOnQtWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
       if (message.contains(QLatin1String("Cannot queue arguments")) ||
-          message.contains(QLatin1String("QObject::connect")))
+          message.contains(QLatin1String("QObject::connect")) || message.contains(QLatin1String("FAIL! ")))
       {
         ADD_FAILURE() << message.toStdString();
       }
@@ -152,13 +152,13 @@ namespace vrex::testing
     }
   } // namespace
 
-  QtConnectionWarningsFail::QtConnectionWarningsFail()
-    : m_Previous(qInstallMessageHandler(FailOnConnectionWarnings))
+  QtWarningsFail::QtWarningsFail()
+    : m_Previous(qInstallMessageHandler(FailOnQtWarnings))
   {
     previousHandler = m_Previous;
   }
 
-  QtConnectionWarningsFail::~QtConnectionWarningsFail()
+  QtWarningsFail::~QtWarningsFail()
   {
     qInstallMessageHandler(m_Previous);
     previousHandler = nullptr;

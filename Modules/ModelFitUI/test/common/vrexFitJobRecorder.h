@@ -6,7 +6,7 @@
 // signature strings, everything else automatically), records every signal in arrival order and
 // keeps what the result slot read through the job while it existed; the start of jobs on the
 // application-wide pool with the wait for their end; and a Qt message handler that turns dropped
-// queued calls and failed connections into test failures.
+// queued calls, failed connections and the model tester's findings into test failures.
 
 #include "DescriptionParameterBackgroundJob.h"
 #include "ParameterFitBackgroundJob.h"
@@ -84,15 +84,16 @@ namespace vrex::testing
     return RunOnPool(std::vector<QRunnable*>{ job }, recorder, timeoutMs);
   }
 
-  /** While it lives, Qt's warnings about queued arguments that cannot be queued and about failed
-   * connections are test failures (the other messages go to the previous handler). */
-  class QtConnectionWarningsFail
+  /** While it lives, Qt's warnings about queued arguments that cannot be queued, about failed
+   * connections and the failures QAbstractItemModelTester reports (in its warning mode) are test
+   * failures; every message also goes to the previous handler. */
+  class QtWarningsFail
   {
   public:
-    QtConnectionWarningsFail();
-    ~QtConnectionWarningsFail();
-    QtConnectionWarningsFail(const QtConnectionWarningsFail&) = delete;
-    QtConnectionWarningsFail& operator=(const QtConnectionWarningsFail&) = delete;
+    QtWarningsFail();
+    ~QtWarningsFail();
+    QtWarningsFail(const QtWarningsFail&) = delete;
+    QtWarningsFail& operator=(const QtWarningsFail&) = delete;
 
   private:
     QtMessageHandler m_Previous;
