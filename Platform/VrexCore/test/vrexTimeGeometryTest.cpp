@@ -48,11 +48,11 @@ TEST(vrexProportionalTimeGeometry, StepsWithoutLengthAreRefused)
 {
   auto time = vrex::ProportionalTimeGeometry::New();
   time->Initialize(Box(1), 3);
-  time->SetFirstTimePoint(1e20);
-  EXPECT_THROW(time->SetStepDuration(1.0), vrex::Exception);
-  EXPECT_EQ(1.0, time->GetStepDuration());
   time->SetStepDuration(1e6);
+  time->SetFirstTimePoint(1e20);
   EXPECT_EQ(1u, time->TimePointToTimeStep(time->GetMinimumTimePoint(1)));
+  EXPECT_THROW(time->SetStepDuration(1.0), vrex::Exception);
+  EXPECT_EQ(1e6, time->GetStepDuration());
   time->SetFirstTimePoint(0.0);
   time->SetStepDuration(1.0);
   EXPECT_THROW(time->SetFirstTimePoint(1e17), vrex::Exception);
