@@ -257,7 +257,7 @@ function connectChartDataSignals() {
     relayout({showlegend: show});
   });
   chartData.SignalShowSubchartChanged.connect(function (showSubchart) {
-    relayout({'xaxis.rangeslider': showSubchart ? {} : null});
+    relayout({'xaxis.rangeslider.visible': !!showSubchart});
   });
 }
 

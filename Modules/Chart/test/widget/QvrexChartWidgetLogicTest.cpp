@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -53,7 +55,7 @@ TEST(QvrexChartWidgetLogicTest, ConstructionSettings)
   EXPECT_EQ(view->contextMenuPolicy(), Qt::NoContextMenu);
   EXPECT_FALSE(view->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
   EXPECT_FALSE(view->settings()->testAttribute(QWebEngineSettings::FocusOnNavigationEnabled));
-  EXPECT_EQ(view->url(), QUrl(QStringLiteral("qrc:///Chart/empty.html")));
+  EXPECT_EQ(view->page()->requestedUrl(), QUrl(QStringLiteral("qrc:///Chart/empty.html")));
   EXPECT_NE(view->page()->webChannel(), nullptr);
   EXPECT_EQ(view->page()->webChannel()->parent(), &widget);
   auto* layout = qobject_cast<QGridLayout*>(widget.layout());
