@@ -64,13 +64,11 @@ function changeTheme(color) {
   document.getElementsByTagName('link')[0].href = color === 'dark' ? 'Chart_dark.css' : 'Chart.css';
 }
 
-// plotly's trace type for a chart type. plotly has no "spline", "area-spline"
-// or "scatterOnly" trace and draws them as its default "scatter", with the
-// line shape, fill and mode set below; "area" would reach plotly's legacy
-// polar area trace, which draws nothing on cartesian axes, so it is passed
-// as "scatter" filled to zero.
+// plotly's trace type for a chart type. plotly 1.44.1 knows no cartesian
+// "spline", "area", "area-spline" or "scatterOnly" trace and draws them as its
+// default "scatter", with the line shape, fill and mode set below.
 function getPlotlyChartType(chartType) {
-  if (chartType === 'line' || chartType === 'area') {
+  if (chartType === 'line') {
     return 'scatter';
   }
   if (chartType === 'scatter') {

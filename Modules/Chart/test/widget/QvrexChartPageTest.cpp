@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTest>
 
+using vrex::testing::PageReaches;
 using vrex::testing::RecordTexts;
 using vrex::testing::Records;
 using vrex::testing::RunScript;
@@ -29,20 +28,6 @@ namespace
   QJsonArray Numbers(std::initializer_list<QJsonValue> values)
   {
     return QJsonArray(values);
-  }
-
-  /** Spins until the page's expression is true (live updates arrive asynchronously). */
-  bool PageReaches(const Widget& widget, const QString& expression)
-  {
-    QElapsedTimer timer;
-    timer.start();
-    while (!RunScript(widget, QStringLiteral("!!(%1)").arg(expression)).toBool())
-    {
-      if (timer.elapsed() > 60000)
-        return false;
-      QTest::qWait(20);
-    }
-    return true;
   }
 
   QString BodyBackground(const Widget& widget)

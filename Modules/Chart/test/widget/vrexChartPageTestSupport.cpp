@@ -1,10 +1,10 @@
 #include "vrexChartPageTestSupport.h"
 
 #include "vrexLogBackendRegistry.h"
+#include "vrexViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,31 +12,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <QApplication>
-#include <QThread>
-
 #include <functional>
 #include <memory>
 
 namespace vrex::testing
 {
-  namespace
-  {
-    bool Spin(const std::function<bool()>& condition, int timeoutMs)
-    {
-      QElapsedTimer timer;
-      timer.start();
-      while (!condition())
-      {
-        if (timer.elapsed() > timeoutMs)
-          return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-      }
-      return true;
-    }
-  }
-
   QWebEngineView* ViewOf(const QvrexChartWidget& widget)
   {
     return widget.findChild<QWebEngineView*>();
@@ -46,7 +26,7 @@ namespace vrex::testing
   {
     auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
     ViewOf(widget)->page()->runJavaScript(script, [result](const QVariant& value) { *result = {true, value}; });
-    if (!Spin([&result] { return result->first; }, timeoutMs))
+    if (!SpinUntil([&result] { return result->first; }, timeoutMs))
     {
       ADD_FAILURE() << "no result of the script " << script.toStdString();
       return QVariant();
@@ -64,19 +44,18 @@ namespace vrex::testing
   {
     QSignalSpy loaded(&widget, &QvrexChartWidget::PageSuccessfullyLoaded);
     startLoad();
-    if (!Spin([&loaded] { return loaded.count() > 0; }, 120000))
+    if (!SpinUntil([&loaded] { return loaded.count() > 0; }, 120000))
       return false;
     if (!chartPage)
       return true;
     // The page draws once its web channel is up, after the load has finished.
-    return Spin(
-      [&widget]
-      {
-        return RunScript(widget, QStringLiteral("location.href.endsWith('QvrexChartWidget.html') && "
-                                                "document.getElementById('chart')._fullLayout !== undefined"))
-          .toBool();
-      },
-      120000);
+    return PageReaches(widget, QStringLiteral("location.href.endsWith('QvrexChartWidget.html') && "
+                                              "document.getElementById('chart')._fullLayout !== undefined"));
+  }
+
+  bool PageReaches(const QvrexChartWidget& widget, const QString& expression)
+  {
+    return SpinUntil([&] { return RunScript(widget, QStringLiteral("!!(%1)").arg(expression)).toBool(); }, 60000);
   }
 
   bool ShowAndWait(QvrexChartWidget& widget, bool showSubChart)
@@ -91,7 +70,7 @@ namespace vrex::testing
     QSignalSpy loaded(widget.get(), &QvrexChartWidget::PageSuccessfullyLoaded);
     widget->resize(width, height);
     widget->show();
-    EXPECT_TRUE(Spin([&loaded] { return loaded.count() > 0; }, 120000)) << "the empty page did not load";
+    EXPECT_TRUE(SpinUntil([&loaded] { return loaded.count() > 0; }, 120000)) << "the empty page did not load";
     return widget;
   }
 

@@ -37,6 +37,10 @@ namespace vrex::testing
    *  and, for the chart page, for its first drawing; false after the timeout. */
   bool WaitForPage(QvrexChartWidget& widget, const std::function<void()>& startLoad, bool chartPage = true);
 
+  /** Spins until the expression is true in the page (live updates arrive
+   *  asynchronously); false after a minute. */
+  bool PageReaches(const QvrexChartWidget& widget, const QString& expression);
+
   /** Show(showSubChart) and WaitForPage. */
   bool ShowAndWait(QvrexChartWidget& widget, bool showSubChart = false);
 
