@@ -1,0 +1,409 @@
+#include "vrexImageStatisticsCalculator.h"
+
+#include "vrexStatisticsImageHelpers.h"
+
+#include <itkMultiThreaderBase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace vrex
+{
+namespace
+{
+using StatisticsObject = ImageStatisticsContainer::ImageStatisticsObject;
+using LabelValueType = ImageStatisticsContainer::LabelValueType;
+using HistogramType = ImageStatisticsContainer::HistogramType;
+using MaskPixelType = MaskGenerator::MaskPixelType;
+
+constexpr std::size_t LabelCount = std::numeric_limits<LabelValueType>::max() + std::size_t(1);
+// Sums run in double over blocks of this many values and add the block sums
+// in long double, which keeps the relative error near 1e-15 for any count.
+constexpr std::size_t SumBlock = 4096;
+
+// Which voxels of one time step belong to which region.
+struct RegionMasks
+{
+  const MaskPixelType* primary = nullptr;   // label values, or null: one region
+  const MaskPixelType* secondary = nullptr; // 0 removes the voxel, or null
+  bool zeroIsRegion = false;
+};
+
+// One region's voxel values (gathered in voxel order) and extremes.
+struct Region
+{
+  LabelValueType label = 0;
+  std::size_t offset = 0;
+  std::size_t count = 0;
+  double min = std::numeric_limits<double>::infinity();
+  double max = -std::numeric_limits<double>::infinity();
+  std::size_t minVoxel = 0;
+  std::size_t maxVoxel = 0;
+};
+
+template <class T>
+bool IsFiniteValue(T value)
+{
+  if constexpr (std::is_floating_point_v<T>)
+    return std::isfinite(value);
+  else
+    return true;
+}
+
+// The label of voxel i, or -1 when it belongs to no region.
+inline int LabelOf(const RegionMasks& masks, std::size_t i)
+{
+  if (masks.secondary && masks.secondary[i] == 0)
+    return -1;
+  if (!masks.primary)
+    return ImageStatisticsContainer::NO_MASK_LABEL_VALUE;
+  const MaskPixelType label = masks.primary[i];
+  if (label == 0 && !masks.zeroIsRegion)
+    return -1;
+  return label;
+}
+
+// Sorts the voxels of one time step into regions: values[offset .. offset +
+// count) of each region hold its values in voxel order. Voxels whose value is
+// not finite belong to no region.
+template <class T>
+std::vector<Region> GatherRegions(const T* pixels, std::size_t voxels, const RegionMasks& masks,
+                                  std::vector<double>& values)
+{
+  std::vector<std::size_t> counts(LabelCount, 0);
+  for (std::size_t i = 0; i < voxels; ++i)
+  {
+    const int label = LabelOf(masks, i);
+    if (label >= 0 && IsFiniteValue(pixels[i]))
+      ++counts[label];
+  }
+  std::vector<Region> regions;
+  std::vector<int> slotOfLabel(LabelCount, -1);
+  std::size_t total = 0;
+  for (std::size_t label = 0; label < LabelCount; ++label)
+    if (counts[label] > 0)
+    {
+      Region region;
+      region.label = static_cast<LabelValueType>(label);
+      region.offset = total;
+      region.count = counts[label];
+      slotOfLabel[label] = static_cast<int>(regions.size());
+      regions.push_back(region);
+      total += counts[label];
+    }
+  values.resize(total);
+  std::vector<std::size_t> cursor(regions.size());
+  for (std::size_t s = 0; s < regions.size(); ++s)
+    cursor[s] = regions[s].offset;
+  for (std::size_t i = 0; i < voxels; ++i)
+  {
+    const int label = LabelOf(masks, i);
+    if (label < 0 || !IsFiniteValue(pixels[i]))
+      continue;
+    Region& region = regions[slotOfLabel[label]];
+    const double value = static_cast<double>(pixels[i]);
+    values[cursor[slotOfLabel[label]]++] = value;
+    // Strict comparisons keep the first voxel that holds the extreme.
+    if (value < region.min)
+    {
+      region.min = value;
+      region.minVoxel = i;
+    }
+    if (value > region.max)
+    {
+      region.max = value;
+      region.maxVoxel = i;
+    }
+  }
+  return regions;
+}
+
+// Geometry of the image that the statistics need.
+struct GridInfo
+{
+  std::size_t size[3] = { 1, 1, 1 };
+  unsigned int spatialDimension = 3;
+  double voxelVolume = 1.0;
+};
+
+ImageStatisticsContainer::IndexType VoxelPosition(const GridInfo& grid, std::size_t voxel)
+{
+  ImageStatisticsContainer::IndexType position(grid.spatialDimension);
+  const std::size_t index[3] = { voxel % grid.size[0], (voxel / grid.size[0]) % grid.size[1],
+                                 voxel / (grid.size[0] * grid.size[1]) };
+  for (unsigned int i = 0; i < grid.spatialDimension; ++i)
+    position[i] = static_cast<int>(index[i]);
+  return position;
+}
+
+// The bin of value under numpy.histogram's rule for equal bins: the index
+// computed from the value, corrected against the edges themselves.
+inline std::size_t BinOf(double value, const std::vector<double>& edges, double first, double width,
+                         std::size_t nBins)
+{
+  const double f = ((value - first) / width) * static_cast<double>(nBins);
+  std::size_t bin = static_cast<std::size_t>(f);
+  if (bin >= nBins)
+    bin = nBins - 1;
+  if (value < edges[bin] && bin > 0)
+    --bin;
+  else if (bin != nBins - 1 && value >= edges[bin + 1])
+    ++bin;
+  return bin;
+}
+
+StatisticsObject ComputeRegion(Region& region, double* values, const GridInfo& grid, unsigned int nBins)
+{
+  const std::size_t n = region.count;
+  double* v = values + region.offset;
+  const double count = static_cast<double>(n);
+
+  long double sum = 0, sumSquares = 0;
+  for (std::size_t start = 0; start < n; start += SumBlock)
+  {
+    const std::size_t end = std::min(n, start + SumBlock);
+    double s = 0, s2 = 0;
+    for (std::size_t i = start; i < end; ++i)
+    {
+      s += v[i];
+      s2 += v[i] * v[i];
+    }
+    sum += s;
+    sumSquares += s2;
+  }
+  const double mean = static_cast<double>(sum / n);
+
+  long double d2 = 0, d3 = 0, d4 = 0;
+  for (std::size_t start = 0; start < n; start += SumBlock)
+  {
+    const std::size_t end = std::min(n, start + SumBlock);
+    double s2 = 0, s3 = 0, s4 = 0;
+    for (std::size_t i = start; i < end; ++i)
+    {
+      const double d = v[i] - mean;
+      const double dd = d * d;
+      s2 += dd;
+      s3 += dd * d;
+      s4 += dd * dd;
+    }
+    d2 += s2;
+    d3 += s3;
+    d4 += s4;
+  }
+  const double variance = n > 1 ? static_cast<double>(d2 / (n - 1)) : 0.0;
+  const double m2 = static_cast<double>(d2 / n);
+  const double m3 = static_cast<double>(d3 / n);
+  const double m4 = static_cast<double>(d4 / n);
+  const double skewness = m2 > 0 ? m3 / std::pow(m2, 1.5) : 0.0;
+  const double kurtosis = m2 > 0 ? m4 / (m2 * m2) : 0.0;
+
+  // Edges as numpy.linspace gives them: first + i * step, the last edge
+  // exactly the upper end.
+  double first = region.min, last = region.max;
+  if (first == last)
+  {
+    first -= 0.5;
+    last += 0.5;
+  }
+  const double width = last - first;
+  const double step = width / nBins;
+  std::vector<double> edges(nBins + 1);
+  for (unsigned int i = 0; i < nBins; ++i)
+    edges[i] = i * step + first;
+  edges[nBins] = last;
+  std::vector<uint64_t> frequencies(nBins, 0), positiveFrequencies(nBins, 0);
+  long double positiveSum = 0;
+  std::size_t positives = 0;
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    const std::size_t bin = BinOf(v[i], edges, first, width, nBins);
+    ++frequencies[bin];
+    if (v[i] > 0)
+    {
+      ++positiveFrequencies[bin];
+      positiveSum += v[i];
+      ++positives;
+    }
+  }
+  double uniformity = 0, entropy = 0, positiveUniformity = 0;
+  for (unsigned int i = 0; i < nBins; ++i)
+  {
+    if (frequencies[i] > 0)
+    {
+      const double p = frequencies[i] / count;
+      uniformity += p * p;
+      entropy -= p * std::log2(p);
+    }
+    if (positiveFrequencies[i] > 0)
+    {
+      const double p = static_cast<double>(positiveFrequencies[i]) / static_cast<double>(positives);
+      positiveUniformity += p * p;
+    }
+  }
+
+  auto histogram = HistogramType::New();
+  histogram->SetMeasurementVectorSize(1);
+  HistogramType::SizeType histogramSize(1);
+  histogramSize[0] = nBins;
+  HistogramType::MeasurementVectorType lower(1), upper(1);
+  lower[0] = first;
+  upper[0] = last;
+  histogram->Initialize(histogramSize, lower, upper);
+  for (unsigned int i = 0; i < nBins; ++i)
+  {
+    histogram->SetBinMin(0, i, edges[i]);
+    histogram->SetBinMax(0, i, edges[i + 1]);
+    histogram->SetFrequency(i, frequencies[i]);
+  }
+
+  // The median last: nth_element reorders the values.
+  const std::size_t middle = n / 2;
+  std::nth_element(v, v + middle, v + n);
+  double median = v[middle];
+  if (n % 2 == 0)
+    median = (*std::max_element(v, v + middle) + median) / 2.0;
+
+  StatisticsObject statistics;
+  statistics.AddStatistic("Mean", mean);
+  statistics.AddStatistic("Median", median);
+  statistics.AddStatistic("StandardDeviation", std::sqrt(variance));
+  statistics.AddStatistic("Variance", variance);
+  statistics.AddStatistic("RMS", std::sqrt(static_cast<double>(sumSquares / n)));
+  statistics.AddStatistic("Min", region.min);
+  statistics.AddStatistic("Max", region.max);
+  statistics.AddStatistic("MinPosition", VoxelPosition(grid, region.minVoxel));
+  statistics.AddStatistic("MaxPosition", VoxelPosition(grid, region.maxVoxel));
+  statistics.AddStatistic("NumberOfVoxels", static_cast<ImageStatisticsContainer::VoxelCountType>(n));
+  statistics.AddStatistic("Volume", count * grid.voxelVolume);
+  statistics.AddStatistic("Skewness", skewness);
+  statistics.AddStatistic("Kurtosis", kurtosis);
+  statistics.AddStatistic("Uniformity", uniformity);
+  statistics.AddStatistic("Entropy", entropy);
+  if (positives > 0)
+  {
+    statistics.AddStatistic("MPP", static_cast<double>(positiveSum / positives));
+    statistics.AddStatistic("UPP", positiveUniformity);
+  }
+  statistics.m_Histogram = histogram.GetPointer();
+  return statistics;
+}
+} // namespace
+
+ImageStatisticsCalculator::ImageStatisticsCalculator() = default;
+ImageStatisticsCalculator::~ImageStatisticsCalculator() = default;
+
+void ImageStatisticsCalculator::SetInputImage(const Image* image)
+{
+  if (m_InputImage.GetPointer() == image)
+    return;
+  m_InputImage = image;
+  Modified();
+}
+
+void ImageStatisticsCalculator::SetMask(MaskGenerator* mask)
+{
+  if (m_Mask.GetPointer() == mask)
+    return;
+  m_Mask = mask;
+  Modified();
+}
+
+void ImageStatisticsCalculator::SetSecondaryMask(MaskGenerator* mask)
+{
+  if (m_SecondaryMask.GetPointer() == mask)
+    return;
+  m_SecondaryMask = mask;
+  Modified();
+}
+
+void ImageStatisticsCalculator::SetNBinsForHistogramStatistics(unsigned int nBins)
+{
+  if (m_NBins == nBins)
+    return;
+  m_NBins = nBins;
+  Modified();
+}
+
+itk::ModifiedTimeType ImageStatisticsCalculator::InputsMTime() const
+{
+  auto time = GetMTime();
+  if (m_InputImage)
+    time = std::max(time, m_InputImage->GetMTime());
+  if (m_Mask)
+    time = std::max(time, m_Mask->GetMTime());
+  if (m_SecondaryMask)
+    time = std::max(time, m_SecondaryMask->GetMTime());
+  return time;
+}
+
+ImageStatisticsContainer::Pointer ImageStatisticsCalculator::GetStatistics()
+{
+  if (!m_InputImage)
+    vrexThrow() << "No input image is set: the statistics calculator needs an image.";
+  statistics::CheckScalarImage(m_InputImage, "input image");
+  if (m_NBins == 0)
+    vrexThrow() << "The number of histogram bins is 0: the histograms need at least one bin.";
+  const auto time = InputsMTime();
+  if (m_Statistics && time == m_StatisticsInputsTime)
+    return m_Statistics;
+  if (m_Mask)
+    m_Mask->CheckMaskFitsImage(m_InputImage);
+  if (m_SecondaryMask)
+    m_SecondaryMask->CheckMaskFitsImage(m_InputImage);
+  m_Statistics = Compute();
+  m_StatisticsInputsTime = time;
+  return m_Statistics;
+}
+
+ImageStatisticsContainer::Pointer ImageStatisticsCalculator::Compute() const
+{
+  const Image* image = m_InputImage;
+  GridInfo grid;
+  statistics::SpatialSize(image, grid.size);
+  grid.spatialDimension = image->GetSpatialDimension();
+  const Vector3D spacing = image->GetGeometry(0)->GetSpacing();
+  for (unsigned int i = 0; i < grid.spatialDimension; ++i)
+    grid.voxelVolume *= spacing[i];
+  const std::size_t voxels = statistics::VoxelsPerStep(image);
+
+  auto container = ImageStatisticsContainer::New();
+  container->SetTimeGeometry(image->GetTimeGeometry()->Clone());
+  auto threader = itk::MultiThreaderBase::New();
+  std::vector<double> values;
+  for (unsigned int t = 0; t < image->GetTimeSteps(); ++t)
+  {
+    // The mask images stay referenced while their buffers are read.
+    MaskGenerator::MaskImageType::Pointer primary, secondary;
+    RegionMasks masks;
+    if (m_Mask)
+    {
+      primary = m_Mask->GetMask(t);
+      masks.primary = primary->GetBufferPointer();
+      masks.zeroIsRegion = m_Mask->IsZeroARegion();
+    }
+    if (m_SecondaryMask)
+    {
+      secondary = m_SecondaryMask->GetMask(t);
+      masks.secondary = secondary->GetBufferPointer();
+    }
+    const ImageDataItem::Pointer item = image->GetVolumeData(static_cast<int>(t));
+    std::vector<Region> regions;
+    statistics::DispatchComponentType(image->GetPixelType().GetComponentType(), [&](auto typeTag) {
+      using T = std::remove_const_t<std::remove_pointer_t<decltype(typeTag)>>;
+      regions = GatherRegions(static_cast<const T*>(item->GetData()), voxels, masks, values);
+    });
+    std::vector<StatisticsObject> results(regions.size());
+    const unsigned int nBins = m_NBins;
+    auto computeRegion = [&](itk::SizeValueType s) { results[s] = ComputeRegion(regions[s], values.data(), grid, nBins); };
+    if (regions.size() > 1)
+      threader->ParallelizeArray(0, regions.size(), computeRegion, nullptr);
+    else if (regions.size() == 1)
+      computeRegion(0);
+    for (std::size_t s = 0; s < regions.size(); ++s)
+      container->SetStatistics(regions[s].label, t, results[s]);
+  }
+  return container;
+}
+} // namespace vrex
