@@ -138,13 +138,13 @@ ImageStatisticsContainer::IndexType VoxelPosition(const GridInfo& grid, std::siz
   return position;
 }
 
-// The bin of value under numpy.histogram's rule for equal bins: the index
-// computed from the value, corrected against the edges themselves.
-inline std::size_t BinOf(double value, const std::vector<double>& edges, double first, double width,
+// The bin of value under numpy.histogram's rule for equal bins: e_i <= v <
+// e_i+1, the last bin closed. The index estimated from the value is off by
+// at most one near an edge; the edges themselves decide.
+inline std::size_t BinOf(double value, const std::vector<double>& edges, double first, double binsPerUnit,
                          std::size_t nBins)
 {
-  const double f = ((value - first) / width) * static_cast<double>(nBins);
-  std::size_t bin = static_cast<std::size_t>(f);
+  std::size_t bin = static_cast<std::size_t>((value - first) * binsPerUnit);
   if (bin >= nBins)
     bin = nBins - 1;
   if (value < edges[bin] && bin > 0)
@@ -213,12 +213,13 @@ StatisticsObject ComputeRegion(Region& region, double* values, const GridInfo& g
   for (unsigned int i = 0; i < nBins; ++i)
     edges[i] = i * step + first;
   edges[nBins] = last;
+  const double binsPerUnit = nBins / width;
   std::vector<uint64_t> frequencies(nBins, 0), positiveFrequencies(nBins, 0);
   long double positiveSum = 0;
   std::size_t positives = 0;
   for (std::size_t i = 0; i < n; ++i)
   {
-    const std::size_t bin = BinOf(v[i], edges, first, width, nBins);
+    const std::size_t bin = BinOf(v[i], edges, first, binsPerUnit, nBins);
     ++frequencies[bin];
     if (v[i] > 0)
     {
