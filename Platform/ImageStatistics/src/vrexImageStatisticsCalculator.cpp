@@ -5,7 +5,9 @@
 #include <itkMultiThreaderBase.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -22,6 +24,11 @@ constexpr std::size_t LabelCount = std::numeric_limits<LabelValueType>::max() + 
 // Sums run in double over blocks of this many values and add the block sums
 // in long double, which keeps the relative error near 1e-15 for any count.
 constexpr std::size_t SumBlock = 4096;
+// Voxels per chunk, at least, when a time step is sorted into regions on
+// several threads.
+constexpr std::size_t ChunkVoxels = 1 << 18;
+// Regions of at least this many voxels are computed on several threads.
+constexpr std::size_t LargeRegion = 1 << 20;
 
 // Which voxels of one time step belong to which region.
 struct RegionMasks
@@ -67,56 +74,106 @@ inline int LabelOf(const RegionMasks& masks, std::size_t i)
 
 // Sorts the voxels of one time step into regions: values[offset .. offset +
 // count) of each region hold its values in voxel order. Voxels whose value is
-// not finite belong to no region.
+// not finite belong to no region. The voxels are taken in contiguous chunks
+// on the thread pool; each chunk writes its own part of every region, in
+// chunk order, and the extremes of the first chunk that holds them win, so
+// the result does not depend on the number of threads.
 template <class T>
 std::vector<Region> GatherRegions(const T* pixels, std::size_t voxels, const RegionMasks& masks,
-                                  std::vector<double>& values)
+                                  std::vector<double>& values, itk::MultiThreaderBase* threader)
 {
-  std::vector<std::size_t> counts(LabelCount, 0);
-  for (std::size_t i = 0; i < voxels; ++i)
-  {
-    const int label = LabelOf(masks, i);
-    if (label >= 0 && IsFiniteValue(pixels[i]))
-      ++counts[label];
-  }
+  const std::size_t chunks = std::max<std::size_t>(
+    1, std::min<std::size_t>(itk::MultiThreaderBase::GetGlobalDefaultNumberOfThreads(), voxels / ChunkVoxels));
+  auto chunkBegin = [&](std::size_t c) { return voxels * c / chunks; };
+  auto forEachChunk = [&](const std::function<void(std::size_t)>& work) {
+    if (chunks == 1)
+      work(0);
+    else
+      threader->ParallelizeArray(0, chunks, [&](itk::SizeValueType c) { work(c); }, nullptr);
+  };
+
+  std::vector<std::vector<std::size_t>> counts(chunks);
+  forEachChunk([&](std::size_t c) {
+    auto& count = counts[c];
+    count.assign(LabelCount, 0);
+    for (std::size_t i = chunkBegin(c), end = chunkBegin(c + 1); i < end; ++i)
+    {
+      const int label = LabelOf(masks, i);
+      if (label >= 0 && IsFiniteValue(pixels[i]))
+        ++count[label];
+    }
+  });
   std::vector<Region> regions;
   std::vector<int> slotOfLabel(LabelCount, -1);
   std::size_t total = 0;
   for (std::size_t label = 0; label < LabelCount; ++label)
-    if (counts[label] > 0)
-    {
-      Region region;
-      region.label = static_cast<LabelValueType>(label);
-      region.offset = total;
-      region.count = counts[label];
-      slotOfLabel[label] = static_cast<int>(regions.size());
-      regions.push_back(region);
-      total += counts[label];
-    }
-  values.resize(total);
-  std::vector<std::size_t> cursor(regions.size());
-  for (std::size_t s = 0; s < regions.size(); ++s)
-    cursor[s] = regions[s].offset;
-  for (std::size_t i = 0; i < voxels; ++i)
   {
-    const int label = LabelOf(masks, i);
-    if (label < 0 || !IsFiniteValue(pixels[i]))
+    std::size_t count = 0;
+    for (const auto& chunk : counts)
+      count += chunk[label];
+    if (count == 0)
       continue;
-    Region& region = regions[slotOfLabel[label]];
-    const double value = static_cast<double>(pixels[i]);
-    values[cursor[slotOfLabel[label]]++] = value;
-    // Strict comparisons keep the first voxel that holds the extreme.
-    if (value < region.min)
+    Region region;
+    region.label = static_cast<LabelValueType>(label);
+    region.offset = total;
+    region.count = count;
+    slotOfLabel[label] = static_cast<int>(regions.size());
+    regions.push_back(region);
+    total += count;
+  }
+  values.resize(total);
+  // Where each chunk writes each region's values, and its own extremes.
+  std::vector<std::vector<std::size_t>> cursors(chunks, std::vector<std::size_t>(regions.size()));
+  for (std::size_t s = 0; s < regions.size(); ++s)
+  {
+    std::size_t position = regions[s].offset;
+    for (std::size_t c = 0; c < chunks; ++c)
     {
-      region.min = value;
-      region.minVoxel = i;
-    }
-    if (value > region.max)
-    {
-      region.max = value;
-      region.maxVoxel = i;
+      cursors[c][s] = position;
+      position += counts[c][regions[s].label];
     }
   }
+  std::vector<std::vector<Region>> extremes(chunks, regions);
+  forEachChunk([&](std::size_t c) {
+    auto& cursor = cursors[c];
+    auto& extreme = extremes[c];
+    for (std::size_t i = chunkBegin(c), end = chunkBegin(c + 1); i < end; ++i)
+    {
+      const int label = LabelOf(masks, i);
+      if (label < 0 || !IsFiniteValue(pixels[i]))
+        continue;
+      const int slot = slotOfLabel[label];
+      Region& region = extreme[slot];
+      const double value = static_cast<double>(pixels[i]);
+      values[cursor[slot]++] = value;
+      // Strict comparisons keep the first voxel that holds the extreme.
+      if (value < region.min)
+      {
+        region.min = value;
+        region.minVoxel = i;
+      }
+      if (value > region.max)
+      {
+        region.max = value;
+        region.maxVoxel = i;
+      }
+    }
+  });
+  for (std::size_t c = 0; c < chunks; ++c)
+    for (std::size_t s = 0; s < regions.size(); ++s)
+    {
+      const Region& extreme = extremes[c][s];
+      if (extreme.min < regions[s].min)
+      {
+        regions[s].min = extreme.min;
+        regions[s].minVoxel = extreme.minVoxel;
+      }
+      if (extreme.max > regions[s].max)
+      {
+        regions[s].max = extreme.max;
+        regions[s].maxVoxel = extreme.maxVoxel;
+      }
+    }
   return regions;
 }
 
@@ -154,43 +211,75 @@ inline std::size_t BinOf(double value, const std::vector<double>& edges, double 
   return bin;
 }
 
-StatisticsObject ComputeRegion(Region& region, double* values, const GridInfo& grid, unsigned int nBins)
+// Calls work(begin, end) for consecutive blocks of blockSize values of
+// [0, n), on the thread pool when a threader is given, and returns the
+// blocks' results in block order (so sums combined from them do not depend
+// on the threads).
+template <class Result, class Work>
+std::vector<Result> ForEachBlock(std::size_t n, std::size_t blockSize, itk::MultiThreaderBase* threader,
+                                 const Work& work)
+{
+  const std::size_t blocks = (n + blockSize - 1) / blockSize;
+  std::vector<Result> results(blocks);
+  auto run = [&](itk::SizeValueType b) { results[b] = work(b * blockSize, std::min(n, (b + 1) * blockSize)); };
+  if (threader && blocks > 1)
+    threader->ParallelizeArray(0, blocks, run, nullptr);
+  else
+    for (std::size_t b = 0; b < blocks; ++b)
+      run(b);
+  return results;
+}
+
+struct HistogramPart
+{
+  std::vector<uint64_t> frequencies, positiveFrequencies;
+  double positiveSum = 0;
+  std::size_t positives = 0;
+};
+
+// The statistics of one region; with a threader, its passes over the values
+// run on the thread pool (for large regions).
+StatisticsObject ComputeRegion(Region& region, double* values, const GridInfo& grid, unsigned int nBins,
+                               itk::MultiThreaderBase* threader)
 {
   const std::size_t n = region.count;
   double* v = values + region.offset;
   const double count = static_cast<double>(n);
 
   long double sum = 0, sumSquares = 0;
-  for (std::size_t start = 0; start < n; start += SumBlock)
+  for (const auto& block : ForEachBlock<std::array<double, 2>>(n, SumBlock, threader, [v](std::size_t begin, std::size_t end) {
+         std::array<double, 2> s = { 0, 0 };
+         for (std::size_t i = begin; i < end; ++i)
+         {
+           s[0] += v[i];
+           s[1] += v[i] * v[i];
+         }
+         return s;
+       }))
   {
-    const std::size_t end = std::min(n, start + SumBlock);
-    double s = 0, s2 = 0;
-    for (std::size_t i = start; i < end; ++i)
-    {
-      s += v[i];
-      s2 += v[i] * v[i];
-    }
-    sum += s;
-    sumSquares += s2;
+    sum += block[0];
+    sumSquares += block[1];
   }
   const double mean = static_cast<double>(sum / n);
 
   long double d2 = 0, d3 = 0, d4 = 0;
-  for (std::size_t start = 0; start < n; start += SumBlock)
+  for (const auto& block :
+       ForEachBlock<std::array<double, 3>>(n, SumBlock, threader, [v, mean](std::size_t begin, std::size_t end) {
+         std::array<double, 3> s = { 0, 0, 0 };
+         for (std::size_t i = begin; i < end; ++i)
+         {
+           const double d = v[i] - mean;
+           const double dd = d * d;
+           s[0] += dd;
+           s[1] += dd * d;
+           s[2] += dd * dd;
+         }
+         return s;
+       }))
   {
-    const std::size_t end = std::min(n, start + SumBlock);
-    double s2 = 0, s3 = 0, s4 = 0;
-    for (std::size_t i = start; i < end; ++i)
-    {
-      const double d = v[i] - mean;
-      const double dd = d * d;
-      s2 += dd;
-      s3 += dd * d;
-      s4 += dd * dd;
-    }
-    d2 += s2;
-    d3 += s3;
-    d4 += s4;
+    d2 += block[0];
+    d3 += block[1];
+    d4 += block[2];
   }
   const double variance = n > 1 ? static_cast<double>(d2 / (n - 1)) : 0.0;
   const double m2 = static_cast<double>(d2 / n);
@@ -217,16 +306,32 @@ StatisticsObject ComputeRegion(Region& region, double* values, const GridInfo& g
   std::vector<uint64_t> frequencies(nBins, 0), positiveFrequencies(nBins, 0);
   long double positiveSum = 0;
   std::size_t positives = 0;
-  for (std::size_t i = 0; i < n; ++i)
+  const std::size_t partSize = std::max(SumBlock, (n + 63) / 64);
+  for (const auto& part : ForEachBlock<HistogramPart>(n, partSize, threader, [&](std::size_t begin, std::size_t end) {
+         HistogramPart result;
+         result.frequencies.assign(nBins, 0);
+         result.positiveFrequencies.assign(nBins, 0);
+         for (std::size_t i = begin; i < end; ++i)
+         {
+           const std::size_t bin = BinOf(v[i], edges, first, binsPerUnit, nBins);
+           ++result.frequencies[bin];
+           if (v[i] > 0)
+           {
+             ++result.positiveFrequencies[bin];
+             result.positiveSum += v[i];
+             ++result.positives;
+           }
+         }
+         return result;
+       }))
   {
-    const std::size_t bin = BinOf(v[i], edges, first, binsPerUnit, nBins);
-    ++frequencies[bin];
-    if (v[i] > 0)
+    for (unsigned int i = 0; i < nBins; ++i)
     {
-      ++positiveFrequencies[bin];
-      positiveSum += v[i];
-      ++positives;
+      frequencies[i] += part.frequencies[i];
+      positiveFrequencies[i] += part.positiveFrequencies[i];
     }
+    positiveSum += part.positiveSum;
+    positives += part.positives;
   }
   double uniformity = 0, entropy = 0, positiveUniformity = 0;
   for (unsigned int i = 0; i < nBins; ++i)
@@ -393,14 +498,26 @@ ImageStatisticsContainer::Pointer ImageStatisticsCalculator::Compute() const
     std::vector<Region> regions;
     statistics::DispatchComponentType(image->GetPixelType().GetComponentType(), [&](auto typeTag) {
       using T = std::remove_const_t<std::remove_pointer_t<decltype(typeTag)>>;
-      regions = GatherRegions(static_cast<const T*>(item->GetData()), voxels, masks, values);
+      regions = GatherRegions(static_cast<const T*>(item->GetData()), voxels, masks, values, threader);
     });
+    // Large regions one after the other, each on the whole pool; the others
+    // side by side.
     std::vector<StatisticsObject> results(regions.size());
+    std::vector<std::size_t> small;
+    for (std::size_t s = 0; s < regions.size(); ++s)
+    {
+      if (regions[s].count >= LargeRegion)
+        results[s] = ComputeRegion(regions[s], values.data(), grid, m_NBins, threader);
+      else
+        small.push_back(s);
+    }
     const unsigned int nBins = m_NBins;
-    auto computeRegion = [&](itk::SizeValueType s) { results[s] = ComputeRegion(regions[s], values.data(), grid, nBins); };
-    if (regions.size() > 1)
-      threader->ParallelizeArray(0, regions.size(), computeRegion, nullptr);
-    else if (regions.size() == 1)
+    auto computeRegion = [&](itk::SizeValueType k) {
+      results[small[k]] = ComputeRegion(regions[small[k]], values.data(), grid, nBins, nullptr);
+    };
+    if (small.size() > 1)
+      threader->ParallelizeArray(0, small.size(), computeRegion, nullptr);
+    else if (small.size() == 1)
       computeRegion(0);
     for (std::size_t s = 0; s < regions.size(); ++s)
       container->SetStatistics(regions[s].label, t, results[s]);

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -732,4 +733,66 @@ TEST_F(ImageStatisticsCalculatorTest, StatisticsAreComputedAgainOnlyWhenSomethin
   static_cast<unsigned short*>(atlasCopy->GetVolumeData(0)->GetData())[0] = 5;
   atlasCopy->Modified();
   EXPECT_NE(calculator->GetStatistics(), copied);
+}
+
+// Small images whose statistics are known by hand.
+TEST(ImageStatisticsCalculatorSmallImageTest, EdgeCasesOfRegions)
+{
+  auto image = vrex::Image::New();
+  const unsigned int dimensions[] = { 4, 2 }; // 2D: positions have two entries
+  image->Initialize(vrex::MakePixelTypeOfPixel<float>(), 2, dimensions);
+  image->GetGeometry(0)->SetSpacing(vrex::Vector3D(0.5, 2.0, 1.0));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Regions (label set values):   1: -3, -1 | 2: 5 | 3: 7, 7, 7 | 4: NaN, inf
+  const float pixels[] = { -3, 5, 7, nan, -1, 7, 7, inf };
+  const unsigned short labels[] = { 1, 2, 3, 4, 1, 3, 3, 4 };
+  image->SetVolume(pixels);
+  auto labelSet = vrex::LabelSetImage::New();
+  labelSet->Initialize(image);
+  labelSet->SetVolume(labels);
+  auto mask = vrex::MultiLabelMaskGenerator::New();
+  mask->SetLabelSetImage(labelSet);
+  auto calculator = vrex::ImageStatisticsCalculator::New();
+  calculator->SetInputImage(image);
+  calculator->SetMask(mask);
+  calculator->SetNBinsForHistogramStatistics(4);
+  const auto container = calculator->GetStatistics();
+  EXPECT_EQ(container->GetExistingLabelValues(), (std::vector<Container::LabelValueType>{ 1, 2, 3 }))
+    << "values that are not finite belong to no region";
+
+  const auto& pair = container->GetStatistics(1, 0);
+  EXPECT_EQ(pair.GetValueConverted<double>("Mean"), -2.0);
+  EXPECT_EQ(pair.GetValueConverted<double>("Median"), -2.0) << "the mean of the two middle values";
+  EXPECT_EQ(pair.GetValueConverted<double>("Variance"), 2.0);
+  EXPECT_EQ(pair.GetValueConverted<double>("RMS"), std::sqrt(5.0));
+  EXPECT_EQ(pair.GetValueConverted<double>("Volume"), 2.0) << "two voxels of 0.5 x 2 mm";
+  EXPECT_EQ(pair.GetValueConverted<double>("Skewness"), 0.0);
+  EXPECT_EQ(pair.GetValueConverted<double>("Kurtosis"), 1.0);
+  EXPECT_EQ(boost::get<Container::IndexType>(pair.GetValueNonConverted("MinPosition")), Container::IndexType(2, 0));
+  const int maxPosition[] = { 0, 1 };
+  EXPECT_EQ(boost::get<Container::IndexType>(pair.GetValueNonConverted("MaxPosition")),
+            Container::IndexType(maxPosition, 2));
+  EXPECT_FALSE(pair.HasStatistic("MPP")) << "no value above 0";
+  EXPECT_EQ(pair.m_Histogram->GetFrequency(0), 1u);
+  EXPECT_EQ(pair.m_Histogram->GetFrequency(3), 1u) << "the last bin holds Max";
+  EXPECT_EQ(pair.GetValueConverted<double>("Uniformity"), 0.5);
+  EXPECT_EQ(pair.GetValueConverted<double>("Entropy"), 1.0);
+
+  const auto& single = container->GetStatistics(2, 0);
+  EXPECT_EQ(single.GetValueConverted<double>("Variance"), 0.0) << "N = 1";
+  EXPECT_EQ(single.GetValueConverted<double>("Skewness"), 0.0);
+  EXPECT_EQ(single.GetValueConverted<double>("MPP"), 5.0);
+  EXPECT_EQ(single.GetValueConverted<double>("UPP"), 1.0);
+  // Min = Max: the bins span [4.5, 5.5].
+  EXPECT_EQ(single.m_Histogram->GetBinMin(0, 0), 4.5);
+  EXPECT_EQ(single.m_Histogram->GetBinMax(0, 3), 5.5);
+  EXPECT_EQ(single.m_Histogram->GetFrequency(2), 1u);
+
+  const auto& constant = container->GetStatistics(3, 0);
+  EXPECT_EQ(constant.GetValueConverted<double>("Median"), 7.0);
+  EXPECT_EQ(constant.GetValueConverted<double>("Kurtosis"), 0.0) << "m2 = 0";
+  EXPECT_EQ(constant.GetValueConverted<double>("Entropy"), 0.0);
+  const int firstSeven[] = { 2, 0 };
+  EXPECT_EQ(boost::get<Container::IndexType>(constant.GetValueNonConverted("MinPosition")),
+            Container::IndexType(firstSeven, 2));
 }

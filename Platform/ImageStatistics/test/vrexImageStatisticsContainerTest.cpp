@@ -10,6 +10,8 @@
 #include <vrexStandaloneDataStorage.h>
 #include <vrexStringProperty.h>
 
+#include <vrexPythonTestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -284,5 +286,17 @@ TEST_F(ImageStatisticsLookupTest, RelationRulesDetectTheContainersImageAndMask)
   {
     EXPECT_EQ(imageDetector->CheckNode(candidate), candidate->GetName() == "A") << candidate->GetName();
     EXPECT_EQ(maskDetector->CheckNode(candidate), candidate->GetName() == "M") << candidate->GetName();
+  }
+}
+
+TEST(ImageStatisticsLibrariesTest, LinkNoQt)
+{
+  for (const char* name : { "libVrexImageStatistics", "libVrexPlanarFigure" })
+  {
+    const auto run =
+      vrex::testing::RunProgram("/usr/bin/ldd", { std::string(CRG_LIBRARY_DIR) + "/" + name + CRG_SHARED_LIBRARY_SUFFIX });
+    ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    EXPECT_NE(run.out.find("libVrexCore"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("libQt"), std::string::npos) << name << " links Qt:\n" << run.out;
   }
 }
