@@ -37,7 +37,9 @@ namespace vrex
 // Modified() is called.
 //
 // Thread rule: a calculator is used by one thread at a time. It only reads
-// its inputs, so several calculators may read one image at once.
+// its inputs, so several calculators may read one image at once. It
+// computes on ITK's thread pool (ITK's default number of threads); the
+// results do not depend on that number.
 class VREXIMAGESTATISTICS_EXPORT ImageStatisticsCalculator : public itk::Object
 {
 public:
