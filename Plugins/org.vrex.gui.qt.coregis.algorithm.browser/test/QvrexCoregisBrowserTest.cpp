@@ -281,6 +281,15 @@ TEST_F(QvrexCoregisBrowserTest, OpeningListsTheNineAlgorithmsWithoutRescan)
     rowNames.insert(Cell(row, 0));
   EXPECT_EQ(uidNames, rowNames);
   EXPECT_TRUE(Find<QTreeView>("m_algoTreeView")->isColumnHidden(3));
+  // Listed A to Z by name.
+  QStringList shown;
+  for (int row = 0; row < VisibleRows(); ++row)
+    shown.append(Cell(row, 0));
+  QStringList sorted = shown;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+    return QString::localeAwareCompare(a, b) < 0;
+  });
+  EXPECT_EQ(sorted, shown);
 }
 
 TEST_F(QvrexCoregisBrowserTest, DefaultPreferencesScanTheInstallationDirectoryOnly)
