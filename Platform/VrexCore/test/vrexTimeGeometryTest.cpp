@@ -24,15 +24,15 @@ TEST(vrexProportionalTimeGeometry, EveryStepStartMapsToItsStep)
     for (const double duration : { 1.0, 3.7, 100.1, 1e-3 })
     {
       auto time = vrex::ProportionalTimeGeometry::New();
-      time->Initialize(Box(1), 1000);
+      time->Initialize(Box(1), 1);
       time->SetFirstTimePoint(origin);
       time->SetStepDuration(duration);
       auto arbitrary = vrex::ArbitraryTimeGeometry::New();
-      for (vrex::TimeStepType s = 0; s < 1000; ++s)
-        arbitrary->AppendNewTimeStepClone(Box(1), time->GetMinimumTimePoint(s), time->GetMaximumTimePoint(s));
       for (vrex::TimeStepType steps = 1; steps <= 1000; ++steps)
       {
-        time->Initialize(Box(1), steps);
+        time->Expand(steps);
+        arbitrary->AppendNewTimeStepClone(Box(1), time->GetMinimumTimePoint(steps - 1),
+                                          time->GetMaximumTimePoint(steps - 1));
         for (vrex::TimeStepType s = 0; s < steps; ++s)
           ASSERT_EQ(s, time->TimePointToTimeStep(time->GetMinimumTimePoint(s)))
             << "origin " << origin << ", duration " << duration << ", " << steps << " steps";
