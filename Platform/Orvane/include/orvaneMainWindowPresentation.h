@@ -57,10 +57,6 @@ namespace orvane
     void OnFocusChanged(QWidget* old, QWidget* now);
     QWidget* ContainerOf(QWidget* widget) const;
     void NotifyVisibility(QWidget* container, bool visible);
-    // Shrinks the shown main window, down to its size before (when that
-    // was larger already) but not below, and moves it back inside the
-    // available geometry of its screen (not when maximized or full screen).
-    void KeepInsideScreen(const QSize& before);
 
     QMainWindow* m_Window;
     bool m_OwnsWindow;

@@ -4,13 +4,8 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QMainWindow>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace orvane
 {
@@ -33,9 +28,6 @@ namespace orvane
     connect(m_EditorArea, &QTabWidget::currentChanged, this, &MainWindowPresentation::OnCurrentTabChanged);
     connect(m_EditorArea, &QTabWidget::tabCloseRequested, this, &MainWindowPresentation::OnTabCloseRequested);
     connect(qApp, &QApplication::focusChanged, this, &MainWindowPresentation::OnFocusChanged);
-    // The shown window is kept inside its screen when it grows (see
-    // eventFilter).
-    m_Window->installEventFilter(this);
   }
 
   MainWindowPresentation::~MainWindowPresentation()
@@ -94,14 +86,7 @@ namespace orvane
       // The object name keys the dock in saveState/restoreState.
       dock->setObjectName(id);
       dock->setWindowIcon(icon);
-      // The view's content scrolls where it is taller or wider than its
-      // dock, so docked views never make the main window outgrow the screen.
-      auto* scroll = new QScrollArea;
-      scroll->setObjectName(id + ".scroll");
-      scroll->setWidgetResizable(true);
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidget(container);
-      dock->setWidget(scroll);
+      dock->setWidget(container);
       dock->installEventFilter(this);
       m_Docks.insert(container, dock);
       connect(dock, &QDockWidget::visibilityChanged, this,
@@ -134,8 +119,6 @@ namespace orvane
       dock->removeEventFilter(this);
       dock->disconnect(this);
       m_Window->removeDockWidget(dock);
-      if (auto* scroll = qobject_cast<QScrollArea*>(dock->widget()))
-        scroll->takeWidget();
       container->hide();
       container->setParent(nullptr);
       delete dock;
@@ -213,30 +196,6 @@ namespace orvane
 
   bool MainWindowPresentation::eventFilter(QObject* watched, QEvent* event)
   {
-    if (watched == m_Window)
-    {
-      // A shown window that grows past its screen (docks asking for more
-      // room, a layout restored from a larger screen) is brought back, later,
-      // once the layout has settled. A size the program set before showing
-      // the window is its own affair.
-      if (event->type() == QEvent::Resize && m_Window->isVisible())
-      {
-        const auto* resize = static_cast<QResizeEvent*>(event);
-        const QSize before = resize->oldSize();
-        if (before.isValid() && (resize->size().width() > before.width() || resize->size().height() > before.height()))
-        {
-          QMetaObject::invokeMethod(
-            this,
-            [this, before, window = QPointer<QMainWindow>(m_Window)]()
-            {
-              if (window)
-                KeepInsideScreen(before);
-            },
-            Qt::QueuedConnection);
-        }
-      }
-      return QObject::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::Close)
     {
       // A dock's close button closes the view (the page destroys the part
@@ -304,31 +263,6 @@ namespace orvane
     QWidget* container = ContainerOf(now);
     if (container && m_Visible.contains(container) && m_Listener)
       m_Listener->PartActivatedByUser(container);
-  }
-
-  void MainWindowPresentation::KeepInsideScreen(const QSize& before)
-  {
-    if (!m_Window->isVisible() || m_Window->isMaximized() || m_Window->isFullScreen())
-      return;
-    const QScreen* screen = m_Window->screen();
-    if (!screen)
-      return;
-    const QRect available = screen->availableGeometry();
-    const QRect frame = m_Window->frameGeometry();
-    if (available.contains(frame))
-      return;
-    // The frame (title bar and borders) around the window's own geometry.
-    const QSize decoration = frame.size() - m_Window->size();
-    const QSize size = m_Window->size().boundedTo((available.size() - decoration).expandedTo(before));
-    if (size != m_Window->size())
-      m_Window->resize(size);
-    const QSize outer = size + decoration;
-    if (outer.width() > available.width() || outer.height() > available.height())
-      return;
-    const int x = std::max(available.left(), std::min(frame.left(), available.left() + available.width() - outer.width()));
-    const int y = std::max(available.top(), std::min(frame.top(), available.top() + available.height() - outer.height()));
-    if (QPoint(x, y) != frame.topLeft())
-      m_Window->move(x, y);
   }
 
   void MainWindowPresentation::NotifyVisibility(QWidget* container, bool visible)

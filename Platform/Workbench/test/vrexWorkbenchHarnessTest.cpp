@@ -19,17 +19,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
-#include <QLayout>
-#include <QMainWindow>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QProcess>
 #include <QTabWidget>
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -350,68 +344,6 @@ TEST_F(WorkbenchHarnessTest, PerspectivesStoreAndRestoreTheDocks)
   EXPECT_TRUE(dockVisible(harness, ViewA));
   EXPECT_TRUE(dockVisible(harness, ViewB));
   EXPECT_TRUE(harness.GetPage()->IsPartVisible(harness.GetPage()->FindView(ViewB)));
-}
-
-TEST_F(WorkbenchHarnessTest, DocksWithTallContentScrollAndTheWindowDoesNotOutgrowTheScreen)
-{
-  orvane::IWorkbench::Pointer workbench = harness.GetWorkbench();
-  ASSERT_TRUE(workbench->ShowPerspective(DefaultPerspective, harness.GetWindow()));
-  QMainWindow* window = harness.GetPresentation()->GetMainWindow();
-  ASSERT_TRUE(window->isVisible());
-  const QRect available = window->screen()->availableGeometry();
-  // The window may start larger than a small screen (the harness sets its
-  // size); it must not grow past both.
-  const QSize limit = window->frameGeometry().size().expandedTo(available.size());
-
-  // Two views docked on one side, each with content taller than the screen.
-  for (const QString& id : { ViewA, ViewB })
-  {
-    ASSERT_TRUE(harness.OpenView(id));
-    QDockWidget* dock = harness.GetPresentation()->FindDock(id);
-    ASSERT_NE(dock, nullptr);
-    auto* container = dock->findChild<QWidget*>(id + ".container");
-    ASSERT_NE(container, nullptr);
-    auto* tall = new QLabel("bottom of " + id, container);
-    tall->setObjectName("tall");
-    tall->setMinimumSize(150, available.height() + 200);
-    tall->setAlignment(Qt::AlignBottom);
-    container->layout()->addWidget(tall);
-  }
-  const auto checkInside = [&](const char* when) {
-    // Layouts settle over a few event-loop turns.
-    for (int turn = 0; turn < 10; ++turn)
-    {
-      harness.ProcessEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_LE(window->frameGeometry().width(), limit.width()) << when;
-    EXPECT_LE(window->frameGeometry().height(), limit.height()) << when;
-    for (const QString& id : { ViewA, ViewB })
-    {
-      QDockWidget* dock = harness.GetPresentation()->FindDock(id);
-      auto* scroll = dock->findChild<QScrollArea*>();
-      ASSERT_NE(scroll, nullptr) << when;
-      EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << when << " " << id.toStdString();
-      // The content's end is reachable by scrolling.
-      auto* tall = dock->findChild<QLabel*>("tall");
-      scroll->ensureWidgetVisible(tall, 0, 0);
-      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-      const QPoint bottom = tall->mapTo(scroll->viewport(), QPoint(0, tall->height() - 1));
-      EXPECT_LT(bottom.y(), scroll->viewport()->height()) << when << " " << id.toStdString();
-    }
-  };
-  checkInside("after opening the views");
-  ASSERT_TRUE(workbench->ShowPerspective(EditorPerspective, harness.GetWindow()));
-  ASSERT_TRUE(workbench->ShowPerspective(DefaultPerspective, harness.GetWindow()));
-  checkInside("after a perspective switch");
-
-  // A view closed and opened again still scrolls; closing leaves the window
-  // as it was.
-  harness.GetPage()->HideView(harness.GetPage()->FindView(ViewB));
-  ASSERT_TRUE(harness.OpenView(ViewB));
-  QDockWidget* dock = harness.GetPresentation()->FindDock(ViewB);
-  ASSERT_NE(dock, nullptr);
-  EXPECT_NE(dock->findChild<QScrollArea*>(), nullptr);
 }
 
 // Run as a child by PerspectiveStateSurvivesANewProcess, on the file named by
