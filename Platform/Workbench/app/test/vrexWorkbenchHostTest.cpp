@@ -244,11 +244,9 @@ TEST_F(WorkbenchHostTest, FileDialogsStartInTheFolderUsedLastAlsoInTheNextRun)
   vrex::WorkbenchHost::Options options = TestOptions();
   const auto startFolder = [](std::function<void()> open) {
     QString folder = "<no dialog>";
-    AnswerNextModal(
-      [&folder](QWidget* modal)
+    vrex::testing::WhenModal<QFileDialog>(
+      [&folder](QFileDialog* dialog)
       {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
         folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
         dialog->reject();
       });
@@ -258,11 +256,9 @@ TEST_F(WorkbenchHostTest, FileDialogsStartInTheFolderUsedLastAlsoInTheNextRun)
   {
     auto host = StartHost(options);
     // Save scene into the chosen folder, typed as a user would.
-    AnswerNextModal(
-      [&chosen](QWidget* modal)
+    vrex::testing::WhenModal<QFileDialog>(
+      [&chosen](QFileDialog* dialog)
       {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(chosen);
