@@ -8,53 +8,39 @@
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexROIBasedParameterFitImageGenerator.h>
 
+#include "vrexHeadSeries.h"
 #include "vrexModelFitImageHelpers.h"
 #include "vrexModelFitTestHelpers.h"
 
 #include <itkBinaryThresholdImageFilter.h>
 #include <itkExtractImageFilter.h>
-#include <itkImageFileReader.h>
 #include <itkLabelStatisticsImageFilter.h>
-#include <itkShrinkImageFilter.h>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace
 {
 using namespace vrex::testing;
-using Head = itk::Image<float, 3>;
-using Labels = itk::Image<unsigned char, 3>;
-const char* const HeadPath = "/usr/share/mricron/templates/ch2.nii.gz";
-const char* const AtlasPath = "/usr/share/mricron/templates/aal.nii.gz";
+using Head = VolumeType;
+using Labels = LabelImageType;
 constexpr unsigned int Steps = 10;
 constexpr double StepSeconds = 2.0;
-constexpr unsigned char Label = 1;
-
-template <class TImage>
-typename TImage::Pointer ReadShrunk(const char* path)
-{
-  auto reader = itk::ImageFileReader<TImage>::New();
-  reader->SetFileName(path);
-  auto shrink = itk::ShrinkImageFilter<TImage, TImage>::New();
-  shrink->SetInput(reader->GetOutput());
-  shrink->SetShrinkFactors(6);
-  shrink->Update();
-  return shrink->GetOutput();
-}
-
-double Slope(float head) { return head / 50.0 + 1.0; }
+constexpr Labels::PixelType Label = 1;
 
 class RealDataFit : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    if (!std::filesystem::exists(HeadPath) || !std::filesystem::exists(AtlasPath))
+    if (!HeadDataInstalled())
       GTEST_SKIP() << "mricron-data is not installed";
-    head = ReadShrunk<Head>(HeadPath);
-    labels = ReadShrunk<Labels>(AtlasPath);
+    HeadSeriesOptions options;
+    options.shrinkFactor = 6;
+    options.stepsMs = { StepSeconds * 1000.0 };
+    const HeadSeries headSeries = MakeHeadSeries(Steps, options);
+    head = headSeries.offset;
+    trend = headSeries.slope;
+    labels = headSeries.atlas;
     // The grid MakeSeries writes the series on.
     Head::PointType origin;
     origin[0] = -10, origin[1] = 5, origin[2] = 2;
@@ -64,16 +50,19 @@ protected:
     head->SetSpacing(spacing);
     head->SetDirection(Head::DirectionType::GetIdentity());
     labels->CopyInformation(head);
+    trend->CopyInformation(head);
     const auto size = head->GetLargestPossibleRegion().GetSize();
     std::vector<double> seconds;
-    for (unsigned int t = 0; t < Steps; ++t)
-      seconds.push_back(t * StepSeconds);
+    for (const double boundMs : headSeries.boundsMs)
+      seconds.push_back(boundMs / 1000.0);
+    seconds.pop_back();
     const Head* h = head;
+    const Head* m = trend;
     series = MakeSeries(size, seconds,
-                        [h](const itk::Index<3>& i, double t) { return h->GetPixel(i) + Slope(h->GetPixel(i)) * t; },
+                        [h, m](const itk::Index<3>& i, double t) { return h->GetPixel(i) + m->GetPixel(i) * t; },
                         "head.nrrd");
     // The series lies on the head's grid, the mask on the series' grid.
-    auto threshold = itk::BinaryThresholdImageFilter<Labels, Labels>::New();
+    auto threshold = itk::BinaryThresholdImageFilter<Labels, itk::Image<unsigned char, 3>>::New();
     threshold->SetInput(labels);
     threshold->SetLowerThreshold(Label);
     threshold->SetUpperThreshold(Label);
@@ -82,6 +71,7 @@ protected:
   }
 
   Head::Pointer head;
+  Head::Pointer trend; // the slope of each voxel
   Labels::Pointer labels;
   vrex::Image::Pointer series;
   vrex::Image::Pointer mask;
@@ -106,7 +96,7 @@ TEST_F(RealDataFit, SlopeAndOffsetEqualTheClosedFormWithAnyThreadCount)
     {
       itk::Array<double> y(Steps);
       for (unsigned int t = 0; t < Steps; ++t)
-        y[t] = static_cast<float>(it.Get() + Slope(it.Get()) * grid[t]);
+        y[t] = static_cast<float>(it.Get() + trend->GetPixel(it.GetIndex()) * grid[t]);
       const auto [expectedSlope, expectedOffset] = LinearLeastSquares(grid, y);
       ASSERT_NEAR(slope->GetPixel(it.GetIndex()), expectedSlope, 1e-6 * (1 + std::abs(expectedSlope)));
       ASSERT_NEAR(offset->GetPixel(it.GetIndex()), expectedOffset, 1e-6 * (1 + std::abs(expectedOffset)));
