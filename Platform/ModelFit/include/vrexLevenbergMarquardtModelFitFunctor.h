@@ -39,11 +39,12 @@ class SimpleBarrierConstraintChecker;
 //     max(1, |barrier|)).
 //   - Jacobians are forward differences with the same step as below,
 //     backward where the forward point leaves the region.
-//   - When the iterations end, one damped and one Gauss-Newton step are
-//     tried from the result; if either lowers the squared error by more
-//     than max(1e3 * value tolerance, 1e-10) relative, the fit goes on from
-//     there, and where no iterations are left it reports stop condition 103
-//     instead of convergence.
+//   - When the iterations end, one damped and one Gauss-Newton step (with
+//     the last Jacobian) are tried from the result; if either lowers the
+//     squared error by more than max(1e3 * value tolerance, 1e-10)
+//     relative, the fit goes on from there (at most 20 times), and where no
+//     iterations are left it reports stop condition 103 instead of
+//     convergence.
 // Penalties never reach the criteria or the evaluation parameters. A start
 // or end point with non-finite model values fails the curve.
 //

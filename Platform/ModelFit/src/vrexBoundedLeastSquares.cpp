@@ -290,7 +290,7 @@ public:
       // goes on from the better point while evaluations are left.
       if (!this->FinalCheckFindsDescent())
         break;
-      if (m_Evaluations + m_N >= m_Settings.maxEvaluations || restart >= 4)
+      if (m_Evaluations + m_N >= m_Settings.maxEvaluations || restart >= 20)
       {
         code = BoundedStopNotAtMinimum;
         break;
@@ -561,8 +561,18 @@ private:
   {
     if (m_F == 0.0)
       return false;
-    if (!m_JacobianCurrent)
+    // The last Jacobian (of the point before the last step, which a
+    // converged run barely moved) with the current residuals: the check
+    // costs two evaluations, not a new Jacobian.
+    if (m_J.empty())
       this->Jacobian();
+    else if (!m_JacobianCurrent)
+      for (unsigned int a = 0; a < m_N; ++a)
+      {
+        m_G[a] = 0.0;
+        for (unsigned int i = 0; i < m_M; ++i)
+          m_G[a] += m_J[i * m_N + a] * m_R[i];
+      }
     const double lambdas[] = { std::max(m_Lambda, 1e-12), 1e-12 };
     for (const double lambda : lambdas)
     {

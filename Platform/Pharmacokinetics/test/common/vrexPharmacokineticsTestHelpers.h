@@ -4,9 +4,6 @@
 #include <itkArray.h>
 
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace vrex::testing
@@ -54,24 +51,6 @@ inline itk::Array<double> Grid(unsigned int n, double step, double first = 0.0)
   for (unsigned int i = 0; i < n; ++i)
     grid[i] = first + i * step;
   return grid;
-}
-
-// What a Python script printed, run by Debian's python3 (with numpy and
-// scipy); throws std::runtime_error when it fails.
-inline std::string RunPythonScript(const std::string& path)
-{
-  const std::string command = "/usr/bin/python3 '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot start " + command);
-  std::string output;
-  char buffer[65536];
-  std::size_t read = 0;
-  while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    output.append(buffer, read);
-  if (::pclose(pipe) != 0)
-    throw std::runtime_error(command + " failed");
-  return output;
 }
 
 // Brix closed form (t in s, tau in min, rates in 1/min).
