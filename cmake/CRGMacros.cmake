@@ -70,6 +70,29 @@ function(crg_add_benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
 endfunction()
 
+# crg_add_to_product(<target>...)
+# Puts targets into "product", the build target of everything the install tree
+# holds (libraries, algorithm libraries, plug-ins, programs) without the tests,
+# test plug-ins, benchmarks and fuzzers: "cmake --build build --target
+# product" followed by "cmake --install build" is a complete installation.
+# crg_install_library and vrex_add_plugin add their targets themselves; call
+# this beside any other install(TARGETS ...). Their link dependencies come
+# along by themselves.
+function(crg_add_to_product)
+  set_property(GLOBAL APPEND PROPERTY CRG_PRODUCT_TARGETS ${ARGN})
+endfunction()
+
+function(_crg_add_product_target)
+  get_property(_targets GLOBAL PROPERTY CRG_PRODUCT_TARGETS)
+  add_custom_target(product)
+  if(_targets)
+    list(REMOVE_DUPLICATES _targets)
+    add_dependencies(product ${_targets})
+  endif()
+endfunction()
+# Made at the end of the top-level folder, once every folder has added its targets.
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _crg_add_product_target)
+
 # Installs a shared library target with the project's layout: lib/, or
 # lib/<host module>/ for an auto-load module (vrex_add_px_module with
 # AUTOLOAD_WITH, before or after this call), where its host finds it.
@@ -79,6 +102,7 @@ function(crg_install_library target)
 endfunction()
 
 function(_crg_install_library_now target)
+  crg_add_to_product(${target})
   set(_libdir "${CMAKE_INSTALL_LIBDIR}")
   get_target_property(_autoload ${target} VREX_AUTOLOAD_WITH)
   if(_autoload)

@@ -1,6 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds everything, installs it into ./install and
-# starts the workbench from there with the script's arguments:
+# Installs what is missing, builds what the installation holds (the target
+# "product": libraries, algorithm libraries, plug-ins, the workbench and the
+# command-line programs; no tests, benchmarks or fuzzers) in ./build, installs
+# it into ./install and starts the workbench from there with the script's
+# arguments:
 #
 #   scripts/run.sh [files...] [options]            on the desktop
 #   scripts/run.sh --screenshot FILE [files...]    headless: writes the main
@@ -13,7 +16,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PREFIX=${INSTALL_PREFIX:-"$ROOT/install"}
 "$ROOT/scripts/install-deps.sh"
-"$ROOT/scripts/build.sh"
+BUILD_TARGETS=product "$ROOT/scripts/build.sh"
 cmake --install "${BUILD_DIR:-$ROOT/build}" >/dev/null
 echo "Installed into $PREFIX"
 

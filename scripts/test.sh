@@ -1,9 +1,31 @@
 #!/bin/sh
 # Installs what is missing, builds everything and runs every test with CTest.
+# Prints the time of each phase (install, build, test) once the tests are done.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-"$ROOT/build"}
+export BUILD_DIR
+
+started=$(date +%s)
 "$ROOT/scripts/install-deps.sh"
+installed=$(date +%s)
+echo "test.sh: install phase took $((installed - started)) s"
 "$ROOT/scripts/build.sh"
+built=$(date +%s)
+echo "test.sh: build phase took $((built - installed)) s"
+
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600
+log=$(mktemp)
+trap 'rm -f "$log" "$log.status"' EXIT
+{
+  status=0
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 || status=$?
+  echo "$status" >"$log.status"
+} 2>&1 | tee "$log"
+status=$(cat "$log.status")
+tested=$(date +%s)
+echo "test.sh: test phase took $((tested - built)) s"
+echo "test.sh: phases: install $((installed - started)) s, build $((built - installed)) s, test $((tested - built)) s"
+# CTest's own summary stays the last lines of the log.
+grep -E "tests passed|tests failed|Total Test time" "$log" | tail -n 2 || true
+exit "$status"

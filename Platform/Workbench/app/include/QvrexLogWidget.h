@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 
+#include <functional>
 #include <memory>
 
 // The log window of the workbench: one line per platform diagnostic,
@@ -31,6 +32,12 @@ public:
 
   // Adds a line (GUI thread).
   void AddMessage(Level level, const QString& text);
+
+  // A function that adds a line from any thread: it posts the line to the
+  // GUI thread and returns at once, never waiting for it. Lines posted
+  // after the widget is gone are dropped (the function returns false then).
+  using Poster = std::function<bool(Level level, const QString& text)>;
+  Poster GetPoster() const;
   // The colour lines of that level are shown in.
   static QColor ColorOf(Level level);
   // The level an item was added with.

@@ -53,13 +53,18 @@ public:
     bool interactive = true;
     // Diagnostics also go to standard error.
     bool logToConsole = false;
+    // With a screenshot (ScreenshotWhenRendered), the JSON description of the
+    // shown widgets (see DescribeWidgets) is written to this file.
+    QString widgetDumpFile;
   };
 
   explicit WorkbenchHost(const Options& options, QObject* parent = nullptr);
   // Shuts down when that has not happened yet.
   ~WorkbenchHost() override;
 
-  // Start-up up to the parts: preferences, log, status bar, the workbench on
+  // Start-up up to the parts: preferences, log (the platform's diagnostics
+  // and the system's log records go into the log window, and the records
+  // also to standard output), status bar, the workbench on
   // the main window, the plug-ins (discovered and started; those that fail
   // are listed in Problems() and the others run), auto-load modules, menus.
   // The window is not shown yet.
@@ -79,12 +84,17 @@ public:
   // "index.xml" and one file per data object); false, with the reasons
   // logged and shown, when a node could not be saved.
   bool SaveScene(const QString& directory);
+  // Selects the rows of the nodes of exactly these names in the data
+  // manager's tree, all in one selection, as a click would (the data
+  // manager posts its node selection). Returns the names no shown node has;
+  // they are logged.
+  QStringList SelectNodes(const QStringList& names);
   // Adds the nodes of the scene in directory to the active storage and fits
   // the views to them; a damaged scene is reported and adds nothing. The
   // number of nodes added, -1 on failure.
   int LoadScene(const QString& directory);
-  // The closing order: the open views are recorded for the next start, the
-  // workbench closes (the intro first, then views and editors, while the
+  // The closing order: the log back ends are removed, the open views are
+  // recorded for the next start, the workbench closes (the intro first, then views and editors, while the
   // storage still exists), the thread pool's jobs finish while events are
   // processed (their results reach the GUI thread), then the plug-ins stop
   // and the preferences are written. False when already done.
@@ -112,9 +122,15 @@ public:
 
   // The main window with the content of its GL windows.
   QImage GrabWindow() const;
-  // Once the windows have rendered (at the latest after maxWaitMs) writes
-  // GrabWindow() as a PNG to file and calls done with true when it was
-  // written. Runs from the event loop.
+  // Once the workbench is idle writes GrabWindow() as a PNG to file (and,
+  // with Options::widgetDumpFile, the widget description) and calls done
+  // with true when everything was written. Idle: two checks in a row, 100 ms
+  // apart with the events between them handled, find no job running on the
+  // global thread pool, every shown web view (QWebEngineView, recognised by
+  // its meta-object) done loading since it last started, and every shown GL
+  // window with a frame since the request. After maxWaitMs the PNG is
+  // written anyway, with a warning that names what was busy. Runs from the
+  // event loop.
   void ScreenshotWhenRendered(const QString& file, int maxWaitMs, std::function<void(bool)> done);
 
 public slots:

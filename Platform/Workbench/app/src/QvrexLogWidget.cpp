@@ -53,25 +53,41 @@ void QvrexLogWidget::InstallAsDiagnosticsSink(bool alsoToConsole)
     m_State->alsoToConsole = alsoToConsole;
   }
   std::weak_ptr<SinkState> weak = m_State;
+  const Poster post = GetPoster();
   vrex::platform::Diagnostics::SetSink(
-    [weak](Level level, const std::string& text)
+    [weak, post](Level level, const std::string& text)
     {
       const std::shared_ptr<SinkState> state = weak.lock();
       if (!state)
         return;
-      const QString message = QString::fromStdString(text);
-      std::lock_guard<std::mutex> lock(state->mutex);
-      if (state->alsoToConsole)
-        std::cerr << levelName(level) << ": " << text << std::endl;
-      if (QvrexLogWidget* widget = state->widget.data())
       {
-        // Queued also in the GUI thread: a message written while a line is
-        // being added (or while a modal loop runs) keeps its order.
-        QMetaObject::invokeMethod(
-          widget, [widget, level, message]() { widget->AddMessage(level, message); }, Qt::QueuedConnection);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->alsoToConsole)
+          std::cerr << levelName(level) << ": " << text << std::endl;
       }
+      post(level, QString::fromStdString(text));
     });
   m_Installed = true;
+}
+
+QvrexLogWidget::Poster QvrexLogWidget::GetPoster() const
+{
+  std::weak_ptr<SinkState> weak = m_State;
+  return [weak](Level level, const QString& message)
+  {
+    const std::shared_ptr<SinkState> state = weak.lock();
+    if (!state)
+      return false;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    QvrexLogWidget* widget = state->widget.data();
+    if (widget == nullptr)
+      return false;
+    // Queued also in the GUI thread: a message written while a line is
+    // being added (or while a modal loop runs) keeps its order.
+    QMetaObject::invokeMethod(
+      widget, [widget, level, message]() { widget->AddMessage(level, message); }, Qt::QueuedConnection);
+    return true;
+  };
 }
 
 void QvrexLogWidget::UninstallDiagnosticsSink()

@@ -86,6 +86,7 @@ int main(int argc, char** argv)
   const bool screenshot = !commandLine.screenshotFile.isEmpty();
   options.interactive = !screenshot && !commandLine.listPlugins;
   options.logToConsole = !options.interactive;
+  options.widgetDumpFile = commandLine.widgetDumpFile;
 
   vrex::WorkbenchHost host(options);
   host.Start();
@@ -97,14 +98,16 @@ int main(int argc, char** argv)
 
   host.ShowWindow();
   const vrex::WorkbenchFileIO::LoadResult loaded = host.OpenFiles(commandLine.files);
+  const QStringList notSelected = commandLine.selectNames.isEmpty() ? QStringList()
+                                                                    : host.SelectNodes(commandLine.selectNames);
 
   int exitCode = 0;
   if (screenshot)
   {
     host.ScreenshotWhenRendered(commandLine.screenshotFile, commandLine.quitAfterMs,
-                                [&exitCode, &loaded](bool written)
+                                [&exitCode, &loaded, &notSelected](bool written)
                                 {
-                                  exitCode = written && loaded.errors.isEmpty() ? 0 : 1;
+                                  exitCode = written && loaded.errors.isEmpty() && notSelected.isEmpty() ? 0 : 1;
                                   QCoreApplication::exit(exitCode);
                                 });
   }

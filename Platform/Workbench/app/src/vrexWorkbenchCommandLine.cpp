@@ -73,7 +73,8 @@ bool WorkbenchCommandLine::Parse(const QStringList& arguments, QString* error)
         return false;
     }
     else if (name == "--plugin-path" || name == "--open-view" || name == "--open-editor" ||
-             name == "--preferences" || name == "--screenshot" || name == "--quit-after")
+             name == "--preferences" || name == "--screenshot" || name == "--quit-after" || name == "--select" ||
+             name == "--dump-widgets")
     {
       if (!takeValue() || value.isEmpty())
         return fail(QString("the option %1 needs a value").arg(name));
@@ -87,6 +88,10 @@ bool WorkbenchCommandLine::Parse(const QStringList& arguments, QString* error)
         preferencesFile = value;
       else if (name == "--screenshot")
         screenshotFile = value;
+      else if (name == "--select")
+        selectNames.append(value);
+      else if (name == "--dump-widgets")
+        widgetDumpFile = value;
       else
       {
         bool ok = false;
@@ -101,6 +106,9 @@ bool WorkbenchCommandLine::Parse(const QStringList& arguments, QString* error)
       return fail(QString("unknown option %1").arg(name));
     }
   }
+  // The widgets are described as the screenshot shows them.
+  if (!widgetDumpFile.isEmpty() && screenshotFile.isEmpty())
+    return fail("the option --dump-widgets needs --screenshot");
   return true;
 }
 
@@ -132,14 +140,23 @@ QString WorkbenchCommandLine::UsageText()
     "  --open-view ID        open the view ID after start-up (repeatable)\n"
     "  --open-editor ID      open the editor ID on the data storage\n"
     "  --preferences FILE    keep the preferences in FILE\n"
-    "  --screenshot FILE     once the windows have rendered, write the main\n"
-    "                        window as a PNG to FILE and quit\n"
-    "  --quit-after MS       with --screenshot: wait at most MS milliseconds\n"
-    "                        for rendering (default 5000)\n"
+    "  --select NAME         select the nodes named NAME in the data manager once\n"
+    "                        the files are loaded (repeatable; all given names\n"
+    "                        form one selection)\n"
+    "  --screenshot FILE     once the workbench is idle (no job running, web pages\n"
+    "                        loaded, the windows rendered), write the main window\n"
+    "                        as a PNG to FILE and quit\n"
+    "  --quit-after MS       with --screenshot: wait at most MS milliseconds for\n"
+    "                        that (default 5000), then write the PNG anyway\n"
+    "  --dump-widgets FILE   with --screenshot: also write every shown widget (class,\n"
+    "                        path, part, dock, geometry in the PNG, content) as JSON\n"
+    "                        to FILE\n"
     "  --list-plugins        print every plug-in with its state and problems, then quit\n"
     "  --help                print this text\n"
     "\n"
     "The exit code is 0 after a normal run; with --screenshot it is not 0 when\n"
-    "the PNG cannot be written or a file of the command line failed to load.\n");
+    "the PNG or the widget description cannot be written, a file of the command\n"
+    "line failed to load or a name of --select is no node's. Usage errors exit\n"
+    "with 2.\n");
 }
 } // namespace vrex

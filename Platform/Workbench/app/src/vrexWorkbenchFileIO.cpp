@@ -11,11 +11,15 @@ namespace vrex
 {
 namespace
 {
+// The series description of DICOM data, which names its node.
+const char* const SeriesDescriptionKey = "DICOM.0008.103E";
+
 QString patternsOf(const std::vector<std::string>& extensions)
 {
   QStringList patterns;
+  // A type that takes files without extension (DICOM) is offered every file.
   for (const auto& extension : extensions)
-    patterns.append("*." + QString::fromStdString(extension));
+    patterns.append(extension.empty() ? QString("*") : "*." + QString::fromStdString(extension));
   patterns.removeDuplicates();
   return patterns.join(' ');
 }
@@ -43,6 +47,20 @@ std::vector<std::pair<std::string, std::vector<std::string>>> writableTypes(cons
   }
   return types;
 }
+
+// A DICOM series is named by its series description (without the trailing
+// blanks of the DICOM value); without one it keeps the file stem.
+void nameBySeriesDescription(DataNode* node)
+{
+  const BaseData* data = node->GetData();
+  const BaseProperty::Pointer description = data ? data->GetProperty(SeriesDescriptionKey) : nullptr;
+  if (!description)
+    return;
+  std::string name = description->GetValueAsString();
+  name.erase(name.find_last_not_of(" \t\r\n\f\v") + 1);
+  if (!name.empty())
+    node->SetName(name);
+}
 } // namespace
 
 WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, DataStorage* storage)
@@ -60,7 +78,10 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
     {
       const auto nodes = IOUtil::Load(file.toStdString(), *storage);
       for (auto it = nodes->Begin(); it != nodes->End(); ++it)
+      {
+        nameBySeriesDescription(it->Value());
         result.nodes.append(it->Value());
+      }
     }
     catch (const std::exception& e)
     {

@@ -1,5 +1,6 @@
 #include "vrexWorkbenchHost.h"
 
+#include "QvrexDataManagerModel.h"
 #include "QvrexDataManagerView.h"
 #include "QvrexLogWidget.h"
 #include "QvrexPreferencesDialog.h"
@@ -27,7 +28,13 @@
 #include "vrexRenderingManager.h"
 #include "vrexSceneIO.h"
 #include "vrexStatusBar.h"
+#include "vrexWorkbenchLogBackend.h"
 #include "vrexWorkbenchSetUp.h"
+#include "vrexWorkbenchWebViewWatcher.h"
+#include "vrexWorkbenchWidgetDump.h"
+
+#include "vrexLogBackendCout.h"
+#include "vrexLogBackendRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +42,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEngineCore>
@@ -46,7 +54,9 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QItemSelectionModel>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -54,6 +64,7 @@
 #include <QTextBrowser>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -155,6 +166,10 @@ struct WorkbenchHost::Impl
   orvane::Workbench::Pointer workbench;
   std::unique_ptr<HostPartListener> partListener;
   QPointer<QvrexLogWidget> log;
+  // The system's log records into the log window and onto the console.
+  std::unique_ptr<WorkbenchLogBackend> logBackend;
+  std::unique_ptr<LogBackendCout> consoleBackend;
+  std::unique_ptr<WebViewWatcher> webViews;
   std::unique_ptr<QvrexStatusBar> statusBar;
   QPointer<QvrexDataManagerView> dataManager;
   std::map<QString, QPointer<QMenu>> menus;
@@ -194,6 +209,13 @@ void WorkbenchHost::Start()
   logDock->setWidget(d->log);
   d->window->addDockWidget(Qt::BottomDockWidgetArea, logDock);
   d->log->InstallAsDiagnosticsSink(d->options.logToConsole);
+  // With two back ends the registry drops its automatic console one: the
+  // console back end of the host keeps every record on standard output.
+  d->logBackend.reset(new WorkbenchLogBackend(d->log->GetPoster()));
+  d->consoleBackend.reset(new LogBackendCout);
+  RegisterBackend(d->logBackend.get());
+  RegisterBackend(d->consoleBackend.get());
+  d->webViews.reset(new WebViewWatcher);
 
   d->statusBar.reset(new QvrexStatusBar(d->window->statusBar()));
   StatusBar::GetInstance()->SetImplementation(d->statusBar.get());
@@ -378,6 +400,41 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files)
   return result;
 }
 
+QStringList WorkbenchHost::SelectNodes(const QStringList& names)
+{
+  QStringList missing = names;
+  missing.removeDuplicates();
+  QTreeView* tree = d->dataManager ? d->dataManager->GetTreeView() : nullptr;
+  QvrexDataManagerModel* model = d->dataManager ? d->dataManager->GetModel() : nullptr;
+  if (tree != nullptr && model != nullptr && tree->selectionModel() != nullptr && d->storage)
+  {
+    QItemSelection selection;
+    QModelIndex first;
+    const auto nodes = d->storage->GetAll();
+    for (auto it = nodes->Begin(); it != nodes->End(); ++it)
+    {
+      const QString name = QString::fromStdString(it->Value()->GetName());
+      const QModelIndex index = names.contains(name) ? model->GetIndex(it->Value()) : QModelIndex();
+      if (!index.isValid())
+        continue;
+      missing.removeAll(name);
+      selection.select(index, index.sibling(index.row(), model->columnCount(index.parent()) - 1));
+      if (!first.isValid())
+        first = index;
+    }
+    if (first.isValid())
+    {
+      // One change of the selection, so that one node selection is posted.
+      tree->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+      tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      tree->scrollTo(first);
+    }
+  }
+  for (const QString& name : missing)
+    platform::Diagnostics::Error(QString("no node is named '%1': it cannot be selected").arg(name).toStdString());
+  return missing;
+}
+
 bool WorkbenchHost::Shutdown()
 {
   if (!d->started || d->shutDown)
@@ -425,6 +482,12 @@ bool WorkbenchHost::Shutdown()
   d->presentation.reset();
   if (d->log)
     d->log->UninstallDiagnosticsSink();
+  // Once UnregisterBackend returns, no thread is inside the back end.
+  UnregisterBackend(d->logBackend.get());
+  UnregisterBackend(d->consoleBackend.get());
+  d->logBackend.reset();
+  d->consoleBackend.reset();
+  d->webViews.reset();
   delete d->window.data();
   d->statusBar.reset();
   d->partListener.reset();
@@ -541,19 +604,24 @@ QImage WorkbenchHost::GrabWindow() const
 
 void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, std::function<void(bool)> done)
 {
-  // Rendered: every visible GL window has shown a frame since the request,
-  // and some time passed for the first paints and queued updates.
+  // Idle: no job on the pool (the results they hand to the GUI thread are
+  // then delivered), no shown web view loading, and every shown GL window
+  // with a frame since the request; found twice in a row, with the events
+  // between the checks handled, and after some time for the first paints.
   auto swapped = std::make_shared<QSet<QOpenGLWidget*>>();
   auto seen = std::make_shared<QSet<QOpenGLWidget*>>();
-  auto elapsed = std::make_shared<int>(0);
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
+  auto idleChecks = std::make_shared<int>(0);
   auto* timer = new QTimer(this);
   timer->setInterval(100);
-  auto finish = [this, file, done, timer]()
+  const QString dumpFile = d->options.widgetDumpFile;
+  auto finish = [this, file, dumpFile, done, timer]()
   {
     timer->stop();
     timer->deleteLater();
     const QImage image = GrabWindow();
-    const bool written = !image.isNull() && image.save(file, "PNG");
+    bool written = !image.isNull() && image.save(file, "PNG");
     if (written)
     {
       // Where the editor area is in the picture, for whoever checks it: the
@@ -571,15 +639,37 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
     }
     else
       platform::Diagnostics::Error(("the screenshot could not be written to " + file).toStdString());
+    if (!dumpFile.isEmpty())
+    {
+      const qreal ratio = d->window && d->window->width() > 0 ? qreal(image.width()) / d->window->width() : 1.0;
+      const std::string dump = DescribeWidgets(d->window, file, image.size(), ratio);
+      QSaveFile out(dumpFile);
+      const bool dumped = out.open(QIODevice::WriteOnly) &&
+                          out.write(dump.data(), static_cast<qint64>(dump.size())) == static_cast<qint64>(dump.size()) &&
+                          out.commit();
+      if (dumped)
+        platform::Diagnostics::Info(("the widgets were written to " + dumpFile).toStdString());
+      else
+        platform::Diagnostics::Error(
+          ("the widgets could not be written to " + dumpFile + ": " + out.errorString()).toStdString());
+      written = written && dumped;
+    }
     done(written);
   };
   connect(timer, &QTimer::timeout, this,
-          [this, swapped, seen, elapsed, maxWaitMs, finish]()
+          [this, swapped, seen, since, idleChecks, maxWaitMs, finish]()
           {
-            *elapsed += 100;
-            bool ready = *elapsed >= 500;
+            const qint64 elapsed = since->elapsed();
+            QStringList busy;
+            if (const int jobs = QThreadPool::globalInstance()->activeThreadCount())
+              busy.append(QString("%1 job(s) of the thread pool").arg(jobs));
             if (d->window)
             {
+              // A web view made before the watcher saw it counts from now on.
+              for (QWidget* widget : d->window->findChildren<QWidget*>())
+                d->webViews->Watch(widget);
+              for (const QString& url : d->webViews->LoadingPages(d->window))
+                busy.append(QString("the page %1").arg(url));
               for (QOpenGLWidget* gl : d->window->findChildren<QOpenGLWidget*>())
               {
                 if (!gl->isVisible())
@@ -590,11 +680,24 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
                   connect(gl, &QOpenGLWidget::frameSwapped, this, [swapped, gl]() { swapped->insert(gl); });
                   gl->update();
                 }
-                ready = ready && swapped->contains(gl);
+                if (!swapped->contains(gl))
+                  busy.append(QString("the GL window %1 (no frame yet)")
+                                .arg(gl->objectName().isEmpty() ? gl->metaObject()->className() : gl->objectName()));
               }
             }
-            if (ready || *elapsed >= maxWaitMs)
+            *idleChecks = busy.isEmpty() ? *idleChecks + 1 : 0;
+            if (*idleChecks >= 2 && elapsed >= 500)
+            {
               finish();
+            }
+            else if (elapsed >= maxWaitMs)
+            {
+              if (!busy.isEmpty())
+                platform::Diagnostics::Warning(
+                  ("the workbench was still busy after " + std::to_string(maxWaitMs) +
+                   " ms; the screenshot shows it as it is: " + busy.join("; ").toStdString()));
+              finish();
+            }
           });
   timer->start();
 }

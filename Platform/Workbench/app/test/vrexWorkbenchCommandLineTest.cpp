@@ -68,6 +68,17 @@ const ParseCase parseCases[] = {
      EXPECT_TRUE(c.help);
      EXPECT_EQ(c.files, QStringList({"--file-with-dashes"}));
    }},
+  {"SelectAndDumpWidgets",
+   {"--select", "head", "--screenshot", "s.png", "--select=SmartScore - Gated 0.5 sec", "--dump-widgets", "w.json"},
+   true,
+   [](const auto& c)
+   {
+     EXPECT_EQ(c.selectNames, QStringList({"head", "SmartScore - Gated 0.5 sec"}));
+     EXPECT_EQ(c.widgetDumpFile, "w.json");
+     EXPECT_TRUE(c.files.isEmpty());
+   }},
+  {"DumpWidgetsWithoutScreenshot", {"--dump-widgets", "w.json"}, false, {}},
+  {"SelectWithoutName", {"--select"}, false, {}},
   {"UnknownOption", {"--no-such-option"}, false, {}},
   {"MissingValue", {"--plugin-path"}, false, {}},
   {"EmptyValue", {"--screenshot="}, false, {}},
@@ -94,7 +105,8 @@ TEST(WorkbenchCommandLine, UsageNamesEveryOption)
 {
   const QString usage = vrex::WorkbenchCommandLine::UsageText();
   for (const char* option : {"--plugin-path", "--no-intro", "--open-view", "--open-editor", "--preferences",
-                             "--screenshot", "--quit-after", "--list-plugins", "--help", "VREX_PLUGIN_PATH"})
+                             "--screenshot", "--quit-after", "--list-plugins", "--help", "VREX_PLUGIN_PATH",
+                             "--select", "--dump-widgets"})
     EXPECT_TRUE(usage.contains(option)) << option;
 }
 } // namespace

@@ -4,8 +4,11 @@
 #include "vrexImageCast.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexPointSet.h"
+#include "vrexTemporoSpatialStringProperty.h"
 
 #include "crgTestSupport.h"
+#include "vrexPythonTestSupport.h"
+#include "vrexViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -223,5 +226,114 @@ TEST(WorkbenchFileIO, ADamagedSceneIsReportedAndAddsNothing)
   index.close();
   EXPECT_EQ(host->LoadScene(directory), -1);
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
+}
+} // namespace
+
+namespace
+{
+// pydicom's test files: a five-slice CT series (16 x 16 pixels, 2.5 mm apart,
+// files without extension), one MR slice without series description and a
+// truncated copy of it.
+const QString PydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+const QString CTSeriesFile = PydicomFiles + "dicomdirtests/98892001/CT5N/2062";
+const char* const CTSeriesDescription = "SmartScore - Gated 0.5 sec";
+
+// The series as pydicom and numpy read it: the slices ordered along the
+// normal of their orientation by position, one line per slice with its
+// instance number, then the rescaled values row by row.
+const char* const PydicomSeriesScript = R"(
+import os, sys, numpy, pydicom
+folder = os.path.dirname(sys.argv[1])
+uid = pydicom.dcmread(sys.argv[1], stop_before_pixels=True).SeriesInstanceUID
+slices = [pydicom.dcmread(os.path.join(folder, name)) for name in sorted(os.listdir(folder))]
+slices = [s for s in slices if s.SeriesInstanceUID == uid]
+normal = numpy.cross(*numpy.reshape(numpy.array(slices[0].ImageOrientationPatient, float), (2, 3)))
+slices.sort(key=lambda s: float(numpy.dot(normal, numpy.array(s.ImagePositionPatient, float))))
+for s in slices:
+    values = s.pixel_array.astype(numpy.float64) * float(s.RescaleSlope) + float(s.RescaleIntercept)
+    print(s.InstanceNumber, ' '.join(repr(float(v)) for v in values.flatten()))
+)";
+
+// Standard output of Debian's python3 running script with arguments.
+QString runPython(const char* script, const QString& argument)
+{
+  const vrex::testing::ProgramRun run = vrex::testing::RunPython(script, {argument.toStdString()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return QString::fromStdString(run.out);
+}
+
+void ExpectTheCTSeries(const vrex::DataNode* node)
+{
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetName(), CTSeriesDescription);
+  auto* image = dynamic_cast<vrex::Image*>(node->GetData());
+  ASSERT_NE(image, nullptr);
+  FloatImage::Pointer loaded;
+  vrex::CastToItkImage(image, loaded);
+  ASSERT_EQ(loaded->GetLargestPossibleRegion().GetSize(), FloatImage::SizeType({16, 16, 5}));
+  EXPECT_NEAR(loaded->GetSpacing()[2], 2.5, 1e-4);
+
+  const QStringList slices = runPython(PydicomSeriesScript, CTSeriesFile).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(slices.size(), 5);
+  auto* instanceNumbers =
+    dynamic_cast<vrex::TemporoSpatialStringProperty*>(image->GetProperty("DICOM.0020.0013").GetPointer());
+  ASSERT_NE(instanceNumbers, nullptr);
+  std::size_t differences = 0;
+  for (int z = 0; z < 5; ++z)
+  {
+    const QStringList values = slices[z].split(' ');
+    ASSERT_EQ(values.size(), 1 + 16 * 16);
+    EXPECT_EQ(instanceNumbers->GetValue(0, z), values[0].toStdString()) << "slice " << z;
+    for (int y = 0; y < 16; ++y)
+    {
+      for (int x = 0; x < 16; ++x)
+        differences += loaded->GetPixel({x, y, z}) != values[1 + y * 16 + x].toFloat();
+    }
+  }
+  EXPECT_EQ(differences, 0u);
+}
+
+TEST(WorkbenchFileIO, ADICOMFileLoadsItsWholeSeriesNamedByTheSeriesDescription)
+{
+  auto host = StartHost(TestOptions());
+  const auto result = host->OpenFiles({CTSeriesFile});
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
+  ASSERT_EQ(result.nodes.size(), 1);
+  ExpectTheCTSeries(result.nodes.front());
+}
+
+TEST(WorkbenchFileIO, OpenOffersTheDICOMFilterAndLoadsTheSeries)
+{
+  auto host = StartHost(TestOptions());
+  QStringList filters;
+  vrex::testing::WhenModal<QFileDialog>(
+    [&filters](QFileDialog* dialog)
+    {
+      filters = dialog->nameFilters();
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(CTSeriesFile);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  // The DICOM files of the series have no extension: the filter offers every file.
+  EXPECT_TRUE(filters.contains("DICOM (*.dcm *.DCM *.ima *)")) << filters.join("\n").toStdString();
+  ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
+  ExpectTheCTSeries(host->GetDataStorage()->GetAll()->ElementAt(0));
+}
+
+// A DICOM file without series description keeps its file stem; one the
+// reader refuses is named with the reader's reason and adds nothing, while
+// the good files beside it load.
+TEST(WorkbenchFileIO, ADICOMFileWithoutDescriptionKeepsItsStemAndARefusedOneAddsNothing)
+{
+  auto host = StartHost(TestOptions());
+  const QString truncated = PydicomFiles + "MR_truncated.dcm";
+  const auto result = host->OpenFiles({truncated, PydicomFiles + "MR_small.dcm"});
+  ASSERT_EQ(result.nodes.size(), 1);
+  EXPECT_EQ(result.nodes.front()->GetName(), "MR_small");
+  ASSERT_EQ(result.errors.size(), 1);
+  EXPECT_TRUE(result.errors.front().contains(truncated)) << result.errors.front().toStdString();
+  EXPECT_TRUE(result.errors.front().contains("VREX DICOM Reader v2 (autoselect)")) << result.errors.front().toStdString();
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "vrexWorkbenchHostTestSupport.h"
 
+#include "QvrexDataManagerView.h"
 #include "QvrexLogWidget.h"
 #include "QvrexPreferencesDialog.h"
 #include "QvrexStatusBar.h"
@@ -13,6 +14,7 @@
 #include "vrexIPreferences.h"
 #include "vrexIPreferencesService.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexPseudoLogStream.h"
 #include "vrexStatusBar.h"
 
 #include "crgTestSupport.h"
@@ -20,6 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
@@ -153,7 +165,7 @@ TEST_F(WorkbenchHostTest, ShowViewListsTheViewsByCategoryAndOpensThemAsDocks)
   // Categories sorted, "Other" last; within one the plugin.xml order.
   EXPECT_EQ(actionTexts(showView), QStringList({"Data", "Host tests", "More host tests", "Other"}));
   EXPECT_EQ(actionTexts(subMenu(showView, "Host tests")),
-            QStringList({"Colour view", "Plain view", "Unregistered view"}));
+            QStringList({"Colour view", "Selection view", "Web view", "Job view", "Plain view", "Unregistered view"}));
   EXPECT_EQ(actionTexts(subMenu(showView, "More host tests")), QStringList({"Second-category view"}));
   EXPECT_EQ(actionTexts(subMenu(showView, "Other")), QStringList({"Uncategorised view"}));
   EXPECT_EQ(actionTexts(subMenu(showView, "Data")), QStringList({"Data Manager"}));
@@ -304,6 +316,71 @@ TEST_F(WorkbenchHostTest, LogShowsDiagnosticsFromAnyThreadColouredByLevel)
   }
   EXPECT_NE(QvrexLogWidget::ColorOf(vrex::platform::Diagnostics::Level::Warning),
             QvrexLogWidget::ColorOf(vrex::platform::Diagnostics::Level::Error));
+}
+
+// The system's log records reach the log window as "[<module>] <text>" at
+// the mapped level, in the order they were written from the GUI thread and
+// from pool threads, and the console still prints each; after the shutdown
+// they reach the console only.
+TEST_F(WorkbenchHostTest, LogShowsTheSystemsRecordsFromAnyThreadAndTheConsoleStillPrintsThem)
+{
+  using Level = vrex::platform::Diagnostics::Level;
+  const struct
+  {
+    vrex::LogLevel level;
+    bool inPool;
+    const char* text;
+    Level shown;
+  } records[] = {{vrex::LogLevel::Info, false, "host log test: information", Level::Info},
+                 {vrex::LogLevel::Warn, true, "host log test: warning from a job", Level::Warning},
+                 {vrex::LogLevel::Error, false, "host log test: error", Level::Error},
+                 {vrex::LogLevel::Debug, true, "host log test: debugging from a job", Level::Info},
+                 {vrex::LogLevel::Fatal, true, "host log test: fatal from a job", Level::Error},
+                 {vrex::LogLevel::Warn, false, "host log test: warning", Level::Warning}};
+  auto host = StartHost(TestOptions());
+  QvrexLogWidget* log = host->GetLogWidget();
+  crg::testing::CoutCapture console;
+  for (const auto& record : records)
+  {
+    auto write = [&record]() { VREX_LOG_STATEMENT(record.level) << record.text; };
+    if (record.inPool)
+    {
+      QThreadPool::globalInstance()->start(write);
+      ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    }
+    else
+      write();
+  }
+  auto shown = [log]()
+  {
+    std::vector<QListWidgetItem*> items;
+    for (int i = 0; i < log->count(); ++i)
+    {
+      if (log->item(i)->text().contains("[main] host log test: "))
+        items.push_back(log->item(i));
+    }
+    return items;
+  };
+  QTRY_COMPARE(shown().size(), std::size(records));
+  const std::vector<QListWidgetItem*> items = shown();
+  for (std::size_t i = 0; i < std::size(records); ++i)
+  {
+    SCOPED_TRACE(records[i].text);
+    EXPECT_TRUE(items[i]->text().endsWith(QString("[main] ") + records[i].text)) << items[i]->text().toStdString();
+    EXPECT_EQ(QvrexLogWidget::LevelOf(items[i]), records[i].shown);
+    if (records[i].shown != Level::Info)
+      EXPECT_EQ(items[i]->foreground().color(), QvrexLogWidget::ColorOf(records[i].shown));
+    EXPECT_NE(console.Text().find(records[i].text), std::string::npos) << console.Text();
+  }
+
+  ASSERT_TRUE(host->Shutdown());
+  EXPECT_EQ(host->GetLogWidget(), nullptr);
+  VREX_INFO << "host log test: after the shutdown";
+  QThreadPool::globalInstance()->start([]() { VREX_WARN << "host log test: a job after the shutdown"; });
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  QCoreApplication::processEvents();
+  EXPECT_NE(console.Text().find("host log test: after the shutdown"), std::string::npos) << console.Text();
+  EXPECT_NE(console.Text().find("host log test: a job after the shutdown"), std::string::npos) << console.Text();
 }
 
 TEST_F(WorkbenchHostTest, StatusBarShowsTextsAndTheGreyValue)
@@ -636,3 +713,203 @@ TEST(WorkbenchHostProcesses, ThePerspectiveAndLayoutLeftInOneRunAreRestoredInThe
 } // namespace
 
 #include "vrexWorkbenchHostTest.moc"
+
+namespace
+{
+// --select: the rows of every node of exactly the given names, in one
+// selection that the data manager posts once; unknown names come back.
+TEST_F(WorkbenchHostTest, SelectNodesSelectsTheNamedRowsInOneSelection)
+{
+  auto host = StartHost(TestOptions());
+  vrex::DataStorage::Pointer storage = host->GetDataStorage();
+  for (const char* name : {"a", "b", "a", "ab"})
+  {
+    auto node = vrex::DataNode::New();
+    node->SetName(name);
+    storage->Add(node);
+  }
+  QvrexDataManagerView* manager = host->GetDataManager();
+  ASSERT_NE(manager, nullptr);
+  QSignalSpy posted(manager, &QvrexDataManagerView::SelectedNodesChanged);
+  EXPECT_EQ(host->SelectNodes({"b", "no-such-node", "a"}), QStringList("no-such-node"));
+  EXPECT_EQ(posted.count(), 1);
+  QStringList names;
+  for (const auto& node : manager->GetSelectedNodes())
+    names.append(QString::fromStdString(node->GetName()));
+  EXPECT_EQ(names, QStringList({"a", "b", "a"}));
+  EXPECT_EQ(host->SelectNodes({"missing"}), QStringList("missing"));
+}
+
+QJsonObject entryNamed(const QJsonArray& widgets, const QString& objectName)
+{
+  for (const QJsonValue& widget : widgets)
+  {
+    if (widget.toObject().value("objectName").toString() == objectName)
+      return widget.toObject();
+  }
+  ADD_FAILURE() << "no widget " << objectName.toStdString();
+  return QJsonObject();
+}
+
+QStringList cellsOf(const QJsonObject& row)
+{
+  QStringList cells;
+  for (const QJsonValue& cell : row.value("cells").toArray())
+    cells.append(cell.toString());
+  return cells;
+}
+
+// The widget dump, read with Qt's own JSON parser: content of each kind of
+// widget, item views as shown (hidden rows and collapsed children left
+// out), escaped texts, parts and docks, and rectangles inside the picture.
+TEST_F(WorkbenchHostTest, TheWidgetDumpDescribesTheShownWidgets)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  auto options = TestOptions();
+  options.widgetDumpFile = directory + "/widgets.json";
+  auto host = StartHost(options);
+  host->OpenFiles({HeadImage});
+  host->SelectNodes({"ch2"});
+
+  auto* dock = new QDockWidget("Kinds \"of\" widgets", host->GetMainWindow());
+  dock->setObjectName("kinds");
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* edit = new QLineEdit("quote \" backslash \\ tab\t", content);
+  edit->setObjectName("edit");
+  auto* spin = new QSpinBox(content);
+  spin->setObjectName("spin");
+  spin->setValue(42);
+  auto* combo = new QComboBox(content);
+  combo->setObjectName("combo");
+  combo->addItems({"first", "second"});
+  combo->setCurrentIndex(1);
+  auto* toggle = new QPushButton("Toggle", content);
+  toggle->setObjectName("toggle");
+  toggle->setCheckable(true);
+  toggle->setChecked(true);
+  auto* group = new QGroupBox("Group", content);
+  group->setObjectName("group");
+  group->setCheckable(true);
+  group->setChecked(false);
+  auto* progress = new QProgressBar(content);
+  progress->setObjectName("progress");
+  progress->setValue(70);
+  auto* hidden = new QLabel("hidden", content);
+  hidden->setObjectName("hiddenLabel");
+  hidden->hide();
+  auto* table = new QTableWidget(3, 2, content);
+  table->setObjectName("table");
+  table->setHorizontalHeaderLabels({"Name", "Value"});
+  for (int row = 0; row < 3; ++row)
+  {
+    table->setItem(row, 0, new QTableWidgetItem(QString("row %1").arg(row)));
+    table->setItem(row, 1, new QTableWidgetItem(QString::number(row * 10)));
+  }
+  table->setRowHidden(1, true);
+  table->setCurrentCell(2, 0);
+  auto* tree = new QTreeWidget(content);
+  tree->setObjectName("tree");
+  tree->setHeaderLabels({"Item"});
+  auto* open = new QTreeWidgetItem(tree, {"open"});
+  new QTreeWidgetItem(open, {"child"});
+  auto* closed = new QTreeWidgetItem(tree, {"closed"});
+  new QTreeWidgetItem(closed, {"unseen"});
+  open->setExpanded(true);
+  for (QWidget* widget : std::initializer_list<QWidget*>{edit, spin, combo, toggle, group, progress, hidden, table, tree})
+    layout->addWidget(widget);
+  dock->setWidget(content);
+  host->GetMainWindow()->addDockWidget(Qt::RightDockWidgetArea, dock);
+  dock->show();
+
+  const QString png = directory + "/widgets.png";
+  bool finished = false;
+  bool written = false;
+  host->ScreenshotWhenRendered(png, 20000, [&](bool ok) { finished = true; written = ok; });
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+  ASSERT_TRUE(written);
+
+  QFile file(options.widgetDumpFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonParseError error;
+  const QJsonObject dump = QJsonDocument::fromJson(file.readAll(), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  const QImage image(png);
+  EXPECT_EQ(dump.value("screenshot").toString(), png);
+  EXPECT_EQ(dump.value("size").toArray(), QJsonArray({image.width(), image.height()}));
+  const QJsonArray widgets = dump.value("widgets").toArray();
+  for (const QJsonValue& value : widgets)
+  {
+    const QJsonArray g = value.toObject().value("geometry").toArray();
+    EXPECT_TRUE(QRect(0, 0, image.width(), image.height())
+                  .contains(QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt())))
+      << value.toObject().value("path").toString().toStdString();
+    EXPECT_NE(value.toObject().value("objectName").toString(), "hiddenLabel");
+  }
+
+  const QJsonObject kinds = entryNamed(widgets, "kinds");
+  EXPECT_EQ(kinds.value("class").toString(), "QDockWidget");
+  EXPECT_EQ(kinds.value("text").toString(), "Kinds \"of\" widgets");
+  EXPECT_EQ(kinds.value("dock").toString(), "kinds");
+  EXPECT_EQ(kinds.value("part").toString(), "");
+  EXPECT_EQ(kinds.value("path").toString(), "org.vrex.workbench.mainwindow/kinds");
+  const QJsonObject editEntry = entryNamed(widgets, "edit");
+  EXPECT_EQ(editEntry.value("text").toString(), "quote \" backslash \\ tab\t");
+  EXPECT_EQ(editEntry.value("path").toString(), "org.vrex.workbench.mainwindow/kinds/QWidget/edit");
+  EXPECT_TRUE(editEntry.value("enabled").toBool());
+  EXPECT_EQ(entryNamed(widgets, "spin").value("value").toInt(), 42);
+  EXPECT_EQ(entryNamed(widgets, "combo").value("currentText").toString(), "second");
+  EXPECT_EQ(entryNamed(widgets, "combo").value("currentIndex").toInt(), 1);
+  EXPECT_EQ(entryNamed(widgets, "toggle").value("text").toString(), "Toggle");
+  EXPECT_TRUE(entryNamed(widgets, "toggle").value("checked").toBool());
+  EXPECT_EQ(entryNamed(widgets, "group").value("text").toString(), "Group");
+  EXPECT_FALSE(entryNamed(widgets, "group").value("checked").toBool(true));
+  EXPECT_EQ(entryNamed(widgets, "progress").value("value").toInt(), 70);
+
+  const QJsonObject tableEntry = entryNamed(widgets, "table");
+  EXPECT_EQ(tableEntry.value("headers").toArray(), QJsonArray({"Name", "Value"}));
+  const QJsonArray tableRows = tableEntry.value("rows").toArray();
+  ASSERT_EQ(tableRows.size(), 2);
+  EXPECT_EQ(cellsOf(tableRows[0].toObject()), QStringList({"row 0", "0"}));
+  EXPECT_EQ(cellsOf(tableRows[1].toObject()), QStringList({"row 2", "20"}));
+  EXPECT_EQ(tableRows[1].toObject().value("depth").toInt(), 0);
+  EXPECT_EQ(tableEntry.value("currentRow").toInt(), 1);
+  EXPECT_EQ(tableEntry.value("selectedRows").toArray(), QJsonArray({1}));
+
+  const QJsonArray treeRows = entryNamed(widgets, "tree").value("rows").toArray();
+  ASSERT_EQ(treeRows.size(), 3);
+  EXPECT_EQ(cellsOf(treeRows[0].toObject()), QStringList("open"));
+  EXPECT_EQ(cellsOf(treeRows[1].toObject()), QStringList("child"));
+  EXPECT_EQ(treeRows[1].toObject().value("depth").toInt(), 1);
+  EXPECT_EQ(cellsOf(treeRows[2].toObject()), QStringList("closed"));
+  EXPECT_EQ(entryNamed(widgets, "tree").value("currentRow").toInt(), -1);
+
+  // The data manager: its tree in its view's dock, the selected node's row.
+  const QJsonObject dataManager = entryNamed(widgets, "org.vrex.views.datamanager.tree");
+  EXPECT_EQ(dataManager.value("part").toString(), "org.vrex.views.datamanager");
+  EXPECT_EQ(dataManager.value("dock").toString(), "org.vrex.views.datamanager");
+  const QJsonArray managerRows = dataManager.value("rows").toArray();
+  ASSERT_EQ(managerRows.size(), 1);
+  EXPECT_EQ(cellsOf(managerRows[0].toObject()), QStringList("ch2"));
+  EXPECT_EQ(dataManager.value("selectedRows").toArray(), QJsonArray({0}));
+  EXPECT_EQ(entryNamed(widgets, "org.vrex.views.datamanager").value("part").toString(), "org.vrex.views.datamanager");
+  // The standard display's page is its editor's entry.
+  EXPECT_EQ(entryNamed(widgets, "org.vrex.editors.stdmultiwidget.container").value("part").toString(),
+            "org.vrex.editors.stdmultiwidget");
+}
+
+// A dump that cannot be written fails the screenshot; the PNG is written.
+TEST_F(WorkbenchHostTest, AWidgetDumpThatCannotBeWrittenFailsTheScreenshot)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  auto options = TestOptions();
+  options.widgetDumpFile = "/no/such/folder/widgets.json";
+  auto host = StartHost(options);
+  bool finished = false;
+  bool written = true;
+  host->ScreenshotWhenRendered(directory + "/undumped.png", 20000, [&](bool ok) { finished = true; written = ok; });
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(QFile::exists(directory + "/undumped.png"));
+}
+} // namespace

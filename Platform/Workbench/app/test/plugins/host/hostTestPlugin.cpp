@@ -3,13 +3,22 @@
 #include "orvaneAbstractUICTKPlugin.h"
 #include "orvaneExtensionType.h"
 
+#include "QvrexSelectionServiceConnector.h"
+#include "orvaneIWorkbenchWindow.h"
+
 #include "vrexCoreServices.h"
 #include "vrexIPreferences.h"
 #include "vrexIPreferencesService.h"
+#include "vrexPseudoLogStream.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+#include <QWebEngineView>
 
 namespace
 {
@@ -42,6 +51,55 @@ void hostTestColorView::CreateQtPartControl(QWidget* parent)
 void hostTestColorView::OnJobResult()
 {
   ++resultsReceived;
+}
+
+hostTestSelectionView::hostTestSelectionView() : m_Connector(new QvrexSelectionServiceConnector) {}
+
+hostTestSelectionView::~hostTestSelectionView() = default;
+
+void hostTestSelectionView::CreateQtPartControl(QWidget* parent)
+{
+  auto* label = new QLabel(parent);
+  label->setObjectName("selectionNames");
+  parent->layout()->addWidget(label);
+  m_Connector->AddPostSelectionListener(GetSite()->GetWorkbenchWindow()->GetSelectionService());
+  QObject::connect(m_Connector.get(), &QvrexSelectionServiceConnector::ServiceSelectionChanged, label,
+                   [label](const QList<vrex::DataNode::Pointer>& nodes)
+                   {
+                     QStringList names;
+                     for (const auto& node : nodes)
+                       names.append(QString::fromStdString(node->GetName()));
+                     label->setText(names.join(", "));
+                   });
+}
+
+void hostTestWebView::CreateQtPartControl(QWidget* parent)
+{
+  auto* page = new QWebEngineView(parent);
+  page->setObjectName("page");
+  page->setMinimumSize(160, 120);
+  parent->layout()->addWidget(page);
+  page->setUrl(QUrl("qrc:/org.vrex.test.host/resources/page.html"));
+}
+
+void hostTestJobView::CreateQtPartControl(QWidget* parent)
+{
+  m_State = new QLabel("running", parent);
+  m_State->setObjectName("jobState");
+  parent->layout()->addWidget(m_State);
+  VREX_INFO << LogText();
+  QPointer<QLabel> state = m_State;
+  bool given = false;
+  const int ms = qEnvironmentVariableIntValue("VREX_TEST_HOST_JOB_MS", &given);
+  QThreadPool::globalInstance()->start(
+    [state, ms = given && ms > 0 ? ms : JobMs]()
+    {
+      QThread::msleep(static_cast<unsigned long>(ms));
+      // The label is the GUI thread's, and it may be gone when the view
+      // closed: it is looked at there.
+      QMetaObject::invokeMethod(
+        qApp, [state]() { if (state) state->setText("done"); }, Qt::QueuedConnection);
+    });
 }
 
 void hostTestPlainView::CreateQtPartControl(QWidget* parent)
@@ -102,6 +160,9 @@ public:
     AbstractUICTKPlugin::start(context);
     Register<hostTestColorView>();
     Register<hostTestPlainView>();
+    Register<hostTestSelectionView>();
+    Register<hostTestWebView>();
+    Register<hostTestJobView>();
     Register<hostTestEditor>();
     Register<hostTestIntroPart>();
     Register<hostTestPreferencePage>();

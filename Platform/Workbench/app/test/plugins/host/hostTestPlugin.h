@@ -8,7 +8,10 @@
 
 #include <QColor>
 
+#include <QPointer>
+
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,54 @@ public:
 
 public slots:
   void OnJobResult();
+};
+
+class QLabel;
+class QvrexSelectionServiceConnector;
+
+// Shows the names of the nodes the data manager selects, ", "-separated,
+// in its label "selectionNames".
+class HOSTTEST_EXPORT hostTestSelectionView : public orvane::QtViewPart
+{
+  Q_OBJECT
+
+public:
+  hostTestSelectionView();
+  ~hostTestSelectionView() override;
+  void CreateQtPartControl(QWidget* parent) override;
+  void SetFocus() override {}
+
+private:
+  std::unique_ptr<QvrexSelectionServiceConnector> m_Connector;
+};
+
+// Shows the page resources/page.html of the plug-in (a #ff00ff block over
+// the whole view) in a QWebEngineView "page".
+class HOSTTEST_EXPORT hostTestWebView : public orvane::QtViewPart
+{
+  Q_OBJECT
+
+public:
+  void CreateQtPartControl(QWidget* parent) override;
+  void SetFocus() override {}
+};
+
+// Logs an Info record through the system's log when it opens and starts a
+// pool job of JobMs milliseconds (or as many as the variable
+// VREX_TEST_HOST_JOB_MS says), which then writes "done" into its label
+// "jobState" ("running" before).
+class HOSTTEST_EXPORT hostTestJobView : public orvane::QtViewPart
+{
+  Q_OBJECT
+
+public:
+  static constexpr int JobMs = 2000;
+  static const char* LogText() { return "the job view opened"; }
+  void CreateQtPartControl(QWidget* parent) override;
+  void SetFocus() override {}
+
+private:
+  QPointer<QLabel> m_State;
 };
 
 class HOSTTEST_EXPORT hostTestPlainView : public orvane::QtViewPart
