@@ -7,6 +7,7 @@
 #include "itksys/SystemTools.hxx"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +49,179 @@ namespace crg
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return extension;
+      }
+
+      bool isGzip(const std::string& path)
+      {
+        std::ifstream file(path, std::ios::in | std::ios::binary);
+        char magic[2] = {};
+        file.read(magic, 2);
+        return file.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1f &&
+               static_cast<unsigned char>(magic[1]) == 0x8b;
+      }
+
+      // Decodes the zlib or gzip stream that starts at offset in path up to
+      // its end, so that its check sums are tested, and gives back what is
+      // wrong with it ("" for a sound stream). ITK's gzip readers (NIfTI,
+      // NRRD, MetaIO) fill what a truncated stream lacks with zeros and
+      // report nothing, and they do not test the check sums. With
+      // severalMembers, gzip members that follow one another are decoded
+      // like one stream.
+      std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers)
+      {
+        std::ifstream file(path, std::ios::in | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset));
+        if (!file)
+        {
+          return "the file ends before its compressed data";
+        }
+        std::vector<unsigned char> input(1u << 16);
+        std::vector<unsigned char> output(1u << 18);
+        z_stream stream{};
+        if (inflateInit2(&stream, 15 + 32) != Z_OK) // 32: zlib or gzip wrapper
+        {
+          return "zlib cannot be started";
+        }
+        const auto refill = [&]() {
+          file.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(input.size()));
+          stream.next_in = input.data();
+          stream.avail_in = static_cast<uInt>(file.gcount());
+          return stream.avail_in != 0;
+        };
+        std::string problem;
+        bool ended = false;
+        while (problem.empty() && !ended)
+        {
+          if (stream.avail_in == 0 && !refill())
+          {
+            break;
+          }
+          stream.next_out = output.data();
+          stream.avail_out = static_cast<uInt>(output.size());
+          const int status = inflate(&stream, Z_NO_FLUSH);
+          if (status == Z_STREAM_END)
+          {
+            ended = true;
+            // Another gzip member may follow; bytes of any other kind after
+            // the stream are ignored by the readers as by gzip itself.
+            if (severalMembers && (stream.avail_in != 0 || refill()) && stream.next_in[0] == 0x1f &&
+                (stream.avail_in < 2 || stream.next_in[1] == 0x8b))
+            {
+              ended = false;
+              inflateReset(&stream);
+            }
+          }
+          else if (status != Z_OK && status != Z_BUF_ERROR)
+          {
+            problem = std::string("it is damaged (zlib: ") + (stream.msg != nullptr ? stream.msg : "corrupt data") + ")";
+          }
+        }
+        inflateEnd(&stream);
+        if (problem.empty() && !ended)
+        {
+          problem = "it ends before its end (the file is truncated)";
+        }
+        return problem;
+      }
+
+      void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset)
+      {
+        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath));
+        if (!problem.empty())
+        {
+          const std::string where = dataPath == filePath ? "" : " in \"" + FileDispatch::getName(dataPath) + "\"";
+          refuse(filePath, "The compressed image data" + where + " cannot be read: " + problem + ".");
+        }
+      }
+
+      std::string trimmed(const std::string& text)
+      {
+        const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+        auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
+        auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
+        return std::string(begin, end);
+      }
+
+      // NRRD data with "encoding: gzip" is one gzip stream that starts after
+      // the header (or at the start of the detached data file) and the
+      // header's line skip.
+      void checkCompressedNrrdData(const std::string& filePath)
+      {
+        std::ifstream file(filePath, std::ios::in | std::ios::binary);
+        char magic[4] = {};
+        file.read(magic, 4);
+        if (file.gcount() != 4 || std::string(magic, 4) != "NRRD")
+        {
+          return; // not a NRRD header (and no line of it to read)
+        }
+        file.seekg(0);
+        std::string line;
+        if (!std::getline(file, line))
+        {
+          return;
+        }
+        std::map<std::string, std::string> fields;
+        std::uint64_t headerBytes = line.size() + 1;
+        bool headerEnded = false;
+        while (headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
+        {
+          headerBytes += line.size() + (file.eof() ? 0 : 1);
+          if (!line.empty() && line.back() == '\r')
+          {
+            line.pop_back();
+          }
+          if (line.empty())
+          {
+            headerEnded = true;
+            break;
+          }
+          const std::string::size_type separator = line.find(": ");
+          if (line[0] == '#' || separator == std::string::npos)
+          {
+            continue; // comments and key/value pairs
+          }
+          std::string key = line.substr(0, separator);
+          key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+          fields[key] = trimmed(line.substr(separator + 2));
+        }
+        if (fields["encoding"] != "gzip" && fields["encoding"] != "gz")
+        {
+          return;
+        }
+        long lineSkip = 0;
+        std::istringstream(fields["lineskip"]) >> lineSkip;
+        const std::string dataFile = fields["datafile"];
+        std::string dataPath = filePath;
+        std::uint64_t offset = headerBytes;
+        if (!dataFile.empty())
+        {
+          // A list of files or a file-name pattern: several streams.
+          if (dataFile.find_first_of(" \t%") != std::string::npos || dataFile.rfind("LIST", 0) == 0)
+          {
+            return;
+          }
+          dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
+                       ? dataFile
+                       : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
+          offset = 0;
+          if (!itksys::SystemTools::FileExists(dataPath, true))
+          {
+            return; // ITK's reader refuses it with the header
+          }
+        }
+        else if (!headerEnded)
+        {
+          return;
+        }
+        std::ifstream data(dataPath, std::ios::in | std::ios::binary);
+        data.seekg(static_cast<std::streamoff>(offset));
+        for (long i = 0; i < lineSkip && data; ++i)
+        {
+          data.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        }
+        offset = data ? static_cast<std::uint64_t>(data.tellg())
+                      : static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
+        checkCompressedStream(filePath, dataPath, offset);
       }
 
       // Whether MetaIO can walk the files of a pattern "name%d first last [step]"
@@ -101,14 +275,6 @@ namespace crg
           step = (last - first) / lastSize;
         }
         return step != 0 && (step > 0 || first > last);
-      }
-
-      std::string trimmed(const std::string& text)
-      {
-        const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-        auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-        auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
-        return std::string(begin, end);
       }
 
       struct PNGProbe
@@ -323,14 +489,17 @@ namespace crg
         }
 
         std::uint64_t presentBytes = 0;
+        std::string dataPath = filePath;
+        std::uint64_t dataOffset = 0;
         if (dataFile == "LOCAL")
         {
           const auto fileBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(filePath));
           presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
+          dataOffset = headerBytes;
         }
         else if (dataFile.rfind("LIST", 0) != 0)
         {
-          const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
+          dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                          ? dataFile
                                          : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
           if (!itksys::SystemTools::FileExists(dataPath, true))
@@ -385,10 +554,13 @@ namespace crg
         const double dataBytes = voxelCount * channels * static_cast<double>(elementSize);
         checkFileDataFitsMemory(dataBytes, filePath, "The image data");
 
-        const bool compressed =
-          (fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"])) ||
-          (fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]));
-        if (!compressed)
+        const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
+        const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
+        if (compressed && extent == ImageFileReadExtent::Complete)
+        {
+          checkCompressedStream(filePath, dataPath, dataOffset);
+        }
+        else if (!compressed && !text)
         {
           if (dataBytes > static_cast<double>(presentBytes))
           {
@@ -423,6 +595,11 @@ namespace crg
       }
     }
 
+    // Besides what the header names, compressed image data (a gzip-compressed
+    // file such as ".nii.gz", NRRD with "encoding: gzip", MetaImage
+    // "CompressedData = True") must be one whole zlib/gzip stream whose check
+    // sums hold (complete reads only): ITK's readers fill a truncated stream
+    // with zeros without a word.
     void checkImageFileBeforeReading(const std::string& filePath, ImageFileReadExtent extent)
     {
       std::ifstream file(filePath, std::ios::in | std::ios::binary);
@@ -437,6 +614,33 @@ namespace crg
         file.clear();
         file.seekg(0);
         checkMetaImage(file, filePath, extent);
+        return;
+      }
+      if (extent == ImageFileReadExtent::HeaderOnly)
+      {
+        return;
+      }
+      // Compressed NRRD and NIfTI data (".nii.gz", NRRD "encoding: gzip", an
+      // Analyze/NIfTI pair with a gzip-compressed ".img") and any other
+      // gzip-compressed file.
+      checkCompressedNrrdData(filePath);
+      std::string dataPath = filePath;
+      if (extension == ".hdr")
+      {
+        const std::string stem = FileDispatch::createFullPath(FileDispatch::getPath(filePath),
+                                                              itksys::SystemTools::GetFilenameWithoutLastExtension(filePath));
+        if (!itksys::SystemTools::FileExists(stem + ".img", true) && itksys::SystemTools::FileExists(stem + ".img.gz", true))
+        {
+          dataPath = stem + ".img.gz";
+        }
+        else
+        {
+          dataPath = stem + ".img";
+        }
+      }
+      if (isGzip(dataPath))
+      {
+        checkCompressedStream(filePath, dataPath, 0);
       }
     }
 

@@ -52,6 +52,11 @@ namespace vrex
   // modification time is newer than the stamp (later keys are not looked up).
   VREXCOREGISREGISTRATION_EXPORT bool GridIsOutdated(const DataNode* regNode, const itk::TimeStamp& reference);
 
+  // True when the node carries at least one of the display keys
+  // ("coregis.RegVis." ...) in its renderer-independent list: the node has
+  // been set up for display (by the registration visualizer or anyone).
+  VREXCOREGISREGISTRATION_EXPORT bool HasRegVisDisplayKeys(const DataNode* regNode);
+
   // True when the node's renderer-independent property of that key changed
   // after the stamp. Throws vrex::Exception for a null node or a missing key.
   VREXCOREGISREGISTRATION_EXPORT bool PropertyIsOutdated(const DataNode* regNode,

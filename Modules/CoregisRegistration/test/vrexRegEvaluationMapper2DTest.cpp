@@ -19,12 +19,20 @@
 #include <vrexLogBackendRegistry.h>
 #include <vrexLookupTableProperty.h>
 #include <vrexPropertyList.h>
+#include <vrexRenderingManager.h>
+#include <vrexStandaloneDataStorage.h>
 #include <vrexProportionalTimeGeometry.h>
 #include <vrexVtkResliceInterpolationProperty.h>
 
 #include <itkAbsoluteValueDifferenceImageFilter.h>
 #include <itkGradientMagnitudeImageFilter.h>
+#include <itkConstantPadImageFilter.h>
+#include <itkEuler3DTransform.h>
 #include <itkImage.h>
+#include <itkImageFileReader.h>
+#include <itkLinearInterpolateImageFunction.h>
+#include <itkRegionOfInterestImageFilter.h>
+#include <itkShrinkImageFilter.h>
 
 #include <vtkCamera.h>
 #include <vtkImageData.h>
@@ -35,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -546,11 +555,12 @@ TEST(RegEvaluationDisplayGeometry, ClippingBoundsAreTheVolumesFootprint)
   EXPECT_EQ(std::vector<double>({ 0, 10, 0, 10, 0, 0 }), std::vector<double>(bounds, bounds + 6));
 
   // A plane whose origin lies 3.2 mm inside: the box starts at -3.7 pixels,
-  // which becomes -3 (0.5 added, truncated toward zero); 6.3 becomes 6.
+  // which becomes -4 (rounded half up like the slice extractor's lattice);
+  // 6.3 becomes 6.
   auto shifted = PlaneGeometry::New();
   shifted->InitializePlane(Point3D(3.2, 0.0, 4.0), Vector3D(0.0, 0.0, 1.0));
   EvaluationMapperProbe::CalculateClippingBounds(shifted, geometry, unit, bounds);
-  EXPECT_EQ(-3, bounds[0]);
+  EXPECT_EQ(-4, bounds[0]);
   EXPECT_EQ(6, bounds[1]);
   EXPECT_EQ(0, bounds[2]);
   EXPECT_EQ(10, bounds[3]);
@@ -573,7 +583,7 @@ TEST(RegEvaluationDisplayGeometry, ClippingBoundsAreTheVolumesFootprint)
   const double slicePixels[2] = { 0.5, 2.0 };
   EvaluationMapperProbe::CalculateClippingBounds(oblique, geometry, slicePixels, bounds);
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(static_cast<int>(expected[i] / slicePixels[i / 2] + 0.5), bounds[i]) << "bound " << i;
+    EXPECT_EQ(std::floor(expected[i] / slicePixels[i / 2] + 0.5), bounds[i]) << "bound " << i;
   EXPECT_EQ(0, bounds[4]);
   EXPECT_EQ(0, bounds[5]);
 }
@@ -863,4 +873,221 @@ TEST(RegEvaluationStyles, ContourIsTheGradientMagnitudeOverTheOtherImage)
   bench.node->SetProperty(nodeProp_RegEvalTargetContour, IntProperty::New(0));
   bench.mapper->PrepareContour(bench.node, bench.storage);
   EXPECT_EQ(bench.M(4, 4), ResultAt(bench.Result(), 4, 4, 2));
+}
+
+// ------------------------------------------------- evaluation of real pairs
+
+namespace
+{
+  // The grey a node's 256-entry grey table gives a value after its level
+  // window (vtkLookupTable's linear index rule).
+  int GreyOf(double value, double lower, double upper)
+  {
+    const double index = std::floor((value - lower) * 256.0 / (upper - lower));
+    return static_cast<int>(std::clamp(index, 0.0, 255.0));
+  }
+
+  VolumeType::Pointer HeadAt2mm()
+  {
+    auto reader = itk::ImageFileReader<VolumeType>::New();
+    reader->SetFileName("/usr/share/mricron/templates/ch2.nii.gz");
+    auto shrink = itk::ShrinkImageFilter<VolumeType, VolumeType>::New();
+    shrink->SetInput(reader->GetOutput());
+    shrink->SetShrinkFactors(2);
+    shrink->Update();
+    return shrink->GetOutput();
+  }
+
+  // The head cropped by 20 mm at its low x side and moved by 30 mm along x.
+  VolumeType::Pointer CroppedAndShifted(const VolumeType* head)
+  {
+    auto crop = itk::RegionOfInterestImageFilter<VolumeType, VolumeType>::New();
+    crop->SetInput(head);
+    VolumeType::RegionType region = head->GetLargestPossibleRegion();
+    region.SetIndex(0, region.GetIndex(0) + 10);
+    region.SetSize(0, region.GetSize(0) - 10);
+    crop->SetRegionOfInterest(region);
+    crop->Update();
+    VolumeType::Pointer moved = crop->GetOutput();
+    VolumeType::PointType origin = moved->GetOrigin();
+    origin[0] += 30.0;
+    moved->SetOrigin(origin);
+    return moved;
+  }
+
+  // The head padded by 40 mm (20 voxels) on every side.
+  VolumeType::Pointer Padded(const VolumeType* head)
+  {
+    auto pad = itk::ConstantPadImageFilter<VolumeType, VolumeType>::New();
+    pad->SetInput(head);
+    VolumeType::SizeType margin;
+    margin.Fill(20);
+    pad->SetPadLowerBound(margin);
+    pad->SetPadUpperBound(margin);
+    pad->SetConstant(7);
+    pad->Update();
+    return pad->GetOutput();
+  }
+} // namespace
+
+// Two images that overlap only partly (the usual pair of another extent):
+// in each of the three planes and in each of the six styles, every target
+// pixel that the plane cuts is drawn, and drawn as ITK's resample of the
+// moving image onto the target slice combined with the target slice by the
+// style's rule, each side in its own node's level window and grey table.
+TEST(RegEvaluationOverlap, EveryStyleCoversTheWholeTargetCut)
+{
+  const VolumeType::Pointer head = HeadAt2mm();
+  const struct
+  {
+    const char* name;
+    VolumeType::Pointer moving;
+  } pairs[] = { { "cropped and shifted", CroppedAndShifted(head) }, { "padded", Padded(head) } };
+  const double targetWindow[2] = { 10.0, 200.0 };
+  const double movingWindow[2] = { 30.0, 120.0 };
+  for (const auto& pair : pairs)
+  {
+    EvaluationScene scene(false, ImportItkImage(head.GetPointer()));
+    scene.moving = ImportItkImage(pair.moving.GetPointer());
+    scene.targetNode = ImageNode(scene.target, targetWindow[0], targetWindow[1]);
+    scene.movingNode = ImageNode(scene.moving, movingWindow[0], movingWindow[1]);
+    scene.object->SetTargetNode(scene.targetNode);
+    scene.object->SetMovingNode(scene.movingNode);
+    scene.registration = CRGRegistrationWrapper::New(vrex::testing::TranslationRegistration(0.0, 0.0, 0.0));
+    scene.object->SetRegistration(scene.registration);
+    auto interpolator = itk::LinearInterpolateImageFunction<VolumeType, double>::New();
+    interpolator->SetInputImage(pair.moving);
+    // The planes of the 2x2 display: slices of the box around both images,
+    // through the target's centre voxel.
+    auto both = StandaloneDataStorage::New();
+    both->Add(scene.targetNode);
+    both->Add(scene.movingNode);
+    const TimeGeometry::Pointer world = RenderingManager::ComputeBoundingGeometry(both);
+    ASSERT_TRUE(world);
+    const BaseGeometry* worldGeometry = world->GetGeometryForTimeStep(0);
+    VolumeType::IndexType centre;
+    for (int d = 0; d < 3; ++d)
+      centre[d] = head->GetLargestPossibleRegion().GetSize(d) / 2;
+    VolumeType::PointType centreWorld;
+    head->TransformIndexToPhysicalPoint(centre, centreWorld);
+    Point3D centreIndex;
+    worldGeometry->WorldToIndex(Point3D(centreWorld.GetDataPointer()), centreIndex);
+    for (const auto orientation : { PlaneGeometry::Axial, PlaneGeometry::Sagittal, PlaneGeometry::Coronal })
+    {
+      auto plane = PlaneGeometry::New();
+      const unsigned int normalAxis = orientation == PlaneGeometry::Axial ? 2 : (orientation == PlaneGeometry::Sagittal ? 0 : 1);
+      plane->InitializeStandardPlane(worldGeometry, orientation, std::floor(centreIndex[normalAxis]));
+      scene.renderer->SetCurrentWorldPlaneGeometry(plane);
+      for (unsigned int style = 0; style < 6; ++style)
+      {
+        SCOPED_TRACE(std::string(pair.name) + ", plane " + std::to_string(orientation) + ", style " +
+                     std::to_string(style));
+        scene.node->SetProperty(nodeProp_RegEvalStyle, RegEvalStyleProperty::New(RegEvalStyleProperty::IdType(style)));
+        scene.Update();
+        auto* storage = scene.Storage();
+        ASSERT_TRUE(storage->m_ResultImage);
+        vtkImageData* result = storage->m_ResultImage;
+        vtkImageData* targetColours = storage->m_TargetLevelWindow->GetOutput();
+        int dims[3];
+        result->GetDimensions(dims);
+        // The slice is the target's cut: as many pixels as the plane's two
+        // target axes hold, every one of them inside the clipping bounds.
+        VolumeType::SizeType size = head->GetLargestPossibleRegion().GetSize();
+        EXPECT_EQ(static_cast<unsigned long>(dims[0]) * dims[1],
+                  size[0] * size[1] * size[2] / size[normalAxis]);
+        const BaseGeometry* slice = storage->m_TargetSlice->GetGeometry(0);
+        int mismatches = 0;
+        int transparent = 0;
+        for (int j = 0; j < dims[1]; ++j)
+          for (int i = 0; i < dims[0]; ++i)
+          {
+            Point3D world;
+            slice->IndexToWorld(Point3D(std::array<double, 3>{ double(i), double(j), 0.0 }.data()), world);
+            VolumeType::PointType point;
+            for (int d = 0; d < 3; ++d)
+              point[d] = world[d];
+            VolumeType::IndexType index;
+            if (!head->TransformPhysicalPointToIndex(point, index))
+            {
+              ++mismatches;
+              continue;
+            }
+            const int t = GreyOf(head->GetPixel(index), targetWindow[0], targetWindow[1]);
+            const double movingValue = interpolator->IsInsideBuffer(point) ? interpolator->Evaluate(point) : 0.0;
+            const int m = GreyOf(movingValue, movingWindow[0], movingWindow[1]);
+            transparent += static_cast<unsigned char*>(targetColours->GetScalarPointer(i, j, 0))[3] != 255;
+            const unsigned char* pixel = static_cast<unsigned char*>(result->GetScalarPointer(i, j, 0));
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+            // The mapped moving slice keeps the moving pixel type (unsigned
+            // char): an interpolated value is truncated, and one grey value
+            // of the moving image is up to 3 steps of its window [30, 120].
+            const auto nearMoving = [](int a, int b) { return std::abs(a - b) <= 4; };
+            bool ok = true;
+            switch (style)
+            {
+              case 0: // blend 50 %
+                ok = std::abs(pixel[0] - (t + m) / 2) <= 3;
+                break;
+              case 1: // moving, moving, target
+                ok = nearMoving(pixel[0], m) && nearMoving(pixel[1], m) && near(pixel[2], t);
+                break;
+              case 2: // checkerboard and wipe: an opaque field of one side
+              case 3:
+                ok = pixel[3] == 255 && ((near(pixel[0], t) && near(pixel[1], t) && near(pixel[2], t)) ||
+                                         (nearMoving(pixel[0], m) && nearMoving(pixel[1], m) && nearMoving(pixel[2], m)));
+                break;
+              case 4:
+                ok = nearMoving(pixel[0], std::abs(t - m));
+                break;
+              case 5: // the other image (moving) beside the target's contour
+                ok = nearMoving(pixel[2], m);
+                break;
+            }
+            mismatches += !ok;
+          }
+        EXPECT_EQ(0, transparent);
+        EXPECT_EQ(0, mismatches);
+      }
+    }
+  }
+}
+
+// A rotated target keeps its last row and column: the slice extractor and
+// the clipping bounds round the cut alike.
+TEST(RegEvaluationOverlap, ARotatedTargetKeepsItsLastRowAndColumn)
+{
+  for (const double degrees : { 20.0, 45.0, 90.0 })
+  {
+    SCOPED_TRACE(degrees);
+    VolumeType::Pointer volume = MakeVolume(12, 6);
+    VolumeType::DirectionType direction;
+    direction.SetIdentity();
+    const double angle = degrees * std::acos(-1.0) / 180.0;
+    direction[0][0] = std::cos(angle);
+    direction[0][1] = -std::sin(angle);
+    direction[1][0] = std::sin(angle);
+    direction[1][1] = std::cos(angle);
+    volume->SetDirection(direction);
+    VolumeType::PointType origin;
+    origin[0] = 13.3;
+    origin[1] = -7.1;
+    origin[2] = 2.0;
+    volume->SetOrigin(origin);
+    EvaluationScene scene(true, ImportItkImage(volume.GetPointer()));
+    scene.node->SetProperty(nodeProp_RegEvalStyle, RegEvalStyleProperty::New(RegEvalStyleProperty::IdType(2)));
+    scene.SetSlice(3.0);
+    scene.Update();
+    auto* storage = scene.Storage();
+    ASSERT_TRUE(storage->m_ResultImage);
+    vtkImageData* colours = storage->m_TargetLevelWindow->GetOutput();
+    int dims[3];
+    colours->GetDimensions(dims);
+    EXPECT_EQ(12, dims[0]);
+    EXPECT_EQ(12, dims[1]);
+    int transparent = 0;
+    for (int j = 0; j < dims[1]; ++j)
+      for (int i = 0; i < dims[0]; ++i)
+        transparent += static_cast<unsigned char*>(colours->GetScalarPointer(i, j, 0))[3] != 255;
+    EXPECT_EQ(0, transparent);
+  }
 }

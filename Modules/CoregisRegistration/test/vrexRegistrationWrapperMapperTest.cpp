@@ -6,6 +6,8 @@
 #include <vrexBaseRenderer.h>
 #include <vrexException.h>
 #include <vrexPlaneGeometry.h>
+#include <vrexPlatformDiagnostics.h>
+#include <vrexStandaloneDataStorage.h>
 
 #include <vtkPropCollection.h>
 #include <vtkProperty.h>
@@ -240,6 +242,53 @@ TEST(RegistrationWrapperMapperTest, FirstDisplayFailuresAndMissingKeys)
 }
 
 // The transfer function of magnitude colouring and of the uni colour.
+// A registration node that was never set up for display (a fresh result, a
+// loaded file) carries no display key: nothing is drawn and nothing is
+// reported, however often the windows redraw. Once the keys are there, the
+// node is drawn; a key missing among the others is a real failure, which the
+// renderer reports once per change of the node.
+TEST(RegistrationWrapperMapperTest, ANodeWithoutDisplayKeysIsNotDrawnAndReportsNothing)
+{
+  std::vector<std::string> reports;
+  platform::Diagnostics::SetSink(
+    [&reports](platform::Diagnostics::Level, const std::string& text) { reports.push_back(text); });
+  auto storage = StandaloneDataStorage::New();
+  BaseRenderer::Pointer renderer = BaseRenderer::New("3d");
+  renderer->SetMapperID(BaseRenderer::Standard3D);
+  renderer->SetDataStorage(storage);
+  DataNode::Pointer node = DataNode::New();
+  node->SetName("Reg #1");
+  node->SetData(CRGRegistrationWrapper::New(TranslationRegistration(1, 2, 2)));
+  auto mapper = VREXRegistrationWrapperMapper3D::New();
+  node->SetMapper(BaseRenderer::Standard3D, mapper);
+  storage->Add(node);
+
+  for (int i = 0; i < 3; ++i)
+    renderer->PrepareRender();
+  node->SetName("Reg #1 renamed");
+  renderer->PrepareRender();
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  EXPECT_EQ(mapper->GetLocalStorage(renderer)->m_PropAssembly->GetParts()->GetNumberOfItems(), 0);
+
+  vrex::testing::SetRegVisKeys(node);
+  renderer->PrepareRender();
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  EXPECT_GT(mapper->GetLocalStorage(renderer)->m_PropAssembly->GetParts()->GetNumberOfItems(), 0);
+
+  node->GetPropertyList()->RemoveProperty(nodeProp_RegVisColor3Magnitude);
+  node->Modified();
+  for (int i = 0; i < 3; ++i)
+    renderer->PrepareRender();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(std::string("Property name: ") + nodeProp_RegVisColor3Magnitude), std::string::npos)
+    << reports[0];
+  node->SetFloatProperty("some key", 1.0f);
+  renderer->PrepareRender();
+  renderer->PrepareRender();
+  EXPECT_EQ(reports.size(), 2u);
+  platform::Diagnostics::SetSink({});
+}
+
 TEST(RegistrationWrapperMapperTest, TransferFunction)
 {
   BaseRenderer::Pointer renderer = BaseRenderer::New("3d");

@@ -11,6 +11,9 @@ QvrexAlgorithmSettingsConfig::QvrexAlgorithmSettingsConfig(QWidget* parent)
 
   m_Controls.m_AlgoPropertiesView->setModel(m_ProxyModel);
   m_Controls.m_AlgoPropertiesView->setSortingEnabled(true);
+  // A header's sort indicator starts descending; the table starts A to Z.
+  m_Controls.m_AlgoPropertiesView->sortByColumn(0, Qt::AscendingOrder);
+  m_ProxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
   m_Controls.m_AlgoPropertiesView->setAlternatingRowColors(true);
   m_Controls.m_AlgoPropertiesView->setSelectionMode(QAbstractItemView::SingleSelection);
   m_Controls.m_AlgoPropertiesView->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <iostream>
 #include <limits>
 
 namespace
@@ -79,7 +78,6 @@ QWidget* QvrexCRGPropertyDelegate::createEditor(QWidget* parent, const QStyleOpt
 void QvrexCRGPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
   const QVariant data = editValue(index);
-  std::cout << "Set EDITOR DATA : " << data.toDouble() << std::endl;
   if (!data.isValid())
   {
     return;
@@ -98,7 +96,6 @@ void QvrexCRGPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex&
       if (auto* spinBox = qobject_cast<QDoubleSpinBox*>(editor))
       {
         spinBox->setValue(data.toDouble());
-        std::cout << "Set EDITOR DATA : " << spinBox->value() << std::endl;
         return;
       }
       break;
@@ -141,9 +138,7 @@ void QvrexCRGPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*
       if (auto* spinBox = qobject_cast<QDoubleSpinBox*>(editor))
       {
         const float value = static_cast<float>(spinBox->value());
-        std::cout << "SET MODEL DATA << FLOAT : " << value << std::endl;
         const QVariant variant = QVariant::fromValue(value);
-        std::cout << "SET MODEL DATA << Variant : " << variant.toFloat() << std::endl;
         model->setData(index, variant, Qt::EditRole);
         return;
       }

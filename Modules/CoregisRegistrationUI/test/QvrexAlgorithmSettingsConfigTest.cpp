@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
   using crg::algorithm::RegistrationAlgorithmBase;
@@ -126,6 +128,11 @@ namespace
       EXPECT_EQ(source->index(row, 0).data().toString().toStdString(), infos[row]->getName());
     }
     EXPECT_EQ(view->model()->rowCount(), source->rowCount());
+    // The table starts sorted A to Z by property name.
+    std::vector<std::string> shown;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+      shown.push_back(view->model()->index(row, 0).data().toString().toLower().toStdString());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Property");
     EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), "Value");
 

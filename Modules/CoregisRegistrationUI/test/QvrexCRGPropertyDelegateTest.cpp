@@ -169,35 +169,26 @@ namespace
     EXPECT_EQ(model.data(model.index(ChoiceRow, 0), Qt::DisplayRole).toString(), "gamma");
   }
 
-  TEST_F(QvrexCRGPropertyDelegateInTable, StandardOutputLines)
+  // Filling an editor and writing its value back print nothing: the
+  // delegate's work is no business of standard output.
+  TEST_F(QvrexCRGPropertyDelegateInTable, WritesNothingToStandardOutput)
   {
-    struct Case
+    for (const int row : {IntRow, FloatRow, ChoiceRow, LabelRow})
     {
-      int row;
-      std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-      {IntRow, {"Set EDITOR DATA : 5"}},
-      {FloatRow, {"Set EDITOR DATA : 1.5", "Set EDITOR DATA : 1.5"}},
-      {ChoiceRow, {"Set EDITOR DATA : 0"}},
-      {LabelRow, {"Set EDITOR DATA : 0"}},
-    };
-    for (const Case& c : cases)
-    {
-      SCOPED_TRACE(c.row);
-      std::unique_ptr<QWidget> editor(delegate->createEditor(&view, QStyleOptionViewItem(), model.index(c.row, 0)));
+      SCOPED_TRACE(row);
+      std::unique_ptr<QWidget> editor(delegate->createEditor(&view, QStyleOptionViewItem(), model.index(row, 0)));
       ASSERT_NE(editor, nullptr);
       crg::testing::CoutCapture capture;
-      delegate->setEditorData(editor.get(), model.index(c.row, 0));
-      EXPECT_EQ(capture.Lines(), c.lines);
+      delegate->setEditorData(editor.get(), model.index(row, 0));
+      delegate->setModelData(editor.get(), &model, model.index(row, 0));
+      EXPECT_TRUE(capture.Lines().empty()) << capture.Lines().front();
     }
 
     std::unique_ptr<QWidget> editor(delegate->createEditor(&view, QStyleOptionViewItem(), model.index(FloatRow, 0)));
     qobject_cast<QDoubleSpinBox*>(editor.get())->setValue(0.25);
     crg::testing::CoutCapture capture;
     delegate->setModelData(editor.get(), &model, model.index(FloatRow, 0));
-    EXPECT_EQ(capture.Lines(),
-              (std::vector<std::string>{"SET MODEL DATA << FLOAT : 0.25", "SET MODEL DATA << Variant : 0.25"}));
+    EXPECT_TRUE(capture.Lines().empty());
     const QVariant written = model.data(model.index(FloatRow, 0), Qt::EditRole);
     EXPECT_EQ(written.userType(), QMetaType::Float);
     EXPECT_EQ(written.toFloat(), 0.25f);

@@ -11,17 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ctkModalDialogAnswer.h"
+#include <vrexViewTestSupport.h>
 
 #include <functional>
 
 namespace
 {
-void AnswerColorDialog(std::function<void(QColorDialog*)> answer)
-{
-  AnswerModalDialog<QColorDialog>(std::move(answer));
-}
-
 TEST(ctkColorPickerButton, SetColorEmitsOnlyOnAChange)
 {
   ctkColorPickerButton button;
@@ -64,7 +59,7 @@ TEST(ctkColorPickerButton, ClickPicksAColorAndCancelChangesNothing)
   ctkColorPickerButton button;
   button.setColor(Qt::blue);
   QSignalSpy spy(&button, &ctkColorPickerButton::colorChanged);
-  AnswerColorDialog([](QColorDialog* dialog) {
+  vrex::testing::WhenModal<QColorDialog>([](QColorDialog* dialog) {
     EXPECT_EQ(QColor(Qt::blue), dialog->currentColor());
     dialog->setCurrentColor(QColor(10, 200, 30));
     dialog->accept();
@@ -73,7 +68,7 @@ TEST(ctkColorPickerButton, ClickPicksAColorAndCancelChangesNothing)
   ASSERT_EQ(1, spy.count());
   EXPECT_EQ(QColor(10, 200, 30), button.color());
 
-  AnswerColorDialog([](QColorDialog* dialog) {
+  vrex::testing::WhenModal<QColorDialog>([](QColorDialog* dialog) {
     dialog->setCurrentColor(Qt::yellow);
     dialog->reject();
   });

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ctkModalDialogAnswer.h"
+#include <vrexViewTestSupport.h>
 
 #include <functional>
 
@@ -159,11 +159,6 @@ TEST_F(PathListTree, ChangesAreAnnouncedOnce)
   EXPECT_EQ(Qt::ElideMiddle, list.textElideMode());
 }
 
-void AnswerFileDialog(std::function<void(QFileDialog*)> answer)
-{
-  AnswerModalDialog<QFileDialog>(std::move(answer));
-}
-
 TEST_F(PathListTree, ButtonsAddADirectoryThroughTheDialog)
 {
   ctkPathListWidget list;
@@ -182,7 +177,7 @@ TEST_F(PathListTree, ButtonsAddADirectoryThroughTheDialog)
 
   const QString directory = QDir::current().absoluteFilePath("tree/open");
   QSignalSpy spy(&list, &ctkPathListWidget::pathsChanged);
-  AnswerFileDialog([directory](QFileDialog* dialog) {
+  vrex::testing::WhenModal<QFileDialog>([directory](QFileDialog* dialog) {
     EXPECT_EQ(QFileDialog::Directory, dialog->fileMode());
     dialog->setDirectory(QFileInfo(directory).path());
     dialog->selectFile(directory);
@@ -193,7 +188,7 @@ TEST_F(PathListTree, ButtonsAddADirectoryThroughTheDialog)
   EXPECT_EQ(Paths({ directory }), list.directories(false));
 
   // A cancelled dialog adds nothing.
-  AnswerFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+  vrex::testing::WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   QTest::mouseClick(buttons.buttonAddDirectory(), Qt::LeftButton);
   EXPECT_EQ(1, spy.count());
 

@@ -22,7 +22,10 @@ public:
   {
     Info,
     Warning,
-    Error
+    Error,
+    // Details for developers (full exception texts with their source
+    // locations); the default sink drops them.
+    Debug
   };
   using Sink = std::function<void(Level, const std::string&)>;
 
@@ -33,6 +36,7 @@ public:
   static void Info(const std::string& text) { Write(Level::Info, text); }
   static void Warning(const std::string& text) { Write(Level::Warning, text); }
   static void Error(const std::string& text) { Write(Level::Error, text); }
+  static void Debug(const std::string& text) { Write(Level::Debug, text); }
 };
 } // namespace platform
 } // namespace vrex

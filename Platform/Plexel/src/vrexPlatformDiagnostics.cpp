@@ -33,6 +33,8 @@ const char* LevelText(Diagnostics::Level level)
       return "Warning";
     case Diagnostics::Level::Error:
       return "Error";
+    case Diagnostics::Level::Debug:
+      return "Debug";
   }
   return "Info";
 }
@@ -55,7 +57,7 @@ void Diagnostics::Write(Level level, const std::string& text)
   }
   if (sink)
     (*sink)(level, text);
-  else
+  else if (level != Level::Debug)
     std::cerr << "[platform] " << LevelText(level) << ": " << text << std::endl;
 }
 } // namespace platform

@@ -8,12 +8,16 @@
 #include <vrexException.h>
 #include <vrexIOUtil.h>
 #include <vrexPlatformDiagnostics.h>
+#include <vrexLevelWindowProperty.h>
+#include <vrexLookupTableProperty.h>
 #include <vrexProperties.h>
+#include <vrexTemporoSpatialStringProperty.h>
 
 #include <itkObjectFactoryBase.h>
 
 #include <expat.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -164,6 +168,17 @@ bool ParseNumber(const std::string& text, T& value)
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+// The first count values of a vector, a point or an array, separated by
+// blanks, each with as many digits as it takes to be read back unchanged.
+template <class TValues>
+std::string NumbersText(const TValues& values, std::size_t count = 3)
+{
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i)
+    text += (i == 0 ? "" : " ") + NumberText(values[i]);
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 // Properties as the index holds them
 
@@ -218,9 +233,55 @@ bool SaveProperty(const std::string& key, const BaseProperty* property, SavedPro
     saved.value = NumberText(static_cast<float>(color[0])) + " " + NumberText(static_cast<float>(color[1])) + " " +
                   NumberText(static_cast<float>(color[2]));
   }
+  else if (type == "Vector3DProperty")
+    saved.value = NumbersText(static_cast<const Vector3DProperty*>(property)->GetValue());
+  else if (type == "Point3dProperty")
+    saved.value = NumbersText(static_cast<const Point3dProperty*>(property)->GetValue());
+  else if (type == "LevelWindowProperty")
+  {
+    const LevelWindow& levelWindow = static_cast<const LevelWindowProperty*>(property)->GetLevelWindow();
+    saved.value = NumbersText(std::array<ScalarType, 4>{ levelWindow.GetLowerWindowBound(),
+                                                         levelWindow.GetUpperWindowBound(), levelWindow.GetRangeMin(),
+                                                         levelWindow.GetRangeMax() },
+                              4);
+  }
+  else if (type == "LookupTableProperty")
+  {
+    const LookupTable* table = static_cast<const LookupTableProperty*>(property)->GetLookupTable();
+    if (!table)
+      return false;
+    saved.value = LookupTable::GetTypeName(table->GetType());
+  }
+  else if (type == "TemporoSpatialStringProperty")
+  {
+    // One entry per stored value: the time step as its id, then the slice
+    // and the text.
+    const auto* values = static_cast<const TemporoSpatialStringProperty*>(property);
+    for (const TimeStepType step : values->GetAvailableTimeSteps())
+      for (const auto slice : values->GetAvailableSlices(step))
+        saved.entries.push_back(
+          { static_cast<EnumerationProperty::IdType>(step), NumberText(slice) + " " + values->GetValue(step, slice) });
+  }
   else
     return false;
   return true;
+}
+
+// The numbers of a text of numbers separated by blanks; false for any other
+// text or another count.
+template <class T, std::size_t N>
+bool ParseNumbers(const std::string& text, std::array<T, N>& values)
+{
+  std::istringstream parts(text);
+  std::string part;
+  std::size_t count = 0;
+  while (parts >> part)
+  {
+    if (count == N || !ParseNumber(part, values[count]))
+      return false;
+    ++count;
+  }
+  return count == N;
 }
 
 // Exposes AddEnum to build a plain enumeration with saved entries (Clone()
@@ -281,19 +342,56 @@ BaseProperty::Pointer RestoreProperty(const SavedProperty& saved, const std::fun
   }
   if (type == "ColorProperty")
   {
-    std::istringstream parts(text);
-    std::string part;
-    float rgb[3] = { 0, 0, 0 };
-    int count = 0;
-    while (parts >> part)
-    {
-      if (count == 3 || !ParseNumber(part, rgb[count]))
-        damaged();
-      ++count;
-    }
-    if (count != 3)
+    std::array<float, 3> rgb{};
+    if (!ParseNumbers(text, rgb))
       damaged();
-    return ColorProperty::New(rgb).GetPointer();
+    return ColorProperty::New(rgb.data()).GetPointer();
+  }
+  if (type == "Vector3DProperty" || type == "Point3dProperty")
+  {
+    std::array<ScalarType, 3> values{};
+    if (!ParseNumbers(text, values))
+      damaged();
+    if (type == "Vector3DProperty")
+      return Vector3DProperty::New(Vector3D(values.data())).GetPointer();
+    return Point3dProperty::New(Point3D(values.data())).GetPointer();
+  }
+  if (type == "LevelWindowProperty")
+  {
+    std::array<ScalarType, 4> values{};
+    if (!ParseNumbers(text, values) || !(values[2] <= values[3]) || !(values[0] <= values[1]))
+      damaged();
+    LevelWindow levelWindow;
+    levelWindow.SetRangeMinMax(values[2], values[3]);
+    levelWindow.SetWindowBounds(values[0], values[1]);
+    return LevelWindowProperty::New(levelWindow).GetPointer();
+  }
+  if (type == "LookupTableProperty")
+  {
+    for (int id = LookupTable::GRAYSCALE; id <= LookupTable::MULTILABEL; ++id)
+    {
+      const auto tableType = static_cast<LookupTable::LookupTableType>(id);
+      if (LookupTable::GetTypeName(tableType) == text)
+      {
+        auto table = LookupTable::New();
+        table->SetType(tableType);
+        return LookupTableProperty::New(table).GetPointer();
+      }
+    }
+    damaged();
+  }
+  if (type == "TemporoSpatialStringProperty")
+  {
+    auto values = TemporoSpatialStringProperty::New();
+    for (const SavedEnumEntry& entry : saved.entries)
+    {
+      const std::string::size_type blank = entry.name.find(' ');
+      TemporoSpatialStringProperty::IndexValueType slice = 0;
+      if (blank == std::string::npos || !ParseNumber(entry.name.substr(0, blank), slice))
+        vrexThrow() << "the entry \"" << entry.name << "\" of property \"" << saved.key << "\" is no slice value.";
+      values->SetValue(static_cast<TimeStepType>(entry.id), slice, entry.name.substr(blank + 1));
+    }
+    return values.GetPointer();
   }
   if (type == "EnumerationProperty")
   {
@@ -598,15 +696,22 @@ BaseDataSerializer::Pointer FindSerializer(const BaseData* data)
   return nullptr;
 }
 
-void SaveProperties(const PropertyList* list, std::vector<SavedProperty>& saved)
+// The properties of a list that a scene keeps; each of a kind it cannot
+// write is named through report.
+void SaveProperties(const PropertyList* list, std::vector<SavedProperty>& saved, const std::string& owner,
+                    const std::function<void(const std::string&)>& report)
 {
   if (!list)
     return;
   for (const std::string& key : list->GetPropertyKeys())
   {
     SavedProperty property;
-    if (SaveProperty(key, list->GetProperty(key), property))
+    const BaseProperty* value = list->GetProperty(key);
+    if (SaveProperty(key, value, property))
       saved.push_back(std::move(property));
+    else if (value)
+      report("The property \"" + key + "\" of " + owner + " is of kind " + value->GetNameOfClass() +
+             ", which a scene cannot write; it is left out.");
   }
 }
 } // namespace
@@ -629,6 +734,7 @@ bool SceneIO::SaveScene(const DataStorage::SetOfObjects* nodes, const DataStorag
   m_Report.clear();
   m_FailedNodes = DataStorage::SetOfObjects::New();
   px::ModuleRegistry::ProcessAutoLoads();
+  auto report = [this](const std::string& text) { Report(text); };
 
   DataStorage::SetOfObjects::ConstPointer toSave = nodes;
   if (!toSave)
@@ -694,9 +800,10 @@ bool SceneIO::SaveScene(const DataStorage::SetOfObjects* nodes, const DataStorag
       }
       entry.dataFile = file;
       entry.dataClass = data->GetNameOfClass();
-      SaveProperties(data->GetPropertyList(), entry.dataProperties);
+      SaveProperties(data->GetPropertyList(), entry.dataProperties, "the data of the node \"" + entry.name + "\"",
+                     report);
     }
-    SaveProperties(node->GetPropertyList(), entry.nodeProperties);
+    SaveProperties(node->GetPropertyList(), entry.nodeProperties, "the node \"" + entry.name + "\"", report);
     uids[node] = entry.uid;
     saved.push_back(std::move(entry));
   }

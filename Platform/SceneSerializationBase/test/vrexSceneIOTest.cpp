@@ -9,10 +9,13 @@
 #include <vrexImageCast.h>
 #include <vrexImageToItk.h>
 #include <vrexLabelSetImage.h>
+#include <vrexLevelWindowProperty.h>
+#include <vrexLookupTableProperty.h>
 #include <vrexPlatformDiagnostics.h>
 #include <vrexPointSet.h>
 #include <vrexProperties.h>
 #include <vrexStandaloneDataStorage.h>
+#include <vrexTemporoSpatialStringProperty.h>
 
 #include <itkImageFileReader.h>
 #include <itkImageRegionConstIterator.h>
@@ -21,6 +24,8 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,7 +232,7 @@ TEST_F(vrexSceneIO, RoundTripKeepsNodesSourcesPropertiesAndData)
     for (const auto& [key, property] : *list->GetMap())
     {
       const std::string type = property->GetNameOfClass();
-      if (type == "LevelWindowProperty" || type == "LookupTableProperty" || key == "test.side")
+      if (key == "test.side")
         continue;
       auto* restored = copy->GetPropertyList()->GetProperty(key);
       ASSERT_TRUE(restored) << original->GetName() << ": " << key;
@@ -281,6 +286,97 @@ TEST_F(vrexSceneIO, RoundTripKeepsNodesSourcesPropertiesAndData)
   ASSERT_TRUE(copyLabels);
   ASSERT_TRUE(copyLabels->GetLabel(5));
   EXPECT_EQ("Ventricle", copyLabels->GetLabel(5)->GetName());
+}
+
+// A property kind of its own, which no scene knows.
+class SceneTestOpaqueProperty : public vrex::BaseProperty
+{
+public:
+  vrexClassMacro(SceneTestOpaqueProperty, vrex::BaseProperty);
+  itkFactorylessNewMacro(Self);
+  itk::LightObject::Pointer InternalClone() const override { return New().GetPointer(); }
+
+protected:
+  bool IsEqual(const vrex::BaseProperty&) const override { return true; }
+  void Assign(const vrex::BaseProperty&) override {}
+};
+
+// Every property kind the nodes of the system carry comes back with its
+// class and value; a kind the scene cannot write is named.
+TEST_F(vrexSceneIO, EveryPropertyKindComesBackEqual)
+{
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetRangeMinMax(-1024.5, 3071.25);
+  levelWindow.SetWindowBounds(-160.125, 240.0000001);
+  auto hotIron = vrex::LookupTable::New();
+  hotIron->SetType(vrex::LookupTable::HOT_IRON);
+  auto perSlice = vrex::TemporoSpatialStringProperty::New();
+  perSlice->SetValue(0, 0, "first slice");
+  perSlice->SetValue(0, 7, "a text with blanks, & <markup> and \"quotes\"");
+  perSlice->SetValue(3, -2, "");
+  auto mode = SceneTestModeProperty::New();
+  mode->SetValue("Very careful");
+  const double rotation[3][3] = { { 0.8, 0.6, 0.0 }, { -0.6, 0.8, 0.0 }, { 0.0, 0.0, 1.0 } };
+  const std::vector<std::pair<std::string, vrex::BaseProperty::Pointer>> kinds = {
+    { "vector", vrex::Vector3DProperty::New(vrex::Vector3D(std::array<double, 3>{ 0.1, -2.5e-17, 1e300 }.data())) },
+    { "point", vrex::Point3dProperty::New(vrex::Point3D(std::array<double, 3>{ -90.5, 126.0, 1.0 / 3.0 }.data())) },
+    { "color", vrex::ColorProperty::New(0.1f, 0.2f, 0.3f) },
+    { "enumeration", mode },
+    { "levelwindow", vrex::LevelWindowProperty::New(levelWindow) },
+    { "LookupTable", vrex::LookupTableProperty::New(hotIron) },
+    { "string list", perSlice },
+    // The registration visualizer's field of view.
+    { "coregis.RegVis.FOV.size", vrex::Vector3DProperty::New(vrex::Vector3D(std::array<double, 3>{ 181, 217, 181 }.data())) },
+    { "coregis.RegVis.FOV.origin", vrex::Point3dProperty::New(vrex::Point3D(std::array<double, 3>{ -90, -126, -72 }.data())) },
+    { "coregis.RegVis.FOV.spacing", vrex::Vector3DProperty::New(vrex::Vector3D(std::array<double, 3>{ 1, 1, 1 }.data())) },
+    { "coregis.RegVis.FOV.orientation.row.1", vrex::Vector3DProperty::New(vrex::Vector3D(rotation[0])) },
+    { "coregis.RegVis.FOV.orientation.row.2", vrex::Vector3DProperty::New(vrex::Vector3D(rotation[1])) },
+    { "coregis.RegVis.FOV.orientation.row.3", vrex::Vector3DProperty::New(vrex::Vector3D(rotation[2])) } };
+  auto storage = vrex::StandaloneDataStorage::New();
+  for (const auto& [key, property] : kinds)
+  {
+    auto node = NewNode(key, vrex::PointSet::New());
+    node->SetProperty(key, property);
+    storage->Add(node);
+  }
+  auto opaque = NewNode("opaque", vrex::PointSet::New());
+  opaque->SetProperty("test.opaque", SceneTestOpaqueProperty::New());
+  storage->Add(opaque);
+
+  const std::string directory = (fs::current_path() / "every kind").string();
+  auto sceneIO = vrex::SceneIO::New();
+  ASSERT_TRUE(sceneIO->SaveScene(nullptr, storage, directory));
+  ASSERT_EQ(1u, sceneIO->GetReport().size()) << ::testing::PrintToString(sceneIO->GetReport());
+  EXPECT_NE(std::string::npos, sceneIO->GetReport()[0].find("\"test.opaque\"")) << sceneIO->GetReport()[0];
+  EXPECT_NE(std::string::npos, sceneIO->GetReport()[0].find("SceneTestOpaqueProperty")) << sceneIO->GetReport()[0];
+  EXPECT_EQ(1u, std::count_if(m_Diagnostics.begin(), m_Diagnostics.end(),
+                              [](const std::string& line) { return line.find("test.opaque") != std::string::npos; }));
+  EXPECT_TRUE(IsWellFormedXml(directory + "/index.xml"));
+
+  auto loaded = vrex::StandaloneDataStorage::New();
+  sceneIO->LoadScene(directory, loaded);
+  EXPECT_TRUE(sceneIO->GetReport().empty()) << ::testing::PrintToString(sceneIO->GetReport());
+  for (const auto& [key, property] : kinds)
+  {
+    SCOPED_TRACE(key);
+    auto node = loaded->GetNamedNode(key);
+    ASSERT_TRUE(node);
+    const vrex::BaseProperty* restored = node->GetProperty(key);
+    ASSERT_TRUE(restored);
+    EXPECT_STREQ(property->GetNameOfClass(), restored->GetNameOfClass());
+    EXPECT_TRUE(*property == *restored) << property->GetValueAsString() << " / " << restored->GetValueAsString();
+  }
+  const auto* restoredSlices =
+    dynamic_cast<const vrex::TemporoSpatialStringProperty*>(loaded->GetNamedNode("string list")->GetProperty("string list"));
+  ASSERT_TRUE(restoredSlices);
+  EXPECT_EQ("a text with blanks, & <markup> and \"quotes\"", restoredSlices->GetValue(0, 7));
+  EXPECT_TRUE(restoredSlices->HasValue(3, -2));
+  const auto* restoredWindow =
+    dynamic_cast<const vrex::LevelWindowProperty*>(loaded->GetNamedNode("levelwindow")->GetProperty("levelwindow"));
+  ASSERT_TRUE(restoredWindow);
+  EXPECT_EQ(240.0000001, restoredWindow->GetLevelWindow().GetUpperWindowBound());
+  EXPECT_EQ(-1024.5, restoredWindow->GetLevelWindow().GetRangeMin());
+  EXPECT_FALSE(loaded->GetNamedNode("opaque")->GetProperty("test.opaque"));
 }
 
 // A data object of a class without serialiser.

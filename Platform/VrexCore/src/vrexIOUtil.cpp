@@ -3,9 +3,12 @@
 #include "vrexCustomMimeType.h"
 #include "vrexDataNode.h"
 #include "vrexException.h"
+#include "vrexExceptionText.h"
 #include "vrexIFileReader.h"
 #include "vrexIFileWriter.h"
 #include "vrexStringProperty.h"
+
+#include "vrexPlatformDiagnostics.h"
 
 #include <pxGetModuleContext.h>
 #include <pxModuleRegistry.h>
@@ -32,7 +35,9 @@ struct WriterChoice
   int ranking;
 };
 
-std::string ExceptionText(const std::exception_ptr& error)
+// The user's text of a reader's or writer's failure; its full text, with
+// source locations, goes to the log at debug level.
+std::string ExceptionText(const std::exception_ptr& error, const std::string& what)
 {
   try
   {
@@ -40,7 +45,8 @@ std::string ExceptionText(const std::exception_ptr& error)
   }
   catch (const std::exception& e)
   {
-    return e.what();
+    platform::Diagnostics::Debug(what + ": " + e.what());
+    return UserTextOf(e);
   }
   catch (...)
   {
@@ -174,7 +180,8 @@ LoadResult LoadOne(const std::string& path, const ReaderOptionsFunctorBase* opti
     }
     catch (...)
     {
-      reasons << "\n  " << candidate.description << ": " << ExceptionText(std::current_exception());
+      reasons << "\n  " << candidate.description << ": "
+              << ExceptionText(std::current_exception(), "Loading " + path + " with " + candidate.description);
     }
   }
   if (info.readers.empty())
@@ -250,7 +257,9 @@ void IOUtil::Save(const BaseData* data, const std::string& path, bool setPathPro
     }
     catch (...)
     {
-      reasons << "\n  " << choice.writer->GetDescription() << ": " << ExceptionText(std::current_exception());
+      reasons << "\n  " << choice.writer->GetDescription() << ": "
+              << ExceptionText(std::current_exception(),
+                               "Saving " + path + " with " + choice.writer->GetDescription());
     }
   }
   vrexThrow() << "Unable to save data of type " << data->GetNameOfClass() << " to: " << path << reasons.str();

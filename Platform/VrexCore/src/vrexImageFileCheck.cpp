@@ -6,6 +6,7 @@
 #include <itksys/SystemTools.hxx>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -55,6 +56,89 @@ namespace
     auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
     auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
     return std::string(begin, end);
+  }
+
+  bool isGzip(const std::string& path)
+  {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    return file.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1f &&
+           static_cast<unsigned char>(magic[1]) == 0x8b;
+  }
+
+  // Decodes the zlib or gzip stream that starts at offset in path up to its
+  // end, so that its check sums are tested, and gives back what is wrong
+  // with it ("" for a sound stream). ITK's gzip readers (NIfTI, NRRD,
+  // MetaIO) fill what a truncated stream lacks with zeros and report
+  // nothing, and they do not test the check sums. With severalMembers, gzip
+  // members that follow one another are decoded like one stream.
+  std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers)
+  {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    if (!file)
+    {
+      return "the file ends before its compressed data";
+    }
+    std::vector<unsigned char> input(1u << 16);
+    std::vector<unsigned char> output(1u << 18);
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) // 32: zlib or gzip wrapper
+    {
+      return "zlib cannot be started";
+    }
+    const auto refill = [&]() {
+      file.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(input.size()));
+      stream.next_in = input.data();
+      stream.avail_in = static_cast<uInt>(file.gcount());
+      return stream.avail_in != 0;
+    };
+    std::string problem;
+    bool ended = false;
+    while (problem.empty() && !ended)
+    {
+      if (stream.avail_in == 0 && !refill())
+      {
+        break;
+      }
+      stream.next_out = output.data();
+      stream.avail_out = static_cast<uInt>(output.size());
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      if (status == Z_STREAM_END)
+      {
+        ended = true;
+        // Another gzip member may follow; bytes of any other kind after
+        // the stream are ignored by the readers as by gzip itself.
+        if (severalMembers && (stream.avail_in != 0 || refill()) && stream.next_in[0] == 0x1f &&
+            (stream.avail_in < 2 || stream.next_in[1] == 0x8b))
+        {
+          ended = false;
+          inflateReset(&stream);
+        }
+      }
+      else if (status != Z_OK && status != Z_BUF_ERROR)
+      {
+        problem = std::string("it is damaged (zlib: ") + (stream.msg != nullptr ? stream.msg : "corrupt data") + ")";
+      }
+    }
+    inflateEnd(&stream);
+    if (problem.empty() && !ended)
+    {
+      problem = "it ends before its end (the file is truncated)";
+    }
+    return problem;
+  }
+
+  void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset)
+  {
+    const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath));
+    if (!problem.empty())
+    {
+      const std::string where =
+        dataPath == filePath ? "" : " in \"" + itksys::SystemTools::GetFilenameName(dataPath) + "\"";
+      refuse(filePath, "The compressed image data" + where + " cannot be read: " + problem + ".");
+    }
   }
 
   struct PNGProbe
@@ -322,14 +406,17 @@ namespace
     }
 
     std::uint64_t presentBytes = 0;
+    std::string dataPath = filePath;
+    std::uint64_t dataOffset = 0;
     if (dataFile == "LOCAL")
     {
       const auto fileBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(filePath));
       presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
+      dataOffset = headerBytes;
     }
     else if (dataFile.rfind("LIST", 0) != 0)
     {
-      const std::string dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
+      dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
                                      ? dataFile
                                      : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
       // ITK's reader opens the data file only after the image buffer is
@@ -380,28 +467,18 @@ namespace
     const double dataBytes = voxelCount * channels * static_cast<double>(elementSize);
     CheckFileDataFitsMemory(dataBytes, filePath, "The image data");
 
-    const bool compressed =
-      (fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"])) ||
-      (fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]));
-    if (!compressed)
+    const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
+    const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
+    if (compressed)
     {
-      if (dataBytes > static_cast<double>(presentBytes))
-      {
-        std::ostringstream problem;
-        problem << "The header claims " << dataBytes << " bytes of image data, the file holds " << presentBytes
-                << ".";
-        refuse(filePath, problem.str());
-      }
+      checkCompressedStream(filePath, dataPath, dataOffset);
     }
-  }
-
-  bool isGzip(const std::string& path)
-  {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    char magic[2] = {};
-    file.read(magic, 2);
-    return file.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1f &&
-           static_cast<unsigned char>(magic[1]) == 0x8b;
+    else if (!text && dataBytes > static_cast<double>(presentBytes))
+    {
+      std::ostringstream problem;
+      problem << "The header claims " << dataBytes << " bytes of image data, the file holds " << presentBytes << ".";
+      refuse(filePath, problem.str());
+    }
   }
 
   std::uint64_t fileLength(const std::string& path)
@@ -409,17 +486,19 @@ namespace
     return static_cast<std::uint64_t>(itksys::SystemTools::FileLength(path));
   }
 
-  // Where the raw data of an image file lies: the file and the offset of the
-  // data in it. found is false where the data is compressed, spread over
-  // several files or encoded as text; those are left to the readers, which
-  // do not allocate more than they decode.
-  struct RawDataPlace
+  // Where the data of an image file lies: the file and the offset of the
+  // data in it, and whether it is one zlib or gzip stream. found is false
+  // where the data is spread over several files or encoded as text; those
+  // are left to the readers, which do not allocate more than they decode.
+  struct DataPlace
   {
     bool found = false;
     std::string path;
     std::uint64_t offset = 0;
     // Data that sits at the end of its file (NRRD "byte skip: -1").
     bool atEnd = false;
+    // The data is one zlib or gzip stream from offset on.
+    bool compressed = false;
   };
 
   // Offset just past lineCount lines from offset on, or the file length
@@ -433,12 +512,17 @@ namespace
     return file ? static_cast<std::uint64_t>(file.tellg()) : fileLength(path);
   }
 
-  RawDataPlace nrrdRawData(const std::string& filePath)
+  DataPlace nrrdDataPlace(const std::string& filePath)
   {
-    RawDataPlace place;
+    DataPlace place;
     std::ifstream file(filePath, std::ios::in | std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, 4);
+    if (file.gcount() != 4 || std::string(magic, 4) != "NRRD")
+      return place; // not a NRRD header (and no line of it to read)
+    file.seekg(0);
     std::string line;
-    if (!std::getline(file, line) || line.rfind("NRRD", 0) != 0)
+    if (!std::getline(file, line))
       return place;
     std::map<std::string, std::string> fields;
     std::uint64_t headerBytes = line.size() + 1;
@@ -460,7 +544,9 @@ namespace
       key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
       fields[key] = trimmed(line.substr(separator + 2));
     }
-    if (fields["encoding"] != "raw")
+    const std::string encoding = fields["encoding"];
+    place.compressed = encoding == "gzip" || encoding == "gz";
+    if (encoding != "raw" && !place.compressed)
       return place;
     long lineSkip = 0;
     long long byteSkip = 0;
@@ -488,10 +574,12 @@ namespace
       if (!itksys::SystemTools::FileExists(place.path, true))
         return place; // ITK's reader refuses it with the header
     }
-    if (isGzip(place.path))
+    if (!place.compressed && isGzip(place.path))
       return place; // ITK's NRRD reader takes such files despite the header
     place.offset = skipLines(place.path, place.offset, lineSkip);
-    if (byteSkip == -1)
+    if (place.compressed)
+      ; // the byte skip counts decoded bytes
+    else if (byteSkip == -1)
       place.atEnd = true;
     else
       place.offset += static_cast<std::uint64_t>(byteSkip);
@@ -499,11 +587,18 @@ namespace
     return place;
   }
 
-  RawDataPlace niftiRawData(const std::string& filePath)
+  DataPlace niftiDataPlace(const std::string& filePath)
   {
-    RawDataPlace place;
+    DataPlace place;
     std::string extension = itksys::SystemTools::LowerCase(itksys::SystemTools::GetFilenameLastExtension(filePath));
-    if (extension == ".gz" || isGzip(filePath))
+    if (isGzip(filePath))
+    {
+      place.path = filePath;
+      place.compressed = true;
+      place.found = true;
+      return place;
+    }
+    if (extension == ".gz")
       return place;
     std::string headerPath = filePath;
     std::string dataPath = filePath;
@@ -516,12 +611,22 @@ namespace
       if (!itksys::SystemTools::FileExists(dataPath, true))
       {
         if (itksys::SystemTools::FileExists(dataPath + ".gz", true))
+        {
+          place.path = dataPath + ".gz";
+          place.compressed = true;
+          place.found = true;
           return place;
+        }
         refuse(filePath, "The NIfTI data file \"" + itksys::SystemTools::GetFilenameName(dataPath) +
                            "\" does not exist.");
       }
       if (isGzip(dataPath))
+      {
+        place.path = dataPath;
+        place.compressed = true;
+        place.found = true;
         return place;
+      }
     }
     else if (extension != ".nii")
     {
@@ -579,12 +684,12 @@ namespace
   void checkRawDataPresent(const itk::ImageIOBase& imageIO, const std::string& filePath)
   {
     const std::string ioClass = imageIO.GetNameOfClass();
-    RawDataPlace place;
+    DataPlace place;
     if (ioClass == "NrrdImageIO")
-      place = nrrdRawData(filePath);
+      place = nrrdDataPlace(filePath);
     else if (ioClass == "NiftiImageIO")
-      place = niftiRawData(filePath);
-    if (!place.found)
+      place = niftiDataPlace(filePath);
+    if (!place.found || place.compressed)
       return;
     const std::uint64_t needed = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
     const std::uint64_t length = fileLength(place.path);
@@ -634,7 +739,21 @@ void CheckImageFileBeforeReading(const std::string& filePath)
     file.clear();
     file.seekg(0);
     checkMetaImage(file, filePath);
+    return;
   }
+  // Compressed NRRD and NIfTI data (".nii.gz", a gzip-compressed ".img",
+  // NRRD "encoding: gzip") and any other gzip-compressed file.
+  DataPlace place = nrrdDataPlace(filePath);
+  if (!place.found)
+    place = niftiDataPlace(filePath);
+  if (!place.found && isGzip(filePath))
+  {
+    place.path = filePath;
+    place.compressed = true;
+    place.found = true;
+  }
+  if (place.found && place.compressed)
+    checkCompressedStream(filePath, place.path, place.offset);
 }
 
 void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath)

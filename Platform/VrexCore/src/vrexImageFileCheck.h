@@ -21,7 +21,10 @@ void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const st
 // signature without its IHDR chunk (libpng's error ends in abort()), MetaImage
 // header keys and text values beyond MetaIO's 254-character buffers, a broken
 // ElementDataFile pattern, a CompressedDataSize or uncompressed data that the
-// file does not hold. Other files pass unchanged.
+// file does not hold, and compressed data (gzip files such as ".nii.gz", NRRD
+// "encoding: gzip", MetaImage "CompressedData = True") that is not one whole
+// zlib/gzip stream with sound check sums: ITK's readers fill a truncated
+// stream with zeros without a word. Other files pass unchanged.
 void CheckImageFileBeforeReading(const std::string& filePath);
 
 // After the header is read: refuses an image that does not fit in memory,

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace vrex
 {
@@ -36,7 +37,56 @@ struct RenderingManager::Impl
   bool flushQueued = false;
   TimeNavigationController::Pointer timeNavigation = TimeNavigationController::New();
   itk::SmartPointer<DataStorage> storage;
+  // The thread that set the storage, the GUI thread.
+  std::thread::id guiThread;
   bool constrainedPanningZooming = true;
+
+  // With a scheduler, every node added to or removed from the storage and
+  // every change of one of its nodes (its properties, such as "visible",
+  // "opacity", "color", "levelwindow" or "layer", or its data) requests the
+  // windows whose renderers show the storage, coalesced like any request.
+  // Changes made by the mappers while a window renders are served by that
+  // render; changes made in another thread are handed to the scheduler.
+  RenderingManager* manager = nullptr;
+
+  void ListenToStorage(bool listen)
+  {
+    if (!storage)
+      return;
+    const MessageDelegate1<Impl, const DataNode*> delegate(this, &Impl::OnNodeChanged);
+    for (auto* event : { &storage->AddNodeEvent, &storage->RemoveNodeEvent, &storage->ChangedNodeEvent })
+    {
+      if (listen)
+        event->AddListener(delegate);
+      else
+        event->RemoveListener(delegate);
+    }
+  }
+
+  void OnNodeChanged(const DataNode*)
+  {
+    if (!scheduler)
+      return;
+    if (std::this_thread::get_id() != guiThread)
+    {
+      scheduler([this] { RequestStorageWindows(); });
+      return;
+    }
+    RequestStorageWindows();
+  }
+
+  void RequestStorageWindows()
+  {
+    // A mapper that changes its node while its window renders (a renderer's
+    // property list created on first use, a default set) is served by that
+    // render; requesting another would redraw for ever.
+    if (std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.rendering; }))
+      return;
+    for (vtkRenderWindow* window : manager->GetAllRegisteredRenderWindows())
+      if (Entry* entry = Find(window))
+        if (storage && entry->renderer->GetDataStorage() == storage.GetPointer())
+          manager->RequestUpdate(window);
+  }
 
   Entry* Find(const vtkRenderWindow* window)
   {
@@ -64,6 +114,7 @@ struct RenderingManager::Impl
 RenderingManager::RenderingManager()
   : m_Impl(std::make_unique<Impl>())
 {
+  m_Impl->manager = this;
   // The selected time reaches every renderer.
   auto command = itk::FunctionCommand::New();
   command->SetCallback([this](const itk::EventObject&) {
@@ -75,7 +126,10 @@ RenderingManager::RenderingManager()
   m_Impl->timeNavigation->AddObserver(TimeEvent(), command);
 }
 
-RenderingManager::~RenderingManager() = default;
+RenderingManager::~RenderingManager()
+{
+  m_Impl->ListenToStorage(false);
+}
 
 RenderingManager* RenderingManager::GetInstance()
 {
@@ -397,7 +451,10 @@ void RenderingManager::SetDataStorage(DataStorage* storage)
 {
   if (m_Impl->storage.GetPointer() == storage)
     return;
+  m_Impl->ListenToStorage(false);
   m_Impl->storage = storage;
+  m_Impl->guiThread = std::this_thread::get_id();
+  m_Impl->ListenToStorage(true);
   for (Impl::Entry& entry : m_Impl->entries)
     entry.renderer->SetDataStorage(storage);
   this->Modified();

@@ -14,10 +14,6 @@
 #include <crgPreCachedRegistrationKernel.h>
 #include <crgRegistration.h>
 
-#include <vrexLogBackendBase.h>
-#include <vrexLogBackendRegistry.h>
-#include <vrexLogMessage.h>
-
 #include <vrexDataNode.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>
@@ -116,27 +112,6 @@ namespace vrex::testing
     vrex::DataNode::Pointer target;
     vrex::DataNode::Pointer moving;
     vrex::DataNode::Pointer registration;
-  };
-
-  // Log records of one level while it exists.
-  class LogRecorder : public vrex::LogBackendBase
-  {
-  public:
-    LogRecorder() { vrex::RegisterBackend(this); }
-    ~LogRecorder() override { vrex::UnregisterBackend(this); }
-    void ProcessMessage(const vrex::LogMessage& message) override { messages.push_back(message); }
-    OutputType GetOutputType() const override { return static_cast<OutputType>(77); }
-
-    std::vector<std::string> Texts(vrex::LogLevel level) const
-    {
-      std::vector<std::string> texts;
-      for (const vrex::LogMessage& message : messages)
-        if (message.level == level)
-          texts.push_back(message.message);
-      return texts;
-    }
-
-    std::vector<vrex::LogMessage> messages;
   };
 } // namespace vrex::testing
 

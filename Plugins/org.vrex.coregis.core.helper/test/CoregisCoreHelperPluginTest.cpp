@@ -1,8 +1,8 @@
 #include "CoregisBrowserConstants.h"
 #include "org_vrex_coregis_core_helper_Activator.h"
 
-#include "CoregisPluginTestSupport.h"
-#include "ctkModalDialogAnswer.h"
+#include <vrexViewTestSupport.h>
+#include <vrexViewTestSupport.h>
 
 #include <QvrexNodeDescriptorManager.h>
 #include <QvrexStyleManager.h>
@@ -42,8 +42,8 @@ const QString SymbolicName = "org.vrex.coregis.core.helper";
 const QString PageId = "org.vrex.coregis.core.helper.PreferencesPage";
 const QString PageClass = "CoregisBrowserPreferencesPage";
 using Constants = CoregisBrowserConstants;
-using coregistest::ReadContributions;
-using coregistest::ReadManifest;
+using vrex::testing::ReadContributions;
+using vrex::testing::ReadManifest;
 
 // The page's form rows: label text to field widget, and the labels in order.
 struct PageRows
@@ -208,7 +208,7 @@ TEST_F(CoregisCoreHelperPluginTest, PluginXmlNamesThePageTheActivatorRegistered)
 
 TEST_F(CoregisCoreHelperPluginTest, QtPluginInfoReadsTheActivator)
 {
-  const QJsonObject metaData = coregistest::ReadQtPluginMetaData(PluginLibrary);
+  const QJsonObject metaData = vrex::testing::ReadQtPluginMetaData(PluginLibrary);
   EXPECT_EQ("org_vrex_coregis_core_helper_Activator", metaData.value("className").toString());
   EXPECT_EQ("org.commontk.pluginfw.pluginactivator", metaData.value("IID").toString());
 }
@@ -261,7 +261,7 @@ TEST_F(CoregisCoreHelperPluginTest, ConfirmedEditsStoreAllKeysAndReachThePrefere
   ASSERT_TRUE(buttons);
   EXPECT_TRUE(buttons->isButtonsAutoRaise());
   EXPECT_EQ(Qt::Vertical, buttons->orientation());
-  AnswerModalDialog<QFileDialog>([algorithms](QFileDialog* dialog) {
+  vrex::testing::WhenModal<QFileDialog>([algorithms](QFileDialog* dialog) {
     dialog->setDirectory(QFileInfo(algorithms).path());
     dialog->selectFile(algorithms);
     // selectFile leaves the name field alone while it has the focus (the

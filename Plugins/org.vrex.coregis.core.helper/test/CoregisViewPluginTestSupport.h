@@ -8,7 +8,7 @@
 // 128 by 128 view box), the activator's Qt plug-in metadata and the help
 // collection among the resources.
 
-#include "CoregisPluginTestSupport.h"
+#include <vrexViewTestSupport.h>
 
 #include <ctkPluginFramework.h>
 #include <orvaneExtensionType.h>
@@ -36,7 +36,7 @@ struct ViewPluginFrame
 
 inline void ExpectManifest(const vrex::testing::WorkbenchHarness& harness, const ViewPluginFrame& frame)
 {
-  const std::map<QString, QString> manifest = ReadManifest(frame.symbolicName);
+  const std::map<QString, QString> manifest = vrex::testing::ReadManifest(frame.symbolicName);
   const std::map<QString, QString> expected = {
     { "Plugin-SymbolicName", frame.symbolicName },
     { "Plugin-Name", frame.pluginName },
@@ -61,10 +61,10 @@ inline void ExpectManifest(const vrex::testing::WorkbenchHarness& harness, const
 inline void ExpectViewContribution(const ViewPluginFrame& frame)
 {
   QString error;
-  const auto views = ReadContributions(frame.symbolicName, "org.orvane.ui.views", "view", &error);
+  const auto views = vrex::testing::ReadContributions(frame.symbolicName, "org.orvane.ui.views", "view", &error);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   ASSERT_EQ(1u, views.size());
-  const Attributes expected = { { "id", frame.viewId },
+  const vrex::testing::Attributes expected = { { "id", frame.viewId },
                                 { "name", frame.pluginName },
                                 { "class", frame.viewClass },
                                 { "category", "Registration" },
@@ -90,7 +90,7 @@ inline void ExpectViewContribution(const ViewPluginFrame& frame)
 
 inline void ExpectActivatorMetaData(const ViewPluginFrame& frame)
 {
-  const QJsonObject metaData = ReadQtPluginMetaData(frame.library);
+  const QJsonObject metaData = vrex::testing::ReadQtPluginMetaData(frame.library);
   ASSERT_FALSE(metaData.isEmpty()) << "qtplugininfo answered";
   EXPECT_EQ(frame.activatorClass, metaData.value("className").toString());
   EXPECT_EQ("org.commontk.pluginfw.pluginactivator", metaData.value("IID").toString());

@@ -3,10 +3,10 @@
 
 // The registration run views as a user meets them: the core helper, the
 // browser (when the build has it) and the view plug-ins loaded into the
-// offscreen workbench, the browser pointed at one algorithm folder, and the
-// tools the view tests share: widgets found by their object names, error
-// records of the toolkit log, spinning the event loop while jobs run,
-// driving modal dialogs and reading the views' rich-text logs.
+// offscreen workbench, the browser pointed at one algorithm folder, a run
+// started and waited for, and nodes added to the data storage. The general
+// view-test tools (vrexViewTestSupport.h) and the log's recording back end
+// (vrexLogTestBackends.h) come with it.
 //
 // Needs the compile definitions CORE_HELPER_LIBRARY (and BROWSER_LIBRARY
 // when the build has the browser plug-in).
@@ -20,97 +20,27 @@
 #include <vrexDataNode.h>
 #include <vrexDataStorage.h>
 #include <vrexIPreferences.h>
-#include <vrexLogBackendBase.h>
-#include <vrexLogBackendRegistry.h>
+#include <vrexLogTestBackends.h>
 #include <vrexRecordingStatusBarImplementation.h>
+#include <vrexViewTestSupport.h>
 #include <vrexWorkbenchHarness.h>
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QThreadPool>
-#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace coregistest
 {
 const QString BrowserViewId = "org.vrex.views.coregis.algorithm.browser";
-
-// Records the toolkit log's error records.
-class ErrorLogRecorder : public vrex::LogBackendBase
-{
-public:
-  ErrorLogRecorder() { vrex::RegisterBackend(this); }
-  ~ErrorLogRecorder() override { vrex::UnregisterBackend(this); }
-  void ProcessMessage(const vrex::LogMessage& message) override
-  {
-    if (message.level != vrex::LogLevel::Error)
-      return;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Errors.push_back(message.message);
-  }
-  OutputType GetOutputType() const override { return static_cast<OutputType>(7); }
-  std::vector<std::string> Errors() const
-  {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Errors;
-  }
-
-private:
-  mutable std::mutex m_Mutex;
-  std::vector<std::string> m_Errors;
-};
-
-// The widget of that object name below the form widget of that name.
-template <class T>
-T* Find(const QString& formName, const QString& name)
-{
-  for (QWidget* widget : QApplication::allWidgets())
-  {
-    if (widget->objectName() == formName)
-    {
-      if (T* child = widget->findChild<T*>(name))
-        return child;
-    }
-  }
-  return nullptr;
-}
-
-// Spins the event loop until the condition holds; false after the timeout.
-inline bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 180000)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition())
-  {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
-
-// Spins until no job of the application-wide pool runs any more (jobs
-// whose result signals block on the GUI thread need the spinning).
-inline bool SpinUntilPoolIdle(int timeoutMs = 180000)
-{
-  return SpinUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, timeoutMs);
-}
 
 // Presses the view's start button and spins until the view is idle again
 // and no job of the pool runs any more; then the pending events are handled.
@@ -122,65 +52,12 @@ inline ::testing::AssertionResult StartAndWait(QPushButton* start, const std::fu
   QTest::mouseClick(start, Qt::LeftButton);
   if (idle())
     return ::testing::AssertionFailure() << "the view did not start working";
-  if (!SpinUntil(idle))
+  if (!vrex::testing::SpinUntil(idle))
     return ::testing::AssertionFailure() << "the view did not become idle again";
-  if (!SpinUntilPoolIdle())
+  if (!vrex::testing::SpinUntilPoolIdle())
     return ::testing::AssertionFailure() << "a job of the pool still runs";
   harness.ProcessEvents();
   return ::testing::AssertionSuccess();
-}
-
-// Runs code on the first modal widget of type T that shows up. Polls from a
-// repeating timer, so it also fires inside the nested event loop of a modal
-// dialog. When nothing of type T shows up in time, the test fails and the
-// modal dialog that is up instead is rejected, so a test never hangs.
-template <class T>
-void WhenModal(std::function<void(T*)> action)
-{
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(timer, &QTimer::timeout, [timer, action, clock]() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<T*>(modal))
-    {
-      timer->stop();
-      timer->deleteLater();
-      action(dialog);
-    }
-    else if (clock.hasExpired(30000))
-    {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " showed up";
-      if (auto* other = qobject_cast<QDialog*>(modal))
-        other->reject();
-    }
-  });
-  timer->start();
-}
-
-// The widget of that object name in the form, with a test failure when it is missing.
-template <class T>
-T* FindInForm(const QString& formName, const char* name)
-{
-  T* widget = Find<T>(formName, name);
-  EXPECT_TRUE(widget) << name;
-  return widget;
-}
-
-// Whether the log holds the text as a line in red bold.
-inline bool IsRedBoldLine(const QTextEdit* log, const QString& text)
-{
-  for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next())
-  {
-    if (block.text().simplified() != text.simplified())
-      continue;
-    const QTextCharFormat format = block.begin().fragment().charFormat();
-    return format.foreground().color() == QColor("red") && format.fontWeight() >= QFont::Bold;
-  }
-  return false;
 }
 
 inline vrex::DataNode::Pointer AddNode(vrex::DataStorage* storage, const std::string& name, vrex::BaseData* data,
@@ -259,8 +136,8 @@ public:
 #else
     if (harness->OpenView(BrowserViewId).IsNull())
       return QString();
-    auto* rescan = Find<QPushButton>("CoregisBrowserControls", "m_pbSearchFolder");
-    auto* tree = Find<QTreeView>("CoregisBrowserControls", "m_algoTreeView");
+    auto* rescan = vrex::testing::FindInForms<QPushButton>("CoregisBrowserControls", "m_pbSearchFolder");
+    auto* tree = vrex::testing::FindInForms<QTreeView>("CoregisBrowserControls", "m_algoTreeView");
     if (rescan == nullptr || tree == nullptr)
       return QString();
     QTest::mouseClick(rescan, Qt::LeftButton);

@@ -1,5 +1,5 @@
 #include "CoregisBrowserConstants.h"
-#include "CoregisPluginTestSupport.h"
+#include <vrexViewTestSupport.h>
 #include "org_vrex_gui_qt_coregis_algorithm_browser_Activator.h"
 #include "vrexCRGAlgorithmInfoSelection.h"
 
@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdlib>
@@ -208,7 +209,7 @@ TEST_F(QvrexCoregisBrowserTest, CoreHelperStartsFirstAndTheBrowserRegistersItsVi
     { "Require-Plugin", "org.vrex.gui.qt.common,org.vrex.gui.qt.datamanager,org.vrex.coregis.core.helper" },
     { "Plugin-Version", "0.1" },
   };
-  const std::map<QString, QString> manifest = coregistest::ReadManifest(BrowserName);
+  const std::map<QString, QString> manifest = vrex::testing::ReadManifest(BrowserName);
   for (const auto& entry : expected)
     EXPECT_EQ(entry.second, manifest.count(entry.first) ? manifest.at(entry.first) : "missing")
       << entry.first.toStdString();
@@ -216,10 +217,10 @@ TEST_F(QvrexCoregisBrowserTest, CoreHelperStartsFirstAndTheBrowserRegistersItsVi
   EXPECT_TRUE(manifest.count("Plugin-Vendor") && manifest.count("Plugin-ContactAddress"));
 
   QString error;
-  const auto views = coregistest::ReadContributions(BrowserName, "org.orvane.ui.views", "view", &error);
+  const auto views = vrex::testing::ReadContributions(BrowserName, "org.orvane.ui.views", "view", &error);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   ASSERT_EQ(1u, views.size());
-  const coregistest::Attributes expectedView = { { "id", ViewId },
+  const vrex::testing::Attributes expectedView = { { "id", ViewId },
                                                  { "name", "Coregis Algorithm Browser" },
                                                  { "class", "QvrexCoregisBrowser" },
                                                  { "category", "Registration" },
@@ -238,7 +239,7 @@ TEST_F(QvrexCoregisBrowserTest, CoreHelperStartsFirstAndTheBrowserRegistersItsVi
   const QString help = ":/" + BrowserName + "/resources/org_vrex_gui_qt_coregis_algorithm_browser.qch";
   EXPECT_TRUE(QFile::exists(help)) << help.toStdString();
 
-  const QJsonObject metaData = coregistest::ReadQtPluginMetaData(BrowserLibrary);
+  const QJsonObject metaData = vrex::testing::ReadQtPluginMetaData(BrowserLibrary);
   EXPECT_EQ("org_vrex_gui_qt_coregis_algorithm_browser_Activator", metaData.value("className").toString());
   EXPECT_EQ("org.commontk.pluginfw.pluginactivator", metaData.value("IID").toString());
 
@@ -281,6 +282,15 @@ TEST_F(QvrexCoregisBrowserTest, OpeningListsTheNineAlgorithmsWithoutRescan)
     rowNames.insert(Cell(row, 0));
   EXPECT_EQ(uidNames, rowNames);
   EXPECT_TRUE(Find<QTreeView>("m_algoTreeView")->isColumnHidden(3));
+  // Listed A to Z by name.
+  QStringList shown;
+  for (int row = 0; row < VisibleRows(); ++row)
+    shown.append(Cell(row, 0));
+  QStringList sorted = shown;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+    return QString::localeAwareCompare(a, b) < 0;
+  });
+  EXPECT_EQ(sorted, shown);
 }
 
 TEST_F(QvrexCoregisBrowserTest, DefaultPreferencesScanTheInstallationDirectoryOnly)

@@ -30,7 +30,7 @@ struct ControlView
   template <class T>
   static T* W(const char* name)
   {
-    return FindInForm<T>("CoregisAdvancedControls", name);
+    return vrex::testing::FormChild<T>(QStringLiteral("CoregisAdvancedControls"), name);
   }
   QLabel* LoadedName() const { return W<QLabel>("m_lbLoadedAlgorithmName"); }
   QLabel* SelectedName() const { return W<QLabel>("m_lbSelectedAlgorithm"); }

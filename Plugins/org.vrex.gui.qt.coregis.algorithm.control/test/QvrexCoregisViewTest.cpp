@@ -39,6 +39,7 @@
 #include <cmath>
 
 using namespace coregistest;
+using namespace vrex::testing;
 using ImageType = crg::testing::ImageType;
 
 namespace
@@ -152,7 +153,8 @@ protected:
   itk::Euler3DTransform<double>::Pointer movingToHead;
   vrex::DataNode::Pointer targetNode;
   vrex::DataNode::Pointer movingNode;
-  ErrorLogRecorder errorLog;
+  RecordingBackend errorLog;
+  ScopedRegistration errorLogRegistration{ &errorLog };
 };
 
 TEST_F(QvrexCoregisViewTest, RegistersTheMovedHeadAndStoresTheRegistrationAndTheMappedImage)
@@ -226,7 +228,7 @@ TEST_F(QvrexCoregisViewTest, RegistersTheMovedHeadAndStoresTheRegistrationAndThe
   StartAndWait();
   storage->AddNodeEvent -= onAdd;
   EXPECT_TRUE(addedWhileWorking);
-  EXPECT_TRUE(errorLog.Errors().empty()) << errorLog.Errors().front();
+  EXPECT_TRUE(errorLog.Texts(vrex::LogLevel::Error).empty()) << errorLog.Texts(vrex::LogLevel::Error).front();
 
   // The registration node.
   const vrex::DataNode::Pointer regNode = storage->GetNamedNode("Reg #1");
@@ -387,7 +389,7 @@ TEST_F(QvrexCoregisViewTest, BadInputsAreReportedStoreNothingAndTheNextRunSuccee
     }
     const std::size_t nodesBefore = storage->GetAll()->size();
     const std::size_t statusBefore = workbench->StatusErrors().size();
-    const std::size_t logBefore = errorLog.Errors().size();
+    const std::size_t logBefore = errorLog.Texts(vrex::LogLevel::Error).size();
 
     QString expectedText;
     if (row < 2)
@@ -413,7 +415,7 @@ TEST_F(QvrexCoregisViewTest, BadInputsAreReportedStoreNothingAndTheNextRunSuccee
     ASSERT_EQ(statusBefore + 1, status.size());
     const QString text = QString::fromLatin1(status.back().c_str());
     EXPECT_TRUE(IsRedBoldLine(view.Log(), text)) << text.toStdString();
-    const std::vector<std::string> errors = errorLog.Errors();
+    const std::vector<std::string> errors = errorLog.Texts(vrex::LogLevel::Error);
     ASSERT_EQ(logBefore + 1, errors.size());
     EXPECT_EQ(text.toStdString(), errors.back());
     if (!expectedText.isEmpty())
@@ -548,7 +550,7 @@ TEST_F(QvrexCoregisViewTest, ClosingTheViewDuringARunNeitherCrashesNorStoresAnyt
   ASSERT_FALSE(view.Idle());
   const std::size_t nodesAtClose = storage->GetAll()->size();
   ASSERT_TRUE(workbench->harness->CloseView(ControlViewId));
-  EXPECT_EQ(nullptr, Find<QWidget>("CoregisAdvancedControls", "m_pbStartReg"));
+  EXPECT_EQ(nullptr, FindInForms<QWidget>("CoregisAdvancedControls", "m_pbStartReg"));
   ASSERT_TRUE(SpinUntilPoolIdle()) << "the pool thread finishes";
   workbench->harness->ProcessEvents();
   EXPECT_EQ(nodesAtClose, storage->GetAll()->size());

@@ -3,6 +3,7 @@
 // registration that undoes the move, with provenance.
 #include "QvrexCoregisRegistrationEvaluator.h"
 #include "vrexRegEvaluationViewTestSupport.h"
+#include <vrexLogTestBackends.h>
 #include "vrexResultViewFormTestSupport.h"
 
 #include <QvrexRegEvalSettingsWidget.h>
@@ -26,7 +27,8 @@
 #include <QTest>
 
 using vrex::testing::HeadScene;
-using vrex::testing::LogRecorder;
+using vrex::testing::RecordingBackend;
+using vrex::testing::ScopedRegistration;
 
 namespace
 {
@@ -75,7 +77,8 @@ protected:
   HeadScene scene;
   QvrexCoregisRegistrationEvaluator* view = nullptr;
   vrex::testing::FakeRenderWindowPart* part = nullptr;
-  LogRecorder log;
+  RecordingBackend log;
+  ScopedRegistration logRegistration{ &log };
 };
 } // namespace
 
@@ -138,7 +141,7 @@ TEST_F(RegistrationEvaluatorTest, RegistrationFillsTheImagesAndStartBuildsTheHel
 
   Click("pbStop");
   EXPECT_EQ(HelperCount(), 0);
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.Count() == 0);
   EXPECT_TRUE(Get<QPushButton>("pbEval")->isVisible());
   EXPECT_FALSE(Get<QPushButton>("pbStop")->isVisible());
   EXPECT_TRUE(Selector("movingNodeSelector")->isEnabled());
@@ -182,10 +185,10 @@ TEST_F(RegistrationEvaluatorTest, RemovingTheMovingImageEndsTheSessionOnce)
   EXPECT_TRUE(Get<QPushButton>("pbEval")->isVisible());
 
   // Without a session, a removal ends nothing and logs nothing.
-  log.messages.clear();
+  log.Clear();
   storage->Remove(scene.target);
   harness.ProcessEvents();
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.Count() == 0);
 }
 
 TEST_F(RegistrationEvaluatorTest, ClosingTheViewRemovesTheHelperNode)

@@ -37,11 +37,15 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <cstdio>
 #include <cstring>
 
 using namespace coregistest;
+using namespace vrex::testing;
 using ImageType = crg::testing::ImageType;
 using MaskType = itk::Image<unsigned char, 3>;
 using Vector3 = itk::Vector<double, 3>;
@@ -59,7 +63,7 @@ struct FrameView
   template <class T>
   static T* W(const char* name)
   {
-    return FindInForm<T>("CoregisFrameCorrectionControls", name);
+    return vrex::testing::FormChild<T>(QStringLiteral("CoregisFrameCorrectionControls"), name);
   }
   QLabel* LoadedName() const { return W<QLabel>("m_lbLoadedAlgorithmName"); }
   QLabel* SelectedName() const { return W<QLabel>("m_lbSelectedAlgorithm"); }
@@ -236,7 +240,8 @@ protected:
   orvane::IViewPart::Pointer part;
   FrameView view;
   ImageType::Pointer head;
-  ErrorLogRecorder errorLog;
+  RecordingBackend errorLog;
+  ScopedRegistration errorLogRegistration{ &errorLog };
 };
 
 TEST_F(QvrexCoregisFrameCorrectionViewTest, CorrectsTheMotionOfAHeadSeriesFrameByFrame)
@@ -312,7 +317,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, CorrectsTheMotionOfAHeadSeriesFrameB
   view.Tabs()->setCurrentWidget(view.Tab("m_tabExecution"));
   StartAndWait();
   storage->AddNodeEvent -= onAdd;
-  EXPECT_TRUE(errorLog.Errors().empty()) << errorLog.Errors().front();
+  EXPECT_TRUE(errorLog.Texts(vrex::LogLevel::Error).empty()) << errorLog.Texts(vrex::LogLevel::Error).front();
   EXPECT_TRUE(workbench->StatusErrors().empty());
   EXPECT_TRUE(addedWhileWorking);
 
@@ -529,7 +534,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, FrameListButtonsAndTheFramesLeftOut)
   EXPECT_EQ(0, CountLines(view.Log(), "Frame registered..."));
   EXPECT_EQ(0, CountLines(view.Log(), "Corrected image stored. Name: " + QString::fromStdString(name)));
   EXPECT_EQ(1, CountLines(view.Log(), "Corrected image stored. Name: " + QString::fromStdString(secondName)));
-  EXPECT_TRUE(errorLog.Errors().empty());
+  EXPECT_TRUE(errorLog.Texts(vrex::LogLevel::Error).empty());
 }
 
 TEST_F(QvrexCoregisFrameCorrectionViewTest, AFailingRunIsReportedStoresNothingAndTheNextRunSucceeds)
@@ -553,7 +558,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, AFailingRunIsReportedStoresNothingAn
   EXPECT_TRUE(text.startsWith("Error while registering data. Details: ")) << text.toStdString();
   EXPECT_GT(text.size(), QString("Error while registering data. Details: ").size());
   EXPECT_TRUE(IsRedBoldLine(view.Log(), text)) << view.Log()->toPlainText().toStdString();
-  const std::vector<std::string> errors = errorLog.Errors();
+  const std::vector<std::string> errors = errorLog.Texts(vrex::LogLevel::Error);
   ASSERT_EQ(1u, errors.size());
   EXPECT_EQ(text.toStdString(), errors.back());
   EXPECT_TRUE(view.Idle());
@@ -632,7 +637,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, ClosingTheViewDuringARunNeitherCrash
   const std::size_t nodesAtClose = storage->GetAll()->size();
   ASSERT_TRUE(workbench->harness->CloseView(FrameViewId));
   part = nullptr;
-  EXPECT_EQ(nullptr, Find<QWidget>("CoregisFrameCorrectionControls", "m_pbStartReg"));
+  EXPECT_EQ(nullptr, FindInForms<QWidget>("CoregisFrameCorrectionControls", "m_pbStartReg"));
   ASSERT_TRUE(SpinUntilPoolIdle()) << "the pool thread finishes";
   workbench->harness->ProcessEvents();
   EXPECT_EQ(nodesAtClose, storage->GetAll()->size());
@@ -704,8 +709,8 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, ALibraryThatCannotBeLoadedIsReported
   ASSERT_EQ(1u, status.size());
   EXPECT_EQ(expectedText, QString::fromLatin1(status.back().c_str()));
   EXPECT_TRUE(IsRedBoldLine(view.Log(), expectedText));
-  ASSERT_EQ(1u, errorLog.Errors().size());
-  EXPECT_EQ(expectedText.toStdString(), errorLog.Errors().back());
+  ASSERT_EQ(1u, errorLog.Texts(vrex::LogLevel::Error).size());
+  EXPECT_EQ(expectedText.toStdString(), errorLog.Texts(vrex::LogLevel::Error).back());
   EXPECT_EQ(loadedName, view.LoadedName()->text()) << "the loaded algorithm stays";
   EXPECT_EQ(series, view.Image()->GetSelectedNode());
 

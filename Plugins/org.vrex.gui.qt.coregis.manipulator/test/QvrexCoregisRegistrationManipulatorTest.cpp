@@ -5,6 +5,7 @@
 // of a session.
 #include "QvrexCoregisRegistrationManipulator.h"
 #include "vrexRegEvaluationViewTestSupport.h"
+#include <vrexLogTestBackends.h>
 
 #include "../vrexRegVisTestSupport.h"
 #include "vrexResultViewFormTestSupport.h"
@@ -40,7 +41,8 @@
 
 using vrex::testing::HeadImage;
 using vrex::testing::HeadScene;
-using vrex::testing::LogRecorder;
+using vrex::testing::RecordingBackend;
+using vrex::testing::ScopedRegistration;
 
 namespace
 {
@@ -129,7 +131,8 @@ protected:
   vrex::DataNode::Pointer base;
   QvrexCoregisRegistrationManipulator* view = nullptr;
   vrex::testing::FakeRenderWindowPart* part = nullptr;
-  LogRecorder log;
+  RecordingBackend log;
+  ScopedRegistration logRegistration{ &log };
 };
 } // namespace
 
@@ -229,7 +232,7 @@ TEST_F(RegistrationManipulatorTest, ConfirmStoresTheBaseFollowedByTheManualTrans
   for (std::size_t i = 0; i < voxels; ++i)
     different += std::abs(double(result->GetBufferPointer()[i]) - expected->GetBufferPointer()[i]) > 1e-3 ? 1 : 0;
   EXPECT_LE(different, voxels / 1000) << "of " << voxels;
-  EXPECT_TRUE(log.messages.empty()) << "confirm logs nothing";
+  EXPECT_TRUE(log.Count() == 0) << "confirm logs nothing";
 }
 
 TEST_F(RegistrationManipulatorTest, NewRegistrationStartsAtTheCentreDifference)
@@ -250,7 +253,7 @@ TEST_F(RegistrationManipulatorTest, NewRegistrationStartsAtTheCentreDifference)
   Click("pbCancel");
   EXPECT_EQ(Count(HelperName), 0);
   EXPECT_EQ(Count("ManualRegistration"), 0);
-  EXPECT_TRUE(log.messages.empty()) << "cancel logs nothing";
+  EXPECT_TRUE(log.Count() == 0) << "cancel logs nothing";
 }
 
 TEST_F(RegistrationManipulatorTest, CentreChoicesSetThePivot)

@@ -13,6 +13,7 @@
 #include <vrexColorProperty.h>
 #include <vrexDataNode.h>
 #include <vrexGenericProperty.h>
+#include <vrexImageSliceVisual.h>
 #include <vrexLevelWindow.h>
 #include <vrexLookupTable.h>
 #include <vrexLookupTableProperty.h>
@@ -365,6 +366,16 @@ namespace vrex
 
     double clippingBounds[6];
     CalculateClippingBounds(plane, target->GetGeometry(0), storage->m_SlicePixelSpacing, clippingBounds);
+    // The bounds count plane lattice points from the plane's origin; the
+    // slice's first pixel is the lattice point where the extracted cut
+    // starts (its clipped plane bounds). Counted from there, the picture
+    // covers every target pixel of the cut whatever the plane's origin.
+    for (int axis = 0; axis < 2; ++axis)
+    {
+      const double start = std::floor(planeBounds[2 * axis] / storage->m_SlicePixelSpacing[axis] + 0.5);
+      clippingBounds[2 * axis] -= start;
+      clippingBounds[2 * axis + 1] -= start;
+    }
     storage->m_TargetLevelWindow->SetClippingBounds(clippingBounds);
     storage->m_MovingLevelWindow->SetClippingBounds(clippingBounds);
 
@@ -488,8 +499,13 @@ namespace vrex
     }
     else
     {
-      filter->SetMinOpacity(0.0);
-      filter->SetMaxOpacity(255.0);
+      // Opaque, as the node's own image in a 2D window. An opacity ramp
+      // over the grey values 0 to 255 would make the dark pixels of the
+      // checkerboard and wipe fields (which keep the level window's alpha)
+      // transparent over the black background: much darker than the image.
+      const ImageSliceVisual::Settings plain;
+      filter->SetMinOpacity(plain.minOpacity);
+      filter->SetMaxOpacity(plain.maxOpacity);
     }
   }
 
@@ -563,11 +579,15 @@ namespace vrex
       yMin *= spacing[1];
       yMax *= spacing[1];
     }
-    // Slice pixels, rounded half up by truncating after adding 0.5.
-    clippingBounds[0] = static_cast<int>(xMin / slicePixelSpacing[0] + 0.5);
-    clippingBounds[1] = static_cast<int>(xMax / slicePixelSpacing[0] + 0.5);
-    clippingBounds[2] = static_cast<int>(yMin / slicePixelSpacing[1] + 0.5);
-    clippingBounds[3] = static_cast<int>(yMax / slicePixelSpacing[1] + 0.5);
+    // Plane lattice points, rounded as the slice extractor rounds the cut:
+    // half up, with a little slack so that a bound that is mathematically a
+    // half-integer pixel does not flip with the last bit (a rotated target
+    // would otherwise lose its last row or column).
+    const auto latticeBound = [](double mm, double pixel) { return std::floor(mm / pixel + 0.5 + 1e-7); };
+    clippingBounds[0] = latticeBound(xMin, slicePixelSpacing[0]);
+    clippingBounds[1] = latticeBound(xMax, slicePixelSpacing[0]);
+    clippingBounds[2] = latticeBound(yMin, slicePixelSpacing[1]);
+    clippingBounds[3] = latticeBound(yMax, slicePixelSpacing[1]);
     clippingBounds[4] = 0;
     clippingBounds[5] = 0;
   }

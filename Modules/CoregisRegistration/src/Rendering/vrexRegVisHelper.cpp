@@ -19,6 +19,7 @@
 #include <vtkVectorNorm.h>
 #include <vtkWarpVector.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -258,6 +259,15 @@ namespace vrex
     glyph->Update();
     vtkSmartPointer<vtkPolyData> result = glyph->GetOutput();
     return result;
+  }
+
+  bool HasRegVisDisplayKeys(const DataNode* regNode)
+  {
+    if (!regNode)
+      return false;
+    static const std::string prefix = "coregis.RegVis.";
+    const auto keys = regNode->GetPropertyList()->GetPropertyKeys();
+    return std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return key.rfind(prefix, 0) == 0; });
   }
 
   bool PropertyIsOutdated(const DataNode* regNode, const std::string& propName, const itk::TimeStamp& reference)

@@ -9,6 +9,8 @@
 #include <vrexException.h>
 #include <vrexPropertyList.h>
 
+#include <vtkPropAssembly.h>
+#include <vtkPropCollection.h>
 #include <vtkProperty.h>
 
 namespace vrex
@@ -59,6 +61,16 @@ namespace vrex
     RegWrapperLocalStorage* storage = m_LSH.GetLocalStorage(renderer);
     if (!storage)
       return;
+    // A registration node is drawn once it has been set up for display. One
+    // that carries none of the display keys (a fresh result of a
+    // registration, a loaded file) shows nothing, and nothing failed; its
+    // stamp stays, so the first keys set rebuild everything.
+    if (!HasRegVisDisplayKeys(node))
+    {
+      if (storage->m_PropAssembly->GetParts()->GetNumberOfItems() != 0)
+        storage->m_PropAssembly = vtkSmartPointer<vtkPropAssembly>::New();
+      return;
+    }
     const itk::ModifiedTimeType stamp = storage->m_UpdateStamp.GetMTime();
     const bool geometryOutdated = this->RendererGeometryIsOutdated(renderer, storage->m_UpdateStamp);
 

@@ -16,6 +16,17 @@ namespace vrex::testing
     return texts;
   }
 
+  std::vector<std::string> RecordingBackend::Texts(LogLevel level) const
+  {
+    std::vector<std::string> texts;
+    for (const LogMessage& message : Messages())
+    {
+      if (message.level == level)
+        texts.push_back(message.message);
+    }
+    return texts;
+  }
+
   ScopedRegistration::ScopedRegistration(LogBackendBase* backend) : m_Backend(backend)
   {
     RegisterBackend(m_Backend);

@@ -33,10 +33,20 @@ namespace vrex::testing
 
     std::vector<std::string> Texts() const;
 
+    /** The texts of the records at that level. */
+    std::vector<std::string> Texts(LogLevel level) const;
+
     std::size_t Count() const
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
       return m_Messages.size();
+    }
+
+    /** Forgets the records received so far. */
+    void Clear()
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_Messages.clear();
     }
 
   private:

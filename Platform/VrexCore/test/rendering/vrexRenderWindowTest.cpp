@@ -436,6 +436,21 @@ private:
   vtkSmartPointer<vtkActor> m_Actor = vtkSmartPointer<vtkActor>::New();
 };
 
+// Changes its node whenever it draws, as a mapper that sets a default does.
+class TouchingMapper : public ThrowingMapper
+{
+public:
+  vrexClassMacro(TouchingMapper, ThrowingMapper);
+  itkFactorylessNewMacro(Self);
+  void GenerateDataForRenderer(vrex::BaseRenderer*) override
+  {
+    GetDataNode()->SetIntProperty("drawn", ++m_Draws);
+  }
+
+private:
+  int m_Draws = 0;
+};
+
 // Data no factory draws.
 class UndrawnData : public vrex::BaseData
 {
@@ -617,5 +632,74 @@ TEST(vrexRenderWindow, RenderingManagerCoalescesRequestsAndInitializesViews)
   manager->SetScheduler({});
   manager->SetDataStorage(nullptr);
   EXPECT_TRUE(manager->GetAllRegisteredRenderWindows().empty());
+}
+
+// What the mappers draw changes with the nodes' properties and with the
+// nodes in the storage: each such change requests the windows that show the
+// storage, once per event-loop turn however many changes it holds, and a
+// mapper that changes its own node while drawing requests nothing more.
+TEST(vrexRenderWindow, NodeChangesRequestTheWindowsOfTheirStorageOncePerTurn)
+{
+  const ByteVolume::Pointer head = Head();
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
+  vrex::DataNode::Pointer headNode = AddNode(storage, image, "head");
+  vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  TestScheduler scheduler;
+  manager->SetScheduler([&scheduler](vrex::RenderingManager::Task task) { scheduler.queue.push_back(task); });
+  manager->SetDataStorage(storage);
+  View axial("axial", vrex::BaseRenderer::Standard2D, nullptr);
+  View other("other", vrex::BaseRenderer::Standard2D, vrex::StandaloneDataStorage::New());
+  manager->AddRenderWindow(axial.window.GetRenderWindow(), axial.renderer);
+  manager->AddRenderWindow(other.window.GetRenderWindow(), other.renderer);
+  ASSERT_TRUE(manager->InitializeViews(image->GetTimeGeometry()));
+  scheduler.Turn();
+  RenderCounter axialRenders(axial.window.GetRenderWindow());
+  RenderCounter otherRenders(other.window.GetRenderWindow());
+  ASSERT_EQ(1u, axial.renderer->GetMapperProps().size());
+
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+    { "visibility", [&] { headNode->SetVisibility(false); } },
+    { "visibility back", [&] { headNode->SetVisibility(true); } },
+    { "opacity", [&] { headNode->SetOpacity(0.5f); } },
+    { "colour", [&] { headNode->SetColor(1.0f, 0.0f, 0.0f); } },
+    { "level window", [&] { headNode->SetLevelWindow(vrex::LevelWindow(50, 20)); } },
+    { "layer", [&] { headNode->SetIntProperty("layer", 2); } },
+    { "node added", [&] { AddNode(storage, vrex::PointSet::New(), "points"); } },
+    { "node removed", [&] { storage->Remove(storage->GetNamedNode("points")); } },
+    { "five changes", [&] {
+        for (int i = 0; i < 5; ++i)
+          headNode->SetOpacity(0.1f * i);
+      } } };
+  for (const auto& [what, change] : changes)
+  {
+    SCOPED_TRACE(what);
+    const int before = axialRenders.count;
+    change();
+    EXPECT_TRUE(manager->IsUpdatePending(axial.window.GetRenderWindow()));
+    EXPECT_FALSE(manager->IsUpdatePending(other.window.GetRenderWindow()));
+    EXPECT_EQ(before, axialRenders.count);
+    EXPECT_EQ(1, scheduler.Turn());
+    EXPECT_EQ(before + 1, axialRenders.count);
+    EXPECT_EQ(0, scheduler.Turn());
+  }
+  headNode->SetVisibility(false);
+  scheduler.Turn();
+  EXPECT_TRUE(axial.renderer->GetMapperProps().empty());
+  EXPECT_EQ(0, otherRenders.count);
+
+  // A mapper that changes its node while it draws.
+  auto touched = AddNode(storage, vrex::PointSet::New(), "touched");
+  touched->SetMapper(vrex::BaseRenderer::Standard2D, TouchingMapper::New());
+  scheduler.Turn();
+  int drawn = 0;
+  EXPECT_TRUE(touched->GetIntProperty("drawn", drawn));
+  EXPECT_EQ(0, scheduler.Turn());
+  EXPECT_FALSE(manager->IsUpdatePending(axial.window.GetRenderWindow()));
+
+  manager->RemoveRenderWindow(axial.window.GetRenderWindow());
+  manager->RemoveRenderWindow(other.window.GetRenderWindow());
+  manager->SetScheduler({});
+  manager->SetDataStorage(nullptr);
 }
 } // namespace

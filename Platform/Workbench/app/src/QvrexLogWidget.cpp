@@ -16,6 +16,7 @@ const char* levelName(QvrexLogWidget::Level level)
   {
     case QvrexLogWidget::Level::Warning: return "Warning";
     case QvrexLogWidget::Level::Error: return "Error";
+    case QvrexLogWidget::Level::Debug: return "Debug";
     default: return "Info";
   }
 }
@@ -117,6 +118,7 @@ QColor QvrexLogWidget::ColorOf(Level level)
   {
     case Level::Warning: return QColor(200, 110, 0);
     case Level::Error: return QColor(200, 0, 0);
+    case Level::Debug: return QColor(128, 128, 128);
     default: return QColor();
   }
 }

@@ -2,7 +2,9 @@
 
 #include "vrexCoreServices.h"
 #include "vrexIMimeTypeProvider.h"
+#include "vrexExceptionText.h"
 #include "vrexIOUtil.h"
+#include "vrexPlatformDiagnostics.h"
 
 #include <exception>
 #include <map>
@@ -85,7 +87,8 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
     }
     catch (const std::exception& e)
     {
-      result.errors.append(QString::fromLocal8Bit(e.what()));
+      platform::Diagnostics::Debug("loading " + file.toStdString() + ": " + e.what());
+      result.errors.append(QString::fromLocal8Bit(UserTextOf(e).c_str()));
     }
   }
   return result;
@@ -101,7 +104,8 @@ QString WorkbenchFileIO::Save(const BaseData* data, const QString& file)
   }
   catch (const std::exception& e)
   {
-    return QString::fromLocal8Bit(e.what());
+    platform::Diagnostics::Debug("saving " + file.toStdString() + ": " + e.what());
+    return QString::fromLocal8Bit(UserTextOf(e).c_str());
   }
   return QString();
 }

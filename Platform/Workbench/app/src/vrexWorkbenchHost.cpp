@@ -20,6 +20,7 @@
 
 #include "pxModuleRegistry.h"
 #include "vrexCoreServices.h"
+#include "vrexExceptionText.h"
 #include "vrexIPreferences.h"
 #include "vrexIPreferencesService.h"
 #include "vrexPlatformDiagnostics.h"
@@ -395,7 +396,12 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files)
     }
   }
   if (!result.errors.isEmpty())
+  {
+    StatusBar::GetInstance()->DisplayText(
+      QString("%1 file(s) could not be loaded: %2").arg(result.errors.size()).arg(result.errors.front()).toUtf8().constData(),
+      10000);
     ShowError("Open", result.errors.join("\n\n"));
+  }
   emit FilesLoaded(result.nodes.size(), result.errors.size());
   return result;
 }
@@ -950,7 +956,8 @@ bool WorkbenchHost::SaveScene(const QString& directory)
   }
   catch (const std::exception& e)
   {
-    problems.append(QString::fromStdString(e.what()));
+    platform::Diagnostics::Debug("saving the scene " + directory.toStdString() + ": " + e.what());
+    problems.append(QString::fromStdString(UserTextOf(e)));
     saved = false;
   }
   for (const QString& problem : problems)
@@ -969,20 +976,30 @@ int WorkbenchHost::LoadScene(const QString& directory)
   try
   {
     const SceneIO::Pointer scene = SceneIO::New();
+    const std::size_t before = d->storage->GetAll()->Size();
     const DataStorage::SetOfObjects::Pointer nodes = scene->LoadScene(directory.toStdString(), d->storage);
     for (const std::string& line : scene->GetReport())
       platform::Diagnostics::Warning("scene " + directory.toStdString() + ": " + line);
     const int count = nodes ? static_cast<int>(nodes->Size()) : 0;
     platform::Diagnostics::Info("loaded the scene " + directory.toStdString() + " (" + std::to_string(count) +
                                 " node(s))");
+    // The scene's nodes join those already there, which stay.
+    const QString added = before == 0 ? QString("Scene loaded: %1 node(s)").arg(count)
+                                      : QString("Scene loaded: %1 node(s) added to the %2 already there")
+                                          .arg(count)
+                                          .arg(static_cast<qulonglong>(before));
+    StatusBar::GetInstance()->DisplayText(added.toUtf8().constData(), 10000);
     if (count > 0)
       ReinitNodes({});
     return count;
   }
   catch (const std::exception& e)
   {
-    platform::Diagnostics::Error("the scene " + directory.toStdString() + " could not be loaded: " + e.what());
-    ShowError("Load scene", QString::fromStdString(e.what()));
+    platform::Diagnostics::Debug("loading the scene " + directory.toStdString() + ": " + e.what());
+    const std::string text = UserTextOf(e);
+    platform::Diagnostics::Error("the scene " + directory.toStdString() + " could not be loaded: " + text);
+    StatusBar::GetInstance()->DisplayText(("The scene could not be loaded: " + text).c_str(), 10000);
+    ShowError("Load scene", QString::fromStdString(text));
     return -1;
   }
 }

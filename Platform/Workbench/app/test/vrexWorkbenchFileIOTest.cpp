@@ -40,11 +40,9 @@ QString writeTextFile(const QString& name)
 // Answers the next file dialog with files.
 void ChooseFiles(const QStringList& files)
 {
-  AnswerNextModal(
-    [files](QWidget* modal)
+  vrex::testing::WhenModal<QFileDialog>(
+    [files](QFileDialog* dialog)
     {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      ASSERT_NE(dialog, nullptr);
       QStringList quoted;
       for (const QString& file : files)
         quoted.append('"' + file + '"');
@@ -132,11 +130,9 @@ TEST(WorkbenchFileIO, SaveSelectedWritesTheNodeWithTheDialogsFile)
   auto host = StartHost(TestOptions());
   host->OpenFiles({HeadImage});
   const QString target = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/saved.nrrd";
-  AnswerNextModal(
-    [target](QWidget* modal)
+  vrex::testing::WhenModal<QFileDialog>(
+    [target](QFileDialog* dialog)
     {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      ASSERT_NE(dialog, nullptr);
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(target);
       static_cast<QDialog*>(dialog)->accept();
     });

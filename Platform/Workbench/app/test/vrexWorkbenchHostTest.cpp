@@ -118,12 +118,10 @@ protected:
   void WithPreferencesDialog(vrex::WorkbenchHost& host, std::function<void(QvrexPreferencesDialog*)> answer)
   {
     bool answered = false;
-    AnswerNextModal(
-      [&answered, answer](QWidget* modal)
+    vrex::testing::WhenModal<QvrexPreferencesDialog>(
+      [&answered, answer](QvrexPreferencesDialog* dialog)
       {
         answered = true;
-        auto* dialog = qobject_cast<QvrexPreferencesDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
         answer(dialog);
       });
     QMainWindow* window = host.GetMainWindow();

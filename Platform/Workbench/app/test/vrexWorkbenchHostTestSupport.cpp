@@ -27,26 +27,6 @@ std::unique_ptr<WorkbenchHost> StartHost(const WorkbenchHost::Options& options)
   return host;
 }
 
-void AnswerNextModal(std::function<void(QWidget*)> answer, int timeoutMs)
-{
-  auto* timer = new QTimer(qApp);
-  auto waited = std::make_shared<int>(0);
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, timer,
-                   [timer, answer, waited, timeoutMs]()
-                   {
-                     *waited += 20;
-                     QWidget* modal = QApplication::activeModalWidget();
-                     if (modal == nullptr && *waited < timeoutMs)
-                       return;
-                     timer->stop();
-                     timer->deleteLater();
-                     if (modal != nullptr)
-                       answer(modal);
-                   });
-  timer->start();
-}
-
 std::shared_ptr<MessageBoxRecord> CloseMessageBoxes()
 {
   auto record = std::make_shared<MessageBoxRecord>();

@@ -3,6 +3,8 @@
 
 #include "vrexWorkbenchHost.h"
 
+#include <vrexViewTestSupport.h>
+
 #include <QString>
 #include <QWidget>
 
@@ -20,11 +22,6 @@ WorkbenchHost::Options TestOptions(bool interactive = false);
 
 // A started host with its window shown (views and editors open for real).
 std::unique_ptr<WorkbenchHost> StartHost(const WorkbenchHost::Options& options);
-
-// Answers the next modal dialog from a timer: calls answer with it as soon
-// as it is shown (a QFileDialog, a QMessageBox, the preferences dialog).
-// Gives up after timeoutMs.
-void AnswerNextModal(std::function<void(QWidget*)> answer, int timeoutMs = 10000);
 
 // The text of the message boxes answered by CloseMessageBoxes.
 struct MessageBoxRecord

@@ -132,18 +132,29 @@ TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
 TEST(VrexWorkbenchSmoke, AScreenshotRunFailsWhenAFileOrThePictureFails)
 {
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  // The Colin27 head cut inside its compressed data: ITK's reader would fill
+  // the lost slices with zeros.
+  const QString truncated = directory + "/truncated.nii.gz";
+  {
+    QFile head("/usr/share/mricron/templates/ch2.nii.gz");
+    QFile cut(truncated);
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(head.read(400000));
+  }
   const struct
   {
     QString file;
     QString png;
     QString named;
   } cases[] = {{"/no/such/image.nrrd", directory + "/failed.png", "/no/such/image.nrrd"},
-               {"/usr/share/mricron/templates/ch2.nii.gz", "/no/such/folder/out.png", "/no/such/folder/out.png"}};
+               {"/usr/share/mricron/templates/ch2.nii.gz", "/no/such/folder/out.png", "/no/such/folder/out.png"},
+               {truncated, directory + "/truncated.png", truncated}};
   for (const auto& c : cases)
   {
     const ProgramRun run = runWorkbench({"--no-intro", c.file, "--screenshot", c.png, "--quit-after", "3000"});
-    EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(c.named)) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("node(s) loaded")) << run.output.toStdString();
   }
 }
 

@@ -64,6 +64,10 @@ void QvrexCoregisBrowser::CreateQtPartControl(QWidget* parent)
   m_Controls.m_algoTreeView->header()->setStretchLastSection(false);
   m_Controls.m_algoTreeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   m_Controls.m_algoTreeView->setColumnHidden(3, true);
+  // Listed A to Z by name, and sortable by any column.
+  m_filterProxy->setSortLocaleAware(true);
+  m_Controls.m_algoTreeView->setSortingEnabled(true);
+  m_Controls.m_algoTreeView->sortByColumn(0, Qt::AscendingOrder);
 
   CreateConnections();
 }

@@ -6,7 +6,12 @@
 
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexIOUtil.h>
+#include <vrexPlatformDiagnostics.h>
+#include <vrexImage.h>
+#include <vrexImageReadAccessor.h>
+#include <vrexStandaloneDataStorage.h>
 
+#include <crgImageReader.h>
 #include <crgRegistrationFileReader.h>
 #include <crgRegistrationWritingTestSupport.h>
 
@@ -16,8 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <itkImageFileReader.h>
+#include <itkImageFileWriter.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -244,5 +257,177 @@ namespace
       EXPECT_TRUE(contains(exception.what(), "No responsible loader available for given direct request"))
         << exception.what();
     }
+  }
+
+  // ------------------------------------------------ damaged compressed files
+
+  const char* const colin27 = "/usr/share/mricron/templates/ch2.nii.gz";
+
+  std::string fileBytes(const std::string& path)
+  {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  void writeBytes(const std::string& path, const std::string& bytes)
+  {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  /** The voxels of a .nii.gz file as zlib decodes them, after the header's
+   * data offset: read without ITK. */
+  std::string niftiVoxelsByZlib(const std::string& path, std::size_t voxelBytes)
+  {
+    gzFile file = gzopen(path.c_str(), "rb");
+    std::string decoded;
+    char buffer[1 << 16];
+    for (int count; (count = gzread(file, buffer, sizeof(buffer))) > 0;)
+    {
+      decoded.append(buffer, static_cast<std::size_t>(count));
+    }
+    gzclose(file);
+    float offset = 0.0f;
+    std::memcpy(&offset, decoded.data() + 108, sizeof(offset)); // vox_offset
+    return decoded.substr(static_cast<std::size_t>(offset), voxelBytes);
+  }
+
+  /** Copies of a file cut inside the header, inside the data and one byte
+   * short of its end, and one with a byte flipped in its compressed data. */
+  std::vector<std::pair<std::string, std::string>> damagedCopies(const std::string& bytes, std::size_t headerCut)
+  {
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
+    return { { "cut inside the header", bytes.substr(0, headerCut) },
+             { "cut inside the data", bytes.substr(0, bytes.size() / 2) },
+             { "one byte short", bytes.substr(0, bytes.size() - 1) },
+             { "flipped byte", flipped } };
+  }
+
+  std::string failureText(const std::function<void()>& read)
+  {
+    try
+    {
+      read();
+    }
+    catch (const std::exception& exception)
+    {
+      return exception.what();
+    }
+    return "";
+  }
+
+  // Truncated or corrupted gzip/zlib data: ITK's readers fill a short stream
+  // with zeros and do not test the check sums, so each reader of outside
+  // images must refuse such a file itself, name it, and add nothing.
+  TEST(DamagedCompressedFiles, AreRefusedByEveryReaderAndAddNothing)
+  {
+    const std::string directory = freshDirectory("damaged");
+    using Head = itk::Image<unsigned char, 3>;
+    auto reader = itk::ImageFileReader<Head>::New();
+    reader->SetFileName(colin27);
+    reader->Update();
+    const Head::Pointer head = reader->GetOutput();
+    const auto writeCompressed = [&head](const std::string& path) {
+      auto writer = itk::ImageFileWriter<Head>::New();
+      writer->SetInput(head);
+      writer->SetFileName(path);
+      writer->UseCompressionOn();
+      writer->Update();
+    };
+    writeCompressed(directory + "/head.nrrd");
+    writeCompressed(directory + "/head.mha");
+
+    // A field registration whose direct field is a .nii.gz file (the writer
+    // stores lazy fields as NRRD; the file then names a NIfTI copy).
+    writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/field_D.nrrd");
+    writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/field_D.nii.gz");
+    writeFieldFile(sampleTransform<3, 3>(*inverseAffine(), *grid()).GetPointer(), directory + "/field_I.nrrd");
+    vrex::IOUtil::Save(wrap<3, 3>(fileKernel<3, 3>(directory + "/field_D.nrrd"),
+                                  fileKernel<3, 3>(directory + "/field_I.nrrd")),
+                       directory + "/reg.crgr");
+    // The first field file the registration file names (by whatever path)
+    // becomes the NIfTI copy.
+    std::string registrationText = fileBytes(directory + "/reg.crgr");
+    const std::string::size_type end = registrationText.find(".nrrd");
+    ASSERT_NE(end, std::string::npos) << registrationText;
+    const std::string::size_type begin = registrationText.find_last_of("<>\"'", end) + 1;
+    registrationText.replace(begin, end + 5 - begin, directory + "/field_D.nii.gz");
+    writeBytes(directory + "/reg.crgr", registrationText);
+    const std::string fieldPath = directory + "/field_D.nii.gz";
+
+    // The intact files load, with the voxels zlib decodes from the file.
+    const std::string voxels = niftiVoxelsByZlib(colin27, head->GetLargestPossibleRegion().GetNumberOfPixels());
+    for (const std::string& path : { std::string(colin27), directory + "/head.nrrd", directory + "/head.mha" })
+    {
+      SCOPED_TRACE(path);
+      const auto loaded = vrex::IOUtil::Load(path);
+      ASSERT_EQ(loaded.size(), 1u);
+      auto* image = dynamic_cast<vrex::Image*>(loaded.front().GetPointer());
+      ASSERT_NE(image, nullptr);
+      vrex::ImageReadAccessor access(image);
+      ASSERT_EQ(image->GetChannelData(0)->GetSize(), voxels.size());
+      EXPECT_EQ(std::memcmp(access.GetData(), voxels.data(), voxels.size()), 0);
+    }
+    vrex::BaseData::Pointer holder;
+    EXPECT_NE(load(directory + "/reg.crgr", holder), nullptr);
+
+    const struct
+    {
+      std::string original;
+      std::string damaged;
+      std::size_t headerCut;
+      bool registration; // the damaged file is a field of reg.crgr
+    } files[] = { { colin27, directory + "/cut.nii.gz", 40, false },
+                  { directory + "/head.nrrd", directory + "/cut.nrrd", 60, false },
+                  { directory + "/head.mha", directory + "/cut.mha", 60, false },
+                  { fieldPath, fieldPath, 40, true } };
+    for (const auto& file : files)
+    {
+      const std::string intact = fileBytes(file.original);
+      for (const auto& [damage, bytes] : damagedCopies(intact, file.headerCut))
+      {
+        SCOPED_TRACE(file.damaged + ": " + damage);
+        writeBytes(file.damaged, bytes);
+        const std::string loaded = file.registration ? directory + "/reg.crgr" : file.damaged;
+        auto storage = vrex::StandaloneDataStorage::New();
+        const std::string byIOUtil = failureText([&] { vrex::IOUtil::Load(loaded, *storage); });
+        EXPECT_TRUE(contains(byIOUtil, file.damaged)) << byIOUtil;
+        EXPECT_EQ(storage->GetAll()->size(), 0u);
+        const std::string byFramework = failureText([&] {
+          if (file.registration)
+            crg::io::RegistrationFileReader::New()->read(loaded);
+          else
+            crg::io::readImage<unsigned char, unsigned char, 3>(loaded, crg::io::ImageSeriesReadStyle::None, false,
+                                                                0, 255, 0, nullptr);
+        });
+        EXPECT_TRUE(contains(byFramework, file.damaged)) << byFramework;
+      }
+      writeBytes(file.damaged, intact);
+    }
+  }
+
+  // A broken registration file is refused with what is wrong and the file's
+  // name; the source locations and object addresses of the framework's
+  // exception reach the log at debug level only.
+  TEST(RegistrationFileIOService, ABrokenFileIsRefusedWithoutTheDevelopersInternals)
+  {
+    const std::string directory = freshDirectory("broken");
+    const std::string path = directory + "/broken.crgr";
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Registration><MovingDimensions>3</Moving";
+    std::vector<std::pair<vrex::platform::Diagnostics::Level, std::string>> log;
+    vrex::platform::Diagnostics::SetSink([&log](vrex::platform::Diagnostics::Level level, const std::string& text) {
+      log.emplace_back(level, text);
+    });
+    const std::string text = failureText([&] { vrex::IOUtil::Load(path); });
+    vrex::platform::Diagnostics::SetSink({});
+    EXPECT_TRUE(contains(text, path)) << text;
+    EXPECT_TRUE(contains(text, "Expat error while parsing raw string. Error: ")) << text;
+    for (const char* internal : { ".cpp:", "(0x", "itk::ERROR", "XMLStrReaderImpl" })
+      EXPECT_FALSE(contains(text, internal)) << internal << " in " << text;
+    const bool fullTextLogged = std::any_of(log.begin(), log.end(), [](const auto& entry) {
+      return entry.first == vrex::platform::Diagnostics::Level::Debug && contains(entry.second, ".cpp:") &&
+             contains(entry.second, "(0x");
+    });
+    EXPECT_TRUE(fullTextLogged);
   }
 } // namespace

@@ -1,0 +1,394 @@
+// The frame the workbench plug-ins share (vrex_add_workbench_plugin),
+// checked for each plug-in as the plug-in framework loads it: Qt metadata
+// (read by qtplugininfo), the embedded manifest and plugin.xml (read with
+// QXmlStreamReader), the activator and the classes it registers, and the
+// help collection (read by Qt's help engine and, for its filter attribute,
+// straight from the help database). One row per plug-in.
+#include "GeneratedActivator.h"
+#include "frameTestPlugin.h"
+#include "org_vrex_gui_qt_coregis_evaluator_Activator.h"
+#include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
+#include "org_vrex_gui_qt_coregis_mapper_Activator.h"
+#include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+
+#include <vrexViewTestSupport.h>
+
+#include <ctkPluginActivator.h>
+#include <ctkPluginFramework.h>
+#include <orvaneExtensionType.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHelpEngineCore>
+#include <QHelpLink>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vrex::testing::Attributes;
+
+// The elements named tag of the extensions of point.
+struct Contribution
+{
+  QString point;
+  QString tag;
+  std::vector<Attributes> elements;
+};
+
+// A class the activator registers, and a class or interface it casts to.
+struct RegisteredClass
+{
+  const char* className;
+  const char* castsTo;
+};
+
+struct FrameRow
+{
+  const char* target;
+  const char* symbolicName;
+  std::map<QString, QString> manifest; // every header
+  std::vector<Contribution> contributions;
+  std::vector<RegisteredClass> classes;
+  const char* activatorClass; // the meta-object class name
+  const char* metadataClassName;
+  const char* iid;
+  const char* manualTitle; // null: an empty help collection
+  QString manualPage;
+  std::vector<QString> resources; // below ":/", besides the manifest, plugin.xml and the help file
+  ctkPluginContext* (*getContext)();
+  QStringList descriptions = {}; // the texts of plugin.xml's description elements
+};
+
+void PrintTo(const FrameRow& row, std::ostream* os)
+{
+  *os << row.target;
+}
+
+const QString Vendor = "Coregis developers";
+const QString Contact = "the Coregis developers' issue tracker";
+const QString ResultViewRequirements = "org.vrex.gui.qt.common,org.vrex.gui.qt.datamanager";
+
+FrameRow ResultViewRow(const char* target, const char* symbolicName, const char* pluginName, const char* viewId,
+                       const char* viewName, const char* viewClass, const char* icon, const char* manualTitle,
+                       const char* activatorClass, ctkPluginContext* (*getContext)())
+{
+  const QString page = QString(viewId).replace('.', '_') + ".html";
+  return { target,
+           symbolicName,
+           { { "Plugin-SymbolicName", symbolicName },
+             { "Plugin-Name", pluginName },
+             { "Plugin-Version", "0.1" },
+             { "Plugin-Vendor", Vendor },
+             { "Plugin-ContactAddress", Contact },
+             { "Require-Plugin", ResultViewRequirements } },
+           { { "org.orvane.ui.views",
+               "view",
+               { { { "id", viewId },
+                   { "name", viewName },
+                   { "class", viewClass },
+                   { "category", "Registration" },
+                   { "icon", icon } } } } },
+           { { viewClass, "QvrexAbstractView" } },
+           activatorClass,
+           activatorClass,
+           target,
+           manualTitle,
+           page,
+           { QString(symbolicName) + "/" + icon },
+           getContext };
+}
+
+const FrameRow Rows[] = {
+  ResultViewRow("org_vrex_gui_qt_coregis_mapper", "org.vrex.gui.qt.coregis.mapper", "Coregis Data Mapper",
+                "org.vrex.views.coregis.mapper", "Coregis Mapper", "QvrexCoregisMapper", "resources/icon.svg",
+                "The Coregis Image Mapper View", "org_vrex_gui_qt_coregis_mapper_Activator",
+                &org_vrex_gui_qt_coregis_mapper_Activator::GetContext),
+  ResultViewRow("org_vrex_gui_qt_coregis_visualizer", "org.vrex.gui.qt.coregis.visualizer",
+                "Coregis Registration Visualizer", "org.vrex.views.coregis.visualizer",
+                "Coregis Registration Visualizer", "QvrexCoregisRegistrationVisualizer", "resources/icon.svg",
+                "The Coregis Registration Visualizer View", "org_vrex_gui_qt_coregis_visualizer_Activator",
+                &org_vrex_gui_qt_coregis_visualizer_Activator::GetContext),
+  ResultViewRow("org_vrex_gui_qt_coregis_manipulator", "org.vrex.gui.qt.coregis.manipulator",
+                "Coregis Registration Manipulator", "org.vrex.views.coregis.manipulator",
+                "Coregis Registration Manipulator", "QvrexCoregisRegistrationManipulator",
+                "resources/manipulator.svg", "The Coregis Registration Manipulator View",
+                "org_vrex_gui_qt_coregis_manipulator_Activator",
+                &org_vrex_gui_qt_coregis_manipulator_Activator::GetContext),
+  ResultViewRow("org_vrex_gui_qt_coregis_evaluator", "org.vrex.gui.qt.coregis.evaluator",
+                "Coregis Registration Evaluator", "org.vrex.views.coregis.evaluator",
+                "Coregis Registration Evaluator", "QvrexCoregisRegistrationEvaluator", "resources/evaluator.svg",
+                "The Coregis Registration Evaluation View", "org_vrex_gui_qt_coregis_evaluator_Activator",
+                &org_vrex_gui_qt_coregis_evaluator_Activator::GetContext),
+  // plugin.xml as a file, a hand-written activator in a namespace, an extra
+  // resource prefix, and no manual (an empty help collection).
+  { "org_vrex_test_frame",
+    "org.vrex.test.frame",
+    { { "Plugin-SymbolicName", "org.vrex.test.frame" },
+      { "Plugin-Name", "Frame test plug-in" },
+      { "Plugin-Version", "1.2.3" },
+      { "Plugin-Vendor", "The frame's testers" },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" },
+      { "Plugin-ActivationPolicy", "eager" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.test.frame.view" },
+            { "name", "Frame test view" },
+            { "class", "vrex::frametest::FrameTestView" },
+            { "category", "Testing" },
+            { "icon", "resources/frame.svg" } } } },
+      { "org.orvane.ui.preferencePages",
+        "page",
+        { { { "id", "org.vrex.test.frame.page" },
+            { "name", "Frame test page" },
+            { "class", "vrex::frametest::FrameTestPreferencePage" } } } },
+      { "org.orvane.ui.preferencePages", "keywordReference", { { { "id", "org.vrex.test.frame.keywords" } } } },
+      { "org.orvane.ui.keywords",
+        "keyword",
+        { { { "id", "org.vrex.test.frame.keywords" }, { "label", "frame test" } } } } },
+    { { "vrex::frametest::FrameTestView", "orvane::QtViewPart" },
+      { "vrex::frametest::FrameTestPreferencePage", "org.orvane.ui.IPreferencePage" } },
+    "vrex::frametest::FrameTestActivator",
+    "FrameTestActivator",
+    "org.vrex.test.frame.activator",
+    nullptr,
+    QString(),
+    { "org.vrex.test.frame/resources/frame.svg", "org.vrex.test.frame.pages/greeting.txt" },
+    &vrex::frametest::FrameTestActivator::GetContext },
+  // Generated views and a generated activator in a namespace, a help folder.
+  { "org_vrex_test_frame_generated",
+    "org.vrex.test.frame.generated",
+    { { "Plugin-SymbolicName", "org.vrex.test.frame.generated" },
+      { "Plugin-Name", "Generated frame test" },
+      { "Plugin-Version", "0.1" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", ResultViewRequirements } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.test.frame.generated.first" },
+            { "name", "First & generated view" },
+            { "class", "vrex::frametest::GeneratedFirstView" },
+            { "category", "Frame tests" },
+            { "icon", "generated/resources/first.svg" } },
+          { { "id", "org.vrex.test.frame.generated.second" },
+            { "name", "Second generated view" },
+            { "class", "vrex::frametest::GeneratedSecondView" } } } },
+      { "org.orvane.ui.views", "description", { {} } } },
+    { { "vrex::frametest::GeneratedFirstView", "orvane::QtViewPart" },
+      { "vrex::frametest::GeneratedSecondView", "orvane::QtViewPart" },
+      { "vrex::frametest::GeneratedEditor", "orvane::QtEditorPart" } },
+    "vrex::frametest::GeneratedActivator",
+    "GeneratedActivator",
+    "org.vrex.test.frame.generated.iid",
+    "Generated test manual",
+    "manual.html",
+    { "org.vrex.test.frame.generated/generated/resources/first.svg" },
+    &vrex::frametest::GeneratedActivator::GetContext,
+    { "Shows <nothing> but a label" } },
+};
+
+QString LibraryFile(const char* target)
+{
+  for (const QString& entry : QString(VREX_FRAME_PLUGIN_FILES).split('|'))
+    if (entry.section('=', 0, 0) == target)
+      return entry.section('=', 1);
+  return QString();
+}
+
+// The extension points plugin.xml names.
+QSet<QString> ExtensionPoints(const QString& symbolicName)
+{
+  QFile file(":/" + symbolicName + "/plugin.xml");
+  QSet<QString> points;
+  if (!file.open(QIODevice::ReadOnly))
+    return points;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd())
+  {
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("extension"))
+      points.insert(xml.attributes().value("point").toString());
+  }
+  return points;
+}
+
+// The texts of the elements named tag in plugin.xml.
+QStringList ElementTexts(const QString& symbolicName, const QString& tag)
+{
+  QFile file(":/" + symbolicName + "/plugin.xml");
+  QStringList texts;
+  if (!file.open(QIODevice::ReadOnly))
+    return texts;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd())
+  {
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == tag)
+      texts << xml.readElementText();
+  }
+  return texts;
+}
+
+// The plug-in framework with what the plug-ins require built in.
+class Framework
+{
+public:
+  Framework()
+  {
+    framework.addBuiltInPlugin("org.vrex.gui.qt.common");
+    framework.addBuiltInPlugin("org.vrex.gui.qt.datamanager");
+  }
+  ctkPluginFramework framework;
+};
+
+class WorkbenchPluginFrameTest : public ::testing::TestWithParam<FrameRow>
+{
+protected:
+  void SetUp() override
+  {
+    file = LibraryFile(GetParam().target);
+    ASSERT_FALSE(file.isEmpty()) << "no library file for " << GetParam().target;
+    resourceRoot = QString(":/") + GetParam().symbolicName + "/";
+  }
+
+  QString file;
+  QString resourceRoot;
+};
+} // namespace
+
+TEST_P(WorkbenchPluginFrameTest, QtMetadataNamesTheActivator)
+{
+  const QJsonObject metadata = vrex::testing::ReadQtPluginMetaData(file);
+  EXPECT_EQ(metadata.value("IID").toString().toStdString(), GetParam().iid);
+  EXPECT_EQ(metadata.value("className").toString().toStdString(), GetParam().metadataClassName);
+}
+
+TEST_P(WorkbenchPluginFrameTest, ManifestAndPluginXmlDescribeThePluginAndItsContributions)
+{
+  const FrameRow& row = GetParam();
+  Framework loaded;
+  const QSharedPointer<ctkPlugin> plugin = loaded.framework.installPlugin(file);
+  ASSERT_TRUE(plugin) << loaded.framework.problems().join("\n").toStdString();
+  EXPECT_EQ(plugin->getSymbolicName().toStdString(), row.symbolicName);
+  EXPECT_EQ(plugin->getVersion(), row.manifest.at("Plugin-Version"));
+  EXPECT_EQ(vrex::testing::ReadManifest(row.symbolicName), row.manifest);
+
+  QSet<QString> points;
+  for (const Contribution& contribution : row.contributions)
+  {
+    QString error;
+    EXPECT_EQ(vrex::testing::ReadContributions(row.symbolicName, contribution.point, contribution.tag, &error),
+              contribution.elements)
+      << contribution.point.toStdString() << " " << contribution.tag.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    points.insert(contribution.point);
+  }
+  EXPECT_EQ(ExtensionPoints(row.symbolicName), points) << "no other extension points";
+  EXPECT_EQ(ElementTexts(row.symbolicName, "description"), row.descriptions);
+  for (const QString& resource : row.resources)
+    EXPECT_TRUE(QFile::exists(":/" + resource)) << resource.toStdString();
+  EXPECT_TRUE(QFile::exists(resourceRoot + "resources/" + row.target + ".qch"));
+}
+
+TEST_P(WorkbenchPluginFrameTest, ActivatorRegistersTheClassesAndKeepsTheContextWhileRunning)
+{
+  const FrameRow& row = GetParam();
+  Framework loaded;
+  ASSERT_TRUE(loaded.framework.installPlugin(file)) << loaded.framework.problems().join("\n").toStdString();
+  // Whatever an earlier case registered: only this start may register it now.
+  for (const RegisteredClass& registered : row.classes)
+    orvane::ExtensionType::unregisterType(registered.className);
+  EXPECT_EQ(row.getContext(), nullptr) << "before start";
+
+  ASSERT_TRUE(loaded.framework.startAll()) << loaded.framework.problems().join("\n").toStdString();
+  EXPECT_EQ(loaded.framework.getPlugin(row.symbolicName)->getState(), ctkPlugin::ACTIVE);
+  EXPECT_NE(row.getContext(), nullptr);
+  for (const RegisteredClass& registered : row.classes)
+  {
+    ASSERT_TRUE(orvane::ExtensionType::isRegistered(registered.className)) << registered.className;
+    QObject* object = orvane::ExtensionType::construct(registered.className);
+    ASSERT_NE(object, nullptr) << registered.className;
+    EXPECT_STREQ(object->metaObject()->className(), registered.className);
+    EXPECT_NE(object->qt_metacast(registered.castsTo), nullptr) << registered.className << " as " << registered.castsTo;
+    orvane::ExtensionType::destroy(object);
+  }
+
+  // The single activator of the process, through Qt's plug-in entry.
+  QPluginLoader loader(file), other(file);
+  QObject* instance = loader.instance();
+  ASSERT_NE(instance, nullptr) << loader.errorString().toStdString();
+  EXPECT_EQ(instance, loader.instance());
+  EXPECT_EQ(instance, other.instance());
+  EXPECT_STREQ(instance->metaObject()->className(), row.activatorClass);
+  EXPECT_NE(qobject_cast<ctkPluginActivator*>(instance), nullptr);
+  EXPECT_NE(instance->qt_metacast("ctkPluginActivator"), nullptr);
+  EXPECT_NE(instance->qt_metacast("org.commontk.pluginfw.pluginactivator"), nullptr);
+
+  loaded.framework.stopAll();
+  EXPECT_EQ(row.getContext(), nullptr) << "after stop";
+  for (const RegisteredClass& registered : row.classes)
+    EXPECT_TRUE(orvane::ExtensionType::isRegistered(registered.className)) << "stop leaves it registered";
+}
+
+TEST_P(WorkbenchPluginFrameTest, HelpCollectionHoldsTheManual)
+{
+  const FrameRow& row = GetParam();
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const QString qch = directory.filePath(QString(row.target) + ".qch");
+  ASSERT_TRUE(QFile::copy(resourceRoot + "resources/" + row.target + ".qch", qch));
+  QFile::setPermissions(qch, QFile::ReadOwner | QFile::WriteOwner);
+
+  EXPECT_EQ(QHelpEngineCore::namespaceName(qch).toStdString(), row.symbolicName);
+  QHelpEngineCore engine(directory.filePath("collection.qhc"));
+  engine.setUsesFilterEngine(true);
+  ASSERT_TRUE(engine.setupData()) << engine.error().toStdString();
+  ASSERT_TRUE(engine.registerDocumentation(qch)) << engine.error().toStdString();
+
+  const QString base = QString("qthelp://%1/bundle/").arg(row.symbolicName);
+  if (row.manualTitle != nullptr)
+  {
+    const QString page = row.manualPage;
+    const QList<QHelpLink> links = engine.documentsForKeyword(row.manualTitle);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.front().url.toString(), base + page);
+    EXPECT_EQ(links.front().title.toStdString(), row.manualTitle);
+    EXPECT_TRUE(engine.fileData(QUrl(base + "index.html")).contains(page.toUtf8())) << "the contents root links the page";
+    EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(QByteArray("<title>") + row.manualTitle + "</title>"));
+  }
+
+  // Filter attributes, keywords and the folder, from the help database itself.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "frameTestQch");
+    db.setDatabaseName(qch);
+    ASSERT_TRUE(db.open());
+    QSqlQuery attributes("SELECT Name FROM FilterAttributeTable", db);
+    QStringList names;
+    while (attributes.next())
+      names << attributes.value(0).toString();
+    EXPECT_EQ(names, QStringList{ "doxygen" });
+    QSqlQuery keywords("SELECT Name FROM IndexTable", db);
+    QStringList indexed;
+    while (keywords.next())
+      indexed << keywords.value(0).toString();
+    EXPECT_EQ(indexed, row.manualTitle != nullptr ? QStringList{ row.manualTitle } : QStringList());
+    QSqlQuery folder("SELECT Name FROM FolderTable", db);
+    ASSERT_TRUE(folder.next());
+    EXPECT_EQ(folder.value(0).toString(), "bundle");
+  }
+  QSqlDatabase::removeDatabase("frameTestQch");
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkbenchPlugins, WorkbenchPluginFrameTest, ::testing::ValuesIn(Rows),
+                         [](const ::testing::TestParamInfo<FrameRow>& info) { return std::string(info.param.target); });
