@@ -25,7 +25,7 @@ done
 
 if [ -z "$missing" ]; then
   echo "install-deps: all packages present"
-  exit 0
+  exec "$(dirname "$0")/fetch-plotly.sh"
 fi
 
 SUDO=""
@@ -36,3 +36,5 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -q --no-install-recommends $missing
+# Charts draw with plotly.js from the npm registry (not a Debian package).
+exec "$(dirname "$0")/fetch-plotly.sh"

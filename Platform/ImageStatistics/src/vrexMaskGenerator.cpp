@@ -1,0 +1,7 @@
+#include "vrexMaskGenerator.h"
+
+namespace vrex
+{
+MaskGenerator::MaskGenerator() = default;
+MaskGenerator::~MaskGenerator() = default;
+} // namespace vrex
