@@ -16,7 +16,9 @@ namespace vrex
 //                   capped at the failed value;
 //   d <= 0          the failed value (1e15; for w = 0 also at d = 0 exactly
 //                   the penalty is 0, the barrier itself is allowed).
-// Width 0 makes a hard barrier. A non-finite value counts as beyond.
+// Width 0 makes a hard barrier. A non-finite value counts as beyond. A
+// constraint without parameters (its list emptied through GetConstraint or
+// SetConstraint) has penalty 0: it constrains nothing.
 class VREXMODELFIT_EXPORT SimpleBarrierConstraintChecker : public ConstraintCheckerBase
 {
 public:

@@ -106,6 +106,10 @@ void SimpleBarrierConstraintChecker::SetFailedConstraintValue(PenaltyValueType v
 SimpleBarrierConstraintChecker::PenaltyValueType SimpleBarrierConstraintChecker::CalcPenalty(
   const ParametersType& parameters, const Constraint& constraint) const
 {
+  // A constraint without parameters constrains nothing; comparing the empty sum with its barrier
+  // would fail every parameter set.
+  if (constraint.parameters.empty())
+    return 0.0;
   double value = 0.0;
   for (const auto index : constraint.parameters)
   {

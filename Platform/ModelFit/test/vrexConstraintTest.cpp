@@ -70,6 +70,20 @@ TEST(SimpleBarrierConstraintChecker, PenaltyTable)
     EXPECT_GT(penalty, previous);
     previous = penalty;
   }
+  // A constraint whose parameter list was emptied afterwards (the constraint editor can do that)
+  // constrains nothing, whatever side its barrier is on.
+  for (const bool upper : { false, true })
+  {
+    auto emptied = Checker::New();
+    if (upper)
+      emptied->SetUpperBarrier(0, -2.0, 0.5);
+    else
+      emptied->SetLowerBarrier(0, 2.0, 0.5);
+    auto constraint = emptied->GetConstraint(0);
+    constraint.parameters.clear();
+    emptied->SetConstraint(0, constraint);
+    EXPECT_EQ(emptied->GetPenalties(MakeArray({ 0.0 }))[0], 0.0) << (upper ? "upper" : "lower");
+  }
 }
 
 TEST(SimpleBarrierConstraintChecker, EditingAndClone)
