@@ -72,7 +72,8 @@ class SimpleBarrierConstraintChecker;
 //      lowers the squared error (the constrained minimum was not reached),
 //    104 with barriers: no parameters satisfy them (contradicting barriers,
 //      a barrier on a parameter the model does not have, a non-finite
-//      barrier or width).
+//      barrier or width); a constraint without parameters constrains
+//      nothing.
 class VREXMODELFIT_EXPORT LevenbergMarquardtModelFitFunctor : public ModelFitFunctorBase
 {
 public:

@@ -158,13 +158,7 @@ BarrierRegion MakeBarrierRegion(const SimpleBarrierConstraintChecker& checker, u
       coefficient *= sign;
     inequality.b = sign * limit;
     if (constraint.parameters.empty())
-    {
-      // A constant: it holds everywhere or nowhere.
-      const double distance = constraint.upperBarrier ? constraint.barrier : -constraint.barrier;
-      if (soft ? !(distance > 0.0) : !(distance >= constraint.width))
-        result.empty = true;
-      continue;
-    }
+      continue; // constrains nothing, as the checker's penalty says
     if (constraint.parameters.size() == 1)
     {
       inequality.single = static_cast<int>(constraint.parameters[0]);
@@ -186,6 +180,8 @@ bool BarriersAllow(const SimpleBarrierConstraintChecker& checker, const detail::
   for (unsigned int i = 0; i < checker.GetNumberOfConstraints(); ++i)
   {
     const auto& constraint = checker.GetConstraint(i);
+    if (constraint.parameters.empty())
+      continue;
     double value = 0.0;
     for (const auto index : constraint.parameters)
     {

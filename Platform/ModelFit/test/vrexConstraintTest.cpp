@@ -400,13 +400,13 @@ TEST(SimpleBarrierConstraintChecker, StartsOutsideAreMovedInsideOrFailWithTheirO
       MakeArray({ 5.0, 2.5 }), Functor::StopConditionNoAllowedParameters },
     { "barrier on a missing parameter", [](Checker* c) { c->SetLowerBarrier(4, 0.0); }, MakeArray({ 5.0, 2.5 }),
       Functor::StopConditionNoAllowedParameters },
-    { "empty sum >= 1", [](Checker* c) {
+    { "an emptied constraint constrains nothing", [](Checker* c) {
         Checker::Constraint constraint;
         constraint.barrier = 1.0;
         c->SetLowerBarrier(0, -100.0);
         c->SetConstraint(0, constraint);
       },
-      MakeArray({ 5.0, 2.5 }), Functor::StopConditionNoAllowedParameters },
+      MakeArray({ 5.0, 2.5 }), 0 },
   };
   for (const auto& entry : cases)
   {
