@@ -10,6 +10,7 @@
 #include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+#include "org_vrex_GenericDataFittingView_Activator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -131,6 +132,29 @@ const FrameRow Rows[] = {
                 "Coregis Registration Evaluator", "QvrexCoregisRegistrationEvaluator", "resources/evaluator.svg",
                 "The Coregis Registration Evaluation View", "org_vrex_gui_qt_coregis_evaluator_Activator",
                 &org_vrex_gui_qt_coregis_evaluator_Activator::GetContext),
+  { "org_vrex_gui_qt_fit_genericfitting",
+    "org.vrex.gui.qt.fit.genericfitting",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.genericfitting" },
+      { "Plugin-Name", "Modelfit Generic Data Fitting" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.fit.genericfitting" },
+            { "name", "Modelfit Generic Data Fitting" },
+            { "class", "GenericDataFittingView" },
+            { "category", "Fitting" },
+            { "icon", "resources/icon.svg" } } } } },
+    { { "GenericDataFittingView", "QvrexAbstractView" } },
+    "org_vrex_GenericDataFittingView_Activator",
+    "org_vrex_GenericDataFittingView_Activator",
+    "org_vrex_gui_qt_fit_genericfitting",
+    "The Generic Data Fitting View",
+    "org_vrex_views_fit_genericfitting.html",
+    { "org.vrex.gui.qt.fit.genericfitting/resources/icon.svg" },
+    &org_vrex_GenericDataFittingView_Activator::GetContext },
   // plugin.xml as a file, a hand-written activator in a namespace, an extra
   // resource prefix, and no manual (an empty help collection).
   { "org_vrex_test_frame",
