@@ -2,6 +2,7 @@
 
 #include <QvrexInitialValuesManagerWidget.h>
 #include <QvrexSimpleBarrierManagerWidget.h>
+#include <QvrexSingleNodeSelectionWidget.h>
 
 #include <vrexGenericParamModel.h>
 #include <vrexGenericParamModelFactory.h>
@@ -12,11 +13,18 @@
 #include <vrexModelFitResultHelper.h>
 #include <vrexNormalizedSumOfSquaredDifferencesFitCostFunction.h>
 
+#include <vrexExtractTimeGrid.h>
+#include <vrexMultiLabelPredicateHelper.h>
+#include <vrexPixelBasedParameterFitImageGenerator.h>
+#include <vrexROIBasedParameterFitImageGenerator.h>
+
 #include <vrexImageTimeSelector.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -25,6 +33,123 @@
 
 namespace vrex::fitview
 {
+  void SetUpInputSelectors(QvrexSingleNodeSelectionWidget* timeSeries,
+                           const vrex::NodePredicateBase* timeSeriesPredicate,
+                           QvrexSingleNodeSelectionWidget* mask,
+                           const vrex::NodePredicateBase* maskPredicate,
+                           vrex::DataStorage* storage)
+  {
+    timeSeries->SetNodePredicate(timeSeriesPredicate);
+    timeSeries->SetDataStorage(storage);
+    timeSeries->SetSelectionIsOptional(false);
+    timeSeries->SetInvalidInfo(QCoreApplication::translate("FittingView", "Please select time series."));
+    timeSeries->SetAutoSelectNewNodes(true);
+    mask->SetNodePredicate(maskPredicate);
+    mask->SetDataStorage(storage);
+    mask->SetSelectionIsOptional(true);
+    mask->SetEmptyInfo(QCoreApplication::translate("FittingView", "Please select (optional) mask."));
+  }
+
+  void SetUpFitConfiguration(QObject* view,
+                             QAbstractButton* manualStartValues,
+                             QvrexInitialValuesManagerWidget* initialValues,
+                             QAbstractButton* useConstraints,
+                             QvrexSimpleBarrierManagerWidget* constraints,
+                             vrex::DataStorage* storage)
+  {
+    useConstraints->setEnabled(false);
+    constraints->setEnabled(false);
+    initialValues->setEnabled(false);
+    initialValues->setDataStorage(storage);
+    QObject::connect(manualStartValues, SIGNAL(toggled(bool)), view, SLOT(UpdateGUIControls()));
+    QObject::connect(initialValues, SIGNAL(initialValuesChanged()), view, SLOT(UpdateGUIControls()));
+    QObject::connect(useConstraints, SIGNAL(toggled(bool)), view, SLOT(UpdateGUIControls()));
+    QObject::connect(manualStartValues, SIGNAL(toggled(bool)), initialValues, SLOT(setEnabled(bool)));
+    QObject::connect(useConstraints, SIGNAL(toggled(bool)), constraints, SLOT(setEnabled(bool)));
+    QObject::connect(useConstraints, SIGNAL(toggled(bool)), constraints, SLOT(setVisible(bool)));
+  }
+
+  void TakeTimeSeries(const QvrexSingleNodeSelectionWidget* timeSeries,
+                      QvrexSingleNodeSelectionWidget* mask,
+                      QvrexInitialValuesManagerWidget* initialValues,
+                      vrex::DataNode::Pointer& node,
+                      vrex::Image::Pointer& image)
+  {
+    node = timeSeries->GetSelectedNode();
+    image = node.IsNotNull() ? dynamic_cast<vrex::Image*>(node->GetData()) : nullptr;
+    if (image.IsNotNull())
+    {
+      auto geometry = image->GetTimeGeometry()->GetGeometryForTimeStep(0);
+      initialValues->setReferenceImageGeometry(geometry);
+      mask->SetNodePredicate(vrex::GetMultiLabelSegmentationPredicate(geometry));
+      return;
+    }
+    initialValues->setReferenceImageGeometry(nullptr);
+    if (node.IsNotNull())
+      mask->SetNodePredicate(vrex::GetMultiLabelSegmentationPredicate());
+  }
+
+  namespace
+  {
+    void ShowWarning(const QString& text, const QString& informative)
+    {
+      QMessageBox box;
+      box.setIcon(QMessageBox::Warning);
+      box.setText(text);
+      box.setInformativeText(informative);
+      box.setStandardButtons(QMessageBox::Ok);
+      box.setDefaultButton(QMessageBox::Ok);
+      box.exec();
+    }
+  } // namespace
+
+  void ShowStaticParametersWarning()
+  {
+    ShowWarning("Static parameters for model are not set!",
+                "Some static parameters, that are needed for calculation are not set and equal to zero. Modeling "
+                "not possible");
+  }
+
+  void ShowFittingError()
+  {
+    ShowWarning("Fitting error!", "Could not establish fitting job. Error when setting ab generator, model "
+                                  "parameterizer or session info.");
+  }
+
+  std::string SetUpPixelBasedGenerator(vrex::ParameterFitImageGeneratorBase* generator,
+                                       vrex::ModelParameterizerBase* parameterizer,
+                                       const vrex::Image* mask,
+                                       const vrex::Image* dynamicImage,
+                                       const vrex::ModelFitFunctorBase* functor)
+  {
+    auto* pixelBased = dynamic_cast<vrex::PixelBasedParameterFitImageGenerator*>(generator);
+    pixelBased->SetModelParameterizer(parameterizer);
+    std::string roiUID;
+    if (mask != nullptr)
+    {
+      pixelBased->SetMask(mask);
+      roiUID = mask->GetUID();
+    }
+    pixelBased->SetDynamicImage(dynamicImage);
+    pixelBased->SetFitFunctor(functor);
+    return roiUID;
+  }
+
+  void SetUpRoiBasedGenerator(vrex::ParameterFitImageGeneratorBase* generator,
+                              vrex::ModelParameterizerBase* parameterizer,
+                              const vrex::Image* mask,
+                              const vrex::ModelFitFunctorBase* functor,
+                              const itk::Array<double>& signal,
+                              const vrex::Image* dynamicImage)
+  {
+    auto* roiBased = dynamic_cast<vrex::ROIBasedParameterFitImageGenerator*>(generator);
+    roiBased->SetModelParameterizer(parameterizer);
+    roiBased->SetMask(mask);
+    roiBased->SetFitFunctor(functor);
+    roiBased->SetSignal(signal);
+    roiBased->SetTimeGrid(vrex::ExtractTimeGrid(dynamicImage));
+  }
+
   QString RedBold(const QString& text)
   {
     return "<font color='red'><b>" + text + "</b></font>";

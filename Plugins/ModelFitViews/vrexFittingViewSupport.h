@@ -19,6 +19,7 @@
 #include <vrexModelFitInfo.h>
 #include <vrexModelParameterizerBase.h>
 #include <vrexModelTraitsInterface.h>
+#include <vrexNodePredicateBase.h>
 #include <vrexParameterFitImageGeneratorBase.h>
 #include <vrexSimpleBarrierConstraintChecker.h>
 
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QObject;
@@ -37,11 +39,69 @@ class QRadioButton;
 class QTextEdit;
 class QvrexInitialValuesManagerWidget;
 class QvrexSimpleBarrierManagerWidget;
+class QvrexSingleNodeSelectionWidget;
 
 namespace vrex::fitview
 {
   /** Writes one log record of the view: level, the view's function and the text. */
   using LogFunction = std::function<void(vrex::LogLevel level, const char* function, const std::string& text)>;
+
+  /**
+   * The two selectors at the top of a fitting view: the time series (not
+   * optional, new nodes selected automatically, "Please select time
+   * series.") and the optional mask ("Please select (optional) mask."), both
+   * on the storage.
+   */
+  void SetUpInputSelectors(QvrexSingleNodeSelectionWidget* timeSeries,
+                           const vrex::NodePredicateBase* timeSeriesPredicate,
+                           QvrexSingleNodeSelectionWidget* mask,
+                           const vrex::NodePredicateBase* maskPredicate,
+                           vrex::DataStorage* storage);
+
+  /**
+   * The start-value and constraint editors of a view: disabled until their
+   * boxes are checked (the constraint editor shown and enabled exactly while
+   * its box is checked, once the box was used), the start-value editor on the
+   * storage; the boxes and the editor's changes call the view's
+   * UpdateGUIControls() slot.
+   */
+  void SetUpFitConfiguration(QObject* view,
+                             QAbstractButton* manualStartValues,
+                             QvrexInitialValuesManagerWidget* initialValues,
+                             QAbstractButton* useConstraints,
+                             QvrexSimpleBarrierManagerWidget* constraints,
+                             vrex::DataStorage* storage);
+
+  /**
+   * Takes the time-series selector's node: its image (null for other data),
+   * the reference geometry of the start-value editor (time step 0; none
+   * without image) and the mask selector's filter, segmentations on that
+   * geometry (without image: any segmentation; without node: unchanged).
+   */
+  void TakeTimeSeries(const QvrexSingleNodeSelectionWidget* timeSeries,
+                      QvrexSingleNodeSelectionWidget* mask,
+                      QvrexInitialValuesManagerWidget* initialValues,
+                      vrex::DataNode::Pointer& node,
+                      vrex::Image::Pointer& image);
+
+  /** The warning box of a start while the settings are incomplete. */
+  void ShowStaticParametersWarning();
+  /** The warning box of a set-up that made no generator or fit information. */
+  void ShowFittingError();
+
+  /** Gives a pixel-based generator its parts; answers the ROI UID (the mask's UID, empty without mask). */
+  std::string SetUpPixelBasedGenerator(vrex::ParameterFitImageGeneratorBase* generator,
+                                       vrex::ModelParameterizerBase* parameterizer,
+                                       const vrex::Image* mask,
+                                       const vrex::Image* dynamicImage,
+                                       const vrex::ModelFitFunctorBase* functor);
+  /** Gives a ROI-based generator its parts in the views' order, the time grid from dynamicImage. */
+  void SetUpRoiBasedGenerator(vrex::ParameterFitImageGeneratorBase* generator,
+                              vrex::ModelParameterizerBase* parameterizer,
+                              const vrex::Image* mask,
+                              const vrex::ModelFitFunctorBase* functor,
+                              const itk::Array<double>& signal,
+                              const vrex::Image* dynamicImage);
 
   /** The text of an info-box line in bold red. */
   QString RedBold(const QString& text);

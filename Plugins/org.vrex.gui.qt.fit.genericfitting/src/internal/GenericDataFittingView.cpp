@@ -9,7 +9,6 @@
 #include <vrexExponentialDecayModelParameterizer.h>
 #include <vrexExponentialSaturationModelFactory.h>
 #include <vrexExponentialSaturationModelParameterizer.h>
-#include <vrexExtractTimeGrid.h>
 #include <vrexGenericParamModelFactory.h>
 #include <vrexGenericParamModelParameterizer.h>
 #include <vrexLinearModelFactory.h>
@@ -28,8 +27,6 @@
 #include <vrexNodePredicateDataType.h>
 #include <vrexNodePredicateFunction.h>
 #include <vrexNodePredicateNot.h>
-
-#include <QMessageBox>
 
 #include <exception>
 
@@ -83,16 +80,8 @@ void GenericDataFittingView::CreateQtPartControl(QWidget* parent)
   InitModelComboBox();
   m_Controls.labelMaskInfo->hide();
 
-  m_Controls.timeSeriesNodeSelector->SetNodePredicate(m_TimeSeriesPredicate);
-  m_Controls.timeSeriesNodeSelector->SetDataStorage(GetDataStorage());
-  m_Controls.timeSeriesNodeSelector->SetSelectionIsOptional(false);
-  m_Controls.timeSeriesNodeSelector->SetInvalidInfo(tr("Please select time series."));
-  m_Controls.timeSeriesNodeSelector->SetAutoSelectNewNodes(true);
-
-  m_Controls.maskNodeSelector->SetNodePredicate(vrex::GetMultiLabelSegmentationPredicate());
-  m_Controls.maskNodeSelector->SetDataStorage(GetDataStorage());
-  m_Controls.maskNodeSelector->SetSelectionIsOptional(true);
-  m_Controls.maskNodeSelector->SetEmptyInfo(tr("Please select (optional) mask."));
+  fitview::SetUpInputSelectors(m_Controls.timeSeriesNodeSelector, m_TimeSeriesPredicate, m_Controls.maskNodeSelector,
+                               vrex::GetMultiLabelSegmentationPredicate(), GetDataStorage());
 
   connect(m_Controls.btnModelling, SIGNAL(clicked()), this, SLOT(OnModellingButtonClicked()));
   connect(m_Controls.comboModel, SIGNAL(currentIndexChanged(int)), this, SLOT(OnModellSet(int)));
@@ -110,20 +99,8 @@ void GenericDataFittingView::CreateQtPartControl(QWidget* parent)
   connect(m_Controls.checkMaskInfo, SIGNAL(toggled(bool)), m_Controls.labelMaskInfo, SLOT(setVisible(bool)));
 
   m_Controls.groupBox_FitConfiguration->hide();
-  m_Controls.checkBox_Constraints->setEnabled(false);
-  m_Controls.constraintManager->setEnabled(false);
-  m_Controls.initialValuesManager->setEnabled(false);
-  m_Controls.initialValuesManager->setDataStorage(GetDataStorage());
-
-  connect(m_Controls.radioButton_StartParameters, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
-  connect(m_Controls.initialValuesManager, SIGNAL(initialValuesChanged()), this, SLOT(UpdateGUIControls()));
-  connect(m_Controls.checkBox_Constraints, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
-  connect(m_Controls.radioButton_StartParameters, SIGNAL(toggled(bool)), m_Controls.initialValuesManager,
-          SLOT(setEnabled(bool)));
-  connect(m_Controls.checkBox_Constraints, SIGNAL(toggled(bool)), m_Controls.constraintManager,
-          SLOT(setEnabled(bool)));
-  connect(m_Controls.checkBox_Constraints, SIGNAL(toggled(bool)), m_Controls.constraintManager,
-          SLOT(setVisible(bool)));
+  fitview::SetUpFitConfiguration(this, m_Controls.radioButton_StartParameters, m_Controls.initialValuesManager,
+                                 m_Controls.checkBox_Constraints, m_Controls.constraintManager, GetDataStorage());
 
   UpdateGUIControls();
 }
@@ -135,27 +112,8 @@ void GenericDataFittingView::InitModelComboBox() const
 
 void GenericDataFittingView::OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
 {
-  m_TimeSeriesNode = m_Controls.timeSeriesNodeSelector->GetSelectedNode();
-  m_TimeSeriesImage = nullptr;
-  if (m_TimeSeriesNode.IsNull())
-  {
-    m_Controls.initialValuesManager->setReferenceImageGeometry(nullptr);
-  }
-  else
-  {
-    m_TimeSeriesImage = dynamic_cast<vrex::Image*>(m_TimeSeriesNode->GetData());
-    if (m_TimeSeriesImage.IsNotNull())
-    {
-      auto geometry = m_TimeSeriesImage->GetTimeGeometry()->GetGeometryForTimeStep(0);
-      m_Controls.initialValuesManager->setReferenceImageGeometry(geometry);
-      m_Controls.maskNodeSelector->SetNodePredicate(vrex::GetMultiLabelSegmentationPredicate(geometry));
-    }
-    else
-    {
-      m_Controls.initialValuesManager->setReferenceImageGeometry(nullptr);
-      m_Controls.maskNodeSelector->SetNodePredicate(vrex::GetMultiLabelSegmentationPredicate());
-    }
-  }
+  fitview::TakeTimeSeries(m_Controls.timeSeriesNodeSelector, m_Controls.maskNodeSelector,
+                          m_Controls.initialValuesManager, m_TimeSeriesNode, m_TimeSeriesImage);
   UpdateGUIControls();
 }
 
@@ -244,14 +202,7 @@ void GenericDataFittingView::OnModellingButtonClicked()
 {
   if (m_SelectedFactory.IsNull() || !CheckModelSettings())
   {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText("Static parameters for model are not set!");
-    box.setInformativeText(
-      "Some static parameters, that are needed for calculation are not set and equal to zero. Modeling not possible");
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    fitview::ShowStaticParametersWarning();
     return;
   }
 
@@ -315,14 +266,7 @@ void GenericDataFittingView::OnModellingButtonClicked()
     }
     else
     {
-      QMessageBox box;
-      box.setIcon(QMessageBox::Warning);
-      box.setText("Fitting error!");
-      box.setInformativeText("Could not establish fitting job. Error when setting ab generator, model parameterizer "
-                             "or session info.");
-      box.setStandardButtons(QMessageBox::Ok);
-      box.setDefaultButton(QMessageBox::Ok);
-      box.exec();
+      fitview::ShowFittingError();
     }
   }
   catch (const std::exception& e)
@@ -344,15 +288,8 @@ void GenericDataFittingView::SetUpPixelBasedFit(vrex::modelFit::ModelFitInfo::Po
     generic->SetNumberOfParameters(m_Controls.nrOfParams->value());
   ConfigureInitialParametersOfParameterizer(parameterizer);
   const auto functor = CreateDefaultFitFunctor(parameterizer);
-  fitGenerator->SetModelParameterizer(parameterizer);
-  std::string roiUID;
-  if (m_MaskImage.IsNotNull())
-  {
-    fitGenerator->SetMask(m_MaskImage);
-    roiUID = m_MaskImage->GetUID();
-  }
-  fitGenerator->SetDynamicImage(m_TimeSeriesImage);
-  fitGenerator->SetFitFunctor(functor);
+  const std::string roiUID =
+    fitview::SetUpPixelBasedGenerator(fitGenerator, parameterizer, m_MaskImage, m_TimeSeriesImage, functor);
   generator = fitGenerator.GetPointer();
   fitInfo = vrex::modelFit::CreateFitInfoFromModelParameterizer(
     parameterizer, m_TimeSeriesNode->GetData(), vrex::ModelFitConstants::FIT_TYPE_VALUE_PIXELBASED(), GetFitName(),
@@ -370,11 +307,7 @@ void GenericDataFittingView::SetUpRoiBasedFit(vrex::modelFit::ModelFitInfo::Poin
   ConfigureInitialParametersOfParameterizer(parameterizer);
   const auto signal = fitview::RegionMean(m_TimeSeriesImage, m_MaskImage);
   const auto functor = CreateDefaultFitFunctor(parameterizer);
-  fitGenerator->SetModelParameterizer(parameterizer);
-  fitGenerator->SetMask(m_MaskImage);
-  fitGenerator->SetFitFunctor(functor);
-  fitGenerator->SetSignal(signal);
-  fitGenerator->SetTimeGrid(vrex::ExtractTimeGrid(m_TimeSeriesImage));
+  fitview::SetUpRoiBasedGenerator(fitGenerator, parameterizer, m_MaskImage, functor, signal, m_TimeSeriesImage);
   generator = fitGenerator.GetPointer();
   fitInfo = vrex::modelFit::CreateFitInfoFromModelParameterizer(parameterizer, m_TimeSeriesNode->GetData(),
                                                                 vrex::ModelFitConstants::FIT_TYPE_VALUE_ROIBASED(),
