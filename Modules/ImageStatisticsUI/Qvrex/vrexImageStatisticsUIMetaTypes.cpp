@@ -12,8 +12,10 @@ struct DataGenerationMetaTypeRegistration
 {
   DataGenerationMetaTypeRegistration()
   {
-    qRegisterMetaType<QvrexDataGenerationJobBase::ResultMapType>("QvrexDataGenerationJobBase::ResultMapType");
-    qRegisterMetaType<QvrexDataGeneratorBase::JobResultMapType>("JobResultMapType");
+    // The generator's slot spells the job's result map by its own alias.
+    const int resultMap =
+      qRegisterMetaType<QvrexDataGenerationJobBase::ResultMapType>("QvrexDataGenerationJobBase::ResultMapType");
+    QMetaType::registerTypedef("JobResultMapType", resultMap);
     qRegisterMetaType<const QvrexDataGenerationJobBase*>("const QvrexDataGenerationJobBase*");
     qRegisterMetaType<vrex::DataStorage::SetOfObjects::ConstPointer>("vrex::DataStorage::SetOfObjects::ConstPointer");
     qRegisterMetaType<const vrex::DataNode*>("const vrex::DataNode*");

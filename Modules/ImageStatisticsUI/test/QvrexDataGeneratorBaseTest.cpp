@@ -214,6 +214,27 @@ std::string StatusOf(const DataNode* node)
   return status;
 }
 
+// The node sets of NewDataAvailable, in order (the type is known to Qt by
+// name only, so a spy's QVariant cannot hand it out).
+class StoredBatches
+{
+public:
+  explicit StoredBatches(const QvrexDataGeneratorBase* generator)
+    : m_Spy(generator, &QvrexDataGeneratorBase::NewDataAvailable)
+  {
+    QObject::connect(generator, &QvrexDataGeneratorBase::NewDataAvailable, &m_Context,
+                     [this](DataStorage::SetOfObjects::ConstPointer nodes) { m_Batches.push_back(nodes); });
+  }
+  bool wait() { return !m_Batches.empty() || m_Spy.wait(20000); }
+  const DataStorage::SetOfObjects* front() const { return m_Batches.empty() ? nullptr : m_Batches.front().GetPointer(); }
+  std::size_t size() const { return m_Batches.size(); }
+
+private:
+  QObject m_Context;
+  QSignalSpy m_Spy;
+  std::vector<DataStorage::SetOfObjects::ConstPointer> m_Batches;
+};
+
 class DataGeneratorBaseTest : public ::testing::Test
 {
 protected:
@@ -249,13 +270,13 @@ TEST(DataGenerationMetaTypes, TheLibraryRegistersTheQueuedTypesUnderTheirSpellin
 TEST_F(DataGeneratorBaseTest, AResultCrossesTheBlockingQueuedConnectionAndIsStored)
 {
   generator->SetPairs({ { image, nullptr } });
-  QSignalSpy stored(generator.get(), &QvrexDataGeneratorBase::NewDataAvailable);
+  StoredBatches stored(generator.get());
   QSignalSpy finished(generator.get(), &QvrexDataGeneratorBase::GenerationFinished);
   EXPECT_FALSE(generator->Generate());
   EXPECT_TRUE(generator->IsGenerating());
   ASSERT_TRUE(finished.wait(20000));
-  ASSERT_EQ(stored.size(), 1);
-  const auto nodes = stored.front().front().value<DataStorage::SetOfObjects::ConstPointer>();
+  ASSERT_EQ(stored.size(), 1u);
+  const auto* nodes = stored.front();
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->Size(), 1u);
   EXPECT_EQ(nodes->GetElement(0)->GetName(), "result image");
@@ -286,9 +307,9 @@ TEST_F(DataGeneratorBaseTest, EmptyAndFilteredListsCountAsValid)
   EXPECT_EQ(finished.size(), 1);
   EXPECT_FALSE(generator->IsGenerating());
 
-  QSignalSpy stored(generator.get(), &QvrexDataGeneratorBase::NewDataAvailable);
+  StoredBatches stored(generator.get());
   generator->gate->Open();
-  ASSERT_TRUE(stored.wait(20000));
+  ASSERT_TRUE(stored.wait());
   QCoreApplication::processEvents();
   EXPECT_EQ(finished.size(), 1) << "the recheck after the late result owed nothing";
 }
@@ -297,7 +318,7 @@ TEST_F(DataGeneratorBaseTest, GenerateInsideAPassReturnsFalseAndCausesOneMorePas
 {
   generator->SetPairs({ { image, nullptr } });
   std::vector<bool> answers;
-  connect(generator.get(), &QvrexDataGeneratorBase::DataGenerationStarted, generator.get(),
+  QObject::connect(generator.get(), &QvrexDataGeneratorBase::DataGenerationStarted, generator.get(),
           [this, &answers](const DataNode* startedImage, const DataNode* startedRoi, const QvrexDataGenerationJobBase* job)
           {
             EXPECT_EQ(startedImage, image.GetPointer());
@@ -338,10 +359,10 @@ TEST_F(DataGeneratorBaseTest, StoringStartsNoPassAndOnlyANonEmptyBatchRechecks)
     generator->relevant = true;
     generator->relevanceTests = 0;
 
-    QSignalSpy stored(generator.get(), &QvrexDataGeneratorBase::NewDataAvailable);
+    StoredBatches stored(generator.get());
     generator->gate->Open();
-    ASSERT_TRUE(stored.wait(20000));
-    const auto nodes = stored.front().front().value<DataStorage::SetOfObjects::ConstPointer>();
+    ASSERT_TRUE(stored.wait());
+    const auto* nodes = stored.front();
     ASSERT_TRUE(nodes);
     EXPECT_EQ(nodes->Size(), outcome == Outcome::Results ? 1u : 0u);
     EXPECT_EQ(generator->relevanceTests, 0);
@@ -361,11 +382,11 @@ TEST_F(DataGeneratorBaseTest, NewDataAvailableComesAlsoWhenTheStorageWasDeleted)
   storage = nullptr;
   EXPECT_FALSE(generator->GetDataStorage());
 
-  QSignalSpy stored(generator.get(), &QvrexDataGeneratorBase::NewDataAvailable);
+  StoredBatches stored(generator.get());
   QSignalSpy finished(generator.get(), &QvrexDataGeneratorBase::GenerationFinished);
   generator->gate->Open();
-  ASSERT_TRUE(stored.wait(20000));
-  const auto nodes = stored.front().front().value<DataStorage::SetOfObjects::ConstPointer>();
+  ASSERT_TRUE(stored.wait());
+  const auto* nodes = stored.front();
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->Size(), 1u) << "the unstored node";
   EXPECT_EQ(nodes->GetElement(0)->GetName(), "result image");
@@ -443,7 +464,7 @@ TEST_F(DataGeneratorBaseTest, AFailedJobIsReportedAndItsPlaceholderMarkedFailed)
     std::string seenMessage;
     bool seenRunning = false;
     bool seenSuccess = true;
-    const auto connection = connect(generator.get(), &QvrexDataGeneratorBase::JobError, generator.get(),
+    const auto connection = QObject::connect(generator.get(), &QvrexDataGeneratorBase::JobError, generator.get(),
                                     [&](QString, const QvrexDataGenerationJobBase* job)
                                     {
                                       // Direct: the job waits in its thread meanwhile.
@@ -456,7 +477,7 @@ TEST_F(DataGeneratorBaseTest, AFailedJobIsReportedAndItsPlaceholderMarkedFailed)
     QSignalSpy started(generator.get(), &QvrexDataGeneratorBase::DataGenerationStarted);
     EXPECT_FALSE(generator->Generate());
     ASSERT_TRUE(finished.wait(20000));
-    disconnect(connection);
+    QObject::disconnect(connection);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front().front().toString().toStdString(),
               std::string("Error while running computation. Error description: ") + c.description);
@@ -509,9 +530,9 @@ TEST_F(DataGeneratorBaseTest, ExceptionsOfSelfStartedPassesAreLogged)
   generator->gate = std::make_shared<Gate>();
   EXPECT_FALSE(generator->Generate());
   generator->throwFor = "image+roi";
-  QSignalSpy stored(generator.get(), &QvrexDataGeneratorBase::NewDataAvailable);
+  StoredBatches stored(generator.get());
   generator->gate->Open();
-  ASSERT_TRUE(stored.wait(20000));
+  ASSERT_TRUE(stored.wait());
   storage->ChangedNodeEvent.RemoveListener(after);
 
   std::vector<std::string> texts;

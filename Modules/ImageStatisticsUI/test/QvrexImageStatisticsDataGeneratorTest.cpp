@@ -18,6 +18,7 @@
 #include <vrexPlanarPolygon.h>
 #include <vrexPlaneGeometry.h>
 #include <vrexPointSet.h>
+#include <vrexProperties.h>
 #include <vrexStandaloneDataStorage.h>
 #include <vrexStatisticsToImageRelationRule.h>
 #include <vrexStatisticsToMaskRelationRule.h>
@@ -92,7 +93,8 @@ DataNode::Pointer NodeOf(const std::string& name, vrex::BaseData* data)
 std::set<std::string> NodeNames(const vrex::DataStorage* storage)
 {
   std::set<std::string> names;
-  for (const auto& node : *storage->GetAll())
+  const auto all = storage->GetAll();
+  for (const auto& node : *all)
     names.insert(node->GetName());
   return names;
 }
@@ -234,7 +236,7 @@ TEST_F(ImageStatisticsDataGeneratorTest, TheWholeCourseOnTheHeadUnderTheAtlas)
     });
   storage->AddNodeEvent.AddListener(onAdd);
   std::vector<std::string> startedStatus;
-  connect(generator.get(), &QvrexDataGeneratorBase::DataGenerationStarted, generator.get(),
+  QObject::connect(generator.get(), &QvrexDataGeneratorBase::DataGenerationStarted, generator.get(),
           [&](const DataNode* image, const DataNode* roi, const QvrexDataGenerationJobBase* job)
           {
             EXPECT_EQ(image, head.GetPointer());
