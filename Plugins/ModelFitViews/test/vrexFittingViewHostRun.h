@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -114,6 +115,33 @@ for w in dump['widgets']:
       colours.insert(it.Get()[0] << 16 | it.Get()[1] << 8 | it.Get()[2]);
     facts.dockShowsSomething = colours.size() >= 3;
     return facts;
+  }
+
+  /**
+   * Three copies of the Colin27 head fused into a 3D+t series "fused.nrrd"
+   * of the directory by the fusion program (steps at 0, 1, 2 and 3 s); empty
+   * when mricron-data is not installed, a test failure when the fusion fails.
+   */
+  inline std::string FuseHeadSeries(const std::string& fuseProgram, const std::string& directory)
+  {
+    const char* const head = "/usr/share/mricron/templates/ch2.nii.gz";
+    if (!std::filesystem::exists(head))
+      return {};
+    const std::string series = directory + "/fused.nrrd";
+    const auto fuse =
+      RunProgram(fuseProgram, { "-i", head, head, head, "-t", "0", "1000", "2000", "3000", "-o", series });
+    EXPECT_EQ(fuse.exitCode, 0) << fuse.out << fuse.err;
+    return series;
+  }
+
+  /** The idle view on the fused series: its name on the selector, no model, Start disabled, a dock with content. */
+  inline void ExpectIdleViewOnFusedSeries(const FittingViewHostFacts& facts)
+  {
+    EXPECT_EQ(facts.selector, "fused") << "the selector took the loaded series on its own";
+    EXPECT_EQ(facts.combo, "0 No model selected");
+    EXPECT_EQ(facts.start, "False Start Modelling");
+    EXPECT_TRUE(facts.dockInPicture);
+    EXPECT_TRUE(facts.dockShowsSomething) << "the dock's crop is not uniform";
   }
 } // namespace vrex::testing
 
