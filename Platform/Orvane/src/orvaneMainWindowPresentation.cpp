@@ -30,10 +30,12 @@ namespace orvane
     // made as low as a few lines, so docked views never make the main
     // window outgrow its screen.
     //
-    // Qt's own resizable scroll area gives the view its height for the
-    // dock's width where the view's layout has one; a tab widget counts
-    // only the pages with such a height there, so the widgets of the other
-    // pages (the run view's Start button) were squeezed to nothing.
+    // Qt's own resizable scroll area fits its widget only when it is itself
+    // resized or laid out again. A view's layout request goes to the
+    // viewport, which it ignores, and a view's widgets are shown (and laid
+    // out) from the event loop after its dock was: the view kept the
+    // dock's height, and the widgets on its pages (the run views' Start
+    // button) were squeezed to nothing.
     class PartScrollArea : public QScrollArea
     {
     public:
