@@ -10,6 +10,8 @@
 #include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+#include "org_vrex_ConcentrationCurveConverterView_Activator.h"
+#include "org_vrex_PerfusionCurveDescriptionParameterView_Activator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -69,6 +71,8 @@ struct FrameRow
   std::vector<QString> resources; // below ":/", besides the manifest, plugin.xml and the help file
   ctkPluginContext* (*getContext)();
   QStringList descriptions = {}; // the texts of plugin.xml's description elements
+  QStringList manualMentions = {}; // texts the manual page holds
+  const char* requiredTarget = nullptr; // a frame plug-in this one requires, installed first
 };
 
 void PrintTo(const FrameRow& row, std::ostream* os)
@@ -108,6 +112,46 @@ FrameRow ResultViewRow(const char* target, const char* symbolicName, const char*
            page,
            { QString(symbolicName) + "/" + icon },
            getContext };
+}
+
+// A perfusion view plug-in: category "Perfusion", version 1.0, the IID is
+// the target, the icon resources/icon.svg.
+FrameRow PerfusionViewRow(const char* target, const char* symbolicName, const char* pluginName, const char* requires,
+                          const char* viewId, const char* viewName, const char* viewClass, const char* manualTitle,
+                          const char* activatorClass, const char* metadataClassName,
+                          ctkPluginContext* (*getContext)(), QStringList manualMentions)
+{
+  FrameRow row{ target,
+                symbolicName,
+                { { "Plugin-SymbolicName", symbolicName },
+                  { "Plugin-Name", pluginName },
+                  { "Plugin-Version", "1.0" },
+                  { "Plugin-Vendor", Vendor },
+                  { "Plugin-ContactAddress", Contact },
+                  { "Require-Plugin", requires } },
+                { { "org.orvane.ui.views",
+                    "view",
+                    { { { "id", viewId },
+                        { "name", viewName },
+                        { "class", viewClass },
+                        { "category", "Perfusion" },
+                        { "icon", "resources/icon.svg" } } } } },
+                { { viewClass, "QvrexAbstractView" } },
+                activatorClass,
+                metadataClassName,
+                target,
+                manualTitle,
+                QString(viewId).replace('.', '_') + ".html",
+                { QString(symbolicName) + "/resources/icon.svg" },
+                getContext };
+  row.manualMentions = manualMentions;
+  return row;
+}
+
+FrameRow Requiring(FrameRow row, const char* requiredTarget)
+{
+  row.requiredTarget = requiredTarget;
+  return row;
 }
 
 const FrameRow Rows[] = {
@@ -198,6 +242,26 @@ const FrameRow Rows[] = {
     { "org.vrex.test.frame.generated/generated/resources/first.svg" },
     &vrex::frametest::GeneratedActivator::GetContext,
     { "Shows <nothing> but a label" } },
+  PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_concentration_mri",
+                   "org.vrex.gui.qt.pharmacokinetics.concentration.mri", "Concentration Curve Converter Plugin",
+                   "org.vrex.gui.qt.common", "org.vrex.views.pharmacokinetics.concentration.mri",
+                   "Concentration Curve Converter View", "ConcentrationCurveConverterView",
+                   "The DCE Concentration Curve Converter View", "org_vrex_ConcentrationCurveConverterView_Activator",
+                   "org_vrex_ConcentrationCurveConverterView_Activator",
+                   &org_vrex_ConcentrationCurveConverterView_Activator::GetContext,
+                   { "Absolute Signal Enhancement", "Relative Signal Enhancement", "Variable Flip Angle",
+                     "T2 weighted MRI", "(R1(t) &#8722; R1<sub>0</sub>)/r1", "ln(S(t)/S<sub>BL</sub>)" }),
+  Requiring(PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_curvedescriptor",
+                   "org.vrex.gui.qt.pharmacokinetics.curvedescriptor", "Perfusion Curve Description Parameter Plugin",
+                   "org.vrex.gui.qt.common,org.vrex.gui.qt.pharmacokinetics.concentration.mri",
+                   "org.vrex.views.pharmacokinetics.curvedescriptor", "Perfusion Curve Description Parameters View",
+                   "PerfusionCurveDescriptionParameterView", "The Perfusion Curve Description Parameters View",
+                   "vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator",
+                   "org_vrex_PerfusionCurveDescriptionParameterView_Activator",
+                   &vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator::GetContext,
+                   { "<b>AUC</b>", "<b>AUMC</b>", "<b>MRT</b>", "<b>Maximum</b>", "<b>TimeToPeak</b>",
+                     "AUMC/AUC" }),
+            "org_vrex_gui_qt_pharmacokinetics_concentration_mri"),
 };
 
 QString LibraryFile(const char* target)
@@ -255,6 +319,14 @@ public:
 class WorkbenchPluginFrameTest : public ::testing::TestWithParam<FrameRow>
 {
 protected:
+  // The plug-in a row requires, installed before the row's own.
+  void InstallRequired(Framework& loaded) const
+  {
+    if (GetParam().requiredTarget != nullptr)
+      ASSERT_TRUE(loaded.framework.installPlugin(LibraryFile(GetParam().requiredTarget)))
+        << loaded.framework.problems().join("\n").toStdString();
+  }
+
   void SetUp() override
   {
     file = LibraryFile(GetParam().target);
@@ -278,6 +350,7 @@ TEST_P(WorkbenchPluginFrameTest, ManifestAndPluginXmlDescribeThePluginAndItsCont
 {
   const FrameRow& row = GetParam();
   Framework loaded;
+  InstallRequired(loaded);
   const QSharedPointer<ctkPlugin> plugin = loaded.framework.installPlugin(file);
   ASSERT_TRUE(plugin) << loaded.framework.problems().join("\n").toStdString();
   EXPECT_EQ(plugin->getSymbolicName().toStdString(), row.symbolicName);
@@ -305,6 +378,7 @@ TEST_P(WorkbenchPluginFrameTest, ActivatorRegistersTheClassesAndKeepsTheContextW
 {
   const FrameRow& row = GetParam();
   Framework loaded;
+  InstallRequired(loaded);
   ASSERT_TRUE(loaded.framework.installPlugin(file)) << loaded.framework.problems().join("\n").toStdString();
   // Whatever an earlier case registered: only this start may register it now.
   for (const RegisteredClass& registered : row.classes)
@@ -366,6 +440,8 @@ TEST_P(WorkbenchPluginFrameTest, HelpCollectionHoldsTheManual)
     EXPECT_EQ(links.front().title.toStdString(), row.manualTitle);
     EXPECT_TRUE(engine.fileData(QUrl(base + "index.html")).contains(page.toUtf8())) << "the contents root links the page";
     EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(QByteArray("<title>") + row.manualTitle + "</title>"));
+    for (const QString& mention : row.manualMentions)
+      EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(mention.toUtf8())) << mention.toStdString();
   }
 
   // Filter attributes, keywords and the folder, from the help database itself.
