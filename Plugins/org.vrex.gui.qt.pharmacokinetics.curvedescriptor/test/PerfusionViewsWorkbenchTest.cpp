@@ -33,13 +33,13 @@ const char* const HeadPath = "/usr/share/mricron/templates/ch2.nii.gz";
 const QStringList ViewIds = { "org.vrex.views.pharmacokinetics.concentration.mri",
                               "org.vrex.views.pharmacokinetics.curvedescriptor" };
 
-struct Run
+struct WorkbenchRun
 {
   int exitCode = -1;
   QString output;
 };
 
-Run RunWorkbench(const QStringList& arguments)
+WorkbenchRun RunWorkbench(const QStringList& arguments)
 {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -48,7 +48,7 @@ Run RunWorkbench(const QStringList& arguments)
   process.setProcessChannelMode(QProcess::MergedChannels);
   const QString preferences = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/preferences.xml";
   process.start(VREX_WORKBENCH_PROGRAM, QStringList({ "--preferences", preferences }) + arguments);
-  Run run;
+  WorkbenchRun run;
   if (!process.waitForFinished(180000))
   {
     process.kill();
@@ -111,7 +111,7 @@ TEST(PerfusionViewsWorkbench, BothViewsOpenOnAFusedHeadSeries)
   const vrex::testing::ProgramRun fused = vrex::testing::RunProgram(FUSE_PROGRAM, fuse);
   ASSERT_EQ(fused.exitCode, 0) << fused.out << fused.err;
 
-  const Run list = RunWorkbench({ "--list-plugins" });
+  const WorkbenchRun list = RunWorkbench({ "--list-plugins" });
   ASSERT_EQ(list.exitCode, 0) << list.output.toStdString();
   for (const char* plugin :
        { "org.vrex.gui.qt.pharmacokinetics.concentration.mri", "org.vrex.gui.qt.pharmacokinetics.curvedescriptor" })
@@ -128,7 +128,7 @@ TEST(PerfusionViewsWorkbench, BothViewsOpenOnAFusedHeadSeries)
   for (const QString& view : ViewIds)
     arguments += { "--open-view", view };
   arguments += { "--dump-widgets", json, "--screenshot", png, "--quit-after", "20000" };
-  const Run run = RunWorkbench(arguments);
+  const WorkbenchRun run = RunWorkbench(arguments);
   ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
   vrex::testing::SaveScreenshot(QImage(png), "PerfusionViewsWorkbench");
 
