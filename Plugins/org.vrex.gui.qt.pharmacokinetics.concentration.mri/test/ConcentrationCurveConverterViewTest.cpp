@@ -144,15 +144,6 @@ protected:
 
   bool ConvertEnabled() const { return Get<QPushButton>("btnConvertToConcentration")->isEnabled(); }
 
-  // The children of the node.
-  std::vector<vrex::DataNode::Pointer> Children(const vrex::DataNode* node) const
-  {
-    std::vector<vrex::DataNode::Pointer> children;
-    const auto derivations = storage->GetDerivations(node);
-    for (const auto& child : *derivations)
-      children.push_back(child);
-    return children;
-  }
 
   // The single child "<name>_Concentration" of the node, visible.
   vrex::DataNode::Pointer ConcentrationChild(const vrex::DataNode* node) const

@@ -181,14 +181,6 @@ protected:
     harness.ProcessEvents();
   }
 
-  std::vector<vrex::DataNode::Pointer> Children(const vrex::DataNode* node) const
-  {
-    std::vector<vrex::DataNode::Pointer> children;
-    const auto derivations = storage->GetDerivations(node);
-    for (const auto& child : *derivations)
-      children.push_back(child);
-    return children;
-  }
 
   // Each map's voxels against the expected values, within 1e-9 relative.
   void ExpectMaps(const std::vector<vrex::DataNode::Pointer>& maps) const
