@@ -99,6 +99,8 @@ void QvrexVrexWorkbenchIntroPart::CreateQtPartControl(QWidget* parent)
 {
   if (m_Controls)
     return;
+  // The intro element names no title; the tab shows this one.
+  SetPartName(tr("Welcome"));
   // The form goes into the part's widget, whose layout the presentation may
   // already have set.
   auto* control = new QWidget(parent);

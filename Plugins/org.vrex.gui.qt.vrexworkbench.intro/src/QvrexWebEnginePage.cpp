@@ -56,8 +56,10 @@ void QvrexWebEnginePage::ShowPerspective(const QString& perspectiveId)
   const orvane::IWorkbench::Pointer workbench = window ? window->GetWorkbench() : orvane::IWorkbench::Pointer();
   if (!workbench)
     return;
-  // An id that names no perspective is the workbench's to report.
-  workbench->ShowPerspective(perspectiveId, window);
+  // An id that names no perspective is the workbench's to report; it
+  // changes nothing, so no editor comes to the front either.
+  if (!workbench->ShowPerspective(perspectiveId, window))
+    return;
 
   // The display editor of the active storage to the front, when one is open.
   QvrexVrexWorkbenchIntroPlugin* plugin = QvrexVrexWorkbenchIntroPlugin::GetDefault();

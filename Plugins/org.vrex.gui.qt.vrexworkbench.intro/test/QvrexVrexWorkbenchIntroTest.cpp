@@ -30,6 +30,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -43,8 +45,8 @@ namespace
 using vrex::testing::SpinUntil;
 
 const char* const Product = "org.vrex.gui.qt.extapplication.workbench";
-const QString EditorPerspective = vrex::WorkbenchSetUp::EditorPerspectiveId;
-const QString DefaultPerspective = vrex::WorkbenchSetUp::DefaultPerspectiveId;
+const std::string EditorPerspective = vrex::WorkbenchSetUp::EditorPerspectiveId;
+const std::string DefaultPerspective = vrex::WorkbenchSetUp::DefaultPerspectiveId;
 const QRgb Background = qRgb(0x20, 0x20, 0x21);
 const QRgb TipsBox = qRgb(0x3f, 0x3f, 0x46);
 const QRgb Text = qRgb(0xf1, 0xf1, 0xf1);
@@ -147,6 +149,7 @@ protected:
     options.preferencesFile = PreferencesFile();
     harness = std::make_unique<vrex::testing::WorkbenchHarness>(options);
     ASSERT_TRUE(harness->LoadPlugin(INTRO_PLUGIN_FILE)) << harness->Problems().join("\n").toStdString();
+    harness->GetWorkbench()->ShowPerspective(QString::fromStdString(DefaultPerspective), harness->GetWindow());
   }
 
   QString PreferencesFile() const { return directory.filePath("preferences.xml"); }
@@ -159,22 +162,23 @@ protected:
     EXPECT_NE(intro, nullptr) << harness->Problems().join("\n").toStdString();
     if (!intro)
       return nullptr;
-    EXPECT_NE(intro->GetWebView(), nullptr);
-    const bool tipsOn = IntroNode()->GetBool("show tips", true);
-    EXPECT_TRUE(SpinUntil(
-      [&] {
-        return RunScript(intro->GetWebPage(), "document.readyState").toString() == "complete" &&
-               (!tipsOn || ReadTips(intro->GetWebPage()).boxShown);
-      },
-      60000))
-      << "the page did not load";
+    if (!intro->GetWebView())
+    {
+      ADD_FAILURE() << "no web view";
+      return nullptr;
+    }
+    // The page loads in the web engine's process: not before the event loop runs.
+    QSignalSpy loaded(intro->GetWebView(), &QWebEngineView::loadFinished);
+    EXPECT_TRUE(loaded.wait(60000)) << "the page did not load";
+    if (IntroNode()->GetBool("show tips", true))
+      EXPECT_TRUE(SpinUntil([&] { return ReadTips(intro->GetWebPage()).boxShown; }, 30000)) << "no tips shown";
     return intro;
   }
 
-  QString Perspective() const
+  std::string Perspective() const
   {
     const auto perspective = harness->GetPage()->GetPerspective();
-    return perspective ? perspective->GetId() : QString();
+    return perspective ? perspective->GetId().toStdString() : std::string();
   }
 
   QTemporaryDir directory;
@@ -200,9 +204,9 @@ TEST_F(IntroTest, LinksOpenPerspectivesAndHttpsPagesAndNothingElse)
   };
 
   // No editor on the storage yet: the perspective is shown all the same.
-  EXPECT_FALSE(navigate("vrex://perspectives/" + EditorPerspective));
+  EXPECT_FALSE(navigate(QString::fromStdString("vrex://perspectives/" + EditorPerspective)));
   EXPECT_EQ(Perspective(), EditorPerspective);
-  harness->GetWorkbench()->ShowPerspective(DefaultPerspective, harness->GetWindow());
+  harness->GetWorkbench()->ShowPerspective(QString::fromStdString(DefaultPerspective), harness->GetWindow());
 
   // The storage's display editor behind another editor.
   vrex::testing::FakeRenderWindowPart* display = harness->OpenFakeRenderWindowPart();
@@ -216,17 +220,17 @@ TEST_F(IntroTest, LinksOpenPerspectivesAndHttpsPagesAndNothingElse)
   {
     QString url;
     bool accepted;
-    QString perspectiveAfter;
+    std::string perspectiveAfter;
     bool displayActive;
     QStringList toDesktop;
   } rows[] = {
     { "vrex://perspectives", false, DefaultPerspective, false, {} },
     { "vrex://perspectives/", false, DefaultPerspective, false, {} },
     { "vrex://perspectives/no.such.perspective", false, DefaultPerspective, false, {} },
-    { "vrex://other/" + EditorPerspective, false, DefaultPerspective, false, {} },
-    { "xvrexy://perspectives/" + EditorPerspective, false, DefaultPerspective, false, {} },
-    { "vrex://perspectives/" + EditorPerspective, false, EditorPerspective, true, {} },
-    { "vrex://perspectives/%20" + DefaultPerspective + "%20/", false, DefaultPerspective, true, {} },
+    { QString::fromStdString("vrex://other/" + EditorPerspective), false, DefaultPerspective, false, {} },
+    { QString::fromStdString("xvrexy://perspectives/" + EditorPerspective), false, DefaultPerspective, false, {} },
+    { QString::fromStdString("vrex://perspectives/" + EditorPerspective), false, EditorPerspective, true, {} },
+    { QString::fromStdString("vrex://perspectives/%20" + DefaultPerspective + "%20/"), false, DefaultPerspective, true, {} },
     { "https://coregis.invalid/manual", false, DefaultPerspective, true, { "https://coregis.invalid/manual" } },
     { "xhttps-foo:run", false, DefaultPerspective, true, {} },
     { "http://coregis.invalid/", false, DefaultPerspective, true, {} },
@@ -331,30 +335,37 @@ TEST_F(IntroTest, AClickedLinkSwitchesThePerspectiveAndThePageHasItsColours)
   ASSERT_NE(intro, nullptr);
   QWebEngineView* view = intro->GetWebView();
 
-  // The page as the screen shows it.
-  QImage shown;
-  std::map<QRgb, int> colours;
-  const auto share = [&](QRgb colour) { return double(CountOf(colours, colour)) / (shown.width() * shown.height()); };
-  EXPECT_TRUE(SpinUntil(
-    [&] {
-      shown = vrex::testing::GrabAsShown(view);
-      colours = Colours(shown, shown.rect());
-      return share(Background) > 0.4 && CountOf(colours, TipsBox) > 0;
-    },
-    60000));
-  vrex::testing::SaveScreenshot(shown, "welcome-page");
-  EXPECT_GT(share(Background), 0.4);
-  for (const auto& colour : colours)
-    EXPECT_LE(colour.second, CountOf(colours, Background)) << "the background is the most frequent colour";
-  EXPECT_GT(CountOf(colours, TipsBox), shown.width() * 40) << "the tips box";
-  EXPECT_GT(CountOf(colours, Text), 200) << "text";
+  // The page as the screen shows it, with either tip.
+  for (const auto& tip : { std::make_pair(0.0, "mouse navigation"), std::make_pair(0.9, "image contrast") })
+  {
+    RunScript(intro->GetWebPage(),
+              QString("Math.random = function () { return %1; }; showRandomTip()").arg(tip.first));
+    QImage shown;
+    std::map<QRgb, int> colours;
+    const auto share = [&](QRgb colour) { return double(CountOf(colours, colour)) / (shown.width() * shown.height()); };
+    QTest::qWait(200);
+    EXPECT_TRUE(SpinUntil(
+      [&] {
+        shown = vrex::testing::GrabAsShown(view);
+        colours = Colours(shown, shown.rect());
+        return share(Background) > 0.4 && CountOf(colours, TipsBox) > 0;
+      },
+      60000))
+      << tip.second;
+    vrex::testing::SaveScreenshot(shown, QString("welcome-page-%1").arg(tip.first));
+    EXPECT_GT(share(Background), 0.4) << tip.second;
+    for (const auto& colour : colours)
+      EXPECT_LE(colour.second, CountOf(colours, Background)) << "the background is the most frequent colour";
+    EXPECT_GT(CountOf(colours, TipsBox), shown.width() * 40) << "the tips box with " << tip.second;
+    EXPECT_GT(CountOf(colours, Text), 200) << "text with " << tip.second;
+  }
 
   // A link put on the page and clicked.
   RunScript(intro->GetWebPage(),
             QString("var a = document.createElement('a'); a.href = 'vrex://perspectives/%1'; a.textContent = 'Editor';"
                     "a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block;z-index:9';"
                     "document.body.appendChild(a); 'added'")
-              .arg(EditorPerspective));
+              .arg(QString::fromStdString(EditorPerspective)));
   ASSERT_EQ(Perspective(), DefaultPerspective);
   QWidget* surface = view->focusProxy() ? view->focusProxy() : view;
   QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
@@ -371,7 +382,7 @@ TEST_F(IntroTest, ShowIntroFollowsHowThePageWasClosed)
   EXPECT_EQ(stored(), "true") << "while the page is open";
 
   // Closed by hand, in the editor perspective: the perspective stays with its docks hidden.
-  harness->GetWorkbench()->ShowPerspective(EditorPerspective, harness->GetWindow());
+  harness->GetWorkbench()->ShowPerspective(QString::fromStdString(EditorPerspective), harness->GetWindow());
   ASSERT_TRUE(harness->Close(orvane::IWorkbenchPart::Pointer(intro)));
   harness->ProcessEvents();
   EXPECT_EQ(stored(), "false") << "closed by the user";
@@ -381,7 +392,7 @@ TEST_F(IntroTest, ShowIntroFollowsHowThePageWasClosed)
     EXPECT_FALSE(dock->isVisible()) << dock->objectName().toStdString();
 
   // Open when the workbench closes: back at the next start.
-  harness->GetWorkbench()->ShowPerspective(DefaultPerspective, harness->GetWindow());
+  harness->GetWorkbench()->ShowPerspective(QString::fromStdString(DefaultPerspective), harness->GetWindow());
   intro = ShowIntro();
   ASSERT_NE(intro, nullptr);
   QPointer<QWebEngineView> view = intro->GetWebView();
