@@ -35,6 +35,13 @@ function(crg_add_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${_main} ${T_LINKS})
+  # The shared precompiled header of its kind (cmake/CRGBuildSpeed.cmake).
+  target_compile_options(${T_NAME} PRIVATE ${CRG_TEST_COMPILE_OPTIONS})
+  if(T_QT)
+    set_target_properties(${T_NAME} PROPERTIES CRG_PCH_KIND qttest)
+  else()
+    set_target_properties(${T_NAME} PROPERTIES CRG_PCH_KIND test)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     CRG_TEST_SOURCE_DIR="${T_TEST_DIR}"
     CRG_TEST_DATA_DIR="${T_TEST_DIR}/data"
@@ -117,7 +124,9 @@ endfunction()
 # crg_add_test_folder(LINKS <targets...> [TIMEOUT <s>] [LABELS <l...>] [QT])
 # One GoogleTest executable per test/*.cpp of the calling folder (named after
 # the file), so a broken test file never takes its neighbours down; sources in
-# test/common/ are compiled into each of them. QT: the Qt test main.
+# test/common/ go into each of them: compiled once (an object library) when
+# every executable of the folder ends up with the same compile settings, else
+# compiled into each. QT: the Qt test main.
 function(crg_add_test_folder)
   if(NOT CRG_BUILD_TESTING)
     return()
@@ -125,6 +134,7 @@ function(crg_add_test_folder)
   cmake_parse_arguments(F "QT" "TIMEOUT" "LINKS;LABELS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp")
   file(GLOB _common CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test/common/*.cpp")
+  set(_names)
   foreach(_test IN LISTS _tests)
     get_filename_component(_name "${_test}" NAME_WE)
     set(_timeout_arg)
@@ -135,11 +145,102 @@ function(crg_add_test_folder)
     if(F_QT)
       set(_qt_arg QT)
     endif()
-    crg_add_gtest(NAME ${_name} SOURCES ${_test} ${_common} LINKS ${F_LINKS} ${_timeout_arg} ${_qt_arg}
+    crg_add_gtest(NAME ${_name} SOURCES ${_test} LINKS ${F_LINKS} ${_timeout_arg} ${_qt_arg}
                   LABELS ${F_LABELS} TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}/test")
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
       target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/test/common")
     endif()
+    list(APPEND _names ${_name})
+  endforeach()
+  if(_common AND _names)
+    # Decided once the folder is done: its CMakeLists may still add settings
+    # to the executables.
+    file(RELATIVE_PATH _id "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(MAKE_C_IDENTIFIER "${_id}" _id)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _crg_add_test_folder_common [[crgTestCommon_${_id}]] [[${_common}]] [[${_names}]])")
+  endif()
+endfunction()
+
+function(_crg_add_test_folder_common library common names)
+  set(_properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES
+      LINK_LIBRARIES AUTOMOC AUTOUIC CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN
+      POSITION_INDEPENDENT_CODE CRG_PCH_KIND)
+  # Executables with the same compile settings share one object library. Only
+  # linked targets count for that (their usage requirements reach the
+  # compile), not plain libraries such as "dl".
+  set(_groups)
+  foreach(_name IN LISTS names)
+    set(_signature)
+    foreach(_property IN LISTS _properties)
+      get_property(_value TARGET ${_name} PROPERTY ${_property})
+      if(_property STREQUAL "LINK_LIBRARIES")
+        set(_targets)
+        foreach(_link IN LISTS _value)
+          if(TARGET ${_link} OR _link MATCHES "[$<>]")
+            list(APPEND _targets ${_link})
+          endif()
+        endforeach()
+        set(_value ${_targets})
+      endif()
+      string(APPEND _signature "${_property}=${_value}|")
+    endforeach()
+    string(MD5 _group "${_signature}")
+    if(NOT _group IN_LIST _groups)
+      list(APPEND _groups ${_group})
+      set(_members_${_group})
+    endif()
+    list(APPEND _members_${_group} ${_name})
+  endforeach()
+  set(_index 0)
+  foreach(_group IN LISTS _groups)
+    list(LENGTH _members_${_group} _count)
+    if(_count LESS 2)
+      target_sources(${_members_${_group}} PRIVATE ${common})
+      continue()
+    endif()
+    math(EXPR _index "${_index} + 1")
+    set(_library ${library})
+    if(_index GREATER 1)
+      set(_library ${library}_${_index})
+    endif()
+    list(GET _members_${_group} 0 _first)
+    add_library(${_library} OBJECT ${common})
+    # The executables' complete compile settings, their links' usage
+    # requirements included, without linking those (whose interface sources,
+    # such as the sanitizer defaults of the test mains, each executable
+    # compiles itself).
+    foreach(_property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+      set_property(TARGET ${_library} PROPERTY ${_property} "$<TARGET_PROPERTY:${_first},${_property}>")
+    endforeach()
+    foreach(_property AUTOMOC AUTOUIC CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN)
+      get_property(_set TARGET ${_first} PROPERTY ${_property} SET)
+      if(_set)
+        get_property(_value TARGET ${_first} PROPERTY ${_property})
+        set_property(TARGET ${_library} PROPERTY ${_property} "${_value}")
+      endif()
+    endforeach()
+    # Compiled for executables: position-independent as theirs (-fPIE, not a
+    # library's -fPIC), which the shared precompiled header needs too.
+    get_target_property(_pic ${_first} POSITION_INDEPENDENT_CODE)
+    if(_pic AND CMAKE_CXX_COMPILE_OPTIONS_PIE)
+      set_target_properties(${_library} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${_library} BEFORE PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+    # Their precompiled header too.
+    set_target_properties(${_library} PROPERTIES CRG_PCH_LIKE ${_first})
+    # Built after what the executables link (headers generated there).
+    get_property(_links TARGET ${_first} PROPERTY LINK_LIBRARIES)
+    foreach(_link IN LISTS _links)
+      if(TARGET ${_link})
+        get_target_property(_imported ${_link} IMPORTED)
+        if(NOT _imported)
+          add_dependencies(${_library} ${_link})
+        endif()
+      endif()
+    endforeach()
+    foreach(_name IN LISTS _members_${_group})
+      target_link_libraries(${_name} PRIVATE ${_library})
+    endforeach()
   endforeach()
 endfunction()
 
@@ -172,6 +273,8 @@ function(crg_add_fuzz_target)
   elseif(CRG_BUILD_TESTING)
     add_executable(${F_NAME}Corpus ${F_SOURCES})
     target_link_libraries(${F_NAME}Corpus PRIVATE CRGFuzzCorpusMain ${F_LINKS})
+    target_compile_options(${F_NAME}Corpus PRIVATE ${CRG_TEST_COMPILE_OPTIONS})
+    set_target_properties(${F_NAME}Corpus PROPERTIES CRG_PCH_KIND test)
     add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS})
     set_tests_properties(${F_NAME}Corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -106,6 +106,26 @@ namespace
       "is not a valid file pattern" },
     { "lineWithoutSeparator.mha", metaImage(header3D + "m\nElementDataFile = LOCAL\n", std::string(128, '\0')),
       "A MetaImage header line has no \"=\"." },
+    // MetaIO keeps the form feeds in the key: 260 characters.
+    { "formFeedKey.mha",
+      metaImage(std::string(250, 'K') + std::string(10, '\f') + " = 1\n" + header3D + "ElementDataFile = LOCAL\n",
+                std::string(128, '\0')),
+      "header key is longer than 254 characters" },
+    // MetaIO reads -3 as 4294967293.
+    { "negativeDimSize.mha",
+      metaImage("NDims = 2\nBinaryData = True\nDimSize = -3 4\nElementType = MET_UCHAR\nElementDataFile = LOCAL\n",
+                "1 2 3\n"),
+      "The MetaImage DimSize \"-3 4\" is not a list of whole numbers." },
+    { "textDataTooShort.mha",
+      metaImage("NDims = 2\nBinaryData = False\nDimSize = 40000 40000\nElementType = MET_UCHAR\n"
+                "ElementDataFile = LOCAL\n",
+                "1 2 3\n"),
+      "claims 1.6e+09 values of text image data, the file holds 6 characters." },
+    { "compressedBeyondRatio.mha",
+      metaImage("NDims = 2\nDimSize = 10000 10000\nElementType = MET_UCHAR\nCompressedData = True\n"
+                "ElementDataFile = LOCAL\n",
+                "xx"),
+      "more than the 2 compressed bytes of the file can hold." },
   };
 
   class HostileFiles : public ::testing::Test

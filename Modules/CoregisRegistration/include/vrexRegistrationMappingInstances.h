@@ -8,6 +8,8 @@
 // here, so that every user shares the module's code and its seventeen
 // process-wide performer stacks.
 
+#include "vrexCoregisRegistrationExports.h"
+
 #include <crgImageByModelPerformer.h>
 #include <crgImageMappingPerformerLoadPolicy.h>
 #include <crgImageMappingTask.h>
@@ -78,38 +80,41 @@ namespace crg
   } // namespace core
 } // namespace crg
 
-#define VREX_DECLARE_IMAGE_MAPPING_STACKS(T, N)                                                           \
-  crgDeclareStaticServiceStackMacro(crg::core::ImageMappingStaticStack##N##2D)                            \
-    crgDeclareStaticServiceStackMacro(crg::core::ImageMappingStaticStack##N##3D)
-VREX_MAPPED_PIXEL_TYPES(VREX_DECLARE_IMAGE_MAPPING_STACKS)
-#undef VREX_DECLARE_IMAGE_MAPPING_STACKS
-crgDeclareStaticServiceStackMacro(crg::core::PointSetMappingStaticStackType)
+
+/** The explicit instances leave the library (which is built with hidden
+ * visibility): a user that does not inline a member, as at -O0 or -O1, calls
+ * the library's instance. The attribute is given where they are first
+ * declared, before anything completes their classes; the defining sources
+ * empty it for their definitions, which would otherwise repeat it. */
+#define VREX_MAPPING_INSTANCE_EXPORT VREXCOREGISREGISTRATION_EXPORT
 
 /** The classes of one image type, for explicit instantiation (definition or
  * extern declaration, selected by the prefix). */
 #define VREX_IMAGE_MAPPING_CLASSES(PREFIX, T, D)                                                          \
-  PREFIX template class ::crg::core::services::ServiceProvider<::crg::core::ImageMappingPerformerRequestOf<T, D>>;      \
-  PREFIX template class ::crg::core::MappingPerformerBase<::crg::core::ImageMappingPerformerRequestOf<T, D>>;           \
-  PREFIX template class ::crg::core::ImageMappingPerformerBase<::crg::core::Registration<D, D>, ::itk::Image<T, D>,   \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceProvider<::crg::core::ImageMappingPerformerRequestOf<T, D>>;      \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::MappingPerformerBase<::crg::core::ImageMappingPerformerRequestOf<T, D>>;           \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::ImageMappingPerformerBase<::crg::core::Registration<D, D>, ::itk::Image<T, D>,   \
                                                                ::itk::Image<T, D>>;                                   \
-  PREFIX template class ::crg::core::ImageByModelPerformer<::crg::core::Registration<D, D>, ::itk::Image<T, D>,       \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::ImageByModelPerformer<::crg::core::Registration<D, D>, ::itk::Image<T, D>,       \
                                                            ::itk::Image<T, D>>;                                       \
-  PREFIX template class ::crg::core::services::GenericStaticLoadPolicyBase<                                           \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::GenericStaticLoadPolicyBase<                                           \
     ::crg::core::ImageMappingPerformerBaseOf<T, D>>;                                                                   \
-  PREFIX template class ::crg::core::services::ServiceRepositoryPolicyLoadInterface<                                  \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceRepositoryPolicyLoadInterface<                                  \
     ::crg::core::ImageMappingPerformerBaseOf<T, D>>;                                                                   \
-  PREFIX template class ::crg::core::ImageMappingPerformerLoadPolicy<::crg::core::ImageMappingPerformerBaseOf<T, D>>; \
-  PREFIX template class ::crg::core::services::ServiceStack<                                                          \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::ImageMappingPerformerLoadPolicy<::crg::core::ImageMappingPerformerBaseOf<T, D>>; \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceStack<                                                          \
     ::crg::core::ImageMappingPerformerBaseOf<T, D>,                                                                    \
     ::crg::core::ImageMappingPerformerLoadPolicy<::crg::core::ImageMappingPerformerBaseOf<T, D>>,                      \
     ::crg::core::services::FastLockedThreadingPolicy>;                                                                 \
-  PREFIX template class ::crg::core::services::StaticServiceStack<                                                    \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::StaticServiceStack<                                                    \
     ::crg::core::ImageMappingStackOf<T, D>,                                                                            \
     ::crg::core::services::DefaultSLStaticPolicy<::crg::core::ImageMappingStackOf<T, D>>,                              \
     ::crg::core::services::FastLockedThreadingStaticPolicy>;                                                           \
-  PREFIX template class ::crg::core::ImageMappingTask<::crg::core::Registration<D, D>, ::itk::Image<T, D>,            \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::ImageMappingTask<::crg::core::Registration<D, D>, ::itk::Image<T, D>,            \
                                                       ::itk::Image<T, D>, ::crg::core::ImageMappingPerformerLoadPolicy>;
 
+extern template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::MappingTaskBase<::crg::core::Registration<2, 2>>;
+extern template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::MappingTaskBase<::crg::core::Registration<3, 3>>;
 #define VREX_EXTERN_IMAGE_MAPPING_CLASSES(T, N)                                                           \
   VREX_IMAGE_MAPPING_CLASSES(extern, T, 2)                                                                \
   VREX_IMAGE_MAPPING_CLASSES(extern, T, 3)
@@ -118,31 +123,39 @@ VREX_MAPPED_PIXEL_TYPES(VREX_EXTERN_IMAGE_MAPPING_CLASSES)
 
 /** The classes of the point-set mapping, for explicit instantiation. */
 #define VREX_POINT_SET_MAPPING_CLASSES(PREFIX)                                                            \
-  PREFIX template class ::crg::core::services::ServiceProvider<::crg::core::PointSetMappingPerformerRequestType>;       \
-  PREFIX template class ::crg::core::MappingPerformerBase<::crg::core::PointSetMappingPerformerRequestType>;            \
-  PREFIX template class ::crg::core::PointSetByModelPerformer<::crg::core::Registration<3, 3>,                         \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceProvider<::crg::core::PointSetMappingPerformerRequestType>;       \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::MappingPerformerBase<::crg::core::PointSetMappingPerformerRequestType>;            \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::PointSetByModelPerformer<::crg::core::Registration<3, 3>,                         \
                                                               ::crg::core::DefaultPointSetType,                        \
                                                               ::crg::core::DefaultPointSetType>;                       \
-  PREFIX template class ::crg::core::services::GenericStaticLoadPolicyBase<                                           \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::GenericStaticLoadPolicyBase<                                           \
     ::crg::core::PointSetMappingPerformerBaseType>;                                                                    \
-  PREFIX template class ::crg::core::services::ServiceRepositoryPolicyLoadInterface<                                  \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceRepositoryPolicyLoadInterface<                                  \
     ::crg::core::PointSetMappingPerformerBaseType>;                                                                    \
-  PREFIX template class ::crg::core::PointSetMappingPerformerLoadPolicy<::crg::core::PointSetMappingPerformerBaseType>; \
-  PREFIX template class ::crg::core::services::ServiceStack<                                                          \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::PointSetMappingPerformerLoadPolicy<::crg::core::PointSetMappingPerformerBaseType>; \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceStack<                                                          \
     ::crg::core::PointSetMappingPerformerBaseType,                                                                     \
     ::crg::core::PointSetMappingPerformerLoadPolicy<::crg::core::PointSetMappingPerformerBaseType>,                    \
     ::crg::core::services::FastLockedThreadingPolicy>;                                                                 \
-  PREFIX template class ::crg::core::services::StaticServiceStack<                                                    \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::StaticServiceStack<                                                    \
     ::crg::core::PointSetMappingStackType,                                                                             \
     ::crg::core::services::DefaultSLStaticPolicy<::crg::core::PointSetMappingStackType>,                               \
     ::crg::core::services::FastLockedThreadingStaticPolicy>;                                                           \
-  PREFIX template class ::crg::core::PointSetMappingTask<::crg::core::Registration<3, 3>,                              \
+  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::PointSetMappingTask<::crg::core::Registration<3, 3>,                              \
                                                          ::crg::core::DefaultPointSetType,                             \
                                                          ::crg::core::DefaultPointSetType,                             \
                                                          ::crg::core::PointSetMappingPerformerLoadPolicy>;
 
 VREX_POINT_SET_MAPPING_CLASSES(extern)
-extern template class ::crg::core::MappingTaskBase<::crg::core::Registration<2, 2>>;
-extern template class ::crg::core::MappingTaskBase<::crg::core::Registration<3, 3>>;
+
+// After the extern declarations: declaring a stack instance completes its
+// class, and the export attribute above only takes on a class not yet
+// completed.
+#define VREX_DECLARE_IMAGE_MAPPING_STACKS(T, N)                                                           \
+  crgDeclareStaticServiceStackMacro(crg::core::ImageMappingStaticStack##N##2D)                            \
+    crgDeclareStaticServiceStackMacro(crg::core::ImageMappingStaticStack##N##3D)
+VREX_MAPPED_PIXEL_TYPES(VREX_DECLARE_IMAGE_MAPPING_STACKS)
+#undef VREX_DECLARE_IMAGE_MAPPING_STACKS
+crgDeclareStaticServiceStackMacro(crg::core::PointSetMappingStaticStackType)
 
 #endif

@@ -111,21 +111,11 @@ TEST(ParameterFitBackgroundJobRealData, RegionFitOfAnAtlasLabelEqualsTheLeastSqu
   reader->Update();
   itk::Array<double> labelMean(Steps);
   itk::Array<double> grid(Steps);
+  const auto perStep = LabelStatisticsPerStep(reader->GetOutput(), atlas, Label);
   for (unsigned int t = 0; t < Steps; ++t)
   {
-    auto extract = itk::ExtractImageFilter<Series, VolumeType>::New();
-    extract->SetInput(reader->GetOutput());
-    auto region = reader->GetOutput()->GetLargestPossibleRegion();
-    region.SetSize(3, 0);
-    region.SetIndex(3, t);
-    extract->SetExtractionRegion(region);
-    extract->SetDirectionCollapseToSubmatrix();
-    auto labelStatistics = itk::LabelStatisticsImageFilter<VolumeType, LabelImageType>::New();
-    labelStatistics->SetInput(extract->GetOutput());
-    labelStatistics->SetLabelInput(atlas);
-    labelStatistics->Update();
-    ASSERT_GT(labelStatistics->GetCount(Label), 20u);
-    labelMean[t] = labelStatistics->GetMean(Label);
+    ASSERT_GT(perStep[t].count, 20u);
+    labelMean[t] = perStep[t].mean;
     grid[t] = seconds[t];
   }
   const auto [expectedSlope, expectedOffset] = LinearLeastSquares(grid, labelMean);

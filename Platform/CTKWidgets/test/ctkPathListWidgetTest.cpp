@@ -179,8 +179,10 @@ TEST_F(PathListTree, ButtonsAddADirectoryThroughTheDialog)
   QSignalSpy spy(&list, &ctkPathListWidget::pathsChanged);
   vrex::testing::WhenModal<QFileDialog>([directory](QFileDialog* dialog) {
     EXPECT_EQ(QFileDialog::Directory, dialog->fileMode());
-    dialog->setDirectory(QFileInfo(directory).path());
-    dialog->selectFile(directory);
+    // Accepting a directory dialog in the directory itself, with nothing
+    // typed, chooses that directory (a selection made with selectFile may
+    // not have reached the dialog's model yet).
+    dialog->setDirectory(directory);
     static_cast<QDialog*>(dialog)->accept();
   });
   QTest::mouseClick(buttons.buttonAddDirectory(), Qt::LeftButton);

@@ -1,3 +1,4 @@
+#include <vrexExponentialDecayModelParameterizer.h>
 #include <vrexGenericParamModelParameterizer.h>
 #include <vrexLevenbergMarquardtModelFitFunctor.h>
 #include <vrexLinearModelParameterizer.h>
@@ -6,6 +7,9 @@
 #include "vrexModelFitTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 namespace
 {
@@ -165,5 +169,274 @@ TEST(SimpleBarrierConstraintChecker, StartBeyondAHardBarrierGivesFiniteValues)
   const auto result = functor->Compute(model->GetSignal(MakeArray({ 1.0, 5.0 })), model, MakeArray({ 0.5, 1.0 }));
   for (unsigned int i = 0; i < result.GetSize(); ++i)
     EXPECT_TRUE(std::isfinite(result[i])) << i;
+}
+// The constrained least-squares minimum of a model that is linear in its two
+// parameters, by trying every set of barriers as equalities (with the
+// design matrix read off the model) and keeping the best allowed solution.
+itk::Array<double> LinearConstrainedMinimum(const vrex::ModelBase* model, const itk::Array<double>& signal,
+                                           const Checker* checker)
+{
+  const auto zero = model->GetSignal(MakeArray({ 0.0, 0.0 }));
+  itk::Array<double> columns[2] = { model->GetSignal(MakeArray({ 1.0, 0.0 })),
+                                    model->GetSignal(MakeArray({ 0.0, 1.0 })) };
+  for (auto& column : columns)
+    for (unsigned int i = 0; i < column.GetSize(); ++i)
+      column[i] -= zero[i];
+  const unsigned int constraints = checker->GetNumberOfConstraints();
+  double best = std::numeric_limits<double>::infinity();
+  itk::Array<double> bestParameters(2);
+  bestParameters.Fill(std::numeric_limits<double>::quiet_NaN());
+  for (unsigned int subset = 0; subset < (1u << constraints); ++subset)
+  {
+    // Normal equations with up to two equality rows c'p = d (Lagrange).
+    double m[4][4] = {};
+    double rhs[4] = {};
+    for (int a = 0; a < 2; ++a)
+    {
+      for (int b = 0; b < 2; ++b)
+        for (unsigned int i = 0; i < signal.GetSize(); ++i)
+          m[a][b] += columns[a][i] * columns[b][i];
+      for (unsigned int i = 0; i < signal.GetSize(); ++i)
+        rhs[a] += columns[a][i] * (signal[i] - zero[i]);
+    }
+    int size = 2;
+    for (unsigned int c = 0; c < constraints && size <= 4; ++c)
+    {
+      if (!(subset & (1u << c)))
+        continue;
+      if (size == 4)
+      {
+        size = 5;
+        break;
+      }
+      const auto& constraint = checker->GetConstraint(c);
+      for (const auto index : constraint.parameters)
+        m[size][index] = m[index][size] = 1.0;
+      rhs[size] = constraint.barrier;
+      ++size;
+    }
+    if (size > 4)
+      continue;
+    // Gaussian elimination with pivoting on the small system.
+    double x[4] = {};
+    bool singular = false;
+    for (int col = 0; col < size && !singular; ++col)
+    {
+      int pivot = col;
+      for (int row = col + 1; row < size; ++row)
+        if (std::abs(m[row][col]) > std::abs(m[pivot][col]))
+          pivot = row;
+      if (std::abs(m[pivot][col]) < 1e-12)
+      {
+        singular = true;
+        break;
+      }
+      std::swap(m[pivot], m[col]);
+      std::swap(rhs[pivot], rhs[col]);
+      for (int row = col + 1; row < size; ++row)
+      {
+        const double f = m[row][col] / m[col][col];
+        for (int k = col; k < size; ++k)
+          m[row][k] -= f * m[col][k];
+        rhs[row] -= f * rhs[col];
+      }
+    }
+    if (singular)
+      continue;
+    for (int row = size - 1; row >= 0; --row)
+    {
+      double v = rhs[row];
+      for (int k = row + 1; k < size; ++k)
+        v -= m[row][k] * x[k];
+      x[row] = v / m[row][row];
+    }
+    const auto candidate = MakeArray({ x[0], x[1] });
+    bool allowed = true;
+    for (unsigned int c = 0; c < constraints; ++c)
+    {
+      const auto& constraint = checker->GetConstraint(c);
+      double value = 0.0;
+      for (const auto index : constraint.parameters)
+        value += candidate[index];
+      allowed = allowed && (constraint.upperBarrier ? value <= constraint.barrier + 1e-12
+                                                     : value >= constraint.barrier - 1e-12);
+    }
+    if (!allowed)
+      continue;
+    const auto curve = model->GetSignal(candidate);
+    double squares = 0.0;
+    for (unsigned int i = 0; i < signal.GetSize(); ++i)
+      squares += (signal[i] - curve[i]) * (signal[i] - curve[i]);
+    if (squares < best)
+    {
+      best = squares;
+      bestParameters = candidate;
+    }
+  }
+  return bestParameters;
+}
+
+TEST(SimpleBarrierConstraintChecker, StopConditionsTellWhetherTheConstrainedMinimumWasReached)
+{
+  using Functor = vrex::LevenbergMarquardtModelFitFunctor;
+  const auto grid = MakeGrid(20, 0.0, 1.0);
+  auto linear = vrex::LinearModelParameterizer::New();
+  linear->SetDefaultTimeGrid(grid);
+  auto formula = vrex::GenericParamModelParameterizer::New();
+  formula->SetNumberOfParameters(2);
+  formula->SetFunctionString("a*exp(-x/4) + b");
+  formula->SetDefaultTimeGrid(grid);
+  struct Case
+  {
+    const char* name;
+    vrex::ModelParameterizerBase* parameterizer;
+    itk::Array<double> truth, start;
+    std::function<void(Checker*)> barriers;
+  };
+  // Every unconstrained minimum lies outside the barriers.
+  const Case cases[] = {
+    { "slope >= 2", linear, MakeArray({ 1.0, 5.0 }), MakeArray({ 3.0, 0.0 }),
+      [](Checker* c) { c->SetLowerBarrier(0, 2.0); } },
+    { "offset <= 3", linear, MakeArray({ 1.0, 5.0 }), MakeArray({ -4.0, -2.0 }),
+      [](Checker* c) { c->SetUpperBarrier(1, 3.0); } },
+    { "slope >= 2, offset <= 3 (both active)", linear, MakeArray({ 1.0, 5.0 }), MakeArray({ 10.0, -10.0 }),
+      [](Checker* c) {
+        c->SetLowerBarrier(0, 2.0);
+        c->SetUpperBarrier(1, 3.0);
+      } },
+    { "box on both, one active", linear, MakeArray({ 1.0, 5.0 }), MakeArray({ 0.5, 0.5 }),
+      [](Checker* c) {
+        c->SetLowerBarrier(0, 0.0);
+        c->SetUpperBarrier(0, 0.8);
+        c->SetLowerBarrier(1, 0.0);
+        c->SetUpperBarrier(1, 100.0);
+      } },
+    { "a + b <= 1", formula, MakeArray({ 3.0, 2.0 }), MakeArray({ 0.2, 0.2 }),
+      [](Checker* c) { c->SetUpperSumBarrier({ 0, 1 }, 1.0); } },
+    { "a + b <= 1, b >= 0.5", formula, MakeArray({ 3.0, 2.0 }), MakeArray({ -5.0, 0.6 }),
+      [](Checker* c) {
+        c->SetUpperSumBarrier({ 0, 1 }, 1.0);
+        c->SetLowerBarrier(1, 0.5);
+      } },
+    { "start beyond: slope >= 2 from slope -3", linear, MakeArray({ 1.0, 5.0 }), MakeArray({ -3.0, 0.0 }),
+      [](Checker* c) { c->SetLowerBarrier(0, 2.0); } },
+    { "start beyond: a + b <= 1 from (4, 4)", formula, MakeArray({ 3.0, 2.0 }), MakeArray({ 4.0, 4.0 }),
+      [](Checker* c) { c->SetUpperSumBarrier({ 0, 1 }, 1.0); } },
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.name);
+    auto model = entry.parameterizer->GenerateParameterizedModel();
+    const auto signal = vrex::testing::AddNoise(model->GetSignal(entry.truth), 0.1, 7);
+    auto checker = Checker::New();
+    entry.barriers(checker);
+    const auto expected = LinearConstrainedMinimum(model, signal, checker);
+    ASSERT_TRUE(std::isfinite(expected[0]));
+
+    auto functor = Functor::New();
+    functor->SetConstraintChecker(checker);
+    functor->SetDebugParameterMaps(true);
+    const auto result = functor->Compute(signal, model, entry.start);
+    const double stop = result[result.GetSize() - 1];
+    EXPECT_GE(stop, 1.0);
+    EXPECT_LE(stop, 4.0);
+    for (unsigned int j = 0; j < 2; ++j)
+      EXPECT_NEAR(result[j], expected[j], 1e-6 * (1.0 + std::abs(expected[j]))) << j;
+    // On the barriers that hold the minimum: exactly for one parameter,
+    // to rounding for a sum.
+    const auto penalties = checker->GetPenalties(MakeArray({ result[0], result[1] }));
+    for (unsigned int c = 0; c < checker->GetNumberOfConstraints(); ++c)
+    {
+      EXPECT_EQ(penalties[c], 0.0) << "constraint " << c;
+      const auto& constraint = checker->GetConstraint(c);
+      double value = 0.0, expectedValue = 0.0;
+      for (const auto index : constraint.parameters)
+        value += result[index], expectedValue += expected[index];
+      if (std::abs(expectedValue - constraint.barrier) < 1e-9)
+      {
+        if (constraint.parameters.size() == 1)
+          EXPECT_EQ(value, constraint.barrier) << "constraint " << c;
+        else
+          EXPECT_NEAR(value, constraint.barrier, 1e-12) << "constraint " << c;
+      }
+    }
+
+    // Crippled to one iteration, the fit stops short and says so.
+    functor->SetIterations(1);
+    const auto crippled = functor->Compute(signal, model, entry.start);
+    const double crippledStop = crippled[crippled.GetSize() - 1];
+    EXPECT_TRUE(crippledStop == 5.0 || crippledStop == Functor::StopConditionConstrainedMinimumNotReached)
+      << crippledStop;
+    for (unsigned int j = 0; j < 2; ++j)
+      EXPECT_TRUE(std::isfinite(crippled[j]) && std::abs(crippled[j]) < 1e3) << crippled[j];
+  }
+}
+
+TEST(SimpleBarrierConstraintChecker, StartsOutsideAreMovedInsideOrFailWithTheirOwnStop)
+{
+  using Functor = vrex::LevenbergMarquardtModelFitFunctor;
+  auto parameterizer = vrex::ExponentialDecayModelParameterizer::New();
+  parameterizer->SetDefaultTimeGrid(MakeGrid(30, 0.0, 1.0));
+  auto model = parameterizer->GenerateParameterizedModel();
+  const auto signal = model->GetSignal(MakeArray({ 10.0, 8.0 }));
+  struct Case
+  {
+    const char* name;
+    std::function<void(Checker*)> barriers;
+    itk::Array<double> start;
+    int stop; // 0: converged to the truth, -1: a finite allowed result
+  };
+  const Case cases[] = {
+    { "lambda >= 2 from -3", [](Checker* c) { c->SetLowerBarrier(1, 2.0); }, MakeArray({ 5.0, -3.0 }), 0 },
+    // lambda = 0 is where the model is not defined: the start goes a little
+    // further inside (where the curve is flat: the fit may stay there).
+    { "lambda >= 0 from -3", [](Checker* c) { c->SetLowerBarrier(1, 0.0); }, MakeArray({ 5.0, -3.0 }), -1 },
+    { "lambda >= 0.5 (soft) from 0.1", [](Checker* c) { c->SetLowerBarrier(1, 0.5, 0.1); }, MakeArray({ 5.0, 0.1 }),
+      0 },
+    { "lambda <= 2 and >= 3", [](Checker* c) {
+        c->SetUpperBarrier(1, 2.0);
+        c->SetLowerBarrier(1, 3.0);
+      },
+      MakeArray({ 5.0, 2.5 }), Functor::StopConditionNoAllowedParameters },
+    { "barrier on a missing parameter", [](Checker* c) { c->SetLowerBarrier(4, 0.0); }, MakeArray({ 5.0, 2.5 }),
+      Functor::StopConditionNoAllowedParameters },
+    { "an emptied constraint constrains nothing", [](Checker* c) {
+        Checker::Constraint constraint;
+        constraint.barrier = 1.0;
+        c->SetLowerBarrier(0, -100.0);
+        c->SetConstraint(0, constraint);
+      },
+      MakeArray({ 5.0, 2.5 }), 0 },
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.name);
+    auto checker = Checker::New();
+    entry.barriers(checker);
+    auto functor = Functor::New();
+    functor->SetConstraintChecker(checker);
+    functor->SetDebugParameterMaps(true);
+    const auto result = functor->Compute(signal, model, entry.start);
+    const double stop = result[result.GetSize() - 1];
+    if (entry.stop == 0)
+    {
+      EXPECT_GE(stop, 1.0);
+      EXPECT_LE(stop, 4.0);
+      EXPECT_NEAR(result[0], 10.0, 1e-6);
+      EXPECT_NEAR(result[1], 8.0, 1e-6);
+    }
+    else if (entry.stop == -1)
+    {
+      EXPECT_TRUE(std::isfinite(result[0]) && std::isfinite(result[1]));
+      EXPECT_GT(result[1], 0.0);
+    }
+    else
+    {
+      EXPECT_EQ(stop, entry.stop);
+      EXPECT_TRUE(std::isnan(result[0]) && std::isnan(result[1]));
+    }
+    for (unsigned int i = 0; i < result.GetSize(); ++i)
+      EXPECT_NE(result[i], Checker::DefaultFailedConstraintValue) << i;
+  }
 }
 } // namespace

@@ -121,21 +121,11 @@ TEST_F(RealDataFit, RegionMeanAndRegionFitOfAnAtlasLabel)
   auto reader = itk::ImageFileReader<Series>::New();
   reader->SetFileName("head.nrrd");
   reader->Update();
+  const auto perStep = LabelStatisticsPerStep(reader->GetOutput(), labels, Label);
   for (unsigned int t = 0; t < Steps; ++t)
   {
-    auto extract = itk::ExtractImageFilter<Series, Head>::New();
-    extract->SetInput(reader->GetOutput());
-    auto region = reader->GetOutput()->GetLargestPossibleRegion();
-    region.SetSize(3, 0);
-    region.SetIndex(3, t);
-    extract->SetExtractionRegion(region);
-    extract->SetDirectionCollapseToSubmatrix();
-    auto labelStatistics = itk::LabelStatisticsImageFilter<Head, Labels>::New();
-    labelStatistics->SetInput(extract->GetOutput());
-    labelStatistics->SetLabelInput(labels);
-    labelStatistics->Update();
-    ASSERT_GT(labelStatistics->GetCount(Label), 20u);
-    EXPECT_NEAR(mean[t], labelStatistics->GetMean(Label), 1e-9 * std::abs(labelStatistics->GetMean(Label))) << t;
+    ASSERT_GT(perStep[t].count, 20u);
+    EXPECT_NEAR(mean[t], perStep[t].mean, 1e-9 * std::abs(perStep[t].mean)) << t;
   }
 
   auto generator = vrex::ROIBasedParameterFitImageGenerator::New();

@@ -77,9 +77,22 @@ namespace orvane
 
   namespace
   {
-    // Reads the element the reader stands on (a start element) with its subtree.
+    // As deep as the project's other XML readers read; far above any
+    // plugin.xml, and the recursion below stays well within the stack.
+    constexpr int MaximumNestingDepth = 1000;
+
+    bool refuseTooDeep(QXmlStreamReader& reader, int depth)
+    {
+      if (depth <= MaximumNestingDepth)
+        return false;
+      reader.raiseError(QString("elements nested deeper than %1 levels").arg(MaximumNestingDepth));
+      return true;
+    }
+
+    // Reads the element the reader stands on (a start element, depth levels
+    // deep in the document) with its subtree.
     ConfigurationElement::Pointer readElement(QXmlStreamReader& reader, const QString& contributor,
-                                              const QString& point)
+                                              const QString& point, int depth)
     {
       ConfigurationElement::Pointer element(
         new ConfigurationElement(reader.name().toString(), contributor, point));
@@ -87,8 +100,10 @@ namespace orvane
         element->SetAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
       while (reader.readNext() != QXmlStreamReader::Invalid)
       {
+        if (reader.isStartElement() && refuseTooDeep(reader, depth + 1))
+          break;
         if (reader.isStartElement())
-          element->AddChild(readElement(reader, contributor, point));
+          element->AddChild(readElement(reader, contributor, point, depth + 1));
         else if (reader.isCharacters())
           element->AppendValue(reader.text().toString());
         else if (reader.isEndElement())
@@ -143,13 +158,15 @@ namespace orvane
       if (reader.isStartElement())
       {
         ++depth;
+        if (refuseTooDeep(reader, depth))
+          break;
         if (depth == 2 && reader.name() == QLatin1String("extension"))
         {
           point = reader.attributes().value("point").toString();
         }
         else if (depth == 3 && !point.isEmpty())
         {
-          elements.append(readElement(reader, contributor, point));
+          elements.append(readElement(reader, contributor, point, depth));
           --depth; // readElement consumed the end element
         }
       }

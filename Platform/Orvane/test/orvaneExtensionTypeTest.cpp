@@ -88,3 +88,45 @@ TEST(orvaneExtensionType, ReRegistrationReplacesTheEntryAndDestroyUsesItsDeleteF
 }
 
 #include "orvaneExtensionTypeTest.moc"
+
+#include "orvaneExtensionRegistry.h"
+
+// A contribution nested deeper than the registry reads is refused as a whole
+// with its reason; one at the limit is read to its innermost element.
+TEST(orvaneExtensionRegistry, ContributionsNestedTooDeeplyAreRefusedWithTheirReason)
+{
+  struct Case
+  {
+    int depth; // levels of the document, <plugin> being the first
+    bool accepted;
+  };
+  for (const Case c : { Case{ 3, true }, Case{ 1000, true }, Case{ 1001, false }, Case{ 20000, false } })
+  {
+    SCOPED_TRACE(c.depth);
+    QByteArray xml = "<plugin><extension point=\"org.orvane.ui.views\">";
+    for (int level = 3; level <= c.depth; ++level)
+      xml += "<a>";
+    for (int level = 3; level <= c.depth; ++level)
+      xml += "</a>";
+    xml += "</extension></plugin>";
+    orvane::ExtensionRegistry registry;
+    EXPECT_EQ(registry.AddContribution("deep", xml), c.accepted);
+    const auto elements = registry.GetConfigurationElementsFor("org.orvane.ui.views");
+    if (c.accepted)
+    {
+      ASSERT_EQ(elements.size(), 1);
+      int levels = 3;
+      for (auto element = elements[0]; !element->GetChildren("a").isEmpty(); element = element->GetChildren("a")[0])
+        ++levels;
+      EXPECT_EQ(levels, c.depth);
+      EXPECT_TRUE(registry.GetProblems().isEmpty());
+    }
+    else
+    {
+      EXPECT_TRUE(elements.isEmpty());
+      ASSERT_EQ(registry.GetProblems().size(), 1);
+      EXPECT_TRUE(registry.GetProblems()[0].contains("nested deeper than 1000 levels"))
+        << registry.GetProblems()[0].toStdString();
+    }
+  }
+}

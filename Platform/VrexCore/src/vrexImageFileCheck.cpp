@@ -58,6 +58,13 @@ namespace
     return std::string(begin, end);
   }
 
+  // The text without the characters of set at its two ends.
+  std::string stripped(const std::string& text, const char* set)
+  {
+    const std::string::size_type begin = text.find_first_not_of(set);
+    return begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(set) - begin + 1);
+  }
+
   bool isGzip(const std::string& path)
   {
     std::ifstream file(path, std::ios::in | std::ios::binary);
@@ -344,6 +351,35 @@ namespace
     return lower == "true" || lower == "1";
   }
 
+  // Refuses data that the file cannot hold: raw data needs its bytes, text
+  // data at least one character per value, and zlib compresses at most
+  // 1032:1 (its largest ratio, reached by long runs of one byte).
+  void checkDecodedSizeBound(const std::string& filePath, double dataBytes, double values, std::uint64_t presentBytes,
+                             bool compressed, bool text)
+  {
+    constexpr double zlibMaximumRatio = 1032.0;
+    const double present = static_cast<double>(presentBytes);
+    std::ostringstream problem;
+    if (compressed && dataBytes > zlibMaximumRatio * present)
+    {
+      problem << "The header claims " << dataBytes << " bytes of image data, more than the " << presentBytes
+              << " compressed bytes of the file can hold.";
+    }
+    else if (!compressed && text && values > present)
+    {
+      problem << "The header claims " << values << " values of text image data, the file holds " << presentBytes
+              << " characters.";
+    }
+    else if (!compressed && !text && dataBytes > present)
+    {
+      problem << "The header claims " << dataBytes << " bytes of image data, the file holds " << presentBytes << ".";
+    }
+    if (!problem.str().empty())
+    {
+      refuse(filePath, problem.str());
+    }
+  }
+
   void checkMetaImage(std::istream& file, const std::string& filePath)
   {
     std::map<std::string, std::string> fields;
@@ -353,8 +389,19 @@ namespace
     while (!dataFileFound && headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
     {
       headerBytes += line.size() + (file.eof() ? 0 : 1);
+      if (!line.empty() && line.back() == '\r')
+      {
+        line.pop_back();
+      }
+      if (line.find('\r') != std::string::npos)
+      {
+        // MetaIO ends a key at a carriage return but reads a value on.
+        refuse(filePath, "A MetaImage header line holds a carriage return.");
+      }
       const std::string::size_type separator = line.find_first_of("=:");
-      const std::string key = trimmed(line.substr(0, separator));
+      // MetaIO's measure: a key drops the blanks and tabs around it (and
+      // nothing else, so form feeds count), a text value the blanks.
+      const std::string key = stripped(line.substr(0, separator), " \t");
       if (key.size() > metaIOMaximumTextLength)
       {
         refuse(filePath, "A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
@@ -371,7 +418,7 @@ namespace
       }
       const std::string value = trimmed(line.substr(separator + 1));
       if (isNumericList(value) ? valueCount(value) > metaIOMaximumValueCount
-                               : value.size() > metaIOMaximumTextLength)
+                               : stripped(line.substr(separator + 1), " ").size() > metaIOMaximumTextLength)
       {
         refuse(filePath, "The value of the MetaImage header key \"" + key + "\" is too long.");
       }
@@ -390,6 +437,26 @@ namespace
     if (!dataFileFound)
     {
       return;
+    }
+
+    // MetaIO reads NDims whole numbers from DimSize, on into the following
+    // lines where the field holds fewer, and takes them as unsigned ("-3"
+    // becomes 4294967293).
+    std::istringstream dims(fields["DimSize"]);
+    double voxelCount = 1.0;
+    std::size_t dimCount = 0;
+    for (std::string word; dims >> word; ++dimCount)
+    {
+      if (word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoll(word) > std::numeric_limits<int>::max())
+      {
+        refuse(filePath, "The MetaImage DimSize \"" + fields["DimSize"] + "\" is not a list of whole numbers.");
+      }
+      voxelCount *= std::stod(word);
+    }
+    if (!fields["NDims"].empty() && dimCount < std::stoul(fields["NDims"]))
+    {
+      refuse(filePath, "The MetaImage DimSize \"" + fields["DimSize"] + "\" holds fewer sizes than NDims.");
     }
 
     const std::string dataFile = fields["ElementDataFile"];
@@ -447,18 +514,16 @@ namespace
       }
     }
 
-    std::istringstream dims(fields["DimSize"]);
-    double voxelCount = 1.0;
-    std::size_t dimCount = 0;
-    for (double extent = 0.0; dims >> extent; ++dimCount)
-    {
-      voxelCount *= extent;
-    }
     const std::size_t elementSize = metaElementSize(fields["ElementType"]);
     double channels = 1.0;
     if (fields.count("ElementNumberOfChannels") != 0)
     {
-      std::istringstream(fields["ElementNumberOfChannels"]) >> channels;
+      const std::string& count = fields["ElementNumberOfChannels"];
+      if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos)
+      {
+        refuse(filePath, "The MetaImage ElementNumberOfChannels \"" + count + "\" is not a whole number.");
+      }
+      channels = std::stod(count);
     }
     if (dimCount == 0 || elementSize == 0 || !std::isfinite(voxelCount) || voxelCount < 0.0 || channels < 1.0)
     {
@@ -469,15 +534,10 @@ namespace
 
     const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
     const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
+    checkDecodedSizeBound(filePath, dataBytes, voxelCount * channels, presentBytes, compressed, text);
     if (compressed)
     {
       checkCompressedStream(filePath, dataPath, dataOffset);
-    }
-    else if (!text && dataBytes > static_cast<double>(presentBytes))
-    {
-      std::ostringstream problem;
-      problem << "The header claims " << dataBytes << " bytes of image data, the file holds " << presentBytes << ".";
-      refuse(filePath, problem.str());
     }
   }
 

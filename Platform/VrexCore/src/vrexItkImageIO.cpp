@@ -47,6 +47,10 @@ void RegisterFactoryOnce()
   TFactory::RegisterOneFactory();
 }
 
+// ITK's IO factories are registered when the library is loaded, before any
+// thread can create an ITK object and so read ITK's factory list.
+[[maybe_unused]] const bool itkImageIOFactoriesRegistered = (ItkImageIO::RegisterItkImageIOFactories(), true);
+
 itk::ImageIOBase::Pointer CreateIO(const std::string& path, itk::IOFileModeEnum mode)
 {
   ItkImageIO::RegisterItkImageIOFactories();
@@ -269,10 +273,14 @@ TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& boun
     if (t > 0 && values[2 * t] < values[2 * t - 1])
       return nullptr;
   }
+  // Bounds such as -1e308 1e308 give a step duration beyond double's range.
+  const double duration = values[1] - values[0];
+  if (!std::isfinite(duration))
+    return nullptr;
   auto proportional = ProportionalTimeGeometry::New();
   proportional->Initialize(stepGeometry, steps);
   proportional->SetFirstTimePoint(values[0]);
-  proportional->SetStepDuration(values[1] - values[0]);
+  proportional->SetStepDuration(duration);
   bool regular = true;
   for (TimeStepType t = 0; t < steps && regular; ++t)
     regular = proportional->GetMinimumTimePoint(t) == values[2 * t] &&
@@ -283,8 +291,15 @@ TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& boun
     return proportional.GetPointer();
   }
   auto arbitrary = ArbitraryTimeGeometry::New();
-  for (TimeStepType t = 0; t < steps; ++t)
-    arbitrary->AppendNewTimeStepClone(stepGeometry, values[2 * t], values[2 * t + 1]);
+  try
+  {
+    for (TimeStepType t = 0; t < steps; ++t)
+      arbitrary->AppendNewTimeStepClone(stepGeometry, values[2 * t], values[2 * t + 1]);
+  }
+  catch (const vrex::Exception&)
+  {
+    return nullptr; // bounds the time geometry refuses
+  }
   arbitrary->Update();
   return arbitrary.GetPointer();
 }
@@ -386,9 +401,12 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
 
     found = StringMetaData(io, path);
   }
-  catch (const vrex::Exception&)
+  catch (const vrex::Exception& e)
   {
-    throw;
+    // Refusals from the image data (spacing, size, ...) do not know the file.
+    if (std::string(e.what()).find(path) != std::string::npos)
+      throw;
+    vrexThrow() << "Cannot read the image \"" << path << "\": " << e.GetDescription();
   }
   catch (const std::exception& e)
   {

@@ -153,6 +153,18 @@ void CheckStep(const TimeGeometry& geometry, TimeStepType step)
 
 // ProportionalTimeGeometry
 
+namespace
+{
+// A step duration that the first time point absorbs gives every step zero
+// length: no time point would select any step but the last.
+void CheckStepsHaveLength(TimePointType firstTimePoint, TimePointType duration)
+{
+  if (!(firstTimePoint + duration > firstTimePoint))
+    vrexThrow() << "The step duration " << duration << " is lost against the first time point " << firstTimePoint
+                << ": every time step would have zero length.";
+}
+} // namespace
+
 ProportionalTimeGeometry::ProportionalTimeGeometry() = default;
 
 ProportionalTimeGeometry::ProportionalTimeGeometry(const ProportionalTimeGeometry& other)
@@ -189,6 +201,7 @@ void ProportionalTimeGeometry::SetFirstTimePoint(TimePointType timePoint)
 {
   if (!std::isfinite(timePoint))
     vrexThrow() << "The first time point must be a finite number.";
+  CheckStepsHaveLength(timePoint, m_StepDuration);
   if (timePoint != m_FirstTimePoint)
   {
     m_FirstTimePoint = timePoint;
@@ -200,6 +213,7 @@ void ProportionalTimeGeometry::SetStepDuration(TimePointType duration)
 {
   if (!(duration > 0) || !std::isfinite(duration))
     vrexThrow() << "The step duration must be positive, not " << duration << ".";
+  CheckStepsHaveLength(m_FirstTimePoint, duration);
   if (duration != m_StepDuration)
   {
     m_StepDuration = duration;
@@ -235,7 +249,16 @@ TimeStepType ProportionalTimeGeometry::TimePointToTimeStep(TimePointType timePoi
     return 0;
   const double steps = std::floor((timePoint - m_FirstTimePoint) / m_StepDuration);
   const TimeStepType last = m_Geometries.size() - 1;
-  return steps >= static_cast<double>(last) ? last : static_cast<TimeStepType>(steps);
+  if (steps >= static_cast<double>(last))
+    return last;
+  // The quotient rounds; the step is the one whose start, computed as
+  // GetMinimumTimePoint computes it, is the last at or before the time point.
+  auto step = static_cast<TimeStepType>(steps);
+  while (step > 0 && m_FirstTimePoint + m_StepDuration * step > timePoint)
+    --step;
+  while (step < last && m_FirstTimePoint + m_StepDuration * (step + 1) <= timePoint)
+    ++step;
+  return step;
 }
 
 BaseGeometry::Pointer ProportionalTimeGeometry::GetGeometryForTimeStep(TimeStepType step) const

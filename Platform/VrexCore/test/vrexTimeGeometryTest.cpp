@@ -15,6 +15,50 @@ vrex::Geometry3D::Pointer Box(double size)
   return geometry;
 }
 
+// The start of every step maps back to the step, whatever the rounding of
+// first + duration * step; checked for ordinary origins and durations (in
+// ms), and for an arbitrary geometry with the same bounds.
+TEST(vrexProportionalTimeGeometry, EveryStepStartMapsToItsStep)
+{
+  for (const double origin : { 0.0, 0.51, 10.0, 1e6 })
+    for (const double duration : { 1.0, 3.7, 100.1, 1e-3 })
+    {
+      auto time = vrex::ProportionalTimeGeometry::New();
+      time->Initialize(Box(1), 1);
+      time->SetFirstTimePoint(origin);
+      time->SetStepDuration(duration);
+      auto arbitrary = vrex::ArbitraryTimeGeometry::New();
+      for (vrex::TimeStepType steps = 1; steps <= 1000; ++steps)
+      {
+        time->Expand(steps);
+        arbitrary->AppendNewTimeStepClone(Box(1), time->GetMinimumTimePoint(steps - 1),
+                                          time->GetMaximumTimePoint(steps - 1));
+        for (vrex::TimeStepType s = 0; s < steps; ++s)
+          ASSERT_EQ(s, time->TimePointToTimeStep(time->GetMinimumTimePoint(s)))
+            << "origin " << origin << ", duration " << duration << ", " << steps << " steps";
+      }
+      for (vrex::TimeStepType s = 0; s < 1000; ++s)
+        ASSERT_EQ(s, arbitrary->TimePointToTimeStep(arbitrary->GetMinimumTimePoint(s)))
+          << "origin " << origin << ", duration " << duration;
+    }
+}
+
+// A duration that the first time point absorbs leaves every step empty.
+TEST(vrexProportionalTimeGeometry, StepsWithoutLengthAreRefused)
+{
+  auto time = vrex::ProportionalTimeGeometry::New();
+  time->Initialize(Box(1), 3);
+  time->SetStepDuration(1e6);
+  time->SetFirstTimePoint(1e20);
+  EXPECT_EQ(1u, time->TimePointToTimeStep(time->GetMinimumTimePoint(1)));
+  EXPECT_THROW(time->SetStepDuration(1.0), vrex::Exception);
+  EXPECT_EQ(1e6, time->GetStepDuration());
+  time->SetFirstTimePoint(0.0);
+  time->SetStepDuration(1.0);
+  EXPECT_THROW(time->SetFirstTimePoint(1e17), vrex::Exception);
+  EXPECT_EQ(0.0, time->GetFirstTimePoint());
+}
+
 TEST(vrexProportionalTimeGeometry, StepsAndTimePoints)
 {
   auto time = vrex::ProportionalTimeGeometry::New();

@@ -1,23 +1,18 @@
 #include "QvrexStdMultiWidgetEditor.h"
 
+#include "QvrexTimeControl.h"
+
 #include <QvrexStdMultiWidget.h>
 #include <orvaneExtensionType.h>
 #include <vrexMessage.h>
 #include <vrexRenderingManager.h>
-#include <vrexTimeNavigationController.h>
-
-#include <itkCommand.h>
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 const char* const QvrexStdMultiWidgetEditor::EDITOR_ID = "org.vrex.editors.stdmultiwidget";
 
-// The editor's observers of the time navigation controller and the storage.
+// The editor's observer of the storage.
 struct QvrexStdMultiWidgetEditor::Observers
 {
   explicit Observers(QvrexStdMultiWidgetEditor* editor)
@@ -27,33 +22,22 @@ struct QvrexStdMultiWidgetEditor::Observers
 
   ~Observers()
   {
-    if (controller)
-      for (unsigned long tag : tags)
-        controller->RemoveObserver(tag);
     if (storage)
       storage->AddNodeEvent.RemoveListener(
         vrex::MessageDelegate1<Observers, const vrex::DataNode*>(this, &Observers::OnNodeAdded));
   }
 
-  void Observe(vrex::TimeNavigationController* timeController, vrex::DataStorage* dataStorage)
+  void Observe(vrex::DataStorage* dataStorage)
   {
-    controller = timeController;
-    auto command = itk::SimpleMemberCommand<Observers>::New();
-    command->SetCallbackFunction(this, &Observers::OnTime);
-    tags.push_back(controller->AddObserver(vrex::TimeEvent(), command));
-    tags.push_back(controller->AddObserver(itk::ModifiedEvent(), command));
     storage = dataStorage;
     if (storage)
       storage->AddNodeEvent.AddListener(
         vrex::MessageDelegate1<Observers, const vrex::DataNode*>(this, &Observers::OnNodeAdded));
   }
 
-  void OnTime() { editor->OnTimeChanged(); }
   void OnNodeAdded(const vrex::DataNode*) { editor->OnNodeAdded(); }
 
   QvrexStdMultiWidgetEditor* editor;
-  vrex::TimeNavigationController::Pointer controller;
-  std::vector<unsigned long> tags;
   vrex::DataStorage::Pointer storage;
 };
 
@@ -77,30 +61,15 @@ void QvrexStdMultiWidgetEditor::CreateQtPartControl(QWidget* parent)
   auto* multiWidget = new QvrexStdMultiWidget(parent, Qt::WindowFlags(), "stdmulti");
   layout->addWidget(multiWidget, 1);
 
-  m_TimeRow = new QWidget(parent);
-  auto* row = new QHBoxLayout(m_TimeRow);
-  row->setContentsMargins(4, 0, 4, 2);
-  row->addWidget(new QLabel(tr("Time"), m_TimeRow));
-  m_TimeSlider = new QSlider(Qt::Horizontal, m_TimeRow);
-  m_TimeSlider->setObjectName("timeSlider");
-  m_TimeSlider->setPageStep(1);
-  row->addWidget(m_TimeSlider, 1);
-  m_TimeLabel = new QLabel(m_TimeRow);
-  m_TimeLabel->setMinimumWidth(120);
-  row->addWidget(m_TimeLabel);
-  layout->addWidget(m_TimeRow);
-  connect(m_TimeSlider, &QSlider::valueChanged, this, [](int value) {
-    vrex::RenderingManager::GetInstance()->GetTimeNavigationController()->SetSelectedTimeStep(
-      static_cast<vrex::TimeStepType>(std::max(0, value)));
-  });
+  m_TimeControl = new QvrexTimeControl(GetTimeNavigationController(), GetDataStorage(), control, parent);
+  layout->addWidget(m_TimeControl);
 
   multiWidget->SetDataStorage(GetDataStorage());
   multiWidget->InitializeMultiWidget();
   SetMultiWidget(multiWidget);
 
   m_Observers = std::make_unique<Observers>(this);
-  m_Observers->Observe(GetTimeNavigationController(), GetDataStorage());
-  OnTimeChanged();
+  m_Observers->Observe(GetDataStorage());
 }
 
 void QvrexStdMultiWidgetEditor::SetFocus()
@@ -122,20 +91,9 @@ QvrexStdMultiWidget* QvrexStdMultiWidgetEditor::GetStdMultiWidget() const
   return qobject_cast<QvrexStdMultiWidget*>(GetMultiWidget());
 }
 
-void QvrexStdMultiWidgetEditor::OnTimeChanged()
+QSlider* QvrexStdMultiWidgetEditor::GetTimeSlider() const
 {
-  if (!m_TimeSlider || !m_TimeLabel || !m_TimeRow)
-    return;
-  vrex::TimeNavigationController* controller = GetTimeNavigationController();
-  const unsigned int steps = controller->GetTime()->GetSteps();
-  const QSignalBlocker blocker(m_TimeSlider);
-  m_TimeSlider->setRange(0, static_cast<int>(steps) - 1);
-  m_TimeSlider->setValue(static_cast<int>(controller->GetSelectedTimeStep()));
-  m_TimeLabel->setText(tr("%1 / %2 (%3 ms)")
-                         .arg(controller->GetSelectedTimeStep() + 1)
-                         .arg(steps)
-                         .arg(controller->GetSelectedTimePoint()));
-  m_TimeRow->setVisible(steps > 1);
+  return m_TimeControl ? m_TimeControl->GetSlider() : nullptr;
 }
 
 void QvrexStdMultiWidgetEditor::OnNodeAdded()

@@ -2,6 +2,7 @@
 #include "QvrexAbstractRenderEditor.h"
 #include "QvrexSliceNavigationListener.h"
 #include "QvrexStdMultiWidgetEditor.h"
+#include "QvrexTimeControl.h"
 
 #include <QvrexStdMultiWidget.h>
 #include <vrexInteractionEventHandler.h>
@@ -23,9 +24,12 @@
 #include <itkImage.h>
 #include <itkImageRegionIteratorWithIndex.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -97,6 +102,29 @@ vrex::Image::Pointer MakeRamp()
   vrex::Image::Pointer out;
   vrex::CastToVrexImage(image.GetPointer(), out);
   return out;
+}
+
+// steps constant volumes of the ramp's lattice, step t holding 10 * (t + 1),
+// from firstTimePoint ms on, duration ms apart.
+vrex::Image::Pointer MakeSeries(unsigned int steps, double firstTimePoint = 0.0, double duration = 1.0)
+{
+  auto series = vrex::Image::New();
+  auto first = MakeRamp();
+  auto timeGeometry = vrex::ProportionalTimeGeometry::New();
+  timeGeometry->Initialize(first->GetGeometry(), steps);
+  timeGeometry->SetFirstTimePoint(firstTimePoint);
+  timeGeometry->SetStepDuration(duration);
+  series->Initialize(first->GetPixelType(), *timeGeometry, 1, steps);
+  for (unsigned int t = 0; t < steps; ++t)
+  {
+    auto volume = FloatVolume::New();
+    FloatVolume::SizeType size = { { 40, 30, 20 } };
+    volume->SetRegions(size);
+    volume->Allocate();
+    volume->FillBuffer(10.0f * (t + 1));
+    series->SetImportVolume(volume->GetBufferPointer(), t);
+  }
+  return series;
 }
 
 using vrex::test::Screenshot;
@@ -215,22 +243,7 @@ TEST_F(StdMultiWidgetEditorTest, ClickMovesThePlanesAndTheListenerSignalsOnce)
 TEST_F(StdMultiWidgetEditorTest, TimeSliderSelectsTheStepShownInTheWindows)
 {
   // Four steps of a constant volume: step t holds the value 10 * (t + 1).
-  auto series = vrex::Image::New();
-  {
-    auto first = MakeRamp();
-    auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-    timeGeometry->Initialize(first->GetGeometry(), 4);
-    series->Initialize(first->GetPixelType(), *timeGeometry, 1, 4);
-    for (unsigned int t = 0; t < 4; ++t)
-    {
-      auto volume = FloatVolume::New();
-      FloatVolume::SizeType size = { { 40, 30, 20 } };
-      volume->SetRegions(size);
-      volume->Allocate();
-      volume->FillBuffer(10.0f * (t + 1));
-      series->SetImportVolume(volume->GetBufferPointer(), t);
-    }
-  }
+  auto series = MakeSeries(4);
   Add(series, "series");
   QvrexStdMultiWidgetEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
@@ -247,6 +260,79 @@ TEST_F(StdMultiWidgetEditorTest, TimeSliderSelectsTheStepShownInTheWindows)
   // Level window over 10..40: step 2 (30) is grey 170.
   const QPointF c = axial->WorldToWidget(series->GetGeometry()->GetCenter());
   EXPECT_NEAR(shot.Grey(static_cast<int>(c.x()) + 30, static_cast<int>(c.y()) + 30), 255.0 * (30 - 10) / 30, 2.5);
+}
+
+TEST_F(StdMultiWidgetEditorTest, ASeriesAddedLaterGetsTheTimeRowWhoseSliderSpinBoxAndKeysSelectTheFrame)
+{
+  // The views are set up for a 3D image first: their time has one step.
+  auto ramp = Add(MakeRamp(), "ramp");
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  QvrexTimeControl* row = editor->GetTimeControl();
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->isVisible()) << "no node has more than one time step";
+  QvrexSliceNavigationListener listener;
+  listener.RenderWindowPartActivated(editor);
+  QSignalSpy timePoints(&listener, &QvrexSliceNavigationListener::SelectedTimePointChanged);
+
+  // Four steps of 250 ms from 1000 ms; step t holds 10 * (t + 1).
+  auto series = MakeSeries(4, 1000.0, 250.0);
+  auto seriesNode = Add(series, "series");
+  ramp->SetVisibility(false);
+  harness.ProcessEvents();
+  ASSERT_TRUE(row->isVisible());
+  EXPECT_EQ(row->GetSlider()->maximum(), 3);
+  EXPECT_EQ(row->GetSpinBox()->maximum(), 3);
+  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
+
+  QvrexRenderWindow* axial = editor->GetQvrexRenderWindow("axial");
+  const QPointF c = axial->WorldToWidget(series->GetGeometry()->GetCenter());
+  // Level window over 10..40: the grey of step t.
+  const auto shownGrey = [&]() {
+    harness.ProcessEvents();
+    Screenshot shot(axial);
+    return shot.Grey(static_cast<int>(c.x()) + 30, static_cast<int>(c.y()) + 30);
+  };
+  const auto grey = [](int step) { return 255.0 * (10.0 * (step + 1) - 10) / 30; };
+
+  const struct
+  {
+    const char* how;
+    std::function<void()> act;
+    int step;
+  } moves[] = {
+    { "spin box", [&] { row->GetSpinBox()->setValue(3); }, 3 },
+    { "Alt+Left", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier); }, 2 },
+    { "Alt+Home", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::AltModifier); }, 0 },
+    { "Alt+Right", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier); }, 1 },
+    { "slider", [&] { row->GetSlider()->setValue(2); }, 2 },
+    { "Alt+End", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::AltModifier); }, 3 },
+  };
+  QApplication::setActiveWindow(axial->window());
+  for (const auto& move : moves)
+  {
+    if (std::string(move.how).rfind("Alt", 0) == 0)
+    {
+      axial->setFocus(Qt::OtherFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), axial) << move.how;
+    }
+    const int before = timePoints.count();
+    move.act();
+    EXPECT_EQ(time->GetSelectedTimeStep(), static_cast<unsigned>(move.step)) << move.how;
+    EXPECT_EQ(row->GetSlider()->value(), move.step) << move.how;
+    EXPECT_EQ(row->GetSpinBox()->value(), move.step) << move.how;
+    const double timePoint = 1000.0 + 250.0 * move.step;
+    EXPECT_EQ(row->GetTimeLabel()->text(), QString("%1 ms").arg(timePoint)) << move.how;
+    EXPECT_NEAR(shownGrey(), grey(move.step), 2.5) << move.how;
+    // The views' slice-navigation listeners see the new time point.
+    ASSERT_TRUE(timePoints.count() > before || timePoints.wait(2000)) << move.how;
+    EXPECT_DOUBLE_EQ(timePoints.last().at(0).toDouble(), timePoint) << move.how;
+  }
+
+  // Without a node of several steps the row goes.
+  storage->Remove(seriesNode);
+  harness.ProcessEvents();
+  EXPECT_FALSE(row->isVisible());
 }
 
 TEST_F(StdMultiWidgetEditorTest, TenRequestsInOneTurnRenderEachWindowOnce)

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QHeaderView>
 #include <QTreeView>
 #include <QXmlStreamReader>
 
@@ -291,6 +292,12 @@ TEST_F(QvrexCoregisBrowserTest, OpeningListsTheNineAlgorithmsWithoutRescan)
     return QString::localeAwareCompare(a, b) < 0;
   });
   EXPECT_EQ(sorted, shown);
+  // The columns beside the name show their texts whole.
+  auto* tree = Find<QTreeView>("m_algoTreeView");
+  for (int column : { 1, 2 })
+    for (int row = 0; row < VisibleRows(); ++row)
+      EXPECT_GE(tree->header()->sectionSize(column), tree->fontMetrics().horizontalAdvance(Cell(row, column)))
+        << "column " << column << " row " << row;
 }
 
 TEST_F(QvrexCoregisBrowserTest, DefaultPreferencesScanTheInstallationDirectoryOnly)

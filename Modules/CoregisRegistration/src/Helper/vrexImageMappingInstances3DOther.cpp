@@ -2,6 +2,10 @@
 // once here (see vrexRegistrationMappingInstances.h).
 #include "vrexRegistrationMappingInstances.h"
 
+// The header gave the instances their export attribute.
+#undef VREX_MAPPING_INSTANCE_EXPORT
+#define VREX_MAPPING_INSTANCE_EXPORT
+
 crgDefineStaticServiceStackMacro(crg::core::ImageMappingStaticStackChar3D)
 crgDefineStaticServiceStackMacro(crg::core::ImageMappingStaticStackUChar3D)
 crgDefineStaticServiceStackMacro(crg::core::ImageMappingStaticStackDouble3D)

@@ -2,6 +2,10 @@
 // here (see vrexRegistrationMappingInstances.h).
 #include "vrexRegistrationMappingInstances.h"
 
+// The header gave the instances their export attribute.
+#undef VREX_MAPPING_INSTANCE_EXPORT
+#define VREX_MAPPING_INSTANCE_EXPORT
+
 crgDefineStaticServiceStackMacro(crg::core::PointSetMappingStaticStackType)
 
 VREX_POINT_SET_MAPPING_CLASSES()

@@ -11,7 +11,9 @@
 #include <itkImage.h>
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
+#include <itkExtractImageFilter.h>
 #include <itkImageRegionIterator.h>
+#include <itkLabelStatisticsImageFilter.h>
 #include <itkShrinkImageFilter.h>
 
 #include <filesystem>
@@ -155,6 +157,39 @@ namespace vrex::testing
     series.atlasPath = directory + "/aal.nii.gz";
     WriteImage(series.atlas.GetPointer(), series.atlasPath);
     return series;
+  }
+
+  /// Mean and voxel count of one label in each time step of a series, from
+  /// ITK's LabelStatisticsImageFilter: the independent reference the fit
+  /// tests compare with.
+  struct LabelStepStatistics
+  {
+    double mean = 0.0;
+    itk::SizeValueType count = 0;
+  };
+
+  inline std::vector<LabelStepStatistics> LabelStatisticsPerStep(SeriesType* series,
+                                                                 const LabelImageType* labels,
+                                                                 LabelImageType::PixelType label)
+  {
+    const auto steps = series->GetLargestPossibleRegion().GetSize(3);
+    std::vector<LabelStepStatistics> result(steps);
+    for (itk::SizeValueType t = 0; t < steps; ++t)
+    {
+      auto extract = itk::ExtractImageFilter<SeriesType, VolumeType>::New();
+      extract->SetInput(series);
+      auto region = series->GetLargestPossibleRegion();
+      region.SetSize(3, 0);
+      region.SetIndex(3, t);
+      extract->SetExtractionRegion(region);
+      extract->SetDirectionCollapseToSubmatrix();
+      auto labelStatistics = itk::LabelStatisticsImageFilter<VolumeType, LabelImageType>::New();
+      labelStatistics->SetInput(extract->GetOutput());
+      labelStatistics->SetLabelInput(labels);
+      labelStatistics->Update();
+      result[t] = {labelStatistics->GetMean(label), labelStatistics->GetCount(label)};
+    }
+    return result;
   }
 }
 

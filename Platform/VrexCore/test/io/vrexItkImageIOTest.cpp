@@ -9,6 +9,9 @@
 #include "vrexProportionalTimeGeometry.h"
 #include "vrexStandaloneDataStorage.h"
 #include "vrexStringProperty.h"
+#include "vrexImageTimeSelector.h"
+#include "vrexTimeNavigationController.h"
+#include "vrexPlatformDiagnostics.h"
 #include "vrexTestLocale.h"
 
 #include <itkImageFileReader.h>
@@ -441,6 +444,83 @@ TEST(vrexItkImageIO, FourthAxisGivesProportionalTimeSteps)
   EXPECT_EQ(expected, TimeBoundsOf(loaded));
 }
 
+// A 2x2x2 MetaImage of shorts with the given time axis; the pixels of
+// frame s hold s.
+std::string FourDMetaImage(const std::string& offset, const std::string& spacing, int frames,
+                           const std::string& extraLines = "")
+{
+  std::string text = "ObjectType = Image\nNDims = 4\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
+                     "Offset = 0 0 0 " + offset + "\nElementSpacing = 1 1 1 " + spacing +
+                     "\nDimSize = 2 2 2 " + std::to_string(frames) + "\n" + extraLines +
+                     "ElementType = MET_SHORT\nElementDataFile = LOCAL\n";
+  for (int frame = 0; frame < frames; ++frame)
+    for (int voxel = 0; voxel < 8; ++voxel)
+      text.append(reinterpret_cast<const char*>(&frame), 2); // little-endian short
+  return text;
+}
+
+// Frames 3.7 ms apart from 0: rounding once put the start of some steps just
+// below the step, and selecting such a step selected the one before it.
+TEST(vrexItkImageIO, EveryFrameOfAFourDImageCanBeSelected)
+{
+  const std::string path = Absolute("frames44.mha");
+  std::ofstream(path, std::ios::binary) << FourDMetaImage("0", "3.7", 44);
+  vrex::Image::Pointer image = LoadImage(path);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(44u, image->GetTimeSteps());
+  auto controller = vrex::TimeNavigationController::New();
+  controller->SetInputWorldTimeGeometry(image->GetTimeGeometry());
+  using FrameType = itk::Image<short, 3>;
+  for (vrex::TimeStepType s = 0; s < 44; ++s)
+  {
+    controller->SetSelectedTimeStep(s);
+    EXPECT_EQ(s, controller->GetSelectedTimeStep());
+    EXPECT_EQ(s, image->GetTimeGeometry()->TimePointToTimeStep(controller->GetSelectedTimePoint()));
+  }
+  // The pixels of a frame are where its step says.
+  vrex::Image::Pointer frame = vrex::SelectImageByTimeStep(image, 37);
+  ASSERT_TRUE(frame);
+  FrameType::Pointer view;
+  vrex::ImageToItkImage(frame.GetPointer(), view);
+  EXPECT_EQ(37, view->GetPixel({ { 1, 1, 1 } }));
+}
+
+// Refusals from the image data name the file; time bounds that do not fit
+// the time steps are ignored with a warning that names the file.
+TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
+{
+  const std::string zeroSpacing = Absolute("spacing0.mha");
+  std::ofstream(zeroSpacing, std::ios::binary) << FourDMetaImage("0", "0", 4);
+  try
+  {
+    vrex::ItkImageIO::ReadImageFile(zeroSpacing);
+    FAIL() << "an image of spacing 0 was read";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find("Cannot read the image \"" + zeroSpacing + "\"")) << text;
+    EXPECT_NE(std::string::npos, text.find("spacing 0")) << text;
+  }
+
+  std::vector<std::string> warnings;
+  vrex::platform::Diagnostics::SetSink([&warnings](vrex::platform::Diagnostics::Level level, const std::string& text) {
+    if (level == vrex::platform::Diagnostics::Level::Warning)
+      warnings.push_back(text);
+  });
+  const std::string overflow = Absolute("boundsoverflow.mha");
+  std::ofstream(overflow, std::ios::binary)
+    << FourDMetaImage("0", "1", 4, "vrex.timegeometry.bounds = -1e308 1e308 1e308 1.1e308 1.2e308 1.3e308 1.4e308 "
+                                   "1.5e308\n");
+  vrex::Image::Pointer image;
+  EXPECT_NO_THROW(image = vrex::ItkImageIO::ReadImageFile(overflow));
+  vrex::platform::Diagnostics::SetSink({});
+  ASSERT_TRUE(image);
+  EXPECT_EQ((std::vector<double>{ 0, 1, 1, 2, 2, 3, 3, 4 }), TimeBoundsOf(image));
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_NE(std::string::npos, warnings[0].find(overflow)) << warnings[0];
+}
+
 // Reading and writing parse and print numbers in the "C" notation whatever
 // the calling thread's locale.
 TEST(vrexItkImageIO, IndependentOfTheThreadsLocale)
@@ -580,6 +660,9 @@ std::string BadFileTestName(const ::testing::TestParamInfo<BadFile>& info)
 // machine holds.
 #define VREX_META_HEADER "ObjectType = Image\nNDims = 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n"
 const std::string longMetaKey = "ObjectType = Image\n" + std::string(300, 'K') + " = 1\nNDims = 3\n";
+const std::string formFeedMetaKey =
+  "ObjectType = Image\nNDims = 2\n" + std::string(250, 'K') + std::string(10, '\f') +
+  " = 1\nDimSize = 2 2\nElementType = MET_UCHAR\nElementDataFile = LOCAL\nabcd";
 
 INSTANTIATE_TEST_SUITE_P(
   Hostile,
@@ -623,7 +706,33 @@ INSTANTIATE_TEST_SUITE_P(
                                               "sliceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee%03d.raw 1 4 1\n",
                              "is not a valid file pattern" },
                     BadFile{ "noseparator.mha", VREX_META_HEADER "m\nElementDataFile = LOCAL\n",
-                             "A MetaImage header line has no \"=\"." }),
+                             "A MetaImage header line has no \"=\"." },
+                    // MetaIO keeps the form feeds in the key.
+                    BadFile{ "formfeedkey.mha", formFeedMetaKey.c_str(), "header key is longer than 254 characters" },
+                    BadFile{ "carriagereturn.mha",
+                             "ObjectType = Image\nNDims = 3\rDimSize = 4 4 4\nElementType = MET_SHORT\n"
+                             "ElementDataFile = LOCAL\n",
+                             "A MetaImage header line holds a carriage return." },
+                    // MetaIO reads -3 as 4294967293.
+                    BadFile{ "negativedimsize.mha",
+                             "ObjectType = Image\nNDims = 2\nBinaryData = True\nDimSize = -3 4\n"
+                             "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n1 2 3\n",
+                             "The MetaImage DimSize \"-3 4\" is not a list of whole numbers." },
+                    BadFile{ "shortdimsize.mha",
+                             "ObjectType = Image\nNDims = 3\nDimSize = 4 4\nElementType = MET_UCHAR\n"
+                             "ElementDataFile = LOCAL\n1 2 3\n",
+                             "holds fewer sizes than NDims" },
+                    BadFile{ "textdata.mha",
+                             "ObjectType = Image\nNDims = 2\nBinaryData = False\nDimSize = 40000 40000\n"
+                             "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n1 2 3\n",
+                             "claims 1.6e+09 values of text image data, the file holds 6 characters." },
+                    BadFile{ "compressedratio.mha",
+                             "ObjectType = Image\nNDims = 2\nDimSize = 10000 10000\nElementType = MET_UCHAR\n"
+                             "CompressedData = True\nElementDataFile = LOCAL\nxx",
+                             "more than the 2 compressed bytes of the file can hold." },
+                    BadFile{ "channels.mha",
+                             VREX_META_HEADER "ElementNumberOfChannels = -1\nElementDataFile = LOCAL\n",
+                             "ElementNumberOfChannels \"-1\" is not a whole number." }),
   BadFileTestName);
 
 // Raw data files that ITK wrote, cut short by two bytes: refused before the

@@ -5,6 +5,7 @@
 #include "vrexDataNodeSelection.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTreeView>
@@ -25,6 +26,10 @@ void QvrexDataManagerView::CreateQtPartControl(QWidget* parent)
   m_Tree->setObjectName("org.vrex.views.datamanager.tree");
   m_Tree->setModel(m_Model);
   m_Tree->setHeaderHidden(true);
+  // Names are shown whole: the column fits the longest, and the tree
+  // scrolls sideways where the dock is narrower.
+  m_Tree->header()->setStretchLastSection(false);
+  m_Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   m_Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);

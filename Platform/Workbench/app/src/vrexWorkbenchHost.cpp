@@ -80,6 +80,28 @@ const char* const DataManagerClass = "QvrexDataManagerView";
 const int DataManagerWidth = 280;
 // The state-store key of the views open when the workbench closed (ids, one a line).
 const char* const OpenViewsKey = "openViews";
+// The preferences entry of the folder the file dialogs used last.
+const char* const HostPreferencesNode = "/org.vrex.workbench";
+const char* const LastFolderKey = "lastFolder";
+
+// The folder the file dialogs start in: the one used last, when it still
+// exists (empty: Qt's choice, the working folder).
+QString lastFolder()
+{
+  IPreferences* node = CoreServices::GetPreferencesService()->GetSystemPreferences()->Node(HostPreferencesNode);
+  const QString folder = QString::fromStdString(node->Get(LastFolderKey, std::string()));
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// Keeps the folder of a chosen file, or a chosen folder, for the next dialog.
+void rememberFolder(const QString& path, bool isFolder)
+{
+  if (path.isEmpty())
+    return;
+  const QString folder = isFolder ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath();
+  CoreServices::GetPreferencesService()->GetSystemPreferences()->Node(HostPreferencesNode)->Put(
+    LastFolderKey, folder.toStdString());
+}
 
 QString stateName(ctkPlugin::State state)
 {
@@ -922,23 +944,32 @@ void WorkbenchHost::ShowManual(const QString& title, const QString& resourcePath
 void WorkbenchHost::OpenFileDialog()
 {
   const QStringList files =
-    QFileDialog::getOpenFileNames(d->window, "Open", QString(), WorkbenchFileIO::OpenFilter());
+    QFileDialog::getOpenFileNames(d->window, "Open", lastFolder(), WorkbenchFileIO::OpenFilter());
   if (!files.isEmpty())
+  {
+    rememberFolder(files.front(), false);
     OpenFiles(files);
+  }
 }
 
 void WorkbenchHost::SaveSceneDialog()
 {
-  const QString directory = QFileDialog::getExistingDirectory(d->window, "Save scene");
+  const QString directory = QFileDialog::getExistingDirectory(d->window, "Save scene", lastFolder());
   if (!directory.isEmpty())
+  {
+    rememberFolder(directory, true);
     SaveScene(directory);
+  }
 }
 
 void WorkbenchHost::LoadSceneDialog()
 {
-  const QString directory = QFileDialog::getExistingDirectory(d->window, "Load scene");
+  const QString directory = QFileDialog::getExistingDirectory(d->window, "Load scene", lastFolder());
   if (!directory.isEmpty())
+  {
+    rememberFolder(directory, true);
     LoadScene(directory);
+  }
 }
 
 bool WorkbenchHost::SaveScene(const QString& directory)
@@ -1031,12 +1062,14 @@ void WorkbenchHost::SaveNodesDialog(const QList<vrex::DataNode::Pointer>& nodes)
                           .arg(name, node->GetData()->GetNameOfClass()));
       continue;
     }
-    const QString suggestion = name + "." + extensions.front();
+    const QString folder = lastFolder();
+    const QString suggestion = (folder.isEmpty() ? QString() : folder + "/") + name + "." + extensions.front();
     const QString file =
       QFileDialog::getSaveFileName(d->window, QString("Save %1").arg(name), suggestion,
                                    WorkbenchFileIO::SaveFilter(node->GetData()));
     if (file.isEmpty())
       continue;
+    rememberFolder(file, false);
     const QString error = WorkbenchFileIO::Save(node->GetData(), file);
     if (error.isEmpty())
     {

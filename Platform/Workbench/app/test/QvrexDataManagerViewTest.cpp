@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMainWindow>
 #include <QTest>
 #include <QTreeView>
 
@@ -181,3 +183,20 @@ TEST_F(DataManagerViewTest, ClickedRowsArePostedAsNodeSelections)
   EXPECT_EQ(view->GetSelectedNodes(), Nodes());
 }
 } // namespace
+
+TEST_F(DataManagerViewTest, TheNameColumnFitsTheLongestName)
+{
+  auto* tree = host->GetMainWindow()->findChild<QTreeView*>("org.vrex.views.datamanager.tree");
+  ASSERT_NE(tree, nullptr);
+  const QString longName = "a rather long name of a derived series, as a DICOM series description gives it 0001";
+  auto image = AddNode("image");
+  AddNode(longName.toUtf8().constData(), image);
+  QCoreApplication::processEvents();
+  const QModelIndex index = model->index(0, 0, model->index(0, 0));
+  ASSERT_EQ(index.data().toString(), longName);
+  // The text is not elided: the row's rectangle holds the whole name after
+  // its indentation, check box and icon.
+  const int needed = tree->fontMetrics().horizontalAdvance(longName);
+  EXPECT_GE(tree->visualRect(index).width(), needed);
+  EXPECT_GT(tree->header()->sectionSize(0), tree->viewport()->width()) << "wider than the dock: it scrolls";
+}

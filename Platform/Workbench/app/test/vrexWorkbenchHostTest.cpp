@@ -35,6 +35,8 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -43,6 +45,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -53,6 +56,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -228,6 +232,49 @@ TEST_F(WorkbenchHostTest, PreferencesOkStoresOnlyTheShownPagesAndFlushes)
   EXPECT_FALSE(hasEvent("created hostTestSecondPreferencePage"));
   EXPECT_FALSE(hasEvent("ok hostTestSecondPreferencePage"));
   EXPECT_EQ(storedValue(options.preferencesFile, "org.vrex.test.host", "editorValue"), "42");
+}
+
+TEST_F(WorkbenchHostTest, FileDialogsStartInTheFolderUsedLastAlsoInTheNextRun)
+{
+  // Qt's own dialogs, which the test can drive, whatever the platform offers.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  QTemporaryDir sceneFolder;
+  ASSERT_TRUE(sceneFolder.isValid());
+  const QString chosen = QFileInfo(sceneFolder.path()).canonicalFilePath();
+  vrex::WorkbenchHost::Options options = TestOptions();
+  const auto startFolder = [](std::function<void()> open) {
+    QString folder = "<no dialog>";
+    vrex::testing::WhenModal<QFileDialog>(
+      [&folder](QFileDialog* dialog)
+      {
+        folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+        dialog->reject();
+      });
+    open();
+    return folder;
+  };
+  {
+    auto host = StartHost(options);
+    // Save scene into the chosen folder, typed as a user would.
+    vrex::testing::WhenModal<QFileDialog>(
+      [&chosen](QFileDialog* dialog)
+      {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+    host->SaveSceneDialog();
+    EXPECT_EQ(startFolder([&] { host->OpenFileDialog(); }), chosen);
+    EXPECT_EQ(startFolder([&] { host->LoadSceneDialog(); }), chosen);
+    // A dialog left with Cancel changes nothing.
+    EXPECT_EQ(startFolder([&] { host->OpenFileDialog(); }), chosen);
+    EXPECT_TRUE(host->Shutdown());
+  }
+  EXPECT_EQ(QFileInfo(storedValue(options.preferencesFile, "org.vrex.workbench", "lastFolder")).canonicalFilePath(),
+            chosen);
+  auto next = StartHost(options);
+  EXPECT_EQ(startFolder([&] { next->OpenFileDialog(); }), chosen) << "kept in the preferences";
 }
 
 TEST_F(WorkbenchHostTest, PreferencesCancelLeavesTheFileAsItWas)

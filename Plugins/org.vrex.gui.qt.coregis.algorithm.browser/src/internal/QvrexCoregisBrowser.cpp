@@ -63,6 +63,9 @@ void QvrexCoregisBrowser::CreateQtPartControl(QWidget* parent)
   m_Controls.m_algoTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
   m_Controls.m_algoTreeView->header()->setStretchLastSection(false);
   m_Controls.m_algoTreeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // The other shown columns fit their content; the name takes the rest.
+  m_Controls.m_algoTreeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  m_Controls.m_algoTreeView->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   m_Controls.m_algoTreeView->setColumnHidden(3, true);
   // Listed A to Z by name, and sortable by any column.
   m_filterProxy->setSortLocaleAware(true);

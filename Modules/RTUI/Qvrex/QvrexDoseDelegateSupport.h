@@ -1,0 +1,23 @@
+#ifndef QVREXDOSEDELEGATESUPPORT_H
+#define QVREXDOSEDELEGATESUPPORT_H
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace vrex::rtui
+{
+  // Whether the event is a left-button release on a cell the model lets the
+  // user edit: what the colour and flag delegates act on.
+  inline bool IsEditingClick(const QEvent* event, const QAbstractItemModel* model, const QModelIndex& index)
+  {
+    if (event == nullptr || model == nullptr || event->type() != QEvent::MouseButtonRelease)
+      return false;
+    const Qt::ItemFlags flags = model->flags(index);
+    if (!flags.testFlag(Qt::ItemIsEditable) || !flags.testFlag(Qt::ItemIsEnabled))
+      return false;
+    return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+  }
+} // namespace vrex::rtui
+
+#endif

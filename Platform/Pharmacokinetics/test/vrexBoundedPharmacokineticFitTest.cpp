@@ -1,0 +1,372 @@
+// Bounded fits of standard Tofts, extended Tofts and two-compartment
+// exchange curves against scipy's bounded least squares (trust-region
+// reflective) on numpy implementations of the same models
+// (data/bounded_fit_reference.py writes curves, starts and reference fits),
+// and the voxel-wise fit of a series made from the same curves.
+#include <vrexExtendedToftsModelFactory.h>
+#include <vrexExtendedToftsModelParameterizer.h>
+#include <vrexStandardToftsModelFactory.h>
+#include <vrexStandardToftsModelParameterizer.h>
+#include <vrexTwoCompartmentExchangeModelFactory.h>
+#include <vrexTwoCompartmentExchangeModelParameterizer.h>
+
+#include <vrexExtractTimeGrid.h>
+#include <vrexIOUtil.h>
+#include <vrexImageCast.h>
+#include <vrexLevenbergMarquardtModelFitFunctor.h>
+#include <vrexPixelBasedParameterFitImageGenerator.h>
+#include <vrexSimpleBarrierConstraintChecker.h>
+
+#include "vrexPharmacokineticsTestHelpers.h"
+#include "vrexPythonTestSupport.h"
+
+#include <itkImageFileWriter.h>
+#include <itkImageRegionIteratorWithIndex.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace
+{
+using Checker = vrex::SimpleBarrierConstraintChecker;
+using Functor = vrex::LevenbergMarquardtModelFitFunctor;
+
+struct ReferenceCase
+{
+  std::string model, start, constraints;
+  double noise = 0.0;
+  std::vector<double> truth, startValues, curve, fitted, errors;
+  double objective = 0.0;
+};
+
+struct Reference
+{
+  itk::Array<double> grid, aif;
+  std::vector<ReferenceCase> cases;
+};
+
+std::vector<double> Numbers(std::istringstream& in)
+{
+  std::vector<double> values;
+  std::string word;
+  while (in >> word && word != "|")
+    values.push_back(std::stod(word));
+  return values;
+}
+
+itk::Array<double> ToArray(const std::vector<double>& values)
+{
+  itk::Array<double> array(static_cast<unsigned int>(values.size()));
+  for (unsigned int i = 0; i < array.GetSize(); ++i)
+    array[i] = values[i];
+  return array;
+}
+
+// The reference fits, made once per test program.
+const Reference& LoadReference()
+{
+  static const Reference reference = [] {
+    Reference result;
+    std::ifstream file(std::string(CRG_TEST_DATA_DIR) + "/bounded_fit_reference.py");
+    std::stringstream script;
+    script << file.rdbuf();
+    const auto run = vrex::testing::RunPython(script.str());
+    if (run.exitCode != 0)
+      throw std::runtime_error("the reference fits failed: " + run.err);
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+      std::istringstream in(line);
+      std::string kind;
+      in >> kind;
+      if (kind == "grid")
+        result.grid = ToArray(Numbers(in));
+      else if (kind == "aif")
+        result.aif = ToArray(Numbers(in));
+      else if (kind == "case")
+      {
+        ReferenceCase entry;
+        std::string bar;
+        in >> entry.model >> entry.noise >> entry.start >> entry.constraints >> bar;
+        entry.truth = Numbers(in);
+        entry.startValues = Numbers(in);
+        entry.curve = Numbers(in);
+        entry.fitted = Numbers(in);
+        entry.objective = Numbers(in).at(0);
+        entry.errors = Numbers(in);
+        result.cases.push_back(entry);
+      }
+    }
+    return result;
+  }();
+  return reference;
+}
+
+struct ModelSetup
+{
+  vrex::ModelParameterizerBase::Pointer parameterizer;
+  vrex::ModelFactoryBase::Pointer factory;
+  std::vector<double> lower, upper; // the hard box of the reference
+};
+
+ModelSetup MakeSetup(const std::string& model, const Reference& reference)
+{
+  ModelSetup setup;
+  const auto configure = [&reference](auto parameterizer) {
+    parameterizer->SetAIF(reference.aif);
+    parameterizer->SetAIFTimeGrid(reference.grid);
+    parameterizer->SetDefaultTimeGrid(reference.grid);
+    return vrex::ModelParameterizerBase::Pointer(parameterizer.GetPointer());
+  };
+  if (model == "tofts")
+  {
+    setup.parameterizer = configure(vrex::StandardToftsModelParameterizer::New());
+    setup.factory = vrex::StandardToftsModelFactory::New().GetPointer();
+    setup.lower = { 0, 0 };
+    setup.upper = { 2, 1 };
+  }
+  else if (model == "extended_tofts")
+  {
+    setup.parameterizer = configure(vrex::ExtendedToftsModelParameterizer::New());
+    setup.factory = vrex::ExtendedToftsModelFactory::New().GetPointer();
+    setup.lower = { 0, 0, 0 };
+    setup.upper = { 2, 1, 0.5 };
+  }
+  else
+  {
+    setup.parameterizer = configure(vrex::TwoCompartmentExchangeModelParameterizer::New());
+    setup.factory = vrex::TwoCompartmentExchangeModelFactory::New().GetPointer();
+    setup.lower = { 0, 0, 0, 0 };
+    setup.upper = { 2, 1, 1, 0.5 };
+  }
+  return setup;
+}
+
+Checker::Pointer MakeChecker(const ModelSetup& setup, const std::string& constraints)
+{
+  if (constraints == "defaults")
+  {
+    auto defaults = setup.factory->GetDefaultConstraints();
+    return dynamic_cast<Checker*>(defaults.GetPointer());
+  }
+  const double width = constraints == "soft" ? 0.001 : 0.0;
+  auto checker = Checker::New();
+  for (unsigned int j = 0; j < setup.lower.size(); ++j)
+  {
+    checker->SetLowerBarrier(j, setup.lower[j], width);
+    checker->SetUpperBarrier(j, setup.upper[j], width);
+  }
+  return checker;
+}
+
+Functor::Pointer MakeFunctor(const Checker* checker)
+{
+  auto functor = Functor::New();
+  functor->SetConstraintChecker(checker);
+  functor->SetDebugParameterMaps(true);
+  return functor;
+}
+
+double Penalized(const itk::Array<double>& result, unsigned int parameters, unsigned int chiSquare,
+                 const Checker* checker)
+{
+  double objective = result[chiSquare];
+  const auto penalties = checker->GetPenalties(ToArray({ result.begin(), result.begin() + parameters }));
+  for (unsigned int i = 0; i < penalties.GetSize(); ++i)
+    objective += penalties[i] * penalties[i];
+  return objective;
+}
+
+TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
+{
+  const Reference& reference = LoadReference();
+  ASSERT_EQ(reference.grid.GetSize(), 151u);
+  ASSERT_GE(reference.cases.size(), 100u);
+  std::map<std::string, unsigned int> cases, onBound, lower, otherBasin;
+  for (const auto& entry : reference.cases)
+  {
+    std::ostringstream label;
+    label << entry.model << " truth";
+    for (const double v : entry.truth)
+      label << ' ' << v;
+    label << " noise " << entry.noise << " start " << entry.start << ' ' << entry.constraints;
+    SCOPED_TRACE(label.str());
+    ++cases[entry.model];
+    const ModelSetup setup = MakeSetup(entry.model, reference);
+    const auto checker = MakeChecker(setup, entry.constraints);
+    ASSERT_TRUE(checker);
+    const auto functor = MakeFunctor(checker);
+    // The logarithmic zones make the two-compartment fits from the far start
+    // creep along a zone's edge, where the penalty's slope jumps.
+    if (entry.constraints == "soft")
+      functor->SetIterations(20000);
+    const auto model = setup.parameterizer->GenerateParameterizedModel();
+    const unsigned int n = static_cast<unsigned int>(entry.truth.size());
+    const auto result = functor->Compute(ToArray(entry.curve), model, ToArray(entry.startValues));
+    const auto names = functor->GetParameterNames(model);
+    const unsigned int chiSquare = n + static_cast<unsigned int>(model->GetNumberOfDerivedParameters());
+    const double stop = result[result.GetSize() - 1];
+    EXPECT_GE(stop, 1.0);
+    EXPECT_LE(stop, 4.0); // converged
+
+    // Inside every barrier: hard ones give 0, soft ones stay finite.
+    const auto penalties = checker->GetPenalties(ToArray({ result.begin(), result.begin() + n }));
+    for (unsigned int i = 0; i < penalties.GetSize(); ++i)
+    {
+      if (checker->GetConstraint(i).width == 0.0)
+        EXPECT_EQ(penalties[i], 0.0) << "constraint " << i;
+      else
+        EXPECT_LT(penalties[i], 50.0) << "constraint " << i;
+    }
+    // At most the reference's squared error (with the soft zones' penalties
+    // where the fit has them, as both minimise that).
+    const double objective = Penalized(result, n, chiSquare, checker);
+    if (objective > entry.objective * (1.0 + 1e-6))
+    {
+      // A local method may end in another basin than scipy's from the same
+      // start (the two-compartment model with PS and ve near 0 has several,
+      // and the zones add their own): accepted as a rare exception where
+      // the result is a minimum of its own (the error rises above it on the
+      // way to scipy's result) or lies within 2 % of scipy's error.
+      double highest = 0.0;
+      for (int k = 1; k < 40; ++k)
+      {
+        itk::Array<double> between(result);
+        for (unsigned int j = 0; j < n; ++j)
+          between[j] = result[j] + k / 40.0 * (entry.fitted[j] - result[j]);
+        const auto curve = model->GetSignal(ToArray({ between.begin(), between.begin() + n }));
+        double squares = 0.0;
+        for (unsigned int i = 0; i < curve.GetSize(); ++i)
+          squares += (entry.curve[i] - curve[i]) * (entry.curve[i] - curve[i]);
+        between[chiSquare] = squares;
+        highest = std::max(highest, Penalized(between, n, chiSquare, checker));
+      }
+      EXPECT_TRUE(highest > objective * (1.0 + 1e-9) || objective < entry.objective * 1.02)
+        << objective << " against the reference's " << entry.objective;
+      ++otherBasin[entry.model];
+      continue;
+    }
+    // Where both reach the same minimum, the fitted curves agree far
+    // inside the noise; where the data determine every parameter (each
+    // standard error below half the box), so do the parameters, within 5 %
+    // of their standard errors. Where the library found a lower minimum
+    // than the reference, the reference's parameters are no constrained
+    // minimum to compare with.
+    const auto fittedCurve = model->GetSignal(ToArray({ result.begin(), result.begin() + n }));
+    const auto referenceCurve = model->GetSignal(ToArray(entry.fitted));
+    double meanSquare = 0.0;
+    for (unsigned int i = 0; i < fittedCurve.GetSize(); ++i)
+      meanSquare += (fittedCurve[i] - referenceCurve[i]) * (fittedCurve[i] - referenceCurve[i]) / fittedCurve.GetSize();
+    bool determined = true;
+    for (unsigned int j = 0; j < n; ++j)
+      determined = determined && entry.errors[j] > 0.0 && entry.errors[j] < 0.5 * (setup.upper[j] - setup.lower[j]) &&
+                   entry.fitted[j] <= setup.upper[j];
+    if (objective < entry.objective * (1.0 - 1e-6))
+      ++lower[entry.model];
+    else
+    {
+      EXPECT_LE(std::sqrt(meanSquare), 0.05 * entry.noise);
+      for (unsigned int j = 0; j < n && determined; ++j)
+        EXPECT_NEAR(result[j], entry.fitted[j], 0.05 * entry.errors[j] + 1e-6 * (1.0 + std::abs(entry.fitted[j])))
+          << names[j] << " standard error " << entry.errors[j];
+    }
+    for (unsigned int j = 0; j < n; ++j)
+      if (entry.constraints == "box" && (result[j] == setup.lower[j] || result[j] == setup.upper[j]))
+        ++onBound[entry.model];
+  }
+  // The table has curves whose minimum lies on a bound for every model.
+  for (const char* model : { "tofts", "extended_tofts", "two_compartment_exchange" })
+  {
+    EXPECT_GT(onBound[model], 0u) << model;
+    std::cout << model << ": " << onBound[model] << " parameters on a bound, " << lower[model]
+              << " fits below the reference's minimum, " << otherBasin[model] << " in another basin above it\n";
+    // Other basins stay the exception (at most 1 in 25 curves).
+    EXPECT_LE(otherBasin[model] * 25, cases[model]) << model;
+  }
+}
+
+// A double-valued series of the curves of one model (one voxel per curve
+// along x), written as NRRD and loaded as the workbench loads files.
+vrex::Image::Pointer MakeSeries(const Reference& reference, const std::vector<const ReferenceCase*>& curves,
+                                const std::string& path)
+{
+  using Series = itk::Image<double, 4>;
+  auto series = Series::New();
+  Series::SizeType size = { { curves.size(), 2, 1, reference.grid.GetSize() } };
+  series->SetRegions(size);
+  Series::SpacingType spacing;
+  spacing.Fill(1.0);
+  spacing[3] = (reference.grid[1] - reference.grid[0]) * 1000.0;
+  series->SetSpacing(spacing);
+  series->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<Series> it(series, series->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto i = it.GetIndex();
+    const auto& curve = curves[static_cast<std::size_t>(i[0])]->curve;
+    // The second row holds the curves in reverse order.
+    const auto& other = curves[curves.size() - 1 - static_cast<std::size_t>(i[0])]->curve;
+    it.Set((i[1] == 0 ? curve : other)[static_cast<std::size_t>(i[3])]);
+  }
+  auto writer = itk::ImageFileWriter<Series>::New();
+  writer->SetInput(series);
+  writer->SetFileName(path);
+  writer->Update();
+  return dynamic_cast<vrex::Image*>(vrex::IOUtil::Load(path).at(0).GetPointer());
+}
+
+TEST(BoundedPharmacokineticFit, VoxelWiseMapsEqualCurveByCurveFits)
+{
+  const Reference& reference = LoadReference();
+  for (const char* modelName : { "tofts", "extended_tofts", "two_compartment_exchange" })
+  {
+    SCOPED_TRACE(modelName);
+    std::vector<const ReferenceCase*> curves;
+    for (const auto& entry : reference.cases)
+      if (entry.model == modelName && entry.start == "factory" && entry.constraints == "box")
+        curves.push_back(&entry);
+    ASSERT_GE(curves.size(), 8u);
+    const ModelSetup setup = MakeSetup(modelName, reference);
+    const auto checker = MakeChecker(setup, "box");
+    const auto functor = MakeFunctor(checker);
+    const auto image = MakeSeries(reference, curves, std::string(modelName) + "_bounded.nrrd");
+    ASSERT_EQ(vrex::ExtractTimeGrid(image), reference.grid);
+
+    auto generator = vrex::PixelBasedParameterFitImageGenerator::New();
+    generator->SetModelParameterizer(setup.parameterizer);
+    generator->SetDynamicImage(image);
+    generator->SetFitFunctor(functor);
+    generator->SetNumberOfThreads(4);
+    generator->Generate();
+    const auto maps = generator->GetParameterImages();
+    const auto criteria = generator->GetCriterionImages();
+
+    const auto model = setup.parameterizer->GenerateParameterizedModel();
+    const auto names = model->GetParameterNames();
+    const auto start = setup.parameterizer->GetDefaultInitialParameterization();
+    for (unsigned int row = 0; row < 2; ++row)
+      for (std::size_t x = 0; x < curves.size(); ++x)
+      {
+        const auto& curve = curves[row == 0 ? x : curves.size() - 1 - x]->curve;
+        const auto single = functor->Compute(ToArray(curve), model, start);
+        const itk::Index<3> index = { { static_cast<long>(x), static_cast<long>(row), 0 } };
+        for (unsigned int j = 0; j < names.size(); ++j)
+        {
+          itk::Image<double, 3>::Pointer map;
+          vrex::CastToItkImage(maps.at(names[j]), map);
+          EXPECT_EQ(map->GetPixel(index), single[j]) << names[j] << " voxel " << x << ", " << row;
+        }
+        itk::Image<double, 3>::Pointer chi;
+        vrex::CastToItkImage(criteria.at("chi_square"), chi);
+        EXPECT_EQ(chi->GetPixel(index), single[static_cast<unsigned int>(names.size() +
+                                                                          model->GetNumberOfDerivedParameters())]);
+      }
+  }
+}
+} // namespace
