@@ -1,11 +1,12 @@
 #include "QvrexFitParameterModel.h"
 
+#include "vrexModelFitTableExport.h"
+
 #include <vrexModelFitConstants.h>
 #include <vrexReadVoxel.h>
 
 #include <iterator>
-#include <locale>
-#include <sstream>
+#include <string>
 
 namespace
 {
@@ -40,7 +41,7 @@ namespace
 
   QString ValueText(double value)
   {
-    return QString::number(value, 'g', 6);
+    return QString::fromStdString(vrex::modelFitUI::FormatNumber(value));
   }
 } // namespace
 
@@ -134,6 +135,11 @@ QModelIndex QvrexFitParameterModel::parent(const QModelIndex& child) const
     return QModelIndex();
   }
   return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr(0));
+}
+
+QModelIndex QvrexFitParameterModel::sibling(int row, int column, const QModelIndex& index) const
+{
+  return index.isValid() ? this->index(row, column, parent(index)) : QModelIndex();
 }
 
 bool QvrexFitParameterModel::hasChildren(const QModelIndex& parent) const
@@ -280,11 +286,9 @@ QVariant QvrexFitParameterModel::headerData(int section, Qt::Orientation orienta
   {
     return QVariant();
   }
-  std::ostringstream header;
-  header.imbue(std::locale::classic());
-  header.precision(3);
-  header << "Value @ Pos " << id << " (" << point[0] << "|" << point[1] << "|" << point[2] << ")";
-  return QString::fromStdString(header.str());
+  using vrex::modelFitUI::FormatNumber;
+  return QString::fromStdString("Value @ Pos " + std::to_string(id) + " (" + FormatNumber(point[0], 3) + "|" +
+                                FormatNumber(point[1], 3) + "|" + FormatNumber(point[2], 3) + ")");
 }
 
 Qt::ItemFlags QvrexFitParameterModel::flags(const QModelIndex& index) const

@@ -36,6 +36,8 @@ public:
 
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& child) const override;
+  /** The table base answers siblings at the root only; rows below a fit keep their parent. */
+  QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
   bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,5 +1,7 @@
 #include "QvrexFitPlotDataModel.h"
 
+#include "vrexModelFitTableExport.h"
+
 #include <vrexException.h>
 
 namespace
@@ -25,7 +27,7 @@ namespace
 
   QString Number(double value)
   {
-    return QString::number(value, 'g', 6);
+    return QString::fromStdString(vrex::modelFitUI::FormatNumber(value));
   }
 } // namespace
 

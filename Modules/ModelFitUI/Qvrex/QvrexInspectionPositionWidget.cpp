@@ -1,13 +1,12 @@
 #include "QvrexInspectionPositionWidget.h"
 
 #include "ui_QvrexInspectionPositionWidget.h"
+#include "vrexModelFitTableExport.h"
 
 #include <QvrexPointListWidget.h>
 
 #include <QScopedValueRollback>
 
-#include <locale>
-#include <sstream>
 
 QvrexInspectionPositionWidget::QvrexInspectionPositionWidget(QWidget* parent)
   : QWidget(parent)
@@ -47,10 +46,10 @@ vrex::DataNode* QvrexInspectionPositionWidget::GetPositionBookmarkNode()
 void QvrexInspectionPositionWidget::SetCurrentPosition(const vrex::Point3D& currentPos)
 {
   m_CurrentPosition = currentPos;
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << currentPos[0] << " | " << currentPos[1] << " | " << currentPos[2];
-  m_Controls->lineCurrentPos->setText(QString::fromStdString(text.str()));
+  using vrex::modelFitUI::FormatNumber;
+  m_Controls->lineCurrentPos->setText(QString::fromStdString(FormatNumber(currentPos[0]) + " | " +
+                                                             FormatNumber(currentPos[1]) + " | " +
+                                                             FormatNumber(currentPos[2])));
 }
 
 void QvrexInspectionPositionWidget::OnPointListChanged()

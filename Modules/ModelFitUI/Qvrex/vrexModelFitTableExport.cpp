@@ -14,6 +14,17 @@
 
 namespace vrex::modelFitUI
 {
+  std::string FormatNumber(double value, int precision)
+  {
+    // A stream in the classic locale formats through the C library's own conversion, so the text
+    // equals printf's "%g" in the C locale; QString::number rounds ties differently.
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.precision(precision);
+    stream << value;
+    return stream.str();
+  }
+
   QString CleanCsvField(QString text)
   {
     text.replace(QLatin1Char(','), QLatin1Char(' '));

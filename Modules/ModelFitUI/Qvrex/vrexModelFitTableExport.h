@@ -15,6 +15,10 @@
 
 namespace vrex::modelFitUI
 {
+  /** The number as printf's "%.<precision>g" writes it in the C locale (ties of the decimal value
+   * round as printf rounds them), whatever the global C++ or C locale. */
+  VREXMODELFITUI_EXPORT std::string FormatNumber(double value, int precision = 6);
+
   /** A field of the text: every ",", line feed and carriage return becomes a blank (nothing is
    * quoted, so no field can hold a separator or a line end). */
   VREXMODELFITUI_EXPORT QString CleanCsvField(QString text);

@@ -102,7 +102,9 @@ TEST_F(FitParameterTable, NumbersAreFormattedAsPrintfDoesUnderAnyGlobalLocale)
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const CommaLocale commaLocale;
-  for (const double value : { 1.5, -2.0, 1e6, 0.1234567, 1e-5, 123456.0, 1234567.0, nan, infinity, -infinity })
+  // 15.78125 and 1.125 are exact binary ties at 6 and 3 digits: printf rounds them to even.
+  for (const double value :
+       { 1.5, -2.0, 1e6, 0.1234567, 1e-5, 123456.0, 1234567.0, 15.78125, 1.125, nan, infinity, -infinity })
   {
     SCOPED_TRACE(value);
     widget.setFits({ MakeFit("fit", "uid", { { "p", Type::Parameter, value } }, { { "s", { value } } }) });
@@ -133,13 +135,17 @@ TEST_F(FitParameterTable, BookmarkColumnsFollowThePointsOfTheSetInIdOrder)
   EXPECT_FALSE(model->headerData(4, Qt::Horizontal).isValid());
   EXPECT_FALSE(model->data(lastBookmark).isValid());
   EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Value @ Pos 0 (0|0|0)");
-  // Ids with a gap: columns show the remaining points by ascending id, with their ids.
-  bookmarks->InsertPoint(MakePoint(3, 3, 3), 0);
-  bookmarks->RemovePointIfExists(0, 0);
+  // Ids with a gap (new points take the id after the largest, 1 and 2; then id 1 goes): the
+  // columns show the remaining points by ascending id, with their ids.
+  EXPECT_EQ(bookmarks->InsertPoint(MakePoint(1.5, 1.5, 1.5), 0), 1u);
+  EXPECT_EQ(bookmarks->InsertPoint(MakePoint(3, 3, 3), 0), 2u);
+  bookmarks->RemovePointIfExists(1, 0);
   widget.setPositionBookmarks(bookmarks);
-  ASSERT_EQ(model->columnCount(), 4);
-  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Value @ Pos 3 (3|3|3)");
-  EXPECT_EQ(model->index(0, 3).data().toString(), "4");
+  ASSERT_EQ(model->columnCount(), 5);
+  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Value @ Pos 0 (0|0|0)");
+  EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "Value @ Pos 2 (3|3|3)");
+  EXPECT_EQ(model->index(0, 4).data().toString(), "4");
+  EXPECT_FALSE(model->headerData(5, Qt::Horizontal).isValid());
 }
 
 TEST_F(FitParameterTable, SeveralFitsAreATreeAndCannotBeExported)

@@ -41,7 +41,8 @@ TEST(InspectionPosition, ThePositionLineIsFormattedAsPrintfDoesUnderAnyGlobalLoc
   EXPECT_EQ(line->text(), "1.5 | -2 | 1e+06");
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
-  for (const double value : { 0.1234567, 1e-5, 123456.0, 1234567.0, nan, infinity })
+  // 15.78125 is an exact binary tie at 6 digits: printf rounds it to even ("15.7812").
+  for (const double value : { 0.1234567, 1e-5, 123456.0, 1234567.0, 15.78125, nan, infinity })
   {
     widget.SetCurrentPosition(MakePoint(value, 0.5, -value));
     EXPECT_EQ(line->text().toStdString(), Printf("%g", value) + " | 0.5 | " + Printf("%g", -value));
