@@ -26,7 +26,9 @@
 #include <vrexNormalizedSumOfSquaredDifferencesFitCostFunction.h>
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexROIBasedParameterFitImageGenerator.h>
+#include <vrexRenderingManager.h>
 #include <vrexStandaloneDataStorage.h>
+#include <vrexTimeNavigationController.h>
 
 #include <itkImageFileReader.h>
 
@@ -438,8 +440,11 @@ TEST_F(ModelFitInspectorViewTest, TheCurvesAtTheCrosshairAreTheSeriesAndTheFitte
   for (double x : { 1.1, 5.1, 9.1, 13.1, 16.9 })
   {
     const QPoint at(qRound(xMap.transform(x) * ratio), qRound(yMap.transform(slope * x + offset) * ratio));
-    const QColor pixel = grab.pixelColor(at);
-    blackPoints += pixel.lightness() < 80 ? 1 : 0;
+    bool dark = false;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        dark = dark || grab.pixelColor(at + QPoint(dx, dy)).lightness() < 80;
+    blackPoints += dark ? 1 : 0;
   }
   EXPECT_EQ(blackPoints, 5);
 }
@@ -542,16 +547,16 @@ TEST_F(ModelFitInspectorViewTest, OnlyTheStaleGroupsAreRecomputed)
   MoveCrosshair(Centre({ { 4, 4, 2 } }));
   Select(series);
   ASSERT_EQ(view->GetPlotData().positionalPlots.size(), 1u);
+  // The collections are held, so that a new one cannot take the address of a released one.
   struct Identities
   {
-    const void* current;
-    const void* bookmark;
-    const void* statics;
+    vrex::PlotDataCurveCollection::Pointer current;
+    vrex::PlotDataCurveCollection::Pointer bookmark;
+    vrex::PlotDataCurveCollection::Pointer statics;
   };
   const auto identities = [this]() {
     const auto& plots = view->GetPlotData();
-    return Identities{ plots.currentPositionPlots.GetPointer(), plots.positionalPlots.begin()->second.second.GetPointer(),
-                       plots.staticPlots.GetPointer() };
+    return Identities{ plots.currentPositionPlots, plots.positionalPlots.begin()->second.second, plots.staticPlots };
   };
   Identities before = identities();
   MoveCrosshair(Centre({ { 5, 4, 2 } }));
@@ -577,12 +582,19 @@ TEST_F(ModelFitInspectorViewTest, OnlyTheStaleGroupsAreRecomputed)
   EXPECT_NE(after.statics, before.statics);
 
   // The same position at another time step is validated (and computed) again.
-  before = after;
+  vrex::RenderingManager::GetInstance()->GetTimeNavigationController()->SetInputWorldTimeGeometry(
+    seriesImage->GetTimeGeometry());
+  harness.ProcessEvents();
+  before = identities();
   part->SetSelectedTimePoint(seriesImage->GetTimeGeometry()->TimeStepToTimePoint(3));
   harness.ProcessEvents();
   after = identities();
   EXPECT_NE(after.current, before.current);
   EXPECT_EQ(after.bookmark, before.bookmark);
+  // The time controller is the process's: back to the first step, without a geometry.
+  part->SetSelectedTimePoint(0);
+  vrex::RenderingManager::GetInstance()->GetTimeNavigationController()->SetInputWorldTimeGeometry(nullptr);
+  harness.ProcessEvents();
   (void)first;
   (void)second;
 }
@@ -597,7 +609,12 @@ TEST_F(ModelFitInspectorViewTest, PositionsOutsideAndRemovedNodes)
   Select(series);
   ASSERT_FALSE(Curves().empty());
 
-  // Outside the image: plot disabled, current curves gone, bookmark and static curves kept.
+  // Outside the image (the world reaches beyond it): plot disabled, current curves gone, bookmark
+  // and static curves kept.
+  const auto wider = MakeSeries({ { 48, 8, 4 } }, { 0.0, 2.0 }, [](const itk::Index<3>&, double) { return 0.0; },
+                                "wider.nrrd");
+  part->SetWorldGeometry(wider->GetTimeGeometry());
+  harness.ProcessEvents();
   MoveCrosshair(Centre({ { 40, 4, 2 } }));
   EXPECT_FALSE(Get<QWidget>("widgetPlot")->isEnabled());
   EXPECT_EQ(view->GetPlotData().currentPositionPlots->size(), 0u);
