@@ -12,6 +12,7 @@
 #include "QvrexVrexWorkbenchIntroPlugin.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
 #include "vrexMxNMultiWidgetActivator.h"
+#include "org_vrex_gui_qt_fit_inspector_Activator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -229,6 +230,33 @@ const FrameRow Rows[] = {
     },
     {},
     []() -> QObject* { return QvrexVrexWorkbenchIntroPlugin::GetDefault(); } },
+  // The fit inspector: a hand-written activator that also registers node
+  // descriptors, whose icons sit under an extra resource prefix.
+  { "org_vrex_gui_qt_fit_inspector",
+    "org.vrex.gui.qt.fit.inspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.inspector" },
+      { "Plugin-Name", "Modelfit Inspector Plugin" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.fit.inspector" },
+            { "name", "ModelFit Inspector View" },
+            { "class", "ModelFitInspectorView" },
+            { "category", "Fitting" },
+            { "icon", "resources/icon.svg" } } } } },
+    { { "ModelFitInspectorView", "QvrexAbstractView" } },
+    "org_vrex_gui_qt_fit_inspector_Activator",
+    "org_vrex_gui_qt_fit_inspector_Activator",
+    "org_vrex_gui_qt_fit_inspector",
+    "The ModelFit Inspector View",
+    "org_vrex_views_fit_inspector.html",
+    { "org.vrex.gui.qt.fit.inspector/resources/icon.svg", "ModelFitVisualization/parameter_image.png",
+      "ModelFitVisualization/derived_image.png", "ModelFitVisualization/criterion_image.png",
+      "ModelFitVisualization/eval_image.png" },
+    &org_vrex_gui_qt_fit_inspector_Activator::GetContext },
   // plugin.xml as a file, a hand-written activator in a namespace, an extra
   // resource prefix, and no manual (an empty help collection).
   { "org_vrex_test_frame",
