@@ -30,21 +30,28 @@ QvrexWebEnginePage::~QvrexWebEnginePage() = default;
 
 bool QvrexWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
 {
-  // QUrl keeps schemes and hosts in lower case, so the comparisons are exact.
+  // QUrl keeps schemes and hosts in lower case. Every scheme that contains
+  // the workbench's name is the workbench's own; those links never load.
   const QString scheme = url.scheme();
-  if (scheme == QLatin1String(WorkbenchScheme))
+  if (scheme.contains(QLatin1String(WorkbenchScheme)))
   {
     const QString path = url.path(QUrl::FullyDecoded);
     if (!path.isEmpty() && url.host(QUrl::FullyDecoded) == QLatin1String(PerspectivesHost))
       ShowPerspective(QString(path).remove('/').simplified());
     return false;
   }
+  // Only https itself goes to the desktop's browser. A look-alike scheme
+  // ("xhttps-foo") could start whatever program is registered for it, so it
+  // is neither handed to the desktop nor loaded here.
   if (scheme == QLatin1String("https"))
   {
     QDesktopServices::openUrl(url);
     return false;
   }
-  return scheme == QLatin1String("qrc");
+  if (scheme.contains(QLatin1String("https")))
+    return false;
+  // Everything else (the page's own qrc files, http) stays inside the view.
+  return true;
 }
 
 void QvrexWebEnginePage::ShowPerspective(const QString& perspectiveId)

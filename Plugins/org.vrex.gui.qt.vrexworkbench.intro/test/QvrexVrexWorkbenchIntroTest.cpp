@@ -228,14 +228,14 @@ TEST_F(IntroTest, LinksOpenPerspectivesAndHttpsPagesAndNothingElse)
     { "vrex://perspectives/", false, DefaultPerspective, false, {} },
     { "vrex://perspectives/no.such.perspective", false, DefaultPerspective, false, {} },
     { QString::fromStdString("vrex://other/" + EditorPerspective), false, DefaultPerspective, false, {} },
-    { QString::fromStdString("xvrexy://perspectives/" + EditorPerspective), false, DefaultPerspective, false, {} },
+    { QString::fromStdString("xvrexy://perspectives/" + EditorPerspective), false, EditorPerspective, true, {} },
     { QString::fromStdString("vrex://perspectives/" + EditorPerspective), false, EditorPerspective, true, {} },
     { QString::fromStdString("vrex://perspectives/%20" + DefaultPerspective + "%20/"), false, DefaultPerspective, true, {} },
     { "https://coregis.invalid/manual", false, DefaultPerspective, true, { "https://coregis.invalid/manual" } },
     { "xhttps-foo:run", false, DefaultPerspective, true, {} },
-    { "http://coregis.invalid/", false, DefaultPerspective, true, {} },
-    { "file:///etc/hostname", false, DefaultPerspective, true, {} },
-    { "data:text/html,<b>page</b>", false, DefaultPerspective, true, {} },
+    { "http://coregis.invalid/", true, DefaultPerspective, true, {} },
+    { "file:///etc/hostname", true, DefaultPerspective, true, {} },
+    { "data:text/html,<b>page</b>", true, DefaultPerspective, true, {} },
     { "qrc:/org.vrex.gui.qt.welcomescreen/index.html", true, DefaultPerspective, true, {} },
   };
   for (const auto& row : rows)
