@@ -9,9 +9,12 @@
 #include "org_vrex_gui_qt_coregis_evaluator_Activator.h"
 #include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
+#include "QvrexVrexWorkbenchIntroPlugin.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
 #include "org_vrex_ConcentrationCurveConverterView_Activator.h"
 #include "org_vrex_PerfusionCurveDescriptionParameterView_Activator.h"
+#include "vrexMxNMultiWidgetActivator.h"
+#include "org_vrex_gui_qt_fit_inspector_Activator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -71,6 +74,7 @@ struct FrameRow
   std::vector<QString> resources; // below ":/", besides the manifest, plugin.xml and the help file
   ctkPluginContext* (*getContext)();
   QStringList descriptions = {}; // the texts of plugin.xml's description elements
+  QObject* (*defaultInstance)() = nullptr; // the activator's own static instance, when it has one
   QStringList manualMentions = {}; // texts the manual page holds
   const char* requiredTarget = nullptr; // a frame plug-in this one requires, installed first
 };
@@ -175,6 +179,128 @@ const FrameRow Rows[] = {
                 "Coregis Registration Evaluator", "QvrexCoregisRegistrationEvaluator", "resources/evaluator.svg",
                 "The Coregis Registration Evaluation View", "org_vrex_gui_qt_coregis_evaluator_Activator",
                 &org_vrex_gui_qt_coregis_evaluator_Activator::GetContext),
+  // The MxN display editor: plugin.xml as a file with an editor, a
+  // preference page and its keywords; a hand-written activator.
+  { "org_vrex_gui_qt_mxnmultiwidgeteditor",
+    "org.vrex.gui.qt.mxnmultiwidgeteditor",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.mxnmultiwidgeteditor" },
+      { "Plugin-Name", "VREX MxN Multi Widget Editor" },
+      { "Plugin-Version", "1.0.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.editors",
+        "editor",
+        { { { "id", "org.vrex.editors.mxnmultiwidget" },
+            { "name", "MxN Display" },
+            { "class", "QvrexMxNMultiWidgetEditor" },
+            { "extensions", "vrex" },
+            { "icon", "resources/MxNMultiWidgetEditor.svg" } } } },
+      { "org.orvane.ui.preferencePages",
+        "page",
+        { { { "id", "org.vrex.MxNMultiWidgetEditorPreferencePage" },
+            { "name", "MxN Multi Widget Editor" },
+            { "class", "QvrexMxNMultiWidgetEditorPreferencePage" },
+            { "category", "org.vrex.EditorsPreferencePage" } } } },
+      { "org.orvane.ui.preferencePages",
+        "keywordReference",
+        { { { "id", "org.vrex.MxNMultiWidgetEditorPreferencePageKeywords" } } } },
+      { "org.orvane.ui.keywords",
+        "keyword",
+        [] {
+          std::vector<Attributes> keywords;
+          for (const char* label : { "zooming panning constraint", "show level window widget",
+                                     "pacs like mouse interaction select left mouse button action",
+                                     "rendering mode standard multisampling enable antialiasing depth peeling",
+                                     "crosshair gap size background decoration color corner annotation" })
+            keywords.push_back({ { "id", "org.vrex.MxNMultiWidgetEditorPreferencePageKeywords" }, { "label", label } });
+          return keywords;
+        }() } },
+    { { "QvrexMxNMultiWidgetEditor", "QvrexAbstractMultiWidgetEditor" },
+      { "QvrexMxNMultiWidgetEditorPreferencePage", "orvane::IQtPreferencePage" },
+      { "QvrexMxNMultiWidgetEditorPreferencePage", "org.orvane.ui.IPreferencePage" } },
+    "vrex::MxNMultiWidgetActivator",
+    "MxNMultiWidgetActivator",
+    "org_vrex_gui_qt_mxnmultiwidgeteditor",
+    "The MxN Display",
+    "org_vrex_gui_qt_mxnmultiwidgeteditor.html",
+    { "org.vrex.gui.qt.mxnmultiwidgeteditor/resources/MxNMultiWidgetEditor.svg",
+      "org.vrex.gui.qt.mxnmultiwidgeteditor/resources/defaultWatermark.png" },
+    &vrex::MxNMultiWidgetActivator::GetContext },
+  // The welcome page: plugin.xml as a file with the intro, its product
+  // binding and a preference page without category; a second resource
+  // prefix for the web page; a hand-written UI plug-in activator.
+  { "org_vrex_gui_qt_vrexworkbench_intro",
+    "org.vrex.gui.qt.vrexworkbench.intro",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.vrexworkbench.intro" },
+      { "Plugin-Name", "VREX Workbench Intro" },
+      { "Plugin-Version", "1.0.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.extapplication" } },
+    { { "org.orvane.ui.intro",
+        "intro",
+        { { { "id", "org.vrex.qt.extapplicationintro" },
+            { "class", "QvrexVrexWorkbenchIntroPart" },
+            { "role", "editor" } } } },
+      { "org.orvane.ui.intro",
+        "introProductBinding",
+        { { { "productId", "org.vrex.gui.qt.extapplication.workbench" },
+            { "introId", "org.vrex.qt.extapplicationintro" } } } },
+      { "org.orvane.ui.preferencePages",
+        "page",
+        { { { "id", "org.vrex.gui.qt.application.VrexWorkbenchIntroPreferencePage" },
+            { "name", "Welcome Page" },
+            { "class", "QvrexVrexWorkbenchIntroPreferencePage" } } } },
+      { "org.orvane.ui.preferencePages",
+        "keywordReference",
+        { { { "id", "org.vrex.gui.qt.application.VrexWorkbenchIntroPreferencePageKeywords" } } } },
+      { "org.orvane.ui.keywords",
+        "keyword",
+        { { { "id", "org.vrex.gui.qt.application.VrexWorkbenchIntroPreferencePageKeywords" },
+            { "label", "welcome page intro tips" } } } } },
+    { { "QvrexVrexWorkbenchIntroPart", "orvane::QtIntroPart" },
+      { "QvrexVrexWorkbenchIntroPreferencePage", "orvane::IQtPreferencePage" },
+      { "QvrexVrexWorkbenchIntroPreferencePage", "org.orvane.ui.IPreferencePage" } },
+    "QvrexVrexWorkbenchIntroPlugin",
+    "QvrexVrexWorkbenchIntroPlugin",
+    "org_vrex_gui_qt_vrexworkbench_intro",
+    nullptr,
+    QString(),
+    { "org.vrex.gui.qt.vrexworkbench.intro/resources/icon.svg", "org.vrex.gui.qt.welcomescreen/index.html" },
+    []() -> ctkPluginContext* {
+      QvrexVrexWorkbenchIntroPlugin* plugin = QvrexVrexWorkbenchIntroPlugin::GetDefault();
+      return plugin ? plugin->GetPluginContext() : nullptr;
+    },
+    {},
+    []() -> QObject* { return QvrexVrexWorkbenchIntroPlugin::GetDefault(); } },
+  // The fit inspector: a hand-written activator that also registers node
+  // descriptors, whose icons sit under an extra resource prefix.
+  { "org_vrex_gui_qt_fit_inspector",
+    "org.vrex.gui.qt.fit.inspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.inspector" },
+      { "Plugin-Name", "Modelfit Inspector Plugin" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.fit.inspector" },
+            { "name", "ModelFit Inspector View" },
+            { "class", "ModelFitInspectorView" },
+            { "category", "Fitting" },
+            { "icon", "resources/icon.svg" } } } } },
+    { { "ModelFitInspectorView", "QvrexAbstractView" } },
+    "org_vrex_gui_qt_fit_inspector_Activator",
+    "org_vrex_gui_qt_fit_inspector_Activator",
+    "org_vrex_gui_qt_fit_inspector",
+    "The ModelFit Inspector View",
+    "org_vrex_views_fit_inspector.html",
+    { "org.vrex.gui.qt.fit.inspector/resources/icon.svg", "ModelFitVisualization/parameter_image.png",
+      "ModelFitVisualization/derived_image.png", "ModelFitVisualization/criterion_image.png",
+      "ModelFitVisualization/eval_image.png" },
+    &org_vrex_gui_qt_fit_inspector_Activator::GetContext },
   // plugin.xml as a file, a hand-written activator in a namespace, an extra
   // resource prefix, and no manual (an empty help collection).
   { "org_vrex_test_frame",
@@ -312,6 +438,7 @@ public:
   {
     framework.addBuiltInPlugin("org.vrex.gui.qt.common");
     framework.addBuiltInPlugin("org.vrex.gui.qt.datamanager");
+    framework.addBuiltInPlugin("org.vrex.gui.qt.extapplication");
   }
   ctkPluginFramework framework;
 };
@@ -405,6 +532,8 @@ TEST_P(WorkbenchPluginFrameTest, ActivatorRegistersTheClassesAndKeepsTheContextW
   EXPECT_EQ(instance, loader.instance());
   EXPECT_EQ(instance, other.instance());
   EXPECT_STREQ(instance->metaObject()->className(), row.activatorClass);
+  if (row.defaultInstance != nullptr)
+    EXPECT_EQ(row.defaultInstance(), instance) << "the activator's static instance is the started one";
   EXPECT_NE(qobject_cast<ctkPluginActivator*>(instance), nullptr);
   EXPECT_NE(instance->qt_metacast("ctkPluginActivator"), nullptr);
   EXPECT_NE(instance->qt_metacast("org.commontk.pluginfw.pluginactivator"), nullptr);
