@@ -15,6 +15,7 @@
 #include "org_vrex_PerfusionCurveDescriptionParameterView_Activator.h"
 #include "vrexMxNMultiWidgetActivator.h"
 #include "org_vrex_gui_qt_fit_inspector_Activator.h"
+#include "org_vrex_GenericDataFittingView_Activator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -280,6 +281,10 @@ const FrameRow Rows[] = {
     "org.vrex.gui.qt.fit.inspector",
     { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.inspector" },
       { "Plugin-Name", "Modelfit Inspector Plugin" },
+  { "org_vrex_gui_qt_fit_genericfitting",
+    "org.vrex.gui.qt.fit.genericfitting",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.genericfitting" },
+      { "Plugin-Name", "Modelfit Generic Data Fitting" },
       { "Plugin-Version", "1.0" },
       { "Plugin-Vendor", Vendor },
       { "Plugin-ContactAddress", Contact },
@@ -301,6 +306,19 @@ const FrameRow Rows[] = {
       "ModelFitVisualization/derived_image.png", "ModelFitVisualization/criterion_image.png",
       "ModelFitVisualization/eval_image.png" },
     &org_vrex_gui_qt_fit_inspector_Activator::GetContext },
+        { { { "id", "org.vrex.views.fit.genericfitting" },
+            { "name", "Modelfit Generic Data Fitting" },
+            { "class", "GenericDataFittingView" },
+            { "category", "Fitting" },
+            { "icon", "resources/icon.svg" } } } } },
+    { { "GenericDataFittingView", "QvrexAbstractView" } },
+    "org_vrex_GenericDataFittingView_Activator",
+    "org_vrex_GenericDataFittingView_Activator",
+    "org_vrex_gui_qt_fit_genericfitting",
+    "The Generic Data Fitting View",
+    "org_vrex_views_fit_genericfitting.html",
+    { "org.vrex.gui.qt.fit.genericfitting/resources/icon.svg" },
+    &org_vrex_GenericDataFittingView_Activator::GetContext },
   // plugin.xml as a file, a hand-written activator in a namespace, an extra
   // resource prefix, and no manual (an empty help collection).
   { "org_vrex_test_frame",
