@@ -10,6 +10,8 @@
 #include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+#include "vrexDicomInspectorActivator.h"
+#include "vrexPluginActivator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -198,6 +200,56 @@ const FrameRow Rows[] = {
     { "org.vrex.test.frame.generated/generated/resources/first.svg" },
     &vrex::frametest::GeneratedActivator::GetContext,
     { "Shows <nothing> but a label" } },
+  // The pixel value view: a generated activator in the namespace vrex.
+  { "org_vrex_gui_qt_pixelvalue",
+    "org.vrex.gui.qt.pixelvalue",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.pixelvalue" },
+      { "Plugin-Name", "VREX Pixel Value" },
+      { "Plugin-Version", "0.1" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.pixelvalue" },
+            { "name", "Pixel Value" },
+            { "class", "QvrexPixelValueView" },
+            { "category", "Data" },
+            { "icon", "resources/PixelValueIcon.svg" } } } } },
+    { { "QvrexPixelValueView", "QvrexAbstractView" } },
+    "vrex::vrexPluginActivator",
+    "vrexPluginActivator",
+    "org_vrex_gui_qt_pixelvalue",
+    "The Pixel Value View",
+    "org_vrex_views_pixelvalue.html",
+    { "org.vrex.gui.qt.pixelvalue/resources/PixelValueIcon.svg" },
+    &vrex::vrexPluginActivator::GetContext },
+  // The DICOM inspector: a view with a description.
+  { "org_vrex_gui_qt_dicominspector",
+    "org.vrex.gui.qt.dicominspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.dicominspector" },
+      { "Plugin-Name", "Dicom Inspector Plugin" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.dicominspector" },
+            { "name", "Dicom Inspector" },
+            { "class", "QvrexDicomInspectorView" },
+            { "category", "Data" },
+            { "icon", "resources/dicom_inspector.svg" } } } },
+      { "org.orvane.ui.views", "description", { {} } } },
+    { { "QvrexDicomInspectorView", "QvrexAbstractView" } },
+    "vrexDicomInspectorActivator",
+    "vrexDicomInspectorActivator",
+    "org_vrex_gui_qt_dicominspector",
+    "The Dicom Inspector View",
+    "org_vrex_views_dicominspector.html",
+    { "org.vrex.gui.qt.dicominspector/resources/dicom_inspector.svg" },
+    &vrexDicomInspectorActivator::GetContext,
+    { "View DICOM information stored as properties in data instances." } },
 };
 
 QString LibraryFile(const char* target)
