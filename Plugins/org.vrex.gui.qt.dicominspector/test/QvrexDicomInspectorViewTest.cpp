@@ -7,6 +7,7 @@
 #include "vrexColinSlabSeries.h"
 
 #include <QvrexSingleNodeSelectionWidget.h>
+#include <vrexCrosshairTestSupport.h>
 #include <vrexFakeRenderWindowPart.h>
 #include <vrexViewTestSupport.h>
 #include <vrexWorkbenchHarness.h>
@@ -51,29 +52,6 @@ vrex::Image::Pointer LoadWithDICOMReader(const std::string& path)
   return data.size() == 1 ? dynamic_cast<vrex::Image*>(data[0].GetPointer()) : nullptr;
 }
 
-vrex::Point3D Uniform(double value)
-{
-  vrex::Point3D point;
-  point.Fill(value);
-  return point;
-}
-
-// A world geometry of 0.1 mm slices from -300 mm to 300 mm, so that every
-// crosshair move of a test changes a slice and reaches the view.
-vrex::TimeGeometry::Pointer FineWorldGeometry()
-{
-  auto geometry = vrex::Geometry3D::New();
-  const vrex::ScalarType bounds[6] = { 0, 6000, 0, 6000, 0, 6000 };
-  geometry->SetBounds(bounds);
-  const vrex::ScalarType spacing[3] = { 0.1, 0.1, 0.1 };
-  geometry->SetSpacing(spacing);
-  geometry->SetOrigin(Uniform(-300.0));
-  geometry->SetImageGeometry(true);
-  auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-  timeGeometry->Initialize(geometry, 1);
-  return timeGeometry.GetPointer();
-}
-
 // "%g" in the "C" locale.
 std::string Seconds(double milliseconds)
 {
@@ -113,7 +91,7 @@ protected:
   {
     part = harness.OpenFakeRenderWindowPart();
     ASSERT_NE(part, nullptr) << harness.Problems().join("\n").toStdString();
-    part->SetWorldGeometry(FineWorldGeometry());
+    part->SetWorldGeometry(vrex::testing::FineWorldGeometry());
     harness.ProcessEvents();
   }
 

@@ -3,7 +3,9 @@
 // the name and the value of the top-most visible image there. Expected
 // values come from ITK's own reading and printf's formatting.
 #include "QvrexPixelValueView.h"
+#include "vrexPixelValueTestSupport.h"
 
+#include <vrexCrosshairTestSupport.h>
 #include <vrexFakeRenderWindowPart.h>
 #include <vrexViewTestSupport.h>
 #include <vrexWorkbenchHarness.h>
@@ -37,44 +39,6 @@ const char* const ColinHead = "/usr/share/mricron/templates/ch2.nii.gz";
 const char* const VisibleWoman = "/usr/share/doc/insighttoolkit5-examples/examples/Data/VisibleWomanHeadSlice.png";
 
 using FloatImage = itk::Image<float, 3>;
-
-// printf's "%.2f" or "%.2e" in the "C" locale: scientific notation below
-// 0.01 and above 1000000 in magnitude.
-std::string PrintfValue(double value)
-{
-  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const locale_t previous = uselocale(c);
-  char text[64];
-  const double magnitude = std::fabs(value);
-  std::snprintf(text, sizeof text, magnitude > 1e6 || magnitude < 0.01 ? "%.2e" : "%.2f", value);
-  uselocale(previous);
-  freelocale(c);
-  return text;
-}
-
-vrex::Point3D Uniform(double value)
-{
-  vrex::Point3D point;
-  point.Fill(value);
-  return point;
-}
-
-// A world geometry of 0.1 mm slices from -300 mm to 300 mm, so that every
-// crosshair move of a test changes a slice and reaches the view (the slice
-// controllers ignore points outside their geometry).
-vrex::TimeGeometry::Pointer FineWorldGeometry()
-{
-  auto geometry = vrex::Geometry3D::New();
-  const vrex::ScalarType bounds[6] = { 0, 6000, 0, 6000, 0, 6000 };
-  geometry->SetBounds(bounds);
-  const vrex::ScalarType spacing[3] = { 0.1, 0.1, 0.1 };
-  geometry->SetSpacing(spacing);
-  geometry->SetOrigin(Uniform(-300.0));
-  geometry->SetImageGeometry(true);
-  auto timeGeometry = vrex::ProportionalTimeGeometry::New();
-  timeGeometry->Initialize(geometry, 1);
-  return timeGeometry.GetPointer();
-}
 
 template <class TPixel>
 vrex::Image::Pointer OneVoxel(TPixel value, double origin = 0.0)
@@ -118,7 +82,7 @@ protected:
   {
     part = harness.OpenFakeRenderWindowPart();
     ASSERT_NE(part, nullptr) << harness.Problems().join("\n").toStdString();
-    part->SetWorldGeometry(FineWorldGeometry());
+    part->SetWorldGeometry(vrex::testing::FineWorldGeometry());
     harness.ProcessEvents();
   }
 
@@ -225,12 +189,12 @@ TEST_F(PixelValueViewTest, HeadValuesEqualITKsPixelAtTheRoundedIndex)
     for (unsigned int i = 0; i < 3; ++i)
       index[i] = static_cast<itk::IndexValueType>(std::floor(continuous[i] + 0.5));
     EXPECT_EQ("ch2", Name());
-    EXPECT_EQ(PrintfValue(head->GetPixel(index)), Value()) << index;
+    EXPECT_EQ(vrex::testing::PrintfPixelValue(head->GetPixel(index)), Value()) << index;
   }
   // The boundary case is a real one: the voxel above differs from the one below.
   {
     FloatImage::IndexType below = { { 10, 108, 90 } }, above = { { 11, 108, 90 } };
-    EXPECT_NE(PrintfValue(head->GetPixel(below)), PrintfValue(head->GetPixel(above)));
+    EXPECT_NE(head->GetPixel(below), head->GetPixel(above));
   }
 
   // Outside the head both fields are empty.
@@ -248,7 +212,7 @@ TEST_F(PixelValueViewTest, ValuesAreFormattedByTheSwitchingRule)
   const vrex::Image::Pointer image = OneVoxel<double>(0.0);
   Add("voxel", image);
   Open();
-  MoveTo(Uniform(0.0));
+  MoveTo(vrex::testing::UniformPoint(0.0));
   const struct
   {
     double value;
@@ -263,7 +227,7 @@ TEST_F(PixelValueViewTest, ValuesAreFormattedByTheSwitchingRule)
     view->Update();
     EXPECT_EQ(c.shown, Value()) << c.value;
     if (!std::isnan(c.value))
-      EXPECT_EQ(PrintfValue(c.value), Value()) << c.value;
+      EXPECT_EQ(vrex::testing::PrintfPixelValue(c.value), Value()) << c.value;
     EXPECT_EQ(c.shown, QvrexPixelValueView::FormatValue(c.value));
   }
   EXPECT_EQ("voxel", Name());
@@ -289,7 +253,7 @@ TEST_F(PixelValueViewTest, WideComponentTypesAreShownAsDoubles)
                 { 30.0, "unsigned char", "200.00" } };
   for (const auto& c : cases)
   {
-    MoveTo(Uniform(c.at));
+    MoveTo(vrex::testing::UniformPoint(c.at));
     EXPECT_EQ(c.name, Name());
     EXPECT_EQ(c.shown, Value()) << c.name;
   }
@@ -318,7 +282,7 @@ TEST_F(PixelValueViewTest, SegmentationIsNamedButValuedByItsVisibleSource)
   reference->TransformIndexToPhysicalPoint(index, world);
   MoveTo(ToPoint(world));
   EXPECT_EQ("brain mask", Name());
-  EXPECT_EQ(PrintfValue(reference->GetPixel(index)), Value());
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(reference->GetPixel(index)), Value());
   ASSERT_NE("1.00", Value()) << "the head's value must differ from the mask's";
 
   head->SetVisibility(false);
@@ -352,16 +316,17 @@ TEST_F(PixelValueViewTest, VectorImageShowsTheDisplayedComponent)
   const VectorImage::IndexType index = { { 2, 1, 2 } };
   MoveTo(vrex::Point3D(2.0, 1.0, 2.0));
   EXPECT_EQ("vectors", Name());
-  EXPECT_EQ(PrintfValue(vectors->GetPixel(index)[2]), Value());
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(vectors->GetPixel(index)[2]), Value());
 
   // Changing the property on the node updates the field (NodeChanged).
   node->SetIntProperty("Image.Displayed Component", 1);
   harness.ProcessEvents();
-  EXPECT_EQ(PrintfValue(vectors->GetPixel(index)[1]), Value());
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(vectors->GetPixel(index)[1]), Value());
   node->GetPropertyList()->RemoveProperty("Image.Displayed Component");
   node->Modified();
   harness.ProcessEvents();
-  EXPECT_EQ(PrintfValue(vectors->GetPixel(index)[0]), Value()) << "the first component without the property";
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(vectors->GetPixel(index)[0]), Value())
+    << "the first component without the property";
 
   // A component the pixels do not have: no value, the name stays.
   for (int component : { 5, 3, -1 })
@@ -392,13 +357,13 @@ TEST_F(PixelValueViewTest, TimePointSelectsTheStepItFallsIn)
   }
   Add("dynamic", image);
   Open();
-  MoveTo(Uniform(1.0));
+  MoveTo(vrex::testing::UniformPoint(1.0));
   for (const double timePoint : { 0.0, 1500.0, 2999.0, 1000.0, 250.5 })
   {
     MoveToTime(timePoint);
     const int step = static_cast<int>(timePoint / 1000.0);
     EXPECT_EQ("dynamic", Name()) << timePoint;
-    EXPECT_EQ(PrintfValue(values[step]), Value()) << timePoint;
+    EXPECT_EQ(vrex::testing::PrintfPixelValue(values[step]), Value()) << timePoint;
   }
 }
 
@@ -441,7 +406,7 @@ TEST_F(PixelValueViewTest, CompositePixelsShowTheirComponentsOrAPointer)
       << index;
   }
 
-  MoveTo(Uniform(250.5));
+  MoveTo(vrex::testing::UniformPoint(250.5));
   EXPECT_EQ("tensors", Name());
   EXPECT_EQ("See ODF Details view.", Value());
 }
@@ -462,7 +427,7 @@ TEST_F(PixelValueViewTest, ViewOpenedBeforeTheDisplayShowsTheValueOnceItOpens)
   FloatImage::IndexType index;
   ASSERT_TRUE(head->TransformPhysicalPointToIndex(FloatImage::PointType(0.0), index));
   EXPECT_EQ("ch2", Name());
-  EXPECT_EQ(PrintfValue(head->GetPixel(index)), Value());
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(head->GetPixel(index)), Value());
 
   storage->Remove(storage->GetNamedNode("ch2"));
   harness.ProcessEvents();

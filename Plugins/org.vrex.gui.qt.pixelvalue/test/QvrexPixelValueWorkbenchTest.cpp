@@ -1,6 +1,8 @@
 // The pixel value view in the real workbench program under the virtual
 // display: the Colin27 head loaded from the command line, the view opened,
 // the screenshot and the widget dump read back.
+#include "vrexPixelValueTestSupport.h"
+
 #include <crgTestSupport.h>
 #include <vrexPythonTestSupport.h>
 #include <vrexWidgetDumpTestSupport.h>
@@ -31,17 +33,6 @@ std::string Workbench()
   return other != nullptr && *other != '\0' ? other : VREX_WORKBENCH_PROGRAM;
 }
 
-std::string PrintfValue(double value)
-{
-  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const locale_t previous = uselocale(c);
-  char text[64];
-  const double magnitude = std::fabs(value);
-  std::snprintf(text, sizeof text, magnitude > 1e6 || magnitude < 0.01 ? "%.2e" : "%.2f", value);
-  uselocale(previous);
-  freelocale(c);
-  return text;
-}
 } // namespace
 
 TEST(PixelValueInTheWorkbench, ShowsTheHeadsValueUnderTheStartingCrosshair)
@@ -72,7 +63,8 @@ TEST(PixelValueInTheWorkbench, ShowsTheHeadsValueUnderTheStartingCrosshair)
   ImageType::IndexType middle;
   for (unsigned int i = 0; i < 3; ++i)
     middle[i] = static_cast<itk::IndexValueType>(size[i] / 2);
-  EXPECT_EQ(PrintfValue(reader->GetOutput()->GetPixel(middle)), value.value("text").toString().toStdString())
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(reader->GetOutput()->GetPixel(middle)),
+            value.value("text").toString().toStdString())
     << middle;
 
   // The value field shows its text: its pixels are not all of one colour.
