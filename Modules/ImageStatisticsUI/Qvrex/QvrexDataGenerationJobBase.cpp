@@ -1,0 +1,45 @@
+#include "QvrexDataGenerationJobBase.h"
+
+#include <exception>
+
+QvrexDataGenerationJobBase::QvrexDataGenerationJobBase()
+{
+  setAutoDelete(true);
+}
+
+QvrexDataGenerationJobBase::~QvrexDataGenerationJobBase() = default;
+
+void QvrexDataGenerationJobBase::EmitError() const
+{
+  emit Error(QStringLiteral("Error while running computation. Error description: ") +
+               QString::fromStdString(m_LastErrorMessage),
+             this);
+}
+
+void QvrexDataGenerationJobBase::run()
+{
+  m_IsRunning = true;
+  try
+  {
+    m_ComputationSuccessful = RunComputation();
+    if (m_ComputationSuccessful)
+    {
+      emit ResultsAvailable(GetResults(), this);
+    }
+    else
+    {
+      EmitError();
+    }
+  }
+  catch (const std::exception& e)
+  {
+    m_LastErrorMessage = e.what();
+    EmitError();
+  }
+  catch (...)
+  {
+    m_LastErrorMessage = "Unknown exception";
+    EmitError();
+  }
+  m_IsRunning = false;
+}
