@@ -9,6 +9,15 @@ function(crg_add_subdirectories)
   endforeach()
 endfunction()
 
+# crg_sanitizer_test_environment(<tests...>)
+# In a sanitizer build, the environment that gives the programs a test
+# starts the suppressions of cmake/sanitizers/ (CRG_SANITIZER_TEST_ENVIRONMENT).
+function(crg_sanitizer_test_environment)
+  if(CRG_SANITIZER_TEST_ENVIRONMENT)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${CRG_SANITIZER_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
+
 # crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
 #               [TIMEOUT <s>] [TEST_DIR <dir>] [QT]
 #               [WHOLE_EXECUTABLE [LAUNCHER <command...>]])
@@ -53,6 +62,9 @@ function(crg_add_gtest)
   set(_properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_LABELS)
     list(APPEND _properties LABELS "${T_LABELS}")
+  endif()
+  if(CRG_SANITIZER_TEST_ENVIRONMENT)
+    list(APPEND _properties ENVIRONMENT_MODIFICATION "${CRG_SANITIZER_TEST_ENVIRONMENT}")
   endif()
   if(T_WHOLE_EXECUTABLE)
     add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
@@ -278,5 +290,6 @@ function(crg_add_fuzz_target)
     add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS})
     set_tests_properties(${F_NAME}Corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    crg_sanitizer_test_environment(${F_NAME}Corpus)
   endif()
 endfunction()

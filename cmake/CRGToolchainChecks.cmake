@@ -36,7 +36,13 @@ endif()
 # built-in defaults (Testing/crgSanitizerDefaults.cpp.in), so every test
 # process and every child it starts uses them; a report fails the test.
 set(CRG_SANITIZER_SUPPRESSIONS_DIR "${CMAKE_CURRENT_LIST_DIR}/sanitizers")
+# Programs that tests start (the model-fit tools, the workbench, the
+# install-tree checks) carry none of those defaults: every test passes the
+# LeakSanitizer suppressions to its children through the environment
+# (crg_sanitizer_test_environment).
+set(CRG_SANITIZER_TEST_ENVIRONMENT)
 if(CRG_ENABLE_SANITIZERS)
+  set(CRG_SANITIZER_TEST_ENVIRONMENT "LSAN_OPTIONS=set:suppressions=${CRG_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp")
   set(_crg_sanitize -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${_crg_sanitize})
   add_link_options(${_crg_sanitize})

@@ -92,9 +92,13 @@ function(vrex_platform_test)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK vrex_xvfb_display)
     if(TARGET CRGKeepLibrariesLoaded)
       # The programs these tests start (the workbench) carry no built-in
-      # suppressions of their own.
+      # suppressions of their own. gcc's AddressSanitizer runtime is a shared
+      # library that wants to be the first one loaded; the preloaded shim
+      # defines dlclose only, which the runtime does not intercept, so the
+      # order does not matter and the runtime's check is turned off.
       set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:CRGKeepLibrariesLoaded>"
-                   "LSAN_OPTIONS=suppressions=${CRG_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp")
+                   "LSAN_OPTIONS=suppressions=${CRG_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp"
+                   "ASAN_OPTIONS=verify_asan_link_order=0")
       add_dependencies(${T_NAME} CRGKeepLibrariesLoaded)
     endif()
   else()

@@ -361,12 +361,9 @@ TEST_F(ConstraintEditor, BothEditorsFeedOneRealFit)
     const auto [slope, offset] = Fit(series, starts, checker);
     EXPECT_GE(slope, 2.0);
     EXPECT_LT(slope, 2.0 + width + 0.1);
-    // At a hard barrier (width 0) the platform's Levenberg-Marquardt functor does not yet move the
-    // offset to its optimum along the barrier; the offset is checked with a penalty zone.
-    if (width > 0.0)
-    {
-      EXPECT_NEAR(offset, meanY - slope * meanX, 1e-4);
-    }
+    // The offset is the least-squares offset for the slope the barrier left, at a hard barrier
+    // (width 0) as in a penalty zone.
+    EXPECT_NEAR(offset, meanY - slope * meanX, 1e-4);
   }
   // With the parameter list emptied in the list editor the constraint constrains nothing.
   CheckNames(0, {});

@@ -6,10 +6,12 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 class QDockWidget;
 class QMainWindow;
 class QTabWidget;
+class QWidget;
 
 namespace orvane
 {
@@ -34,6 +36,13 @@ namespace orvane
     // The dock of a view container (null for editors).
     QDockWidget* GetDock(QWidget* container) const;
     QDockWidget* FindDock(const QString& viewId) const;
+
+    // Shrinks a shown window, down to `before` (when that was larger than
+    // the screen already) but not below, and moves it inside the available
+    // geometry of its screen (not when maximized or full screen). The
+    // workbench program calls it with an empty size once it has shown its
+    // window.
+    static void KeepInsideScreen(QWidget* window, const QSize& before = QSize());
 
     void SetListener(Listener* listener) override;
     QWidget* GetShell() const override;

@@ -4,8 +4,15 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane
 {
@@ -15,6 +22,121 @@ namespace orvane
   namespace
   {
     const char* const ContainerProperty = "orvanePartContainer";
+
+    // A view's dock content. The view keeps the size its layout asks for
+    // (its preferred height, and at least its minimum width) and scrolls
+    // where the dock is smaller; where the dock is larger the view fills
+    // it. The dock itself asks for the view's preferred size but can be
+    // made as low as a few lines, so docked views never make the main
+    // window outgrow its screen.
+    //
+    // Qt's own resizable scroll area fits its widget only when it is itself
+    // resized or laid out again. A view's layout request goes to the
+    // viewport, which it ignores, and a view's widgets are shown (and laid
+    // out) from the event loop after its dock was: the view kept the
+    // dock's height, and the widgets on its pages (the run views' Start
+    // button) were squeezed to nothing.
+    class PartScrollArea : public QScrollArea
+    {
+    public:
+      PartScrollArea()
+      {
+        setWidgetResizable(false);
+        setFrameShape(QFrame::NoFrame);
+      }
+
+      QSize minimumSizeHint() const override
+      {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (const QWidget* content = widget())
+          hint.setWidth(std::max(hint.width(), Minimum(content).width() + Extra().width()));
+        return hint;
+      }
+
+      QSize sizeHint() const override
+      {
+        const QWidget* content = widget();
+        if (!content)
+          return QScrollArea::sizeHint();
+        return content->sizeHint().expandedTo(Minimum(content)) + Extra();
+      }
+
+      // The content's size for the current viewport.
+      void Fit()
+      {
+        QWidget* content = widget();
+        if (!content)
+          return;
+        const QSize minimum = Minimum(content);
+        const int width = std::max(viewport()->width(), minimum.width());
+        int height = std::max(minimum.height(), content->sizeHint().height());
+        if (content->hasHeightForWidth())
+          height = std::max(height, content->heightForWidth(width));
+        height = std::min(std::max(height, viewport()->height()), content->maximumHeight());
+        if (content->size() != QSize(width, height))
+          content->resize(width, height);
+      }
+
+    protected:
+      bool event(QEvent* event) override
+      {
+        const bool result = QScrollArea::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+          Fit();
+        return result;
+      }
+
+      void resizeEvent(QResizeEvent* event) override
+      {
+        QScrollArea::resizeEvent(event);
+        Fit();
+      }
+
+      bool viewportEvent(QEvent* event) override
+      {
+        // The view's size hints changed (it posts its layout request to its
+        // parent, the viewport, which Qt's scroll area ignores): so do the
+        // dock's, and the view is fitted again.
+        if (event->type() == QEvent::LayoutRequest)
+        {
+          updateGeometry();
+          Fit();
+        }
+        return QScrollArea::viewportEvent(event);
+      }
+
+      bool eventFilter(QObject* watched, QEvent* event) override
+      {
+        // The view's layout changed, or the view was shown (a view built
+        // while its dock was hidden tells nobody else): the dock's hints
+        // change and the view is fitted again once its own layout is done.
+        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        {
+          updateGeometry();
+          QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        }
+        const bool result = QScrollArea::eventFilter(watched, event);
+        // The view's layout grew the view to its minimum (when its widgets
+        // were shown or its minimum grew): it gets its preferred size at
+        // once, so that its widgets have room before the next turn of the
+        // event loop fits the view again.
+        if (watched == widget() && event->type() == QEvent::Resize)
+          Fit();
+        return result;
+      }
+
+    private:
+      static QSize Minimum(const QWidget* content)
+      {
+        return content->minimumSizeHint().expandedTo(content->minimumSize());
+      }
+
+      QSize Extra() const
+      {
+        const int frame = 2 * frameWidth();
+        return QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+      }
+    };
   }
 
   MainWindowPresentation::MainWindowPresentation(QMainWindow* window)
@@ -28,6 +150,9 @@ namespace orvane
     connect(m_EditorArea, &QTabWidget::currentChanged, this, &MainWindowPresentation::OnCurrentTabChanged);
     connect(m_EditorArea, &QTabWidget::tabCloseRequested, this, &MainWindowPresentation::OnTabCloseRequested);
     connect(qApp, &QApplication::focusChanged, this, &MainWindowPresentation::OnFocusChanged);
+    // The shown window is kept inside its screen when it grows (see
+    // eventFilter).
+    m_Window->installEventFilter(this);
   }
 
   MainWindowPresentation::~MainWindowPresentation()
@@ -86,7 +211,17 @@ namespace orvane
       // The object name keys the dock in saveState/restoreState.
       dock->setObjectName(id);
       dock->setWindowIcon(icon);
-      dock->setWidget(container);
+      // The view's content scrolls where it is taller or wider than its
+      // dock. It is never smaller than its layout's minimum: Qt lays out a
+      // view's widgets when they are shown (the widgets of a view are
+      // created in a shown dock and shown from the event loop), and the
+      // minimum size grows the container at that moment, before the view
+      // is fitted from the event loop, so no widget is squeezed meanwhile.
+      container->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+      auto* scroll = new PartScrollArea;
+      scroll->setObjectName(id + ".scroll");
+      scroll->setWidget(container);
+      dock->setWidget(scroll);
       dock->installEventFilter(this);
       m_Docks.insert(container, dock);
       connect(dock, &QDockWidget::visibilityChanged, this,
@@ -119,6 +254,8 @@ namespace orvane
       dock->removeEventFilter(this);
       dock->disconnect(this);
       m_Window->removeDockWidget(dock);
+      if (auto* scroll = qobject_cast<QScrollArea*>(dock->widget()))
+        scroll->takeWidget();
       container->hide();
       container->setParent(nullptr);
       delete dock;
@@ -196,6 +333,30 @@ namespace orvane
 
   bool MainWindowPresentation::eventFilter(QObject* watched, QEvent* event)
   {
+    if (watched == m_Window)
+    {
+      // A shown window that grows past its screen (docks asking for more
+      // room, a layout restored from a larger screen) is brought back, later,
+      // once the layout has settled. A size the program set before showing
+      // the window is its own affair.
+      if (event->type() == QEvent::Resize && m_Window->isVisible())
+      {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const QSize before = resize->oldSize();
+        if (before.isValid() && (resize->size().width() > before.width() || resize->size().height() > before.height()))
+        {
+          QMetaObject::invokeMethod(
+            this,
+            [this, before, window = QPointer<QMainWindow>(m_Window)]()
+            {
+              if (window)
+                KeepInsideScreen(window, before);
+            },
+            Qt::QueuedConnection);
+        }
+      }
+      return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Close)
     {
       // A dock's close button closes the view (the page destroys the part
@@ -263,6 +424,31 @@ namespace orvane
     QWidget* container = ContainerOf(now);
     if (container && m_Visible.contains(container) && m_Listener)
       m_Listener->PartActivatedByUser(container);
+  }
+
+  void MainWindowPresentation::KeepInsideScreen(QWidget* window, const QSize& before)
+  {
+    if (!window->isVisible() || window->isMaximized() || window->isFullScreen())
+      return;
+    const QScreen* screen = window->screen();
+    if (!screen)
+      return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (available.contains(frame))
+      return;
+    // The frame (title bar and borders) around the window's own geometry.
+    const QSize decoration = frame.size() - window->size();
+    const QSize size = window->size().boundedTo((available.size() - decoration).expandedTo(before));
+    if (size != window->size())
+      window->resize(size);
+    const QSize outer = size + decoration;
+    if (outer.width() > available.width() || outer.height() > available.height())
+      return;
+    const int x = std::max(available.left(), std::min(frame.left(), available.left() + available.width() - outer.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.top() + available.height() - outer.height()));
+    if (QPoint(x, y) != frame.topLeft())
+      window->move(x, y);
   }
 
   void MainWindowPresentation::NotifyVisibility(QWidget* container, bool visible)

@@ -21,9 +21,16 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QLayout>
+#include <QMainWindow>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -344,6 +351,96 @@ TEST_F(WorkbenchHarnessTest, PerspectivesStoreAndRestoreTheDocks)
   EXPECT_TRUE(dockVisible(harness, ViewA));
   EXPECT_TRUE(dockVisible(harness, ViewB));
   EXPECT_TRUE(harness.GetPage()->IsPartVisible(harness.GetPage()->FindView(ViewB)));
+}
+
+TEST_F(WorkbenchHarnessTest, DocksWithTallContentScrollAndTheWindowDoesNotOutgrowTheScreen)
+{
+  orvane::IWorkbench::Pointer workbench = harness.GetWorkbench();
+  ASSERT_TRUE(workbench->ShowPerspective(DefaultPerspective, harness.GetWindow()));
+  QMainWindow* window = harness.GetPresentation()->GetMainWindow();
+  ASSERT_TRUE(window->isVisible());
+  const QRect available = window->screen()->availableGeometry();
+  // The harness's window may start larger than a small screen; it must not
+  // grow past both.
+  const QSize limit = window->frameGeometry().size().expandedTo(available.size());
+
+  // Two views docked on one side, each with content taller than the screen:
+  // a tab widget whose first page holds wrapped text (a height for its
+  // width) and whose second page holds a button, as a run view has them,
+  // and a tall label at the bottom.
+  for (const QString& id : { ViewA, ViewB })
+  {
+    ASSERT_TRUE(harness.OpenView(id));
+    QDockWidget* dock = harness.GetPresentation()->FindDock(id);
+    ASSERT_NE(dock, nullptr);
+    auto* container = dock->findChild<QWidget*>(id + ".container");
+    ASSERT_NE(container, nullptr);
+    auto* tabs = new QTabWidget(container);
+    auto* text = new QLabel(QString("Some words that wrap. ").repeated(40));
+    text->setWordWrap(true);
+    tabs->addTab(text, "Text");
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    for (int row = 0; row < 12; ++row)
+      pageLayout->addWidget(new QLabel(QString("row %1").arg(row)));
+    auto* button = new QPushButton("Start", page);
+    button->setObjectName("start");
+    pageLayout->addWidget(button);
+    tabs->addTab(page, "Run");
+    container->layout()->addWidget(tabs);
+    auto* tall = new QLabel("bottom of " + id, container);
+    tall->setObjectName("tall");
+    tall->setMinimumSize(150, available.height() + 200);
+    tall->setAlignment(Qt::AlignBottom);
+    container->layout()->addWidget(tall);
+  }
+  const auto checkInside = [&](const char* when)
+  {
+    // Layouts settle over a few event-loop turns.
+    for (int turn = 0; turn < 10; ++turn)
+    {
+      harness.ProcessEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LE(window->frameGeometry().width(), limit.width()) << when;
+    EXPECT_LE(window->frameGeometry().height(), limit.height()) << when;
+    for (const QString& id : { ViewA, ViewB })
+    {
+      SCOPED_TRACE(when + (" " + id.toStdString()));
+      QDockWidget* dock = harness.GetPresentation()->FindDock(id);
+      auto* scroll = dock->findChild<QScrollArea*>();
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+      // The view keeps at least its minimum size.
+      QWidget* container = scroll->widget();
+      EXPECT_GE(container->height(), container->minimumSizeHint().height());
+      EXPECT_GE(container->width(), container->minimumSizeHint().width());
+      // The content's end is reachable by scrolling.
+      auto* tall = dock->findChild<QLabel*>("tall");
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      const QPoint bottom = tall->mapTo(scroll->viewport(), QPoint(0, tall->height() - 1));
+      EXPECT_LT(bottom.y(), scroll->viewport()->height());
+      EXPECT_GE(bottom.y(), 0);
+      // The button on the tab shown later has its proper height.
+      auto* tabs = dock->findChild<QTabWidget*>();
+      tabs->setCurrentIndex(1);
+      harness.ProcessEvents();
+      auto* button = dock->findChild<QPushButton*>("start");
+      EXPECT_GE(button->height(), button->minimumSizeHint().height());
+      tabs->setCurrentIndex(0);
+    }
+  };
+  checkInside("after opening the views");
+  ASSERT_TRUE(workbench->ShowPerspective(EditorPerspective, harness.GetWindow()));
+  ASSERT_TRUE(workbench->ShowPerspective(DefaultPerspective, harness.GetWindow()));
+  checkInside("after a perspective switch");
+
+  // A view closed and opened again scrolls too.
+  harness.GetPage()->HideView(harness.GetPage()->FindView(ViewB));
+  ASSERT_TRUE(harness.OpenView(ViewB));
+  QDockWidget* dock = harness.GetPresentation()->FindDock(ViewB);
+  ASSERT_NE(dock, nullptr);
+  EXPECT_NE(dock->findChild<QScrollArea*>(), nullptr);
 }
 
 // Run as a child by PerspectiveStateSurvivesANewProcess, on the file named by

@@ -505,6 +505,11 @@ TEST_F(QvrexCoregisViewTest, SavesTheRunLogThroughTheRealDialogs)
     caption = dialog->windowTitle();
     EXPECT_TRUE(dialog->selectedFiles().value(0).contains("registration_log_"));
     dialog->selectFile(path);
+    // selectFile leaves the name field alone while it has the focus: type
+    // the name as a user would.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
     // The file exists, so the dialog asks before replacing it.
     WhenModal<QMessageBox>([&](QMessageBox* box) {
       askedToReplace = true;

@@ -2,6 +2,7 @@
 #define CRG_ITK_FAST_SYMMETRIC_FORCES_DEMONS_MULTI_RES_REGISTRATION_ALGORITHM_HXX
 
 #include "crgITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm.h"
+#include "crgExceptionObject.h"
 #include "crgMetaPropertyValueAccess.h"
 
 #include <cstdint>
@@ -161,6 +162,15 @@ namespace crg
         {
           int value = 0;
           readMetaPropertyValue(pProperty, value);
+          // The filter takes the low byte. ITK's filters know four gradient
+          // types; another value would fail inside the threaded update, so
+          // it is refused here, before anything runs.
+          if ((value & 0xFF) > static_cast<int>(GradientType::MappedMoving))
+          {
+            crgDefaultExceptionMacro(<< "Unknown gradient type " << value << " in " << name
+                                     << ": use 0 (symmetric), 1 (fixed image), 2 (warped moving image) or 3 "
+                                        "(mapped moving image).");
+          }
           if (level == 0)
           {
             this->withInternalRegistrationFilter([value](InternalRegistrationFilterType* pFilter) {

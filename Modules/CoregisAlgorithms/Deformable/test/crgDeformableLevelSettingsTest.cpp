@@ -294,7 +294,18 @@ TEST(FastSymmetricForcesDemonsLevelSettings, UnknownGradientTypeFailsTheRunClean
   algorithm->setTargetImage(warpImage(moving, makeSmoothField(moving, 1.0)));
   ASSERT_TRUE(setPropertyValue<unsigned long>(*algorithm, "NumberOfIterations", 2));
   ASSERT_TRUE(setPropertyValue<int>(*algorithm, "UseGradientType.2", 7));
-  EXPECT_THROW(algorithm->getRegistration(), itk::ExceptionObject);
+  // Refused with the setting's name before ITK's filters run.
+  try
+  {
+    algorithm->getRegistration();
+    ADD_FAILURE() << "an unknown gradient type ran";
+  }
+  catch (const itk::ExceptionObject& e)
+  {
+    EXPECT_NE(std::string(e.GetDescription()).find("Unknown gradient type 7 in UseGradientType.2"), std::string::npos)
+      << e.GetDescription();
+  }
+  EXPECT_EQ(algorithm->getCurrentIteration(), 0u);
   EXPECT_EQ(algorithm->getCurrentState(), crg::algorithm::AlgorithmState::Pending);
   // With a known type the same algorithm runs again.
   ASSERT_TRUE(setPropertyValue<int>(*algorithm, "UseGradientType.2", 1));

@@ -61,9 +61,12 @@ namespace
     };
     applyLevel(0);
     auto levelCommand = FunctionCommand::New();
-    levelCommand->setCallback([driver, applyLevel](const itk::Object*, const itk::EventObject&) {
+    // The driver owns the command: the callback holds the driver without a
+    // reference, else neither would ever be freed.
+    DriverType* observed = driver.GetPointer();
+    levelCommand->setCallback([observed, applyLevel](const itk::Object*, const itk::EventObject&) {
       // The driver has advanced its level counter when it reports the finished level.
-      applyLevel(driver->GetCurrentLevel());
+      applyLevel(observed->GetCurrentLevel());
     });
     driver->AddObserver(itk::MultiResolutionIterationEvent(), levelCommand);
     driver->Update();

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <memory>
 
 namespace vrex::testing
 {
@@ -122,13 +123,31 @@ namespace vrex::testing
   bool RunOnPool(const std::vector<QRunnable*>& jobs, FitJobRecorder& recorder, int timeoutMs)
   {
     const std::size_t finished = recorder.Count("Finished") + jobs.size();
+    // Each job tells when the pool has deleted it, from the pool's thread, after its members
+    // released their references. The count is an atomic of this (instrumented) code: the
+    // ThreadSanitizer build sees that whatever the test frees afterwards (the generator, the fit
+    // information) was released by the job first. ITK's reference count and Qt's pool, which order
+    // it too, are invisible to it.
+    const auto deleted = std::make_shared<std::atomic<std::size_t>>(0);
+    for (QRunnable* job : jobs)
+    {
+      if (auto* object = dynamic_cast<QObject*>(job))
+      {
+        QObject::connect(object, &QObject::destroyed, [deleted]() { deleted->fetch_add(1); });
+      }
+      else
+      {
+        deleted->fetch_add(1);
+      }
+    }
     for (QRunnable* job : jobs)
     {
       QThreadPool::globalInstance()->start(job, 0);
     }
     // The loop keeps delivering while the pool runs, so the blocking result signal gets through;
-    // once the pool is idle every job is deleted, and what is still queued is delivered last.
+    // once every job is deleted what is still queued is delivered last.
     const bool done = SpinUntil([&]() { return recorder.Count("Finished") >= finished; }, timeoutMs) &&
+                      SpinUntil([&]() { return deleted->load() == jobs.size(); }, timeoutMs) &&
                       SpinUntilPoolIdle(timeoutMs);
     QCoreApplication::processEvents();
     return done;

@@ -76,8 +76,8 @@ namespace vrex::testing
   };
 
   /** Starts the jobs on QThreadPool::globalInstance() (priority 0) and spins the event loop until
-   * the recorder has one more Finished() per job and the pool is idle, then delivers what is still
-   * queued. False on time-out. */
+   * the recorder has one more Finished() per job, the pool has deleted every job and is idle, then
+   * delivers what is still queued. False on time-out. */
   bool RunOnPool(const std::vector<QRunnable*>& jobs, FitJobRecorder& recorder, int timeoutMs = 180000);
   inline bool RunOnPool(QRunnable* job, FitJobRecorder& recorder, int timeoutMs = 180000)
   {

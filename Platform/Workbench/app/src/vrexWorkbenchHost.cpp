@@ -46,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHelpEngineCore>
 #include <QImage>
 #include <QMainWindow>
@@ -58,6 +59,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -224,7 +226,12 @@ void WorkbenchHost::Start()
   d->window = new QMainWindow;
   d->window->setObjectName("org.vrex.workbench.mainwindow");
   d->window->setWindowTitle("VrexWorkbench");
-  d->window->resize(1280, 900);
+  // The start size, within the screen (a window larger than its screen
+  // puts the Start buttons and the log out of reach).
+  QSize startSize(1280, 900);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    startSize = startSize.boundedTo(screen->availableGeometry().size());
+  d->window->resize(startSize);
 
   auto* logDock = new QDockWidget("Log", d->window);
   logDock->setObjectName("org.vrex.workbench.log.dock");
@@ -379,6 +386,13 @@ void WorkbenchHost::ShowWindow()
     page->OpenEditor(MakeStorageInput(), d->options.openEditor);
   for (const QString& id : d->options.openViews)
     ShowView(id);
+  // The docks scroll where they are too low; the window frame (title bar
+  // and borders, known once shown) stays inside the screen too, also when
+  // the views and the layout have settled.
+  orvane::MainWindowPresentation::KeepInsideScreen(d->window);
+  QMetaObject::invokeMethod(
+    d->window, [window = d->window]() { orvane::MainWindowPresentation::KeepInsideScreen(window); },
+    Qt::QueuedConnection);
 }
 
 orvane::IViewPart::Pointer WorkbenchHost::ShowView(const QString& viewId)

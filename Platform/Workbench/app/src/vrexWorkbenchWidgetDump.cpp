@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -30,8 +31,8 @@ namespace
 using Json = nlohmann::ordered_json;
 
 // The workbench presentation marks each part's container (a view's dock
-// widget content, an editor's page) with this property and names it
-// "<part id>.container".
+// widget content, inside the dock's scroll area, or an editor's page) with
+// this property and names it "<part id>.container".
 const char* const PartContainerProperty = "orvanePartContainer";
 const char* const PartContainerSuffix = ".container";
 
@@ -62,7 +63,12 @@ QString partOf(const QWidget* widget, const QWidget* window)
     if (isPartContainer(w))
       return partIdOf(w);
     if (auto* dock = qobject_cast<const QDockWidget*>(w))
-      return isPartContainer(dock->widget()) ? dock->objectName() : QString();
+    {
+      const QWidget* content = dock->widget();
+      if (auto* scroll = qobject_cast<const QScrollArea*>(content))
+        content = scroll->widget();
+      return isPartContainer(content) ? dock->objectName() : QString();
+    }
   }
   return QString();
 }

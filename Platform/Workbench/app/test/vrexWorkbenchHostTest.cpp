@@ -692,7 +692,9 @@ TEST(WorkbenchHostProcess, Role)
     // one at the top and closes it, the other at the bottom, and ends in
     // the editor perspective.
     window->addDockWidget(Qt::RightDockWidgetArea, dataManager);
-    window->resizeDocks({dataManager}, {450}, Qt::Horizontal);
+    // (The window starts within the screen: 800 pixels wide on the offscreen
+    // platform.)
+    window->resizeDocks({dataManager}, {380}, Qt::Horizontal);
     ASSERT_TRUE(host->ShowView(plainView));
     ASSERT_TRUE(host->ShowView(secondView));
     window->addDockWidget(Qt::TopDockWidgetArea, presentation->FindDock(plainView));
@@ -701,7 +703,7 @@ TEST(WorkbenchHostProcess, Role)
     presentation->FindDock(plainView)->close();
     QTRY_VERIFY(!host->GetPage()->FindView(plainView));
     ASSERT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
-    ASSERT_NEAR(dataManager->width(), 450, 20);
+    ASSERT_NEAR(dataManager->width(), 380, 20);
     perspectives->findChild<QAction*>("org.vrex.vrexworkbench.perspectives.editor")->trigger();
     EXPECT_FALSE(dataManager->isVisible());
   }
@@ -722,7 +724,7 @@ TEST(WorkbenchHostProcess, Role)
     QApplication::processEvents();
     EXPECT_TRUE(dataManager->isVisible());
     EXPECT_EQ(window->dockWidgetArea(dataManager), Qt::RightDockWidgetArea);
-    EXPECT_NEAR(dataManager->width(), 450, 20);
+    EXPECT_NEAR(dataManager->width(), 380, 20);
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(window->dockWidgetArea(second), Qt::BottomDockWidgetArea);
     ASSERT_TRUE(host->ShowView(plainView));
