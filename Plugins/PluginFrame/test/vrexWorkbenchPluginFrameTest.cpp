@@ -16,6 +16,8 @@
 #include "vrexMxNMultiWidgetActivator.h"
 #include "org_vrex_gui_qt_fit_inspector_Activator.h"
 #include "org_vrex_GenericDataFittingView_Activator.h"
+#include "vrexDicomInspectorActivator.h"
+#include "vrexPluginActivator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -406,6 +408,56 @@ const FrameRow Rows[] = {
                    { "<b>AUC</b>", "<b>AUMC</b>", "<b>MRT</b>", "<b>Maximum</b>", "<b>TimeToPeak</b>",
                      "AUMC/AUC" }),
             "org_vrex_gui_qt_pharmacokinetics_concentration_mri"),
+  // The pixel value view: a generated activator in the namespace vrex.
+  { "org_vrex_gui_qt_pixelvalue",
+    "org.vrex.gui.qt.pixelvalue",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.pixelvalue" },
+      { "Plugin-Name", "VREX Pixel Value" },
+      { "Plugin-Version", "0.1" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.pixelvalue" },
+            { "name", "Pixel Value" },
+            { "class", "QvrexPixelValueView" },
+            { "category", "Data" },
+            { "icon", "resources/PixelValueIcon.svg" } } } } },
+    { { "QvrexPixelValueView", "QvrexAbstractView" } },
+    "vrex::vrexPluginActivator",
+    "vrexPluginActivator",
+    "org_vrex_gui_qt_pixelvalue",
+    "The Pixel Value View",
+    "org_vrex_views_pixelvalue.html",
+    { "org.vrex.gui.qt.pixelvalue/resources/PixelValueIcon.svg" },
+    &vrex::vrexPluginActivator::GetContext },
+  // The DICOM inspector: a view with a description.
+  { "org_vrex_gui_qt_dicominspector",
+    "org.vrex.gui.qt.dicominspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.dicominspector" },
+      { "Plugin-Name", "Dicom Inspector Plugin" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.dicominspector" },
+            { "name", "Dicom Inspector" },
+            { "class", "QvrexDicomInspectorView" },
+            { "category", "Data" },
+            { "icon", "resources/dicom_inspector.svg" } } } },
+      { "org.orvane.ui.views", "description", { {} } } },
+    { { "QvrexDicomInspectorView", "QvrexAbstractView" } },
+    "vrexDicomInspectorActivator",
+    "vrexDicomInspectorActivator",
+    "org_vrex_gui_qt_dicominspector",
+    "The Dicom Inspector View",
+    "org_vrex_views_dicominspector.html",
+    { "org.vrex.gui.qt.dicominspector/resources/dicom_inspector.svg" },
+    &vrexDicomInspectorActivator::GetContext,
+    { "View DICOM information stored as properties in data instances." } },
 };
 
 QString LibraryFile(const char* target)
