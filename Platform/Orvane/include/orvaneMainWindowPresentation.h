@@ -4,6 +4,7 @@
 #include "orvaneIWorkbenchPresentation.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -66,6 +67,10 @@ namespace orvane
     void OnFocusChanged(QWidget* old, QWidget* now);
     QWidget* ContainerOf(QWidget* widget) const;
     void NotifyVisibility(QWidget* container, bool visible);
+    // Gives the docks of newly opened views the height their views ask for
+    // (see AddPart).
+    void PostFitNewDocks();
+    void FitNewDocks();
 
     QMainWindow* m_Window;
     bool m_OwnsWindow;
@@ -74,6 +79,7 @@ namespace orvane
     QHash<QWidget*, QDockWidget*> m_Docks;
     QHash<QWidget*, bool> m_Visible;
     QPointer<QWidget> m_CurrentEditor;
+    QList<QPointer<QDockWidget>> m_NewDocks;
   };
 }
 

@@ -9,10 +9,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane
 {
@@ -230,7 +232,16 @@ namespace orvane
       // state store, an earlier one) goes back to its place, size and
       // floating state; Qt keeps the place of a closed dock too.
       if (!m_Window->restoreDockWidget(dock))
+      {
         m_Window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+        // A new dock gets only what its neighbours spare, often no more
+        // than a title and a line of the view. Once the view has built its
+        // widgets (after this returns) and the window has settled, the dock
+        // gets the view's preferred height, taken from its neighbours.
+        if (m_NewDocks.isEmpty())
+          PostFitNewDocks();
+        m_NewDocks.append(dock);
+      }
       dock->show();
       NotifyVisibility(container, dock->isVisible());
     }
@@ -335,6 +346,8 @@ namespace orvane
   {
     if (watched == m_Window)
     {
+      if (event->type() == QEvent::Show && !m_NewDocks.isEmpty())
+        PostFitNewDocks();
       // A shown window that grows past its screen (docks asking for more
       // room, a layout restored from a larger screen) is brought back, later,
       // once the layout has settled. A size the program set before showing
@@ -449,6 +462,95 @@ namespace orvane
     const int y = std::max(available.top(), std::min(frame.top(), available.top() + available.height() - outer.height()));
     if (QPoint(x, y) != frame.topLeft())
       window->move(x, y);
+  }
+
+  void MainWindowPresentation::PostFitNewDocks()
+  {
+    // Twice through the event loop: the widgets a view adds to its shown
+    // dock are shown by calls Qt queues while the view builds them, after
+    // this one; until then they count for nothing in the view's size hint.
+    QMetaObject::invokeMethod(
+      this, [this]() { QMetaObject::invokeMethod(this, &MainWindowPresentation::FitNewDocks, Qt::QueuedConnection); },
+      Qt::QueuedConnection);
+  }
+
+  void MainWindowPresentation::FitNewDocks()
+  {
+    // Not yet laid out: the docks are fitted once the window is shown (see
+    // eventFilter).
+    if (!m_Window->isVisible())
+      return;
+    const QList<QPointer<QDockWidget>> newDocks = std::exchange(m_NewDocks, {});
+    const auto docked = [this](const QDockWidget* dock)
+    {
+      if (!dock || !dock->isVisible() || dock->isFloating())
+        return false;
+      const Qt::DockWidgetArea area = m_Window->dockWidgetArea(const_cast<QDockWidget*>(dock));
+      return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+    };
+    // The height a dock's view asks for, with the dock's title (the dock's
+    // own size hint may still hold the view's hint from before its widgets
+    // were shown).
+    const auto preferred = [](const QDockWidget* dock)
+    {
+      const QWidget* content = dock->widget();
+      return std::max(content->sizeHint().height() + dock->height() - content->height(),
+                      dock->minimumSizeHint().height());
+    };
+
+    // The planned height of each dock of the columns concerned. A new dock
+    // takes what its neighbours in its column have beyond their own
+    // preferred heights, the neighbour with the most to spare first; the
+    // docks opened first are served first.
+    QHash<QDockWidget*, int> planned;
+    QSet<QDockWidget*> served;
+    const QList<QDockWidget*> all = m_Window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QPointer<QDockWidget>& pointer : newDocks)
+    {
+      QDockWidget* dock = pointer.data();
+      if (!docked(dock) || served.contains(dock))
+        continue;
+      served.insert(dock);
+      int& height = planned.insert(dock, planned.value(dock, dock->height())).value();
+      int missing = preferred(dock) - height;
+      if (missing <= 0)
+        continue;
+      QList<QPair<int, QDockWidget*>> spares;
+      for (QDockWidget* other : all)
+      {
+        // A dock served before keeps its preferred height: it has nothing
+        // to spare.
+        if (other == dock || !docked(other) ||
+            m_Window->dockWidgetArea(other) != m_Window->dockWidgetArea(dock) ||
+            other->geometry().right() < dock->geometry().left() || other->geometry().left() > dock->geometry().right())
+          continue;
+        const int spare = planned.value(other, other->height()) - preferred(other);
+        if (spare > 0)
+          spares.append({ spare, other });
+      }
+      std::sort(spares.begin(), spares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (const auto& [spare, other] : spares)
+      {
+        const int taken = std::min(spare, missing);
+        planned[other] = planned.value(other, other->height()) - taken;
+        height += taken;
+        missing -= taken;
+        if (missing == 0)
+          break;
+      }
+    }
+    QList<QDockWidget*> docks;
+    QList<int> heights;
+    for (auto it = planned.cbegin(); it != planned.cend(); ++it)
+    {
+      if (it.value() != it.key()->height())
+      {
+        docks.append(it.key());
+        heights.append(it.value());
+      }
+    }
+    if (!docks.isEmpty())
+      m_Window->resizeDocks(docks, heights, Qt::Vertical);
   }
 
   void MainWindowPresentation::NotifyVisibility(QWidget* container, bool visible)

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -441,6 +442,72 @@ TEST_F(WorkbenchHarnessTest, DocksWithTallContentScrollAndTheWindowDoesNotOutgro
   QDockWidget* dock = harness.GetPresentation()->FindDock(ViewB);
   ASSERT_NE(dock, nullptr);
   EXPECT_NE(dock->findChild<QScrollArea*>(), nullptr);
+}
+
+namespace
+{
+  // A view's content that prefers a given height but can live with little.
+  class PreferredHeight : public QWidget
+  {
+  public:
+    explicit PreferredHeight(int height) : m_Height(height) {}
+    QSize sizeHint() const override { return QSize(150, m_Height); }
+    QSize minimumSizeHint() const override { return QSize(150, 20); }
+
+  private:
+    int m_Height;
+  };
+}
+
+TEST_F(WorkbenchHarnessTest, AViewOpenedBesideOthersGetsItsPreferredHeightFromItsNeighbours)
+{
+  orvane::IWorkbench::Pointer workbench = harness.GetWorkbench();
+  const auto settle = [&]()
+  {
+    for (int turn = 0; turn < 10; ++turn)
+    {
+      harness.ProcessEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  // Two views fill their column.
+  ASSERT_TRUE(workbench->ShowPerspective(DefaultPerspective, harness.GetWindow()));
+  ASSERT_TRUE(harness.OpenView(ViewA));
+  ASSERT_TRUE(harness.OpenView(ViewB));
+  settle();
+  QMainWindow* window = harness.GetPresentation()->GetMainWindow();
+  ASSERT_TRUE(window->isVisible());
+
+  // A third view opened in the same column builds content that prefers
+  // more than a title and a line (it used to get no more). The content is
+  // added before the event loop runs again, as a view builds it.
+  const QString third = "org.vrex.test.views.cleanup";
+  ASSERT_TRUE(harness.GetPage()->ShowView(third));
+  QDockWidget* dock = harness.GetPresentation()->FindDock(third);
+  ASSERT_NE(dock, nullptr);
+  auto* container = dock->findChild<QWidget*>(third + ".container");
+  ASSERT_NE(container, nullptr);
+  container->layout()->addWidget(new PreferredHeight(std::min(200, window->height() / 3)));
+  settle();
+
+  for (const QString& id : { ViewA, ViewB, third })
+  {
+    SCOPED_TRACE(id.toStdString());
+    QDockWidget* shown = harness.GetPresentation()->FindDock(id);
+    ASSERT_EQ(window->dockWidgetArea(shown), window->dockWidgetArea(dock));
+    auto* scroll = shown->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // Each view has its preferred height, without a scroll bar.
+    EXPECT_GE(scroll->viewport()->height(), scroll->widget()->sizeHint().height());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  }
+
+  // Its dock keeps that height when the perspective is shown again.
+  const int height = dock->height();
+  ASSERT_TRUE(workbench->ShowPerspective(EditorPerspective, harness.GetWindow()));
+  ASSERT_TRUE(workbench->ShowPerspective(DefaultPerspective, harness.GetWindow()));
+  settle();
+  EXPECT_EQ(dock->height(), height);
 }
 
 // Run as a child by PerspectiveStateSurvivesANewProcess, on the file named by

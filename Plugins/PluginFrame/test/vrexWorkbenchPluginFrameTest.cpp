@@ -9,8 +9,15 @@
 #include "org_vrex_gui_qt_coregis_evaluator_Activator.h"
 #include "org_vrex_gui_qt_coregis_manipulator_Activator.h"
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
+#include "QvrexVrexWorkbenchIntroPlugin.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+#include "org_vrex_ConcentrationCurveConverterView_Activator.h"
+#include "org_vrex_PerfusionCurveDescriptionParameterView_Activator.h"
+#include "vrexMxNMultiWidgetActivator.h"
+#include "org_vrex_gui_qt_fit_inspector_Activator.h"
 #include "org_vrex_GenericDataFittingView_Activator.h"
+#include "vrexDicomInspectorActivator.h"
+#include "vrexPluginActivator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -70,6 +77,9 @@ struct FrameRow
   std::vector<QString> resources; // below ":/", besides the manifest, plugin.xml and the help file
   ctkPluginContext* (*getContext)();
   QStringList descriptions = {}; // the texts of plugin.xml's description elements
+  QObject* (*defaultInstance)() = nullptr; // the activator's own static instance, when it has one
+  QStringList manualMentions = {}; // texts the manual page holds
+  const char* requiredTarget = nullptr; // a frame plug-in this one requires, installed first
 };
 
 void PrintTo(const FrameRow& row, std::ostream* os)
@@ -111,6 +121,46 @@ FrameRow ResultViewRow(const char* target, const char* symbolicName, const char*
            getContext };
 }
 
+// A perfusion view plug-in: category "Perfusion", version 1.0, the IID is
+// the target, the icon resources/icon.svg.
+FrameRow PerfusionViewRow(const char* target, const char* symbolicName, const char* pluginName, const char* requires,
+                          const char* viewId, const char* viewName, const char* viewClass, const char* manualTitle,
+                          const char* activatorClass, const char* metadataClassName,
+                          ctkPluginContext* (*getContext)(), QStringList manualMentions)
+{
+  FrameRow row{ target,
+                symbolicName,
+                { { "Plugin-SymbolicName", symbolicName },
+                  { "Plugin-Name", pluginName },
+                  { "Plugin-Version", "1.0" },
+                  { "Plugin-Vendor", Vendor },
+                  { "Plugin-ContactAddress", Contact },
+                  { "Require-Plugin", requires } },
+                { { "org.orvane.ui.views",
+                    "view",
+                    { { { "id", viewId },
+                        { "name", viewName },
+                        { "class", viewClass },
+                        { "category", "Perfusion" },
+                        { "icon", "resources/icon.svg" } } } } },
+                { { viewClass, "QvrexAbstractView" } },
+                activatorClass,
+                metadataClassName,
+                target,
+                manualTitle,
+                QString(viewId).replace('.', '_') + ".html",
+                { QString(symbolicName) + "/resources/icon.svg" },
+                getContext };
+  row.manualMentions = manualMentions;
+  return row;
+}
+
+FrameRow Requiring(FrameRow row, const char* requiredTarget)
+{
+  row.requiredTarget = requiredTarget;
+  return row;
+}
+
 const FrameRow Rows[] = {
   ResultViewRow("org_vrex_gui_qt_coregis_mapper", "org.vrex.gui.qt.coregis.mapper", "Coregis Data Mapper",
                 "org.vrex.views.coregis.mapper", "Coregis Mapper", "QvrexCoregisMapper", "resources/icon.svg",
@@ -132,6 +182,107 @@ const FrameRow Rows[] = {
                 "Coregis Registration Evaluator", "QvrexCoregisRegistrationEvaluator", "resources/evaluator.svg",
                 "The Coregis Registration Evaluation View", "org_vrex_gui_qt_coregis_evaluator_Activator",
                 &org_vrex_gui_qt_coregis_evaluator_Activator::GetContext),
+  // The MxN display editor: plugin.xml as a file with an editor, a
+  // preference page and its keywords; a hand-written activator.
+  { "org_vrex_gui_qt_mxnmultiwidgeteditor",
+    "org.vrex.gui.qt.mxnmultiwidgeteditor",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.mxnmultiwidgeteditor" },
+      { "Plugin-Name", "VREX MxN Multi Widget Editor" },
+      { "Plugin-Version", "1.0.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.editors",
+        "editor",
+        { { { "id", "org.vrex.editors.mxnmultiwidget" },
+            { "name", "MxN Display" },
+            { "class", "QvrexMxNMultiWidgetEditor" },
+            { "extensions", "vrex" },
+            { "icon", "resources/MxNMultiWidgetEditor.svg" } } } },
+      { "org.orvane.ui.preferencePages",
+        "page",
+        { { { "id", "org.vrex.MxNMultiWidgetEditorPreferencePage" },
+            { "name", "MxN Multi Widget Editor" },
+            { "class", "QvrexMxNMultiWidgetEditorPreferencePage" },
+            { "category", "org.vrex.EditorsPreferencePage" } } } },
+      { "org.orvane.ui.preferencePages",
+        "keywordReference",
+        { { { "id", "org.vrex.MxNMultiWidgetEditorPreferencePageKeywords" } } } },
+      { "org.orvane.ui.keywords",
+        "keyword",
+        [] {
+          std::vector<Attributes> keywords;
+          for (const char* label : { "zooming panning constraint", "show level window widget",
+                                     "pacs like mouse interaction select left mouse button action",
+                                     "rendering mode standard multisampling enable antialiasing depth peeling",
+                                     "crosshair gap size background decoration color corner annotation" })
+            keywords.push_back({ { "id", "org.vrex.MxNMultiWidgetEditorPreferencePageKeywords" }, { "label", label } });
+          return keywords;
+        }() } },
+    { { "QvrexMxNMultiWidgetEditor", "QvrexAbstractMultiWidgetEditor" },
+      { "QvrexMxNMultiWidgetEditorPreferencePage", "orvane::IQtPreferencePage" },
+      { "QvrexMxNMultiWidgetEditorPreferencePage", "org.orvane.ui.IPreferencePage" } },
+    "vrex::MxNMultiWidgetActivator",
+    "MxNMultiWidgetActivator",
+    "org_vrex_gui_qt_mxnmultiwidgeteditor",
+    "The MxN Display",
+    "org_vrex_gui_qt_mxnmultiwidgeteditor.html",
+    { "org.vrex.gui.qt.mxnmultiwidgeteditor/resources/MxNMultiWidgetEditor.svg",
+      "org.vrex.gui.qt.mxnmultiwidgeteditor/resources/defaultWatermark.png" },
+    &vrex::MxNMultiWidgetActivator::GetContext },
+  // The welcome page: plugin.xml as a file with the intro, its product
+  // binding and a preference page without category; a second resource
+  // prefix for the web page; a hand-written UI plug-in activator.
+  { "org_vrex_gui_qt_vrexworkbench_intro",
+    "org.vrex.gui.qt.vrexworkbench.intro",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.vrexworkbench.intro" },
+      { "Plugin-Name", "VREX Workbench Intro" },
+      { "Plugin-Version", "1.0.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.extapplication" } },
+    { { "org.orvane.ui.intro",
+        "intro",
+        { { { "id", "org.vrex.qt.extapplicationintro" },
+            { "class", "QvrexVrexWorkbenchIntroPart" },
+            { "role", "editor" } } } },
+      { "org.orvane.ui.intro",
+        "introProductBinding",
+        { { { "productId", "org.vrex.gui.qt.extapplication.workbench" },
+            { "introId", "org.vrex.qt.extapplicationintro" } } } },
+      { "org.orvane.ui.preferencePages",
+        "page",
+        { { { "id", "org.vrex.gui.qt.application.VrexWorkbenchIntroPreferencePage" },
+            { "name", "Welcome Page" },
+            { "class", "QvrexVrexWorkbenchIntroPreferencePage" } } } },
+      { "org.orvane.ui.preferencePages",
+        "keywordReference",
+        { { { "id", "org.vrex.gui.qt.application.VrexWorkbenchIntroPreferencePageKeywords" } } } },
+      { "org.orvane.ui.keywords",
+        "keyword",
+        { { { "id", "org.vrex.gui.qt.application.VrexWorkbenchIntroPreferencePageKeywords" },
+            { "label", "welcome page intro tips" } } } } },
+    { { "QvrexVrexWorkbenchIntroPart", "orvane::QtIntroPart" },
+      { "QvrexVrexWorkbenchIntroPreferencePage", "orvane::IQtPreferencePage" },
+      { "QvrexVrexWorkbenchIntroPreferencePage", "org.orvane.ui.IPreferencePage" } },
+    "QvrexVrexWorkbenchIntroPlugin",
+    "QvrexVrexWorkbenchIntroPlugin",
+    "org_vrex_gui_qt_vrexworkbench_intro",
+    nullptr,
+    QString(),
+    { "org.vrex.gui.qt.vrexworkbench.intro/resources/icon.svg", "org.vrex.gui.qt.welcomescreen/index.html" },
+    []() -> ctkPluginContext* {
+      QvrexVrexWorkbenchIntroPlugin* plugin = QvrexVrexWorkbenchIntroPlugin::GetDefault();
+      return plugin ? plugin->GetPluginContext() : nullptr;
+    },
+    {},
+    []() -> QObject* { return QvrexVrexWorkbenchIntroPlugin::GetDefault(); } },
+  // The fit inspector: a hand-written activator that also registers node
+  // descriptors, whose icons sit under an extra resource prefix.
+  { "org_vrex_gui_qt_fit_inspector",
+    "org.vrex.gui.qt.fit.inspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.inspector" },
+      { "Plugin-Name", "Modelfit Inspector Plugin" },
   { "org_vrex_gui_qt_fit_genericfitting",
     "org.vrex.gui.qt.fit.genericfitting",
     { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.genericfitting" },
@@ -142,6 +293,21 @@ const FrameRow Rows[] = {
       { "Require-Plugin", "org.vrex.gui.qt.common" } },
     { { "org.orvane.ui.views",
         "view",
+        { { { "id", "org.vrex.views.fit.inspector" },
+            { "name", "ModelFit Inspector View" },
+            { "class", "ModelFitInspectorView" },
+            { "category", "Fitting" },
+            { "icon", "resources/icon.svg" } } } } },
+    { { "ModelFitInspectorView", "QvrexAbstractView" } },
+    "org_vrex_gui_qt_fit_inspector_Activator",
+    "org_vrex_gui_qt_fit_inspector_Activator",
+    "org_vrex_gui_qt_fit_inspector",
+    "The ModelFit Inspector View",
+    "org_vrex_views_fit_inspector.html",
+    { "org.vrex.gui.qt.fit.inspector/resources/icon.svg", "ModelFitVisualization/parameter_image.png",
+      "ModelFitVisualization/derived_image.png", "ModelFitVisualization/criterion_image.png",
+      "ModelFitVisualization/eval_image.png" },
+    &org_vrex_gui_qt_fit_inspector_Activator::GetContext },
         { { { "id", "org.vrex.views.fit.genericfitting" },
             { "name", "Modelfit Generic Data Fitting" },
             { "class", "GenericDataFittingView" },
@@ -222,6 +388,76 @@ const FrameRow Rows[] = {
     { "org.vrex.test.frame.generated/generated/resources/first.svg" },
     &vrex::frametest::GeneratedActivator::GetContext,
     { "Shows <nothing> but a label" } },
+  PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_concentration_mri",
+                   "org.vrex.gui.qt.pharmacokinetics.concentration.mri", "Concentration Curve Converter Plugin",
+                   "org.vrex.gui.qt.common", "org.vrex.views.pharmacokinetics.concentration.mri",
+                   "Concentration Curve Converter View", "ConcentrationCurveConverterView",
+                   "The DCE Concentration Curve Converter View", "org_vrex_ConcentrationCurveConverterView_Activator",
+                   "org_vrex_ConcentrationCurveConverterView_Activator",
+                   &org_vrex_ConcentrationCurveConverterView_Activator::GetContext,
+                   { "Absolute Signal Enhancement", "Relative Signal Enhancement", "Variable Flip Angle",
+                     "T2 weighted MRI", "(R1(t) &#8722; R1<sub>0</sub>)/r1", "ln(S(t)/S<sub>BL</sub>)" }),
+  Requiring(PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_curvedescriptor",
+                   "org.vrex.gui.qt.pharmacokinetics.curvedescriptor", "Perfusion Curve Description Parameter Plugin",
+                   "org.vrex.gui.qt.common,org.vrex.gui.qt.pharmacokinetics.concentration.mri",
+                   "org.vrex.views.pharmacokinetics.curvedescriptor", "Perfusion Curve Description Parameters View",
+                   "PerfusionCurveDescriptionParameterView", "The Perfusion Curve Description Parameters View",
+                   "vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator",
+                   "org_vrex_PerfusionCurveDescriptionParameterView_Activator",
+                   &vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator::GetContext,
+                   { "<b>AUC</b>", "<b>AUMC</b>", "<b>MRT</b>", "<b>Maximum</b>", "<b>TimeToPeak</b>",
+                     "AUMC/AUC" }),
+            "org_vrex_gui_qt_pharmacokinetics_concentration_mri"),
+  // The pixel value view: a generated activator in the namespace vrex.
+  { "org_vrex_gui_qt_pixelvalue",
+    "org.vrex.gui.qt.pixelvalue",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.pixelvalue" },
+      { "Plugin-Name", "VREX Pixel Value" },
+      { "Plugin-Version", "0.1" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.pixelvalue" },
+            { "name", "Pixel Value" },
+            { "class", "QvrexPixelValueView" },
+            { "category", "Data" },
+            { "icon", "resources/PixelValueIcon.svg" } } } } },
+    { { "QvrexPixelValueView", "QvrexAbstractView" } },
+    "vrex::vrexPluginActivator",
+    "vrexPluginActivator",
+    "org_vrex_gui_qt_pixelvalue",
+    "The Pixel Value View",
+    "org_vrex_views_pixelvalue.html",
+    { "org.vrex.gui.qt.pixelvalue/resources/PixelValueIcon.svg" },
+    &vrex::vrexPluginActivator::GetContext },
+  // The DICOM inspector: a view with a description.
+  { "org_vrex_gui_qt_dicominspector",
+    "org.vrex.gui.qt.dicominspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.dicominspector" },
+      { "Plugin-Name", "Dicom Inspector Plugin" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.dicominspector" },
+            { "name", "Dicom Inspector" },
+            { "class", "QvrexDicomInspectorView" },
+            { "category", "Data" },
+            { "icon", "resources/dicom_inspector.svg" } } } },
+      { "org.orvane.ui.views", "description", { {} } } },
+    { { "QvrexDicomInspectorView", "QvrexAbstractView" } },
+    "vrexDicomInspectorActivator",
+    "vrexDicomInspectorActivator",
+    "org_vrex_gui_qt_dicominspector",
+    "The Dicom Inspector View",
+    "org_vrex_views_dicominspector.html",
+    { "org.vrex.gui.qt.dicominspector/resources/dicom_inspector.svg" },
+    &vrexDicomInspectorActivator::GetContext,
+    { "View DICOM information stored as properties in data instances." } },
 };
 
 QString LibraryFile(const char* target)
@@ -272,6 +508,7 @@ public:
   {
     framework.addBuiltInPlugin("org.vrex.gui.qt.common");
     framework.addBuiltInPlugin("org.vrex.gui.qt.datamanager");
+    framework.addBuiltInPlugin("org.vrex.gui.qt.extapplication");
   }
   ctkPluginFramework framework;
 };
@@ -279,6 +516,14 @@ public:
 class WorkbenchPluginFrameTest : public ::testing::TestWithParam<FrameRow>
 {
 protected:
+  // The plug-in a row requires, installed before the row's own.
+  void InstallRequired(Framework& loaded) const
+  {
+    if (GetParam().requiredTarget != nullptr)
+      ASSERT_TRUE(loaded.framework.installPlugin(LibraryFile(GetParam().requiredTarget)))
+        << loaded.framework.problems().join("\n").toStdString();
+  }
+
   void SetUp() override
   {
     file = LibraryFile(GetParam().target);
@@ -302,6 +547,7 @@ TEST_P(WorkbenchPluginFrameTest, ManifestAndPluginXmlDescribeThePluginAndItsCont
 {
   const FrameRow& row = GetParam();
   Framework loaded;
+  InstallRequired(loaded);
   const QSharedPointer<ctkPlugin> plugin = loaded.framework.installPlugin(file);
   ASSERT_TRUE(plugin) << loaded.framework.problems().join("\n").toStdString();
   EXPECT_EQ(plugin->getSymbolicName().toStdString(), row.symbolicName);
@@ -329,6 +575,7 @@ TEST_P(WorkbenchPluginFrameTest, ActivatorRegistersTheClassesAndKeepsTheContextW
 {
   const FrameRow& row = GetParam();
   Framework loaded;
+  InstallRequired(loaded);
   ASSERT_TRUE(loaded.framework.installPlugin(file)) << loaded.framework.problems().join("\n").toStdString();
   // Whatever an earlier case registered: only this start may register it now.
   for (const RegisteredClass& registered : row.classes)
@@ -355,6 +602,8 @@ TEST_P(WorkbenchPluginFrameTest, ActivatorRegistersTheClassesAndKeepsTheContextW
   EXPECT_EQ(instance, loader.instance());
   EXPECT_EQ(instance, other.instance());
   EXPECT_STREQ(instance->metaObject()->className(), row.activatorClass);
+  if (row.defaultInstance != nullptr)
+    EXPECT_EQ(row.defaultInstance(), instance) << "the activator's static instance is the started one";
   EXPECT_NE(qobject_cast<ctkPluginActivator*>(instance), nullptr);
   EXPECT_NE(instance->qt_metacast("ctkPluginActivator"), nullptr);
   EXPECT_NE(instance->qt_metacast("org.commontk.pluginfw.pluginactivator"), nullptr);
@@ -390,6 +639,8 @@ TEST_P(WorkbenchPluginFrameTest, HelpCollectionHoldsTheManual)
     EXPECT_EQ(links.front().title.toStdString(), row.manualTitle);
     EXPECT_TRUE(engine.fileData(QUrl(base + "index.html")).contains(page.toUtf8())) << "the contents root links the page";
     EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(QByteArray("<title>") + row.manualTitle + "</title>"));
+    for (const QString& mention : row.manualMentions)
+      EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(mention.toUtf8())) << mention.toStdString();
   }
 
   // Filter attributes, keywords and the folder, from the help database itself.

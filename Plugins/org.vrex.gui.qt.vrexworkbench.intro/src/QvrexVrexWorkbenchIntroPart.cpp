@@ -1,0 +1,154 @@
+#include "QvrexVrexWorkbenchIntroPart.h"
+
+#include "QvrexWebEnginePage.h"
+#include "ui_QvrexWelcomeScreenViewControls.h"
+
+#include <orvaneIIntroSite.h>
+#include <orvaneIPerspectiveDescriptor.h>
+#include <orvaneIPerspectiveRegistry.h>
+#include <orvaneIWorkbench.h>
+#include <orvaneIWorkbenchPage.h>
+#include <orvaneIWorkbenchWindow.h>
+#include <orvanePlatformUI.h>
+#include <orvaneWorkbenchPreferenceConstants.h>
+#include <pxGetModuleContext.h>
+#include <vrexCoreServices.h>
+#include <vrexIPreferences.h>
+#include <vrexIPreferencesService.h>
+#include <vrexPseudoLogStream.h>
+
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace
+{
+const char* const PageUrl = "qrc:/org.vrex.gui.qt.welcomescreen/index.html";
+const char* const IntroNode = "/org.vrex.qt.extapplicationintro";
+const char* const ShowTipsKey = "show tips";
+const char* const EditorPerspectiveId = "org.vrex.vrexworkbench.perspectives.editor";
+
+vrex::IPreferences* SystemPreferences()
+{
+  return vrex::CoreServices::GetPreferencesService(px::GetModuleContext())->GetSystemPreferences();
+}
+
+// Stores "showIntro" and writes the file; a file that cannot be written is
+// logged, the workbench goes on.
+void StoreShowIntro(bool show)
+{
+  try
+  {
+    SystemPreferences()->PutBool(orvane::WorkbenchPreferenceConstants::SHOW_INTRO, show);
+    vrex::CoreServices::GetPreferencesService(px::GetModuleContext())->Flush();
+  }
+  catch (const std::exception& e)
+  {
+    VREX_WARN << "The welcome page setting could not be stored: " << e.what();
+  }
+}
+} // namespace
+
+// The view and its page belong to the part's control; both go with the
+// part at the latest, so that no page outlives the web profile.
+struct QvrexVrexWorkbenchIntroPart::ViewHolder
+{
+  QPointer<QWebEngineView> view;
+  QPointer<QvrexWebEnginePage> page;
+
+  ~ViewHolder()
+  {
+    delete view.data();
+    delete page.data();
+  }
+};
+
+QvrexVrexWorkbenchIntroPart::QvrexVrexWorkbenchIntroPart()
+  : m_View(new ViewHolder)
+{
+  StoreShowIntro(true);
+}
+
+QvrexVrexWorkbenchIntroPart::~QvrexVrexWorkbenchIntroPart()
+{
+  // The site's page and window may be gone when the workbench closes.
+  const orvane::IIntroSite::Pointer site = GetIntroSite();
+  const orvane::IWorkbenchWindow::Pointer window = site ? site->GetWorkbenchWindow() : orvane::IWorkbenchWindow::Pointer();
+  orvane::IWorkbench* workbench = window ? window->GetWorkbench().GetPointer() : orvane::PlatformUI::GetWorkbench();
+  const bool closing = workbench ? workbench->IsClosing() : true;
+  StoreShowIntro(closing);
+
+  // Closed by hand in the editor perspective: that perspective is applied
+  // again (its docks hidden), now that the page's tab is gone.
+  const orvane::IWorkbenchPage::Pointer page = site ? site->GetPage() : orvane::IWorkbenchPage::Pointer();
+  if (page && workbench && !closing)
+  {
+    const orvane::IPerspectiveDescriptor::Pointer perspective = page->GetPerspective();
+    if (perspective && perspective->GetId() == QLatin1String(EditorPerspectiveId))
+    {
+      if (const orvane::IPerspectiveDescriptor::Pointer editor =
+            workbench->GetPerspectiveRegistry()->FindPerspectiveWithId(EditorPerspectiveId))
+        page->SetPerspective(editor);
+    }
+  }
+  m_View.reset();
+}
+
+void QvrexVrexWorkbenchIntroPart::CreateQtPartControl(QWidget* parent)
+{
+  if (m_Controls)
+    return;
+  // The intro element names no title; the tab shows this one.
+  SetPartName(tr("Welcome"));
+  // The form goes into the part's widget, whose layout the presentation may
+  // already have set.
+  auto* control = new QWidget(parent);
+  if (parent->layout())
+    parent->layout()->addWidget(control);
+  else
+    (new QVBoxLayout(parent))->addWidget(control);
+  m_Controls = std::make_unique<Ui::QvrexWelcomeScreenViewControls>();
+  m_Controls->setupUi(control);
+
+  m_View->view = new QWebEngineView(control);
+  connect(m_View->view.data(), &QWebEngineView::loadFinished, this, &QvrexVrexWorkbenchIntroPart::OnLoadFinished);
+  m_View->page = new QvrexWebEnginePage(this, control);
+  m_View->view->setPage(m_View->page);
+  m_View->view->load(QUrl(PageUrl));
+  m_Controls->m_WebViewLayout->addWidget(m_View->view);
+}
+
+void QvrexVrexWorkbenchIntroPart::CreateConnections()
+{
+  if (m_View->view)
+    connect(m_View->view.data(), &QWebEngineView::loadFinished, this, &QvrexVrexWorkbenchIntroPart::OnLoadFinished);
+}
+
+void QvrexVrexWorkbenchIntroPart::OnLoadFinished(bool ok)
+{
+  if (!ok || !m_View->page)
+    return;
+  const bool showTips = SystemPreferences()->Node(IntroNode)->GetBool(ShowTipsKey, true);
+  m_View->page->runJavaScript(showTips ? "showRandomTip(); showTips()" : "hideTips()", QWebEngineScript::MainWorld);
+}
+
+void QvrexVrexWorkbenchIntroPart::ReloadPage()
+{
+  if (m_View->view)
+    m_View->view->reload();
+}
+
+void QvrexVrexWorkbenchIntroPart::SetFocus() {}
+
+void QvrexVrexWorkbenchIntroPart::StandbyStateChanged(bool) {}
+
+QWebEngineView* QvrexVrexWorkbenchIntroPart::GetWebView() const
+{
+  return m_View->view;
+}
+
+QvrexWebEnginePage* QvrexVrexWorkbenchIntroPart::GetWebPage() const
+{
+  return m_View->page;
+}
