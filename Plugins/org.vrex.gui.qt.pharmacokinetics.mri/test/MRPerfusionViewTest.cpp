@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,7 +92,12 @@ double PlasmaConvolution(double t, double rate)
     return 0.0;
   double sum = 0.0;
   for (int i = 0; i < 2; ++i)
-    sum += PlasmaA[i] * (std::exp(-PlasmaM[i] * tau) - std::exp(-rate * tau)) / (rate - PlasmaM[i]);
+  {
+    const double gap = rate - PlasmaM[i];
+    // At equal rates the quotient is its limit τ·e^{-rate τ}.
+    sum += PlasmaA[i] * (std::abs(gap) < 1e-12 ? tau * std::exp(-rate * tau)
+                                               : (std::exp(-PlasmaM[i] * tau) - std::exp(-rate * tau)) / gap);
+  }
   return sum;
 }
 
@@ -124,6 +130,34 @@ double Exchange(double f, double ps, double ve, double vp, double t)
 }
 
 using ConcentrationCurve = std::function<double(const Index&, double)>;
+// The signal of a voxel for its concentration.
+using SignalOfConcentration = std::function<double(const Index&, double)>;
+
+// Variable flip angle: S0 and R10 per voxel, TR 5 ms, r1 4.5 /(mM·s), flip
+// angles 15° (series) and 90° (PDW image).
+constexpr double TR = 5.0, R1 = 4.5, Alpha = 15.0, AlphaPDW = 90.0;
+
+double S0(const Index& i)
+{
+  return 800.0 + 20.0 * i[0] + 5.0 * i[1] + i[2];
+}
+
+double R10(const Index& i)
+{
+  return 0.8 + 0.1 * i[0] + 0.02 * i[2]; // 1/s
+}
+
+double SpoiledGradientEcho(double s0, double r1PerSecond, double degrees)
+{
+  const double alpha = degrees / 180.0 * std::acos(-1.0);
+  const double e = std::exp(-TR / 1000.0 * r1PerSecond);
+  return s0 * std::sin(alpha) * (1.0 - e) / (1.0 - std::cos(alpha) * e);
+}
+
+double SpoiledSignal(const Index& i, double concentration)
+{
+  return SpoiledGradientEcho(S0(i), R10(i) + R1 * concentration, Alpha);
+}
 
 // The geometry of every image of the tests.
 Volume::Pointer Reference()
@@ -135,6 +169,20 @@ Volume::Pointer Reference()
   reference->SetSpacing(spacing);
   reference->Allocate(true);
   return reference;
+}
+
+// A 3D image of double voxels on the grid of the tests (spacing scaled by
+// gridScale).
+vrex::Image::Pointer MakeVolume(const std::function<double(const Index&)>& value, double gridScale = 1.0)
+{
+  auto volume = Reference();
+  auto spacing = volume->GetSpacing();
+  for (unsigned int d = 0; d < 3; ++d)
+    spacing[d] *= gridScale;
+  volume->SetSpacing(spacing);
+  for (itk::ImageRegionIteratorWithIndex<Volume> it(volume, volume->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+    it.Set(value(it.GetIndex()));
+  return vrex::ImportItkImage(volume.GetPointer());
 }
 
 double Baseline(const Index& i)
@@ -249,11 +297,58 @@ protected:
   {
     const auto curve = [conc](const Index& i, double t)
     { return InArtery(i) ? Plasma(t) * (1.0 - Hematocrit) : (InTissue(i) ? conc(i, t) : 0.0); };
-    auto node = Node(name, WriteSeries(name + ".nrrd",
-                                       [&](const Index& i, double t)
-                                       { return asConcentration ? curve(i, t) : Baseline(i) * (1.0 + curve(i, t) / Factor); }));
+    return AddSignalSeries(name, curve,
+                           [asConcentration](const Index& i, double c)
+                           { return asConcentration ? c : Baseline(i) * (1.0 + c / Factor); });
+  }
+
+  // A series whose voxels hold signal(index, conc(index, t)).
+  vrex::DataNode::Pointer AddSignalSeries(const std::string& name, const ConcentrationCurve& conc,
+                                          const SignalOfConcentration& signal)
+  {
+    auto node = Node(name, WriteSeries(name + ".nrrd", [&](const Index& i, double t) { return signal(i, conc(i, t)); }));
     storage->Add(node);
     return node;
+  }
+
+  void VariableFlipAngle(vrex::DataNode* pdw, double pdwDegrees = AlphaPDW)
+  {
+    Page(2);
+    Choose("radioButtonUsingT1viaVFA");
+    Get<QDoubleSpinBox>("TRSpinBox")->setValue(TR);
+    Get<QDoubleSpinBox>("FlipangleSpinBox")->setValue(Alpha);
+    Get<QDoubleSpinBox>("FlipanglePDWSpinBox")->setValue(pdwDegrees);
+    Get<QDoubleSpinBox>("RelaxivitySpinBox")->setValue(R1);
+    Get<QSpinBox>("spinBox_baselineStartTimeStep")->setValue(0);
+    Get<QSpinBox>("spinBox_baselineEndTimeStep")->setValue(2);
+    Select("PDWImageNodeSelector", pdw);
+    harness.ProcessEvents();
+  }
+
+  vrex::DataNode::Pointer OnlyChild(const vrex::DataNode* parent, const std::string& name) const
+  {
+    vrex::DataNode::Pointer found;
+    int count = 0;
+    for (const auto& child : Children(parent))
+      if (child->GetName() == name)
+        found = child, ++count;
+    EXPECT_EQ(count, 1) << name;
+    return found;
+  }
+
+  // Every voxel of the node's image against the closed form.
+  static void ExpectConcentrations(const vrex::DataNode* node, const ConcentrationCurve& truth, double tolerance)
+  {
+    ASSERT_TRUE(node);
+    const auto converted = ToItk4(dynamic_cast<vrex::Image*>(node->GetData()));
+    ASSERT_TRUE(converted);
+    for (itk::ImageRegionConstIteratorWithIndex<Series4> it(converted, converted->GetLargestPossibleRegion());
+         !it.IsAtEnd(); ++it)
+    {
+      const auto j = it.GetIndex();
+      const double expected = truth({ { j[0], j[1], j[2] } }, static_cast<double>(j[3]));
+      EXPECT_NEAR(it.Get(), expected, tolerance * std::max(1.0, std::abs(expected))) << node->GetName() << " " << j;
+    }
   }
 
   void Open()
@@ -263,6 +358,38 @@ protected:
     controls = vrex::testing::FindForm("MRPerfusionViewControls");
     ASSERT_NE(controls, nullptr);
     infoBox = Get<QTextEdit>("infoBox");
+  }
+
+  // Radio buttons and check boxes as a user clicks them: on the indicator
+  // (a stretched button takes no click in its empty middle).
+  void Choose(const char* button)
+  {
+    auto* box = Get<QAbstractButton>(button);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled()) << button;
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    harness.ProcessEvents();
+  }
+
+  // The file dialog of the AIF button answered as a user types the file's
+  // full name and accepts; a dialog that does not take it is closed with a
+  // failure rather than left open.
+  void ReadAIFFileThroughTheDialog(const std::string& file)
+  {
+    const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
+    vrex::testing::WhenModal<QFileDialog>(
+      [path](QFileDialog* dialog)
+      {
+        dialog->selectFile(path);
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+          name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible())
+        {
+          ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
+          dialog->reject();
+        }
+      });
+    Click("btnAIFFile");
   }
 
   void ChooseModel(int index)
@@ -280,7 +407,7 @@ protected:
   void RelativeEnhancement()
   {
     Page(2);
-    Click("radioButton_relativeEnchancement");
+    Choose("radioButton_relativeEnchancement");
     Get<QDoubleSpinBox>("factorSpinBox")->setValue(Factor);
     Get<QSpinBox>("spinBox_baselineStartTimeStep")->setValue(0);
     Get<QSpinBox>("spinBox_baselineEndTimeStep")->setValue(2);
@@ -317,9 +444,16 @@ protected:
     return std::vector<vrex::DataNode::Pointer>(children->begin(), children->end());
   }
 
+  // The one fit whose maps lie below the node (the fit's input is the
+  // concentration image when the view converted the series).
   vrex::modelFit::ModelFitInfo::ConstPointer OnlyFit(const vrex::DataNode* node) const
   {
-    const auto uids = vrex::modelFit::GetFitUIDsOfNode(node, storage);
+    std::set<std::string> uids;
+    for (const auto& child : Children(node))
+    {
+      const auto own = vrex::modelFit::GetFitUIDsOfNode(child, nullptr);
+      uids.insert(own.begin(), own.end());
+    }
     EXPECT_EQ(uids.size(), 1u);
     return uids.empty() ? nullptr : vrex::modelFit::CreateFitInfoFromNode(*uids.begin(), storage);
   }
@@ -374,12 +508,12 @@ protected:
 
 double KtransOf(const Index& i)
 {
-  return 0.2 + 0.03 * static_cast<double>(i[0]);
+  return 0.17 + 0.02 * static_cast<double>(i[0]);
 }
 
 double VeOf(const Index& i)
 {
-  return 0.2 + 0.02 * static_cast<double>(i[1]);
+  return 0.26 + 0.02 * static_cast<double>(i[1]);
 }
 } // namespace
 
@@ -459,16 +593,10 @@ TEST_F(MRPerfusionViewTest, ExtendedToftsOnTheRegionWithTheAIFOfAFile)
   Open();
   Select("timeSeriesNodeSelector", series);
   Select("maskNodeSelector", tissue);
-  Click("radioROIbased");
+  Choose("radioROIbased");
   ChooseModel(3);
-  Click("radioAIFFile");
-  vrex::testing::WhenModal<QFileDialog>(
-    [&](QFileDialog* dialog)
-    {
-      dialog->selectFile(QString::fromStdString(file));
-      QMetaObject::invokeMethod(dialog, "accept");
-    });
-  Click("btnAIFFile");
+  Choose("radioAIFFile");
+  ReadAIFFileThroughTheDialog(file);
   EXPECT_TRUE(Get<QLineEdit>("aifFilePath")->text().endsWith("aif.csv"));
   RelativeEnhancement();
   RunFit();
@@ -573,16 +701,10 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
     { "decreasing AIF file",
       [&]
       {
-        Click("radioAIFFile");
-        vrex::testing::WhenModal<QFileDialog>(
-          [&](QFileDialog* dialog)
-          {
-            dialog->selectFile(QString::fromStdString(decreasing));
-            QMetaObject::invokeMethod(dialog, "accept");
-          });
-        Click("btnAIFFile");
+        Choose("radioAIFFile");
+        ReadAIFFileThroughTheDialog(decreasing);
       },
-      [&] { Click("radioAIFImage"); }, true },
+      [&] { Choose("radioAIFImage"); }, true },
   };
   Select("AIFMaskNodeSelector", artery);
   for (const ErrorRow& row : rows)
@@ -653,12 +775,12 @@ TEST_F(MRPerfusionViewTest, ControlsFollowModelAIFAndConversion)
   EXPECT_FALSE(start->isEnabled()) << "no AIF mask";
   Select("AIFMaskNodeSelector", artery);
   EXPECT_TRUE(start->isEnabled());
-  Click("checkDedicatedAIFImage");
+  Choose("checkDedicatedAIFImage");
   EXPECT_FALSE(start->isEnabled()) << "no dedicated image";
-  Click("checkDedicatedAIFImage");
-  Click("radioAIFFile");
+  Choose("checkDedicatedAIFImage");
+  Choose("radioAIFFile");
   EXPECT_FALSE(start->isEnabled()) << "no file read yet";
-  Click("radioAIFImage");
+  Choose("radioAIFImage");
   RelativeEnhancement();
   EXPECT_TRUE(start->isEnabled());
   Get<QDoubleSpinBox>("factorSpinBox")->setValue(0.0);
@@ -672,7 +794,7 @@ TEST_F(MRPerfusionViewTest, ControlsFollowModelAIFAndConversion)
   // The PDW selection refreshes the controls at once.
   auto pdw = Node("PDW", vrex::testing::MakeMask(dynamic_cast<vrex::Image*>(series->GetData()), [](const Index&) { return true; }));
   storage->Add(pdw);
-  Click("radioButtonUsingT1viaVFA");
+  Choose("radioButtonUsingT1viaVFA");
   Get<QDoubleSpinBox>("FlipangleSpinBox")->setValue(15.0);
   Get<QDoubleSpinBox>("TRSpinBox")->setValue(5.0);
   Get<QDoubleSpinBox>("RelaxivitySpinBox")->setValue(4.5);
@@ -696,7 +818,7 @@ TEST_F(MRPerfusionViewTest, AFileDialogThatIsCancelledReadsNothing)
   Open();
   Select("timeSeriesNodeSelector", series);
   ChooseModel(2);
-  Click("radioAIFFile");
+  Choose("radioAIFFile");
   vrex::testing::WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   Click("btnAIFFile");
   EXPECT_TRUE(infoBox->toPlainText().contains("Could not open AIF File!"));
@@ -708,13 +830,7 @@ TEST_F(MRPerfusionViewTest, AFileDialogThatIsCancelledReadsNothing)
   std::ofstream("bad.csv") << "0,1\n2,\\q\n";
   for (const std::string& file : { good, std::string("bad.csv") })
   {
-    vrex::testing::WhenModal<QFileDialog>(
-      [&](QFileDialog* dialog)
-      {
-        dialog->selectFile(QString::fromStdString(file));
-        QMetaObject::invokeMethod(dialog, "accept");
-      });
-    Click("btnAIFFile");
+    ReadAIFFileThroughTheDialog(file);
     EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled()) << file;
   }
   EXPECT_TRUE(vrex::testing::IsRedBoldLine(
@@ -729,6 +845,164 @@ TEST_F(MRPerfusionViewTest, ProgressIsWrittenAsTheJobReportsIt)
   QTextEdit box;
   vrex::fitview::AppendProgress(&box, 0.25);
   EXPECT_EQ(box.toPlainText(), "Progress. 0.25");
+}
+
+// The arterial input function from a dedicated image, both series converted
+// with variable flip angles (90° PDW image, 15° series, entered in degrees).
+// The series' own artery voxels hold no contrast agent, so an AIF taken from
+// the series instead of the dedicated image would be flat.
+TEST_F(MRPerfusionViewTest, VariableFlipAngleConvertsTheSeriesAndTheDedicatedAIFImage)
+{
+  const ConcentrationCurve tissueTruth = [](const Index& i, double t)
+  { return InTissue(i) ? Tofts(KtransOf(i), VeOf(i), 0.0, t) : 0.0; };
+  const ConcentrationCurve bloodTruth = [](const Index& i, double t)
+  { return InArtery(i) ? Plasma(t) * (1.0 - Hematocrit) : 0.0; };
+  auto series = AddSignalSeries("DCE", tissueTruth, SpoiledSignal);
+  auto arterial = AddSignalSeries("Arterial", bloodTruth, SpoiledSignal);
+  auto pdw = Node("PDW", MakeVolume([](const Index& i) { return SpoiledGradientEcho(S0(i), R10(i), AlphaPDW); }));
+  storage->Add(pdw);
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  Choose("checkDedicatedAIFImage");
+  Select("AIFImageNodeSelector", arterial);
+  VariableFlipAngle(pdw);
+  RunFit();
+  ASSERT_TRUE(log.Texts(vrex::LogLevel::Error).empty()) << log.Texts(vrex::LogLevel::Error).front();
+
+  ExpectConcentrations(OnlyChild(series, "Concentration"), tissueTruth, 1e-6);
+  ExpectConcentrations(OnlyChild(series, "AIF Concentration"), bloodTruth, 1e-6);
+  EXPECT_TRUE(Children(arterial).empty());
+  const auto fit = OnlyFit(series);
+  ASSERT_TRUE(fit);
+  const auto& aif = fit->inputData.GetTableValue("AIF");
+  ASSERT_EQ(aif.size(), Frames);
+  for (unsigned int k = 0; k < Frames; ++k)
+    EXPECT_NEAR(aif[k], Plasma(k), 1e-6 * std::max(1.0, Plasma(k))) << k;
+  const auto ktrans = Map(fit, "Ktrans");
+  ASSERT_TRUE(ktrans);
+  const Index inside = { { 5, 8, 1 } };
+  EXPECT_LT(Relative(KtransOf(inside), ktrans->GetPixel(inside)), 0.02);
+}
+
+// Conversions the concentration library refuses: a PDW image on another
+// grid and a PDW flip angle of 0 (the spin box's default).
+TEST_F(MRPerfusionViewTest, RefusedPDWImagesLeaveNothingAndTheNextRunSucceeds)
+{
+  const ConcentrationCurve tissueTruth = [](const Index& i, double t)
+  { return InArtery(i) ? Plasma(t) * (1.0 - Hematocrit) : (InTissue(i) ? Tofts(KtransOf(i), VeOf(i), 0.0, t) : 0.0); };
+  auto series = AddSignalSeries("DCE", tissueTruth, SpoiledSignal);
+  const auto pdwSignal = [](const Index& i) { return SpoiledGradientEcho(S0(i), R10(i), AlphaPDW); };
+  auto pdw = Node("PDW", MakeVolume(pdwSignal));
+  auto coarse = Node("Coarse PDW", MakeVolume(pdwSignal, 1.5));
+  storage->Add(pdw);
+  storage->Add(coarse);
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  struct Row
+  {
+    const char* name;
+    vrex::DataNode* pdw;
+    double pdwDegrees;
+  };
+  for (const Row& row : { Row{ "PDW image on another grid", coarse, AlphaPDW }, Row{ "PDW flip angle 0", pdw, 0.0 } })
+  {
+    SCOPED_TRACE(row.name);
+    VariableFlipAngle(row.pdw, row.pdwDegrees);
+    log.Clear();
+    infoBox->clear();
+    const std::size_t nodes = storage->GetAll()->size();
+    PressStart();
+    ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+    harness.ProcessEvents();
+    const QString last = infoBox->toPlainText().split('\n').last();
+    EXPECT_FALSE(last.isEmpty());
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, last)) << last.toStdString();
+    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set")) << infoBox->toPlainText().toStdString();
+    EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
+    EXPECT_EQ(storage->GetAll()->size(), nodes) << "not even a concentration node";
+    EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
+    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
+  }
+  VariableFlipAngle(pdw);
+  RunFit();
+  EXPECT_TRUE(OnlyFit(series));
+  EXPECT_TRUE(OnlyChild(series, "Concentration"));
+}
+
+// While the fit runs (its results wait for the GUI thread) the settings are
+// locked, the selectors, the debug box and the info box are not; the
+// results go below the series of the start, with the debug maps.
+TEST_F(MRPerfusionViewTest, ControlsAreLockedWhileTheFitRunsAndTheResultsStayWithTheFirstSeries)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  auto other = AddSeries("Other", [](const Index&, double t) { return Tofts(0.3, 0.3, 0.0, t); });
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  RelativeEnhancement();
+  Choose("checkDebug");
+  PressStart();
+  for (const char* name : { "comboModel", "groupBox", "groupAIF", "groupDescBrix", "groupConcentration",
+                            "groupBox_FitConfiguration", "lineFitName", "btnModelling" })
+    EXPECT_FALSE(Get<QWidget>(name)->isEnabled()) << name;
+  for (const char* name : { "timeSeriesNodeSelector", "maskNodeSelector", "checkDebug", "infoBox" })
+    EXPECT_TRUE(Get<QWidget>(name)->isEnabled()) << name;
+  Select("timeSeriesNodeSelector", other);
+  ASSERT_TRUE(WaitForFit()) << infoBox->toPlainText().toStdString();
+  std::set<std::string> names;
+  for (const auto& child : Children(series))
+    names.insert(child->GetName());
+  for (const char* name : { "Ktrans", "ve", "Concentration", "optimization_time", "nr_of_iterations", "stop_condition" })
+    EXPECT_EQ(names.count(name), 1u) << name;
+  EXPECT_TRUE(Children(other).empty());
+  EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
+}
+
+TEST_F(MRPerfusionViewTest, ResultsAndConcentrationOfARemovedSeriesGoToTheTopLevel)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  Choose("radioROIbased");
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  RelativeEnhancement();
+  PressStart();
+  storage->Remove(series);
+  ASSERT_TRUE(WaitForFit()) << infoBox->toPlainText().toStdString();
+  EXPECT_TRUE(infoBox->toPlainText().contains("\"DCE\" is no longer in the data storage"))
+    << infoBox->toPlainText().toStdString();
+  for (const char* name : { "Ktrans", "ve", "Concentration" })
+  {
+    const auto node = storage->GetNamedNode(name);
+    ASSERT_TRUE(node) << name;
+    EXPECT_TRUE(storage->GetSources(node)->empty()) << name;
+  }
+}
+
+TEST_F(MRPerfusionViewTest, ClosingTheViewDuringAFitEndsCleanly)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  RelativeEnhancement();
+  PressStart();
+  ASSERT_TRUE(harness.CloseView(ViewId));
+  EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  harness.ProcessEvents();
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 // Loaded without the concentration plug-in it requires, the plug-in stays
