@@ -33,6 +33,7 @@
 
 #include <itkImageFileReader.h>
 
+#include <qwt_legend_label.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
@@ -563,11 +564,35 @@ TEST_F(ModelFitInspectorViewTest, OnlyTheStaleGroupsAreRecomputed)
     return Identities{ plots.currentPositionPlots, plots.positionalPlots.begin()->second.second, plots.staticPlots };
   };
   Identities before = identities();
+  const auto drawnTitles = [this] {
+    QStringList titles;
+    for (const auto& drawn : Curves())
+      titles << drawn.title;
+    return titles;
+  };
+  const QStringList titlesBefore = drawnTitles();
   MoveCrosshair(Centre({ { 5, 4, 2 } }));
   Identities after = identities();
   EXPECT_NE(after.current, before.current);
   EXPECT_EQ(after.bookmark, before.bookmark);
   EXPECT_EQ(after.statics, before.statics);
+  // What is drawn after the move: the same curves, the current ones with the new position's points.
+  EXPECT_EQ(drawnTitles(), titlesBefore);
+  EXPECT_EQ(Plot()->findChildren<QwtLegendLabel*>().size(), titlesBefore.size());
+  const std::pair<const char*, const vrex::PlotDataCurve*> currentCurves[] = {
+    { "Sample", vrex::ModelFitPlotData::GetSamplePlot(after.current) },
+    { "Signal", vrex::ModelFitPlotData::GetInterpolatedSignalPlot(after.current) },
+    { "Sample @ Pos. #0", vrex::ModelFitPlotData::GetSamplePlot(after.bookmark) }
+  };
+  for (const auto& [title, data] : currentCurves)
+  {
+    SCOPED_TRACE(title);
+    const QwtPlotCurve* drawn = Curve(title);
+    ASSERT_TRUE(drawn && data);
+    ASSERT_EQ(drawn->dataSize(), data->GetValues().size());
+    for (std::size_t i = 0; i < data->GetValues().size(); ++i)
+      EXPECT_EQ(drawn->sample(i), QPointF(data->GetValues()[i].first, data->GetValues()[i].second)) << i;
+  }
 
   before = after;
   Bookmarks()->SetPoint(Bookmarks()->Begin(0)->Index(), Centre({ { 2, 2, 2 } }), 0);
