@@ -275,6 +275,17 @@ double Relative(double expected, double actual)
   return std::abs(actual - expected) / std::max(std::abs(expected), 1e-300);
 }
 
+// The known parameter maps of the Tofts series.
+double KtransOf(const Index& i)
+{
+  return 0.17 + 0.02 * static_cast<double>(i[0]);
+}
+
+double VeOf(const Index& i)
+{
+  return 0.26 + 0.02 * static_cast<double>(i[1]);
+}
+
 class MRPerfusionViewTest : public vrex::testing::ResultViewFormTest
 {
 protected:
@@ -392,6 +403,21 @@ protected:
     Click("btnAIFFile");
   }
 
+  // The view open on the standard Tofts series "DCE" (Ktrans and ve by
+  // voxel) with the tissue mask, the AIF of the AIF mask and relative
+  // enhancement: ready to start.
+  vrex::DataNode::Pointer OpenStandardToftsSeries()
+  {
+    auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+    Open();
+    Select("timeSeriesNodeSelector", series);
+    Select("maskNodeSelector", tissue);
+    ChooseModel(2);
+    Select("AIFMaskNodeSelector", artery);
+    RelativeEnhancement();
+    return series;
+  }
+
   void ChooseModel(int index)
   {
     Get<QComboBox>("comboModel")->setCurrentIndex(index);
@@ -505,27 +531,11 @@ protected:
   RecordingBackend log;
   ScopedRegistration logRegistration{ &log };
 };
-
-double KtransOf(const Index& i)
-{
-  return 0.17 + 0.02 * static_cast<double>(i[0]);
-}
-
-double VeOf(const Index& i)
-{
-  return 0.26 + 0.02 * static_cast<double>(i[1]);
-}
 } // namespace
 
 TEST_F(MRPerfusionViewTest, StandardToftsPerVoxelWithTheAIFOfTheMaskAndRelativeEnhancement)
 {
-  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
-  Open();
-  Select("timeSeriesNodeSelector", series);
-  Select("maskNodeSelector", tissue);
-  ChooseModel(2);
-  Select("AIFMaskNodeSelector", artery);
-  RelativeEnhancement();
+  auto series = OpenStandardToftsSeries();
   std::vector<std::string> added;
   const vrex::MessageFunctionDelegate1<const vrex::DataNode*> onAdd(
     [&](const vrex::DataNode* node) { added.push_back(node->GetName()); });
@@ -991,13 +1001,7 @@ TEST_F(MRPerfusionViewTest, ResultsAndConcentrationOfARemovedSeriesGoToTheTopLev
 
 TEST_F(MRPerfusionViewTest, ClosingTheViewDuringAFitEndsCleanly)
 {
-  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
-  Open();
-  Select("timeSeriesNodeSelector", series);
-  Select("maskNodeSelector", tissue);
-  ChooseModel(2);
-  Select("AIFMaskNodeSelector", artery);
-  RelativeEnhancement();
+  auto series = OpenStandardToftsSeries();
   PressStart();
   ASSERT_TRUE(harness.CloseView(ViewId));
   EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
