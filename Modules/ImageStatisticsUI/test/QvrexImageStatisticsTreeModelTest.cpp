@@ -6,6 +6,8 @@
 #include "vrexLogTestBackends.h"
 #include "vrexStatisticsUITestData.h"
 
+#include <pxModule.h>
+#include <pxModuleRegistry.h>
 #include <vrexImageStatisticsConstants.h>
 #include <vrexStandaloneDataStorage.h>
 #include <vrexStatisticsToImageRelationRule.h>
@@ -657,4 +659,12 @@ TEST(QvrexImageStatisticsTreeItemTest, CellsAndChildren)
   node = nullptr;
   EXPECT_FALSE(referring.GetLabelInstance());
   EXPECT_FALSE(referring.GetImageNode());
+}
+
+TEST(VrexImageStatisticsUIModuleTest, LibraryRegistersItsModule)
+{
+  bool listed = false;
+  for (px::Module* module : px::ModuleRegistry::GetModules())
+    listed = listed || module->GetName() == "VrexImageStatisticsUI";
+  EXPECT_TRUE(listed);
 }

@@ -152,4 +152,43 @@ namespace vrex::statsuitest
     storage->Add(node);
     return node;
   }
+
+  Image::Pointer MakeRampImage()
+  {
+    using ItkImage = itk::Image<float, 3>;
+    auto image = ItkImage::New();
+    ItkImage::SizeType size = { { 12, 4, 3 } };
+    image->SetRegions(size);
+    const double spacing[3] = { 0.5, 1.0, 2.0 };
+    const double origin[3] = { 2.0, -1.0, 3.0 };
+    image->SetSpacing(spacing);
+    image->SetOrigin(origin);
+    image->Allocate();
+    for (itk::ImageRegionIteratorWithIndex<ItkImage> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+      it.Set(static_cast<float>(origin[0] + spacing[0] * it.GetIndex()[0]));
+    return ImportItkImage(image.GetPointer());
+  }
+
+  PlanarPolygon::Pointer MakeLine(const Image* ramp, const Point2D& from, const Point2D& to)
+  {
+    auto plane = PlaneGeometry::New();
+    plane->InitializeStandardPlane(ramp->GetGeometry(0), PlaneGeometry::Axial, 1);
+    auto line = PlanarPolygon::New();
+    line->SetPlaneGeometry(plane);
+    line->SetClosed(false);
+    line->AddControlPoint(from);
+    line->AddControlPoint(to);
+    return line;
+  }
+
+  std::vector<double> RampValuesAlong(const Image* ramp, const Point2D& from, const Point2D& to, unsigned int n)
+  {
+    // The plane's u axis runs along world x from the ramp's first voxel
+    // centre, so the value at plane coordinate u is origin x + u.
+    const double originX = ramp->GetGeometry(0)->GetOrigin()[0];
+    std::vector<double> values;
+    for (unsigned int i = 0; i < n; ++i)
+      values.push_back(originX + from[0] + (to[0] - from[0]) * i / (n - 1));
+    return values;
+  }
 }

@@ -11,12 +11,28 @@
 #include <vrexImageStatisticsContainer.h>
 #include <vrexLabelSetImage.h>
 #include <vrexMaskGenerator.h>
+#include <vrexPlanarPolygon.h>
+
+#include <QLocale>
 
 #include <string>
 #include <vector>
 
 namespace vrex::statsuitest
 {
+  /** Sets the application's default locale (number formatting) for the life of the object. */
+  class ScopedDefaultLocale
+  {
+  public:
+    explicit ScopedDefaultLocale(const QLocale& locale) : m_Previous(QLocale()) { QLocale::setDefault(locale); }
+    ~ScopedDefaultLocale() { QLocale::setDefault(m_Previous); }
+    ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
+    ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
+
+  private:
+    QLocale m_Previous;
+  };
+
   using Container = ImageStatisticsContainer;
 
   /** Size of the small test images (x, y, z). */
@@ -48,6 +64,13 @@ namespace vrex::statsuitest
                                     const DataNode* mask = nullptr,
                                     unsigned int bins = 100,
                                     bool ignoreZero = false);
+
+  /** A float image of 12 x 4 x 3 voxels of 0.5 x 1 x 2 mm from (2, -1, 3) whose value is the world x of the voxel. */
+  Image::Pointer MakeRampImage();
+  /** An open polygon of two points (plane millimetres) on the axial plane through the ramp's slice 1. */
+  PlanarPolygon::Pointer MakeLine(const Image* ramp, const Point2D& from, const Point2D& to);
+  /** The ramp's values at n points spaced equally along that line (inside the ramp's voxel centres). */
+  std::vector<double> RampValuesAlong(const Image* ramp, const Point2D& from, const Point2D& to, unsigned int n);
 }
 
 #endif
