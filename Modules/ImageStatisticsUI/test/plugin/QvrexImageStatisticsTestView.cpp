@@ -18,6 +18,13 @@
 
 namespace
 {
+// The table's header, two rows and its button row.
+constexpr int StatisticsHeight = 110;
+// The histogram's options, its button row and a chart of about 130 px; wide
+// enough for the 100 bars of the default bin count to be told apart.
+constexpr int HistogramMinimumHeight = 335;
+constexpr int HistogramMinimumWidth = 480;
+
 bool IsInputImage(const vrex::DataNode* node)
 {
   bool helper = false;
@@ -38,9 +45,15 @@ void QvrexImageStatisticsTestView::CreateQtPartControl(QWidget* parent)
 {
   m_Statistics = new QvrexImageStatisticsWidget(parent);
   m_Histogram = new QvrexHistogramVisualizationWidget(parent);
-  // Room for the table's row and the chart's bars in the dock.
-  m_Statistics->setMinimumHeight(120);
-  m_Histogram->setMinimumHeight(360);
+  // The view keeps its preferred height in its dock and scrolls where the
+  // dock is lower: the table shows a few rows, and the histogram asks for no
+  // more than its minimum (room for its options and a chart) and takes what
+  // the dock has beyond that.
+  m_Statistics->setMaximumHeight(StatisticsHeight);
+  QSizePolicy histogramPolicy = m_Histogram->sizePolicy();
+  histogramPolicy.setVerticalPolicy(QSizePolicy::Ignored);
+  m_Histogram->setSizePolicy(histogramPolicy);
+  m_Histogram->setMinimumSize(HistogramMinimumWidth, HistogramMinimumHeight);
   parent->layout()->addWidget(m_Statistics);
   parent->layout()->addWidget(m_Histogram);
 
