@@ -153,36 +153,38 @@ TEST(QvrexImageStatisticsWorkbench, TheTestViewShowsTheHeadsStatisticsAndHistogr
   ASSERT_NO_THROW(reader->Update());
   const RGBImage* image = reader->GetOutput();
 
-  // Bars in plotly's default trace colour (#1f77b4) inside the histogram:
-  // columns of that colour, side by side, make one bar. The head has about
-  // three million zero-valued voxels of seven million, so the leftmost bar
-  // (the bin of the zeros) towers over all others.
+  // Bars in plotly's default trace colour (#1f77b4) inside the histogram.
+  // Most bars of the 100 bins are two pixels wide and a few high, drawn
+  // smoothed into the chart's background: a bar is a run of columns holding
+  // pixels tinted towards that blue. The head has about three million
+  // zero-valued voxels of seven million, so the leftmost bar (the bin of the
+  // zeros) towers over all others.
   const QStringList histogram = FactsOf(facts, "rect QvrexHistogramVisualizationWidget");
   ASSERT_EQ(histogram.size(), 1) << python.out;
   const auto histogramRegion = RegionOf(histogram.front(), image);
   ASSERT_GE(histogramRegion.GetNumberOfPixels(), 100u * 100u);
-  std::vector<unsigned int> barColumn(histogramRegion.GetSize(0), 0);
+  std::vector<unsigned int> tintedInColumn(histogramRegion.GetSize(0), 0);
   std::size_t barPixels = 0;
   for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, histogramRegion); !it.IsAtEnd(); ++it)
   {
-    const auto pixel = it.Get();
-    if (std::abs(pixel[0] - 31) <= 12 && std::abs(pixel[1] - 119) <= 12 && std::abs(pixel[2] - 180) <= 12)
-    {
-      ++barPixels;
-      ++barColumn[it.GetIndex()[0] - histogramRegion.GetIndex(0)];
-    }
+    const int red = it.Get()[0];
+    const int green = it.Get()[1];
+    const int blue = it.Get()[2];
+    barPixels += std::abs(red - 31) <= 12 && std::abs(green - 119) <= 12 && std::abs(blue - 180) <= 12;
+    if (blue - red >= 30 && green - red >= 15)
+      ++tintedInColumn[it.GetIndex()[0] - histogramRegion.GetIndex(0)];
   }
   std::vector<unsigned int> barHeights;
-  for (std::size_t column = 0; column < barColumn.size(); ++column)
+  for (std::size_t column = 0; column < tintedInColumn.size(); ++column)
   {
-    if (barColumn[column] == 0)
+    if (tintedInColumn[column] == 0)
       continue;
-    if (column == 0 || barColumn[column - 1] == 0)
+    if (column == 0 || tintedInColumn[column - 1] == 0)
       barHeights.push_back(0);
-    barHeights.back() = std::max(barHeights.back(), barColumn[column]);
+    barHeights.back() = std::max(barHeights.back(), tintedInColumn[column]);
   }
   EXPECT_GE(barPixels, 100u) << barPixels << " pixels of the bar colour";
-  ASSERT_GE(barHeights.size(), 10u) << barHeights.size() << " bars";
+  ASSERT_GE(barHeights.size(), 20u) << barHeights.size() << " bars";
   const unsigned int others = *std::max_element(barHeights.begin() + 1, barHeights.end());
   EXPECT_GE(barHeights.front(), 3 * others) << "zero bin " << barHeights.front() << " px, other bars up to " << others;
 
