@@ -26,15 +26,18 @@
 #include <vrexLevelWindow.h>
 #include <vrexPythonTestSupport.h>
 #include <vrexRenderingManager.h>
+#include <vrexTimeNavigationController.h>
 
 #include <itkEuler3DTransform.h>
 #include <itkExtractImageFilter.h>
 #include <itkImageFileWriter.h>
 #include <itkImageRegionIterator.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -47,6 +50,7 @@
 #include <QTreeView>
 #include <QVTKOpenGLNativeWidget.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -215,6 +219,16 @@ public:
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(found.front()).center());
     QApplication::processEvents();
     return algorithmName;
+  }
+
+  // Reinit on the named node from the data manager's selection.
+  void ReinitOn(const QString& name) const
+  {
+    EXPECT_TRUE(host->SelectNodes({ name }).isEmpty()) << name.toStdString();
+    QApplication::processEvents();
+    QAction* reinit = host->GetDataManager()->GetReinitAction();
+    EXPECT_TRUE(reinit->isEnabled());
+    reinit->trigger();
   }
 
   // Clicks the visibility box of the node's row in the data manager.
@@ -410,8 +424,8 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
     ASSERT_NE(update, nullptr);
     ASSERT_TRUE(update->isEnabled());
     QTest::mouseClick(update, Qt::LeftButton);
-    // The views fit everything shown, as Load scene does.
-    vrex::RenderingManager::GetInstance()->InitializeViewsByBoundingObjects(session.Storage());
+    // The views fitted to the head through the data manager, as after the new start.
+    session.ReinitOn("head");
     session.Settle();
     const QImage withGrid = session.AxialFrame();
     registration->SetVisibility(false);
@@ -433,9 +447,10 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
   // A new start, Load scene: the same grid, no error line.
   {
     Session session(preferences, {});
-    ASSERT_EQ(4, session.host->LoadScene(sceneFolder));
+    ASSERT_EQ(3, session.host->LoadScene(sceneFolder)) << "the head, the moved head and the registration";
     const vrex::DataNode::Pointer registration = session.Storage()->GetNamedNode("Reg #1");
     ASSERT_TRUE(registration);
+    session.ReinitOn("head");
     session.Display()->SetCrosshairVisibility(false);
     session.Settle();
     const QImage withGrid = session.AxialFrame();
@@ -479,7 +494,7 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
     arguments.push_back(file.toStdString());
   }
   const QString fusedFile = directory.filePath("fused.nrrd");
-  for (const char* argument : { "-t", "0", "1000", "2000", "-o" })
+  for (const char* argument : { "-t", "0", "1000", "2000", "3000", "-o" })
     arguments.push_back(argument);
   arguments.push_back(fusedFile.toStdString());
   const auto fuse = RunProgram(FUSE_PROGRAM, arguments);
