@@ -500,7 +500,12 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
   const auto fuse = RunProgram(FUSE_PROGRAM, arguments);
   ASSERT_EQ(0, fuse.exitCode) << fuse.out << fuse.err;
 
+  // The views are set up for a 3D image first; the series comes later.
+  const QString headFile = directory.filePath("head.nii.gz");
+  WriteImage(head, headFile);
   Session session(preferences, { BrowserViewId, FrameViewId });
+  const auto first = session.host->OpenFiles({ headFile });
+  ASSERT_EQ(1, first.nodes.size()) << first.errors.join("\n").toStdString();
   const auto loaded = session.host->OpenFiles({ fusedFile });
   ASSERT_EQ(1, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
   const vrex::DataNode::Pointer series = loaded.nodes[0];
@@ -532,6 +537,7 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
 
   // Only the result is shown; the time row's slider moved to its last step.
   series->SetVisibility(false);
+  first.nodes[0]->SetVisibility(false);
   session.Settle();
   QvrexTimeControl* row = session.host->GetMainWindow()->findChild<QvrexTimeControl*>();
   ASSERT_NE(row, nullptr);
@@ -573,7 +579,7 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
   ASSERT_TRUE(corrected->GetLevelWindow(window));
   QvrexRenderWindow* axial = session.Axial();
   int sampled = 0, equal = 0, equalToFirst = 0;
-  const ImageType::Pointer first = frameOf(result, 0);
+  const ImageType::Pointer firstFrame = frameOf(result, 0);
   for (long j = 0; j < static_cast<long>(size[1]); ++j)
   {
     for (long i = 0; i < static_cast<long>(size[0]); ++i)
@@ -588,7 +594,7 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
       const int grey = qRed(shown.pixel(pixel));
       ++sampled;
       equal += std::abs(grey - GreyThrough(window, expected->GetPixel(index))) <= 2 ? 1 : 0;
-      equalToFirst += std::abs(grey - GreyThrough(window, first->GetPixel(index))) <= 2 ? 1 : 0;
+      equalToFirst += std::abs(grey - GreyThrough(window, firstFrame->GetPixel(index))) <= 2 ? 1 : 0;
     }
   }
   ASSERT_GT(sampled, static_cast<int>(size[0] * size[1] / 2)) << "the slice is in the window";
