@@ -15,9 +15,12 @@
 
 #include <QvrexInitialValuesManagerWidget.h>
 #include <QvrexSimpleBarrierManagerWidget.h>
+#include <QvrexSingleNodeSelectionWidget.h>
 
 #include <vrexDescriptivePharmacokineticBrixModelFactory.h>
 #include <vrexExtendedToftsModelFactory.h>
+#include <vrexLinearModelParameterizer.h>
+#include <vrexModelFitConstants.h>
 #include <vrexModelFitResultHelper.h>
 #include <vrexStandardToftsModelFactory.h>
 #include <vrexTwoCompartmentExchangeModelFactory.h>
@@ -1008,6 +1011,46 @@ TEST_F(MRPerfusionViewTest, ClosingTheViewDuringAFitEndsCleanly)
   EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
   harness.ProcessEvents();
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+// What each selector offers: binary images and label sets are no series,
+// a series and a fit's result map are no PDW image.
+TEST_F(MRPerfusionViewTest, SelectorsOfferTheirKindsOfNodes)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  auto volume = Node("Volume", MakeVolume(Baseline));
+  auto binary = Node("Binary", MakeVolume([](const Index& i) { return InTissue(i) ? 1.0 : 0.0; }));
+  binary->SetBoolProperty("binary", true);
+  storage->Add(volume);
+  storage->Add(binary);
+  // A slope map of a fit of the series, stored as the model-fit library stores results.
+  auto info = vrex::modelFit::CreateFitInfoFromModelParameterizer(
+    vrex::LinearModelParameterizer::New(), dynamic_cast<vrex::Image*>(series->GetData()),
+    vrex::ModelFitConstants::FIT_TYPE_VALUE_PIXELBASED(), "test fit");
+  vrex::modelFit::ModelFitResultImageMapType maps;
+  maps["slope"] = MakeVolume(Baseline);
+  const auto results = vrex::modelFit::CreateResultNodeMap(maps, {}, {}, {}, info);
+  ASSERT_EQ(results.size(), 1u);
+  vrex::modelFit::StoreResultsInDataStorage(storage, results, series);
+  const vrex::DataNode::Pointer fitMap = results.front();
+  Open();
+
+  struct Row
+  {
+    const char* selector;
+    std::vector<std::pair<vrex::DataNode*, bool>> offered;
+  };
+  const Row rows[] = {
+    { "timeSeriesNodeSelector", { { series, true }, { volume, false }, { binary, false }, { tissue, false } } },
+    { "AIFImageNodeSelector", { { series, true }, { volume, false }, { binary, false }, { tissue, false } } },
+    { "AIFMaskNodeSelector", { { artery, true }, { tissue, true }, { series, false }, { volume, false } } },
+    { "PDWImageNodeSelector",
+      { { volume, true }, { series, false }, { binary, false }, { tissue, false }, { fitMap, false } } },
+  };
+  for (const Row& row : rows)
+    for (const auto& [node, offered] : row.offered)
+      EXPECT_EQ(Get<QvrexSingleNodeSelectionWidget>(row.selector)->IsSelectable(node), offered)
+        << row.selector << " " << node->GetName();
 }
 
 // A barrier added in the constraint editor (Ktrans >= 0.5, above the truth
