@@ -671,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "hugedims.mha",
                              "ObjectType = Image\nNDims = 3\nDimSize = 100000 100000 100000\nElementType = MET_UCHAR\n"
                              "ElementDataFile = LOCAL\n",
-                             "bytes of physical memory" },
+                             "bytes, more than the" },
                     BadFile{ "compressedsize.mha",
                              VREX_META_HEADER "CompressedData = True\nCompressedDataSize = 9223372036854775808\n"
                                               "ElementDataFile = LOCAL\nxx",
