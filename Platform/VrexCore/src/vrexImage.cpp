@@ -334,6 +334,10 @@ void Image::InitializeByItkMetaData(const PixelType& type,
   if (dimension == 4)
   {
     timeGeometry->SetFirstTimePointAndStepDuration(origin[3], spacing[3]);
+    // Steps that start or end beyond double's range cannot be told apart.
+    if (!std::isfinite(timeGeometry->GetMaximumTimePoint()))
+      vrexThrow() << "Cannot initialise an image whose " << m_TimeSteps << " time steps of " << spacing[3]
+                  << " from " << origin[3] << " end beyond the range of numbers.";
   }
   timeGeometry->Update();
   BaseData::SetTimeGeometry(timeGeometry);

@@ -544,18 +544,29 @@ TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
 // the time steps are ignored with a warning that names the file.
 TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
 {
-  const std::string zeroSpacing = Absolute("spacing0.mha");
-  std::ofstream(zeroSpacing, std::ios::binary) << FourDMetaImage("0", "0", 4);
-  try
+  const struct
   {
-    vrex::ItkImageIO::ReadImageFile(zeroSpacing);
-    FAIL() << "an image of spacing 0 was read";
-  }
-  catch (const vrex::Exception& e)
+    const char* name;
+    const char* offset;
+    const char* spacing;
+    const char* reason;
+  } refused[] = { { "spacing0.mha", "0", "0", "spacing 0" },
+                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" } };
+  for (const auto& c : refused)
   {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find("Cannot read the image \"" + zeroSpacing + "\"")) << text;
-    EXPECT_NE(std::string::npos, text.find("spacing 0")) << text;
+    const std::string path = Absolute(c.name);
+    std::ofstream(path, std::ios::binary) << FourDMetaImage(c.offset, c.spacing, 4);
+    try
+    {
+      vrex::ItkImageIO::ReadImageFile(path);
+      ADD_FAILURE() << c.name << " was read";
+    }
+    catch (const vrex::Exception& e)
+    {
+      const std::string text = e.what();
+      EXPECT_NE(std::string::npos, text.find("Cannot read the image \"" + path + "\"")) << text;
+      EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+    }
   }
 
   std::vector<std::string> warnings;
