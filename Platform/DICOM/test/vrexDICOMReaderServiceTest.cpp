@@ -3,6 +3,7 @@
 // series reading; real files of pydicom's test set, compared with ITK's
 // GDCMImageIO and with what pydicom reads; content checks and damaged files.
 #include "vrexDICOMMimeType.h"
+#include "vrexDICOMTestSeries.h"
 #include "vrexDICOMReaderService.h"
 
 #include <crgTestHelpers.h>
@@ -39,11 +40,16 @@
 namespace
 {
 namespace fs = std::filesystem;
-using ShortImage = itk::Image<short, 3>;
-using Tags = std::map<std::string, std::string>;
+using vrex::dicomtest::ColinHead;
+using vrex::dicomtest::ColinSlab;
+using vrex::dicomtest::SeriesFile;
+using vrex::dicomtest::ShortImage;
+using vrex::dicomtest::Slice;
+using vrex::dicomtest::Tags;
+using vrex::dicomtest::WriteDICOMFile;
+using vrex::dicomtest::WriteSeries;
 
 const std::string PydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-const char* const ColinHead = "/usr/share/mricron/templates/ch2.nii.gz";
 const char* const Reader = "VREX DICOM Reader v2 (autoselect)";
 
 std::vector<vrex::BaseData::Pointer> LoadWithDICOMReader(const std::string& path)
@@ -71,30 +77,6 @@ std::string Tag(const vrex::BaseData* data, const std::string& key, vrex::TimeSt
   return property->GetValue(t, slice);
 }
 
-// A downsampled slab of the Colin27 head: every sixth voxel, slices
-// [first, first + count) of the result.
-ShortImage::Pointer ColinSlab(unsigned int first, unsigned int count)
-{
-  using ReaderType = itk::ImageFileReader<ShortImage>;
-  auto reader = ReaderType::New();
-  reader->SetImageIO(itk::NiftiImageIO::New());
-  reader->SetFileName(ColinHead);
-  auto shrink = itk::ShrinkImageFilter<ShortImage, ShortImage>::New();
-  shrink->SetInput(reader->GetOutput());
-  shrink->SetShrinkFactors(6);
-  shrink->Update();
-  ShortImage::RegionType region = shrink->GetOutput()->GetLargestPossibleRegion();
-  region.SetIndex(2, region.GetIndex(2) + first);
-  region.SetSize(2, count);
-  auto slab = itk::RegionOfInterestImageFilter<ShortImage, ShortImage>::New();
-  slab->SetInput(shrink->GetOutput());
-  slab->SetRegionOfInterest(region);
-  slab->Update();
-  ShortImage::Pointer image = slab->GetOutput();
-  image->DisconnectPipeline();
-  return image;
-}
-
 // A small synthetic volume of sx × sy × sz voxels counting up from base.
 ShortImage::Pointer Ramp(unsigned int sx, unsigned int sy, unsigned int sz, short base)
 {
@@ -110,70 +92,6 @@ ShortImage::Pointer Ramp(unsigned int sx, unsigned int sy, unsigned int sz, shor
   for (itk::ImageRegionIterator<ShortImage> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
     it.Set(value++);
   return image;
-}
-
-ShortImage::Pointer Slice(const ShortImage* volume, unsigned int k)
-{
-  ShortImage::RegionType region = volume->GetLargestPossibleRegion();
-  region.SetIndex(2, region.GetIndex(2) + k);
-  region.SetSize(2, 1);
-  auto extract = itk::RegionOfInterestImageFilter<ShortImage, ShortImage>::New();
-  extract->SetInput(volume);
-  extract->SetRegionOfInterest(region);
-  extract->Update();
-  ShortImage::Pointer slice = extract->GetOutput();
-  slice->DisconnectPipeline();
-  return slice;
-}
-
-// Writes one DICOM file of a one-slice image with ITK's GDCM image IO; the
-// study, frame of reference, modality and the given tags ("gggg|eeee").
-void WriteDICOMFile(ShortImage* slice, const std::string& path, const Tags& tags)
-{
-  auto& dictionary = slice->GetMetaDataDictionary();
-  const Tags common = { { "0008|0016", "1.2.840.10008.5.1.4.1.1.4" },
-                        { "0008|0060", "MR" },
-                        { "0010|0010", "Test^Colin" },
-                        { "0020|000d", "1.2.826.0.1.3680043.2.1125.88.100" },
-                        { "0020|0052", "1.2.826.0.1.3680043.2.1125.88.101" } };
-  for (const auto& tag : common)
-    itk::EncapsulateMetaData<std::string>(dictionary, tag.first, tag.second);
-  for (const auto& tag : tags)
-    itk::EncapsulateMetaData<std::string>(dictionary, tag.first, tag.second);
-  auto io = itk::GDCMImageIO::New();
-  io->KeepOriginalUIDOn();
-  auto writer = itk::ImageFileWriter<ShortImage>::New();
-  writer->SetImageIO(io);
-  writer->SetInput(slice);
-  writer->SetFileName(path);
-  writer->Update();
-}
-
-struct SeriesFile
-{
-  std::string name;
-  Tags tags; // besides series and instance UIDs and the instance number
-};
-
-// Writes slice k of volume as files[k] of the series uid in directory;
-// instance number k + 1 unless the file's tags give one, SOP instance UID
-// <instances>.<k + 1> (instances: uid when empty).
-void WriteSeries(const ShortImage* volume, const std::string& directory, const std::string& uid,
-                 const std::vector<SeriesFile>& files, std::string instances = "")
-{
-  if (instances.empty())
-    instances = uid;
-  fs::create_directories(directory);
-  ASSERT_EQ(files.size(), volume->GetLargestPossibleRegion().GetSize(2));
-  for (unsigned int k = 0; k < files.size(); ++k)
-  {
-    Tags tags = files[k].tags;
-    tags["0020|000e"] = uid;
-    tags["0008|0018"] = instances + "." + std::to_string(k + 1);
-    tags.emplace("0020|0013", std::to_string(k + 1));
-    ShortImage::Pointer slice = Slice(volume, k);
-    WriteDICOMFile(slice, directory + "/" + files[k].name, tags);
-  }
 }
 
 // ITK's own read of a series: GDCMSeriesFileNames and ImageSeriesReader.

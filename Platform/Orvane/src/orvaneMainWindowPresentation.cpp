@@ -328,7 +328,12 @@ namespace orvane
 
   bool MainWindowPresentation::RestoreLayout(const QByteArray& state)
   {
-    return m_Window->restoreState(state);
+    if (!m_Window->restoreState(state))
+      return false;
+    // The restored layout holds the sizes the user left: the docks opened
+    // just before it keep them.
+    m_NewDocks.clear();
+    return true;
   }
 
   void MainWindowPresentation::ApplyDefaultLayout(bool editorAreaOnly, const QStringList& viewIds)

@@ -91,6 +91,22 @@ private:
 // "(c0, c1, c2[, c3])" in the default stream notation; throws
 // vrex::Exception for an index outside the image.
 VREXCORE_EXPORT std::string ConvertCompositePixelValueToString(const Image* image, const itk::Index<3>& index);
+
+// One component of the voxel at index of volume (one time step of channel
+// 0; a 2D image is one slice), as double: element components ×
+// (x + nx·(y + ny·z)) + component of the volume's buffer. Unlike
+// ImagePixelReadAccessor it reads pixels of any component count (vector,
+// RGB, tensor). Throws vrex::Exception when TComponent is not the image's
+// component type, when the volume is missing or does not hold nx·ny·nz
+// pixels of the image's type, when the index lies outside the image or
+// when component is not below the number of components. Instances: the
+// integer types from char to unsigned long long, float, double and long
+// double.
+template <class TComponent>
+double ReadPixelComponent(const Image* image,
+                          const ImageDataItem* volume,
+                          const itk::Index<3>& index,
+                          unsigned int component);
 } // namespace vrex
 
 #endif

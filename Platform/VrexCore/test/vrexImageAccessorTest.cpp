@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 template <class T, unsigned int D>
@@ -109,5 +111,82 @@ TEST(vrexConvertCompositePixelValueToString, ComponentsInParentheses)
   EXPECT_EQ("(0.5, 0, 0, 1)", vrex::ConvertCompositePixelValueToString(rgba, origin));
   itk::Index<3> outside = { { 0, 0, 1 } };
   EXPECT_THROW(vrex::ConvertCompositePixelValueToString(rgba, outside), vrex::Exception);
+}
+} // namespace
+
+namespace
+{
+// Every component of every voxel, read through ReadPixelComponent, equals
+// ITK's pixel; 3-vectors of float and 64-bit integer scalars.
+TEST(vrexReadPixelComponent, ReadsEachComponentAsItkHoldsIt)
+{
+  using VectorImage = itk::Image<itk::Vector<float, 3>, 3>;
+  auto vectors = VectorImage::New();
+  VectorImage::SizeType size = { { 4, 3, 2 } };
+  vectors->SetRegions(size);
+  vectors->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<VectorImage> it(vectors, vectors->GetLargestPossibleRegion()); !it.IsAtEnd();
+       ++it)
+  {
+    const auto& i = it.GetIndex();
+    VectorImage::PixelType v;
+    v[0] = static_cast<float>(i[0] + 10 * i[1] + 100 * i[2]);
+    v[1] = -v[0] - 0.25f;
+    v[2] = v[0] * 0.5f + 1000.0f;
+    it.Set(v);
+  }
+  auto image = vrex::ImportItkImage(vectors.GetPointer());
+  ASSERT_EQ(3u, image->GetPixelType().GetNumberOfComponents());
+  const auto volume = image->GetVolumeData(0);
+  for (itk::ImageRegionIteratorWithIndex<VectorImage> it(vectors, vectors->GetLargestPossibleRegion()); !it.IsAtEnd();
+       ++it)
+  {
+    for (unsigned int c = 0; c < 3; ++c)
+      ASSERT_EQ(static_cast<double>(it.Get()[c]), vrex::ReadPixelComponent<float>(image, volume, it.GetIndex(), c))
+        << it.GetIndex() << " component " << c;
+  }
+
+  itk::Image<long long, 3>::Pointer wide;
+  auto scalars = Ramp<long long, 3>(wide);
+  itk::Index<3> index = { { 2, 3, 4 } };
+  EXPECT_EQ(static_cast<double>(wide->GetPixel(index)),
+            vrex::ReadPixelComponent<long long>(scalars, scalars->GetVolumeData(0), index, 0));
+}
+
+// Reads that do not fit the image throw instead of reading past the buffer.
+TEST(vrexReadPixelComponent, ThrowsForReadsThatDoNotFit)
+{
+  itk::Image<short, 3>::Pointer reference;
+  auto image = Ramp<short, 3>(reference); // 3 x 4 x 5
+  itk::Image<short, 2>::Pointer flatReference;
+  auto other = Ramp<short, 2>(flatReference); // 3 x 4
+  const auto volume = image->GetVolumeData(0);
+  const itk::Index<3> inside = { { 2, 3, 4 } };
+  EXPECT_EQ(static_cast<double>(reference->GetPixel(inside)), vrex::ReadPixelComponent<short>(image, volume, inside, 0));
+  struct Case
+  {
+    const char* what;
+    std::function<double()> read;
+  };
+  const Case cases[] = {
+    { "another component type", [&] { return vrex::ReadPixelComponent<unsigned short>(image, volume, inside, 0); } },
+    { "a wider component type", [&] { return vrex::ReadPixelComponent<int>(image, volume, inside, 0); } },
+    { "no volume", [&] { return vrex::ReadPixelComponent<short>(image, nullptr, inside, 0); } },
+    { "a smaller volume", [&] { return vrex::ReadPixelComponent<short>(image, other->GetVolumeData(0), inside, 0); } },
+    { "no image", [&] { return vrex::ReadPixelComponent<short>(nullptr, volume, inside, 0); } },
+    { "x beyond", [&] { return vrex::ReadPixelComponent<short>(image, volume, { { 3, 0, 0 } }, 0); } },
+    { "z beyond", [&] { return vrex::ReadPixelComponent<short>(image, volume, { { 0, 0, 5 } }, 0); } },
+    { "negative y", [&] { return vrex::ReadPixelComponent<short>(image, volume, { { 0, -1, 0 } }, 0); } },
+    { "component 1 of a scalar", [&] { return vrex::ReadPixelComponent<short>(image, volume, inside, 1); } },
+  };
+  for (const Case& c : cases)
+    EXPECT_THROW(c.read(), vrex::Exception) << c.what;
+
+  // A 2D image is one slice: z = 0 is inside, z = 1 is not.
+  const itk::Index<3> flat = { { 2, 3, 0 } };
+  const itk::Index<2> flat2 = { { 2, 3 } };
+  EXPECT_EQ(static_cast<double>(flatReference->GetPixel(flat2)),
+            vrex::ReadPixelComponent<short>(other, other->GetVolumeData(0), flat, 0));
+  EXPECT_THROW(vrex::ReadPixelComponent<short>(other, other->GetVolumeData(0), { { 2, 3, 1 } }, 0), vrex::Exception);
 }
 } // namespace

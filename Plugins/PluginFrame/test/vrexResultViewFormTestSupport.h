@@ -3,7 +3,8 @@
 
 // The fixture base that drives a result view's form in the headless
 // workbench: the form's widgets by their object names (FormChild of
-// vrexViewTestSupport.h), a node chosen in a selector, a click on a button.
+// vrexViewTestSupport.h), a node chosen in a selector, a click on a button,
+// the children of a node.
 
 #include <QvrexSingleNodeSelectionWidget.h>
 #include <vrexViewTestSupport.h>
@@ -17,6 +18,8 @@
 #include <QAbstractButton>
 #include <QTest>
 #include <QWidget>
+
+#include <vector>
 
 namespace vrex::testing
 {
@@ -47,6 +50,16 @@ namespace vrex::testing
       ASSERT_TRUE(push->isVisible() && push->isEnabled()) << button;
       QTest::mouseClick(push, Qt::LeftButton);
       harness.ProcessEvents();
+    }
+
+    // The direct children of the node in the storage.
+    std::vector<vrex::DataNode::Pointer> Children(const vrex::DataNode* node) const
+    {
+      std::vector<vrex::DataNode::Pointer> children;
+      const auto derivations = storage->GetDerivations(node);
+      for (const auto& child : *derivations)
+        children.push_back(child);
+      return children;
     }
 
     WorkbenchHarness harness;

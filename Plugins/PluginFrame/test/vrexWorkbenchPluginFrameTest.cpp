@@ -11,8 +11,13 @@
 #include "org_vrex_gui_qt_coregis_mapper_Activator.h"
 #include "QvrexVrexWorkbenchIntroPlugin.h"
 #include "org_vrex_gui_qt_coregis_visualizer_Activator.h"
+#include "org_vrex_ConcentrationCurveConverterView_Activator.h"
+#include "org_vrex_PerfusionCurveDescriptionParameterView_Activator.h"
 #include "vrexMxNMultiWidgetActivator.h"
 #include "org_vrex_gui_qt_fit_inspector_Activator.h"
+#include "org_vrex_GenericDataFittingView_Activator.h"
+#include "vrexDicomInspectorActivator.h"
+#include "vrexPluginActivator.h"
 
 #include <vrexViewTestSupport.h>
 
@@ -73,6 +78,8 @@ struct FrameRow
   ctkPluginContext* (*getContext)();
   QStringList descriptions = {}; // the texts of plugin.xml's description elements
   QObject* (*defaultInstance)() = nullptr; // the activator's own static instance, when it has one
+  QStringList manualMentions = {}; // texts the manual page holds
+  const char* requiredTarget = nullptr; // a frame plug-in this one requires, installed first
 };
 
 void PrintTo(const FrameRow& row, std::ostream* os)
@@ -112,6 +119,46 @@ FrameRow ResultViewRow(const char* target, const char* symbolicName, const char*
            page,
            { QString(symbolicName) + "/" + icon },
            getContext };
+}
+
+// A perfusion view plug-in: category "Perfusion", version 1.0, the IID is
+// the target, the icon resources/icon.svg.
+FrameRow PerfusionViewRow(const char* target, const char* symbolicName, const char* pluginName, const char* requires,
+                          const char* viewId, const char* viewName, const char* viewClass, const char* manualTitle,
+                          const char* activatorClass, const char* metadataClassName,
+                          ctkPluginContext* (*getContext)(), QStringList manualMentions)
+{
+  FrameRow row{ target,
+                symbolicName,
+                { { "Plugin-SymbolicName", symbolicName },
+                  { "Plugin-Name", pluginName },
+                  { "Plugin-Version", "1.0" },
+                  { "Plugin-Vendor", Vendor },
+                  { "Plugin-ContactAddress", Contact },
+                  { "Require-Plugin", requires } },
+                { { "org.orvane.ui.views",
+                    "view",
+                    { { { "id", viewId },
+                        { "name", viewName },
+                        { "class", viewClass },
+                        { "category", "Perfusion" },
+                        { "icon", "resources/icon.svg" } } } } },
+                { { viewClass, "QvrexAbstractView" } },
+                activatorClass,
+                metadataClassName,
+                target,
+                manualTitle,
+                QString(viewId).replace('.', '_') + ".html",
+                { QString(symbolicName) + "/resources/icon.svg" },
+                getContext };
+  row.manualMentions = manualMentions;
+  return row;
+}
+
+FrameRow Requiring(FrameRow row, const char* requiredTarget)
+{
+  row.requiredTarget = requiredTarget;
+  return row;
 }
 
 const FrameRow Rows[] = {
@@ -257,6 +304,29 @@ const FrameRow Rows[] = {
       "ModelFitVisualization/derived_image.png", "ModelFitVisualization/criterion_image.png",
       "ModelFitVisualization/eval_image.png" },
     &org_vrex_gui_qt_fit_inspector_Activator::GetContext },
+  { "org_vrex_gui_qt_fit_genericfitting",
+    "org.vrex.gui.qt.fit.genericfitting",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.fit.genericfitting" },
+      { "Plugin-Name", "Modelfit Generic Data Fitting" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.fit.genericfitting" },
+            { "name", "Modelfit Generic Data Fitting" },
+            { "class", "GenericDataFittingView" },
+            { "category", "Fitting" },
+            { "icon", "resources/icon.svg" } } } } },
+    { { "GenericDataFittingView", "QvrexAbstractView" } },
+    "org_vrex_GenericDataFittingView_Activator",
+    "org_vrex_GenericDataFittingView_Activator",
+    "org_vrex_gui_qt_fit_genericfitting",
+    "The Generic Data Fitting View",
+    "org_vrex_views_fit_genericfitting.html",
+    { "org.vrex.gui.qt.fit.genericfitting/resources/icon.svg" },
+    &org_vrex_GenericDataFittingView_Activator::GetContext },
   // plugin.xml as a file, a hand-written activator in a namespace, an extra
   // resource prefix, and no manual (an empty help collection).
   { "org_vrex_test_frame",
@@ -324,6 +394,76 @@ const FrameRow Rows[] = {
     { "org.vrex.test.frame.generated/generated/resources/first.svg" },
     &vrex::frametest::GeneratedActivator::GetContext,
     { "Shows <nothing> but a label" } },
+  PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_concentration_mri",
+                   "org.vrex.gui.qt.pharmacokinetics.concentration.mri", "Concentration Curve Converter Plugin",
+                   "org.vrex.gui.qt.common", "org.vrex.views.pharmacokinetics.concentration.mri",
+                   "Concentration Curve Converter View", "ConcentrationCurveConverterView",
+                   "The DCE Concentration Curve Converter View", "org_vrex_ConcentrationCurveConverterView_Activator",
+                   "org_vrex_ConcentrationCurveConverterView_Activator",
+                   &org_vrex_ConcentrationCurveConverterView_Activator::GetContext,
+                   { "Absolute Signal Enhancement", "Relative Signal Enhancement", "Variable Flip Angle",
+                     "T2 weighted MRI", "(R1(t) &#8722; R1<sub>0</sub>)/r1", "ln(S(t)/S<sub>BL</sub>)" }),
+  Requiring(PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_curvedescriptor",
+                   "org.vrex.gui.qt.pharmacokinetics.curvedescriptor", "Perfusion Curve Description Parameter Plugin",
+                   "org.vrex.gui.qt.common,org.vrex.gui.qt.pharmacokinetics.concentration.mri",
+                   "org.vrex.views.pharmacokinetics.curvedescriptor", "Perfusion Curve Description Parameters View",
+                   "PerfusionCurveDescriptionParameterView", "The Perfusion Curve Description Parameters View",
+                   "vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator",
+                   "org_vrex_PerfusionCurveDescriptionParameterView_Activator",
+                   &vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator::GetContext,
+                   { "<b>AUC</b>", "<b>AUMC</b>", "<b>MRT</b>", "<b>Maximum</b>", "<b>TimeToPeak</b>",
+                     "AUMC/AUC" }),
+            "org_vrex_gui_qt_pharmacokinetics_concentration_mri"),
+  // The pixel value view: a generated activator in the namespace vrex.
+  { "org_vrex_gui_qt_pixelvalue",
+    "org.vrex.gui.qt.pixelvalue",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.pixelvalue" },
+      { "Plugin-Name", "VREX Pixel Value" },
+      { "Plugin-Version", "0.1" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.pixelvalue" },
+            { "name", "Pixel Value" },
+            { "class", "QvrexPixelValueView" },
+            { "category", "Data" },
+            { "icon", "resources/PixelValueIcon.svg" } } } } },
+    { { "QvrexPixelValueView", "QvrexAbstractView" } },
+    "vrex::vrexPluginActivator",
+    "vrexPluginActivator",
+    "org_vrex_gui_qt_pixelvalue",
+    "The Pixel Value View",
+    "org_vrex_views_pixelvalue.html",
+    { "org.vrex.gui.qt.pixelvalue/resources/PixelValueIcon.svg" },
+    &vrex::vrexPluginActivator::GetContext },
+  // The DICOM inspector: a view with a description.
+  { "org_vrex_gui_qt_dicominspector",
+    "org.vrex.gui.qt.dicominspector",
+    { { "Plugin-SymbolicName", "org.vrex.gui.qt.dicominspector" },
+      { "Plugin-Name", "Dicom Inspector Plugin" },
+      { "Plugin-Version", "1.0" },
+      { "Plugin-Vendor", Vendor },
+      { "Plugin-ContactAddress", Contact },
+      { "Require-Plugin", "org.vrex.gui.qt.common" } },
+    { { "org.orvane.ui.views",
+        "view",
+        { { { "id", "org.vrex.views.dicominspector" },
+            { "name", "Dicom Inspector" },
+            { "class", "QvrexDicomInspectorView" },
+            { "category", "Data" },
+            { "icon", "resources/dicom_inspector.svg" } } } },
+      { "org.orvane.ui.views", "description", { {} } } },
+    { { "QvrexDicomInspectorView", "QvrexAbstractView" } },
+    "vrexDicomInspectorActivator",
+    "vrexDicomInspectorActivator",
+    "org_vrex_gui_qt_dicominspector",
+    "The Dicom Inspector View",
+    "org_vrex_views_dicominspector.html",
+    { "org.vrex.gui.qt.dicominspector/resources/dicom_inspector.svg" },
+    &vrexDicomInspectorActivator::GetContext,
+    { "View DICOM information stored as properties in data instances." } },
 };
 
 QString LibraryFile(const char* target)
@@ -382,6 +522,14 @@ public:
 class WorkbenchPluginFrameTest : public ::testing::TestWithParam<FrameRow>
 {
 protected:
+  // The plug-in a row requires, installed before the row's own.
+  void InstallRequired(Framework& loaded) const
+  {
+    if (GetParam().requiredTarget != nullptr)
+      ASSERT_TRUE(loaded.framework.installPlugin(LibraryFile(GetParam().requiredTarget)))
+        << loaded.framework.problems().join("\n").toStdString();
+  }
+
   void SetUp() override
   {
     file = LibraryFile(GetParam().target);
@@ -405,6 +553,7 @@ TEST_P(WorkbenchPluginFrameTest, ManifestAndPluginXmlDescribeThePluginAndItsCont
 {
   const FrameRow& row = GetParam();
   Framework loaded;
+  InstallRequired(loaded);
   const QSharedPointer<ctkPlugin> plugin = loaded.framework.installPlugin(file);
   ASSERT_TRUE(plugin) << loaded.framework.problems().join("\n").toStdString();
   EXPECT_EQ(plugin->getSymbolicName().toStdString(), row.symbolicName);
@@ -432,6 +581,7 @@ TEST_P(WorkbenchPluginFrameTest, ActivatorRegistersTheClassesAndKeepsTheContextW
 {
   const FrameRow& row = GetParam();
   Framework loaded;
+  InstallRequired(loaded);
   ASSERT_TRUE(loaded.framework.installPlugin(file)) << loaded.framework.problems().join("\n").toStdString();
   // Whatever an earlier case registered: only this start may register it now.
   for (const RegisteredClass& registered : row.classes)
@@ -495,6 +645,8 @@ TEST_P(WorkbenchPluginFrameTest, HelpCollectionHoldsTheManual)
     EXPECT_EQ(links.front().title.toStdString(), row.manualTitle);
     EXPECT_TRUE(engine.fileData(QUrl(base + "index.html")).contains(page.toUtf8())) << "the contents root links the page";
     EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(QByteArray("<title>") + row.manualTitle + "</title>"));
+    for (const QString& mention : row.manualMentions)
+      EXPECT_TRUE(engine.fileData(QUrl(base + page)).contains(mention.toUtf8())) << mention.toStdString();
   }
 
   // Filter attributes, keywords and the folder, from the help database itself.

@@ -1,0 +1,211 @@
+#ifndef VREXFITTINGVIEWSUPPORT_H
+#define VREXFITTINGVIEWSUPPORT_H
+
+// What the fitting views (generic data fitting, MR perfusion) do alike,
+// written once with the texts where they differ as arguments. Every function
+// runs in the GUI thread. The functions do not log themselves: they hand
+// their records to the view's LogFunction, so that the records carry the
+// view's module and source.
+
+#include <ParameterFitBackgroundJob.h>
+
+#include <vrexLogMessage.h>
+
+#include <vrexDataNode.h>
+#include <vrexDataStorage.h>
+#include <vrexImage.h>
+#include <vrexModelFactoryBase.h>
+#include <vrexModelFitFunctorBase.h>
+#include <vrexModelFitInfo.h>
+#include <vrexModelParameterizerBase.h>
+#include <vrexModelTraitsInterface.h>
+#include <vrexNodePredicateBase.h>
+#include <vrexParameterFitImageGeneratorBase.h>
+#include <vrexSimpleBarrierConstraintChecker.h>
+
+#include <itkArray.h>
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QObject;
+class QRadioButton;
+class QTextEdit;
+class QvrexInitialValuesManagerWidget;
+class QvrexSimpleBarrierManagerWidget;
+class QvrexSingleNodeSelectionWidget;
+
+namespace vrex::fitview
+{
+  /** Writes one log record of the view: level, the view's function and the text. */
+  using LogFunction = std::function<void(vrex::LogLevel level, const char* function, const std::string& text)>;
+
+  /**
+   * The two selectors at the top of a fitting view: the time series (not
+   * optional, new nodes selected automatically, "Please select time
+   * series.") and the optional mask ("Please select (optional) mask."), both
+   * on the storage.
+   */
+  void SetUpInputSelectors(QvrexSingleNodeSelectionWidget* timeSeries,
+                           const vrex::NodePredicateBase* timeSeriesPredicate,
+                           QvrexSingleNodeSelectionWidget* mask,
+                           const vrex::NodePredicateBase* maskPredicate,
+                           vrex::DataStorage* storage);
+
+  /**
+   * The start-value and constraint editors of a view: disabled until their
+   * boxes are checked (the constraint editor shown and enabled exactly while
+   * its box is checked, once the box was used), the start-value editor on the
+   * storage; the boxes and the editor's changes call the view's
+   * UpdateGUIControls() slot.
+   */
+  void SetUpFitConfiguration(QObject* view,
+                             QAbstractButton* manualStartValues,
+                             QvrexInitialValuesManagerWidget* initialValues,
+                             QAbstractButton* useConstraints,
+                             QvrexSimpleBarrierManagerWidget* constraints,
+                             vrex::DataStorage* storage);
+
+  /**
+   * Takes the time-series selector's node: its image (null for other data),
+   * the reference geometry of the start-value editor (time step 0; none
+   * without image) and the mask selector's filter, segmentations on that
+   * geometry (without image: any segmentation; without node: unchanged).
+   */
+  void TakeTimeSeries(const QvrexSingleNodeSelectionWidget* timeSeries,
+                      QvrexSingleNodeSelectionWidget* mask,
+                      QvrexInitialValuesManagerWidget* initialValues,
+                      vrex::DataNode::Pointer& node,
+                      vrex::Image::Pointer& image);
+
+  /** The warning box of a start while the settings are incomplete. */
+  void ShowStaticParametersWarning();
+  /** The warning box of a set-up that made no generator or fit information. */
+  void ShowFittingError();
+
+  /** Gives a pixel-based generator its parts; answers the ROI UID (the mask's UID, empty without mask). */
+  std::string SetUpPixelBasedGenerator(vrex::ParameterFitImageGeneratorBase* generator,
+                                       vrex::ModelParameterizerBase* parameterizer,
+                                       const vrex::Image* mask,
+                                       const vrex::Image* dynamicImage,
+                                       const vrex::ModelFitFunctorBase* functor);
+  /** Gives a ROI-based generator its parts in the views' order, the time grid from dynamicImage. */
+  void SetUpRoiBasedGenerator(vrex::ParameterFitImageGeneratorBase* generator,
+                              vrex::ModelParameterizerBase* parameterizer,
+                              const vrex::Image* mask,
+                              const vrex::ModelFitFunctorBase* functor,
+                              const itk::Array<double>& signal,
+                              const vrex::Image* dynamicImage);
+
+  /** The text of an info-box line in bold red. */
+  QString RedBold(const QString& text);
+  /** The text of an info-box line in green. */
+  QString Green(const QString& text);
+
+  /** Logs the text at error level and appends it in bold red. */
+  void ReportError(QTextEdit* infoBox, const LogFunction& log, const char* function, const QString& text);
+
+  /**
+   * The binary mask of a chosen segmentation node: the mask of its first label
+   * value, of its first time step (both logged at info level when there are
+   * more). Null without node; null with an info-box line and an info record
+   * naming the segmentation when it has no label value; null for data that is
+   * no segmentation, with a line and a record when reportNoSegmentation.
+   */
+  vrex::Image::Pointer MaskFromSegmentation(const vrex::DataNode* node,
+                                            QTextEdit* infoBox,
+                                            const LogFunction& log,
+                                            bool reportNoSegmentation);
+
+  /** Without a mask the fit is pixel based (checked) and ROI based cannot be chosen. */
+  void ApplyStrategyRule(QRadioButton* pixelBased, QRadioButton* roiBased, const vrex::Image* mask);
+
+  /** "No model selected" (translated), then each factory's model name; index 0 selected. */
+  void FillModelComboBox(QComboBox* combo, const std::vector<vrex::ModelFactoryBase::Pointer>& factories);
+
+  /** The factory of combo index (index 0 and beyond the list: null, the latter logged as a warning). */
+  vrex::ModelFactoryBase::Pointer FactoryOfIndex(int index,
+                                                 const std::vector<vrex::ModelFactoryBase::Pointer>& factories,
+                                                 const LogFunction& log);
+
+  /** Whether the factory makes the formula model. */
+  bool IsGenericParamFactory(const vrex::ModelFactoryBase* factory);
+
+  /**
+   * Loads the model's defaults into both editors and answers the constraints
+   * they now edit (the factory's default constraints when they are barriers,
+   * else a new empty checker). For the formula model the names and start
+   * values are those of a parameterizer made for formulaParameters
+   * parameters, so that the editors always have the fitted model's length.
+   */
+  vrex::SimpleBarrierConstraintChecker::Pointer LoadModelDefaults(const vrex::ModelFactoryBase* factory,
+                                                                  unsigned int formulaParameters,
+                                                                  QvrexInitialValuesManagerWidget* initialValues,
+                                                                  QvrexSimpleBarrierManagerWidget* constraints);
+
+  /** The model name ("undefined model" without factory) with "_pixel" or "_roi". */
+  std::string DefaultFitName(const vrex::ModelFactoryBase* factory, bool pixelBased);
+  /** The user's fit name, else the placeholder (the default name). */
+  std::string FitName(const QLineEdit* fitName);
+
+  /**
+   * False (with an error record and the text in bold red, on every call)
+   * when manual start values are on and the editor holds invalid ones.
+   */
+  bool CheckStartValues(bool manual,
+                        const QvrexInitialValuesManagerWidget* initialValues,
+                        QTextEdit* infoBox,
+                        const LogFunction& log,
+                        const QString& invalidText);
+
+  /**
+   * The Levenberg-Marquardt functor of the views with "Chi^2" (normalized sum
+   * of squared differences) as evaluation parameter, the constraint checker
+   * (none when null), a scale of 1.0 per model parameter and the debug maps.
+   */
+  vrex::ModelFitFunctorBase::Pointer CreateDefaultFitFunctor(const vrex::ModelParameterizerBase* parameterizer,
+                                                             const vrex::ConstraintCheckerBase* constraints,
+                                                             bool debugParameterMaps);
+
+  /** The mean of the series inside the mask, one value per time step. */
+  itk::Array<double> RegionMean(const vrex::Image* series, const vrex::Image* mask);
+  std::vector<double> ToList(const itk::Array<double>& values);
+
+  /**
+   * Appends the green "Fitting Data Set . . ." line, makes the fit job (parent
+   * and additional nodes as given) and connects it to the receiver's slots
+   * OnJobError(QString), OnJobFinished(), OnJobResultsAreAvailable(...)
+   * (blocking queued), OnJobProgress(double) and OnJobStatusChanged(QString);
+   * starts it on the global pool. Throws when the job cannot be made; then
+   * nothing runs.
+   */
+  void StartFitJob(QObject* receiver,
+                   QTextEdit* infoBox,
+                   vrex::ParameterFitImageGeneratorBase* generator,
+                   const vrex::modelFit::ModelFitInfo* fitInfo,
+                   vrex::DataNode* parentNode,
+                   const vrex::modelFit::ModelFitResultNodeVectorType& additionalNodes = {});
+
+  /** "Progress. " and the value. */
+  void AppendProgress(QTextEdit* infoBox, double progress);
+
+  /**
+   * Stores the results, then the job's additional nodes, below the job's
+   * parent node; when that node has left the storage, at the top level with
+   * an info-box line that says so. A refusal of the storage is reported
+   * (error record, bold red line); nothing leaves the result slot.
+   */
+  void StoreJobResults(vrex::DataStorage* storage,
+                       const vrex::modelFit::ModelFitResultNodeVectorType& results,
+                       const ParameterFitBackgroundJob* job,
+                       QTextEdit* infoBox,
+                       const LogFunction& log);
+} // namespace vrex::fitview
+
+#endif
