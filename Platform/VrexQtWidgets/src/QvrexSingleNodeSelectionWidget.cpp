@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 QvrexSingleNodeSelectionWidget::QvrexSingleNodeSelectionWidget(QWidget* parent)
@@ -18,6 +19,16 @@ QvrexSingleNodeSelectionWidget::QvrexSingleNodeSelectionWidget(QWidget* parent)
   m_Button->setMinimumHeight(40);
   m_Button->setIconSize(QSize(24, 24));
   m_Button->setStyleSheet("text-align: left; padding-left: 6px;");
+  // A button paints its text as it stands, so rich info texts (bold, coloured) are shown by a
+  // label laid over the button; clicks go through it to the button.
+  auto* info = new QLabel(m_Button);
+  info->setObjectName("NodeSelectionInfo");
+  info->setTextFormat(Qt::RichText);
+  info->setAttribute(Qt::WA_TransparentForMouseEvents);
+  info->hide();
+  auto* buttonLayout = new QHBoxLayout(m_Button);
+  buttonLayout->setContentsMargins(8, 0, 4, 0);
+  buttonLayout->addWidget(info);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_Button);
@@ -36,7 +47,8 @@ vrex::DataNode::Pointer QvrexSingleNodeSelectionWidget::GetSelectedNode() const
 
 QString QvrexSingleNodeSelectionWidget::GetDisplayedText() const
 {
-  return m_Button->text();
+  const auto* info = m_Button->findChild<QLabel*>("NodeSelectionInfo");
+  return info != nullptr && !info->isHidden() ? info->text() : m_Button->text();
 }
 
 QIcon QvrexSingleNodeSelectionWidget::GetDisplayedIcon() const
@@ -48,17 +60,21 @@ void QvrexSingleNodeSelectionWidget::UpdateInfo()
 {
   if (!m_Button)
     return;
+  auto* info = m_Button->findChild<QLabel*>("NodeSelectionInfo");
   const vrex::DataNode::Pointer node = GetSelectedNode();
   if (node)
   {
     m_Button->setText(QString::fromStdString(node->GetName()));
     m_Button->setIcon(QvrexNodeDescriptorManager::GetInstance()->GetDescriptor(node)->GetIcon(node));
+    info->hide();
+    return;
   }
-  else
-  {
-    m_Button->setText(GetSelectionIsOptional() ? GetEmptyInfo() : GetInvalidInfo());
-    m_Button->setIcon(QIcon());
-  }
+  const QString text = GetSelectionIsOptional() ? GetEmptyInfo() : GetInvalidInfo();
+  m_Button->setIcon(QIcon());
+  const bool rich = Qt::mightBeRichText(text);
+  m_Button->setText(rich ? QString() : text);
+  info->setText(rich ? text : QString());
+  info->setVisible(rich);
 }
 
 void QvrexSingleNodeSelectionWidget::OpenSelectionDialog()

@@ -186,6 +186,36 @@ TEST_F(NodeSelection, ShowsNameAndIconOrTheInfos)
             m_Widget.GetDisplayedIcon().cacheKey());
   EXPECT_EQ("PointSet", QvrexNodeDescriptorManager::GetInstance()->GetDescriptor(m_P)->GetNameOfClass());
   EXPECT_GE(m_Widget.minimumHeight(), 40);
+
+  // A rich info text is drawn as rich text (bold red), not as its tags; a node's name replaces it.
+  const auto redPixels = [this] {
+    const QImage picture = m_Widget.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+      {
+        const QColor c = picture.pixelColor(x, y);
+        red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+      }
+    return red;
+  };
+  auto* button = m_Widget.findChild<QPushButton*>("NodeSelectionButton");
+  ASSERT_NE(button, nullptr);
+  m_Widget.resize(300, 40);
+  m_Widget.SetCurrentSelection({});
+  m_Widget.SetInvalidInfo("<b><font color=\"red\">No node chosen</font></b>");
+  EXPECT_EQ("<b><font color=\"red\">No node chosen</font></b>", m_Widget.GetDisplayedText());
+  EXPECT_TRUE(button->text().isEmpty());
+  EXPECT_GT(redPixels(), 20);
+  m_Widget.SetCurrentSelection({ m_P });
+  EXPECT_EQ("a-points", button->text());
+  EXPECT_EQ("a-points", m_Widget.GetDisplayedText());
+  EXPECT_EQ(redPixels(), 0);
+  // Plain infos stay on the button itself.
+  m_Widget.SetCurrentSelection({});
+  m_Widget.SetInvalidInfo("choose one");
+  EXPECT_EQ("choose one", button->text());
+  EXPECT_EQ(redPixels(), 0);
 }
 
 TEST_F(NodeSelection, DialogSelectsTheChosenNode)

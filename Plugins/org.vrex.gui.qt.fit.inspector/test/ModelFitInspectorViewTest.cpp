@@ -7,6 +7,7 @@
 
 #include "vrexModelFitImageHelpers.h"
 #include <vrexLogTestBackends.h>
+#include <vrexPythonTestSupport.h>
 
 #include <QvrexFitPlotDataWidget.h>
 #include <QvrexNodeDescriptorManager.h>
@@ -32,6 +33,7 @@
 
 #include <itkImageFileReader.h>
 
+#include <qwt_legend_label.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
@@ -49,9 +51,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 using namespace vrex::testing;
 
@@ -559,11 +564,35 @@ TEST_F(ModelFitInspectorViewTest, OnlyTheStaleGroupsAreRecomputed)
     return Identities{ plots.currentPositionPlots, plots.positionalPlots.begin()->second.second, plots.staticPlots };
   };
   Identities before = identities();
+  const auto drawnTitles = [this] {
+    QStringList titles;
+    for (const auto& drawn : Curves())
+      titles << drawn.title;
+    return titles;
+  };
+  const QStringList titlesBefore = drawnTitles();
   MoveCrosshair(Centre({ { 5, 4, 2 } }));
   Identities after = identities();
   EXPECT_NE(after.current, before.current);
   EXPECT_EQ(after.bookmark, before.bookmark);
   EXPECT_EQ(after.statics, before.statics);
+  // What is drawn after the move: the same curves, the current ones with the new position's points.
+  EXPECT_EQ(drawnTitles(), titlesBefore);
+  EXPECT_EQ(Plot()->findChildren<QwtLegendLabel*>().size(), titlesBefore.size());
+  const std::pair<const char*, const vrex::PlotDataCurve*> currentCurves[] = {
+    { "Sample", vrex::ModelFitPlotData::GetSamplePlot(after.current) },
+    { "Signal", vrex::ModelFitPlotData::GetInterpolatedSignalPlot(after.current) },
+    { "Sample @ Pos. #0", vrex::ModelFitPlotData::GetSamplePlot(after.bookmark) }
+  };
+  for (const auto& [title, data] : currentCurves)
+  {
+    SCOPED_TRACE(title);
+    const QwtPlotCurve* drawn = Curve(title);
+    ASSERT_TRUE(drawn && data);
+    ASSERT_EQ(drawn->dataSize(), data->GetValues().size());
+    for (std::size_t i = 0; i < data->GetValues().size(); ++i)
+      EXPECT_EQ(drawn->sample(i), QPointF(data->GetValues()[i].first, data->GetValues()[i].second)) << i;
+  }
 
   before = after;
   Bookmarks()->SetPoint(Bookmarks()->Begin(0)->Index(), Centre({ { 2, 2, 2 } }), 0);
@@ -804,4 +833,105 @@ TEST_F(ModelFitInspectorViewTest, ResultMapsHaveTheIconsOfTheirParameterType)
   EXPECT_NE(plain->GetIcon(series).pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32),
             QImage(":/ModelFitVisualization/parameter_image.png").convertToFormat(QImage::Format_ARGB32));
   (void)fit;
+}
+
+// The road of one fit across two views: the generic fitting view fits a series voxel by voxel, the
+// data manager's selection brings the series to the inspector, which lists the new fit and plots
+// the samples and the fitted line at the crosshair. The series is a line plus a ripple, so that the
+// fitted line is the least-squares line of the samples, which numpy computes on its own.
+TEST_F(ModelFitInspectorViewTest, AFitMadeInTheGenericViewIsInspectedAtTheCrosshair)
+{
+  ASSERT_TRUE(harness.LoadPlugin(GENERICFITTING_PLUGIN_FILE)) << harness.Problems().join("\n").toStdString();
+  const auto ripple = [](const itk::Index<3>& i, double t) { return 0.75 * std::sin(1.3 * t + i[0] + 2.0 * i[1]); };
+  auto noisyImage = MakeSeries(
+    SeriesSize, Seconds(), [&](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t + ripple(i, t); },
+    "rippled-series.nrrd");
+  auto noisy = vrex::DataNode::New();
+  noisy->SetName("Rippled");
+  noisy->SetData(noisyImage);
+  storage->Add(noisy);
+
+  // The user's steps in the generic view: the series, the linear model, "Start Modelling".
+  ASSERT_NE(harness.OpenView("org.vrex.views.fit.genericfitting").GetPointer(), nullptr) << harness.Problems().join("\n").toStdString();
+  QWidget* fitting = FindForm("GeneralDataFittingViewControls");
+  ASSERT_NE(fitting, nullptr);
+  auto* seriesSelector = FormChild<QvrexSingleNodeSelectionWidget>(fitting, "timeSeriesNodeSelector");
+  ASSERT_NE(seriesSelector, nullptr);
+  seriesSelector->SetCurrentSelection({ noisy });
+  harness.ProcessEvents();
+  auto* models = FormChild<QComboBox>(fitting, "comboModel");
+  ASSERT_NE(models, nullptr);
+  const int linear = models->findText(QString::fromStdString(vrex::LinearModelParameterizer::New()->GetModelDisplayName()));
+  ASSERT_GT(linear, 0);
+  models->setCurrentIndex(linear);
+  harness.ProcessEvents();
+  auto* start = FormChild<QPushButton>(fitting, "btnModelling");
+  ASSERT_TRUE(start && start->isVisible() && start->isEnabled());
+  QTest::mouseClick(start, Qt::LeftButton);
+  auto* infoBox = FormChild<QTextEdit>(fitting, "infoBox");
+  ASSERT_TRUE(SpinUntil([infoBox] { return infoBox->toPlainText().contains("Fitting finished"); }))
+    << infoBox->toPlainText().toStdString();
+  ASSERT_TRUE(SpinUntilPoolIdle());
+  harness.ProcessEvents();
+  const auto uids = vrex::modelFit::GetFitUIDsOfNode(noisy, storage);
+  ASSERT_EQ(uids.size(), 1u);
+  const auto fit = vrex::modelFit::CreateFitInfoFromNode(*uids.begin(), storage);
+  ASSERT_TRUE(fit);
+
+  // The inspector, the crosshair on a voxel, the series selected in the data manager.
+  Open();
+  const itk::Index<3> voxel = { { 5, 2, 3 } };
+  MoveCrosshair(Centre(voxel));
+  Select(noisy);
+  EXPECT_EQ(FitTexts(), QStringList({ QString::fromStdString(fit->fitName + " (" + fit->modelName + ")") }));
+  EXPECT_EQ(Get<QLabel>("lFitUID")->text().toStdString(), fit->uid);
+  EXPECT_EQ(Plot()->title().text().toStdString(), fit->modelName);
+
+  // The samples: ITK's reading of the written series at the voxel.
+  auto reader = itk::ImageFileReader<Series>::New();
+  reader->SetFileName("rippled-series.nrrd");
+  reader->Update();
+  const auto& plots = view->GetPlotData();
+  const auto* sample = vrex::ModelFitPlotData::GetSamplePlot(plots.currentPositionPlots);
+  ASSERT_NE(sample, nullptr);
+  const auto seconds = Seconds();
+  ASSERT_EQ(sample->GetValues().size(), seconds.size());
+  std::ostringstream values;
+  values.precision(17);
+  for (std::size_t t = 0; t < seconds.size(); ++t)
+  {
+    const float read = reader->GetOutput()->GetPixel({ { voxel[0], voxel[1], voxel[2], static_cast<long>(t) } });
+    EXPECT_DOUBLE_EQ(sample->GetValues()[t].first, seconds[t]);
+    EXPECT_EQ(sample->GetValues()[t].second, read) << t;
+    values << (t ? " " : "") << static_cast<double>(read);
+  }
+  std::ostringstream times;
+  for (std::size_t t = 0; t < seconds.size(); ++t)
+    times << (t ? " " : "") << seconds[t];
+
+  // The fitted line against numpy's least-squares line of the same samples.
+  const auto python = RunPython("import sys, numpy\n"
+                                "t = numpy.array(sys.argv[1].split(), float)\n"
+                                "y = numpy.array(sys.argv[2].split(), float)\n"
+                                "slope, offset = numpy.polyfit(t, y, 1)\n"
+                                "print(repr(float(slope)), repr(float(offset)))\n",
+                                { times.str(), values.str() });
+  ASSERT_EQ(python.exitCode, 0) << python.err;
+  double slope = 0, offset = 0;
+  std::istringstream(python.out) >> slope >> offset;
+  ASSERT_GT(std::abs(slope - Slope(voxel)), 1e-4) << "the ripple moves the line off the truth";
+  const auto* signal = vrex::ModelFitPlotData::GetInterpolatedSignalPlot(plots.currentPositionPlots);
+  ASSERT_NE(signal, nullptr);
+  ASSERT_EQ(signal->GetValues().size(), 91u);
+  for (const auto& [x, y] : signal->GetValues())
+    EXPECT_NEAR(y, slope * x + offset, 1e-4) << x;
+  const auto* plain = vrex::ModelFitPlotData::GetSignalPlot(plots.currentPositionPlots);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->GetValues().size(), seconds.size());
+  for (const auto& [x, y] : plain->GetValues())
+    EXPECT_NEAR(y, slope * x + offset, 1e-4) << x;
+  EXPECT_NE(Curve("Sample"), nullptr);
+  EXPECT_NE(Curve("Signal"), nullptr);
+  EXPECT_TRUE(Get<QWidget>("widgetPlot")->isEnabled());
+  EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
 }

@@ -425,7 +425,10 @@ void ModelFitInspectorView::OnSliceChanged()
   m_Controls.inspectionPositionWidget->SetCurrentPosition(m_CurrentPosition);
   if (RefreshPlotData())
   {
-    RenderPlot();
+    // A move mostly changes the current position's curves alone: those are given their new
+    // points in place, so that the bookmarks' and static curves and the legend stay as drawn.
+    if (!m_OnlyCurrentPositionChanged || !UpdateCurrentPositionCurves())
+      RenderPlot();
     m_Controls.plotDataWidget->SetPlotData(&m_PlotCurves);
     RenderFitInfo();
   }
@@ -485,6 +488,7 @@ bool ModelFitInspectorView::RefreshPlotData()
   const auto lastRefresh = m_LastRefreshTime.GetMTime();
   const bool fitChanged = m_FitSelectionTime.GetMTime() > lastRefresh;
   bool changed = false;
+  m_OnlyCurrentPositionChanged = false;
 
   if (fitChanged || m_PositionTime.GetMTime() > lastRefresh)
   {
@@ -493,12 +497,14 @@ bool ModelFitInspectorView::RefreshPlotData()
         ? RefreshPlotDataCurveCollection(m_CurrentPosition, image, m_CurrentFit, grid, m_CurrentParameterizer)
         : vrex::PlotDataCurveCollection::New();
     changed = true;
+    m_OnlyCurrentPositionChanged = !fitChanged;
   }
 
   if (const vrex::PointSet::Pointer bookmarks = m_Bookmarks.Lock())
   {
     if (fitChanged || bookmarks->GetMTime() > lastRefresh)
     {
+      m_OnlyCurrentPositionChanged = false;
       m_PlotCurves.positionalPlots.clear();
       for (auto it = bookmarks->Begin(0); it != bookmarks->End(0); ++it)
       {
@@ -512,6 +518,8 @@ bool ModelFitInspectorView::RefreshPlotData()
   }
   else
   {
+    if (!m_PlotCurves.positionalPlots.empty())
+      m_OnlyCurrentPositionChanged = false;
     m_PlotCurves.positionalPlots.clear();
   }
 
@@ -532,7 +540,11 @@ bool ModelFitInspectorView::RefreshPlotData()
 void ModelFitInspectorView::RenderPlot()
 {
   QvrexPlotWidget* plot = m_Controls.widgetPlot;
+  // The old legend goes first: while it is attached, every curve removed, added or styled
+  // below would rebuild its entry; the new legend is built once, from the finished curves.
+  plot->GetPlot()->insertLegend(nullptr);
   plot->Clear();
+  m_CurrentSampleCurveId = m_CurrentSignalCurveId = -1;
 
   std::string xTitle = DefaultXAxisTitle;
   std::string yTitle = DefaultYAxisTitle;
@@ -599,6 +611,8 @@ void ModelFitInspectorView::RenderPlotCurve(const vrex::PlotDataCurveCollection*
     plot->SetCurvePen(id, QPen(Qt::NoPen));
     plot->SetCurveSymbol(id, MakeSymbol(QwtSymbol::Diamond, sampleColor));
     SetLastCurveLegend(plot->GetPlot(), QwtPlotCurve::LegendShowSymbol, true);
+    if (curveCollection == m_PlotCurves.currentPositionPlots)
+      m_CurrentSampleCurveId = static_cast<int>(id);
   }
   if (const vrex::PlotDataCurve* signal = vrex::ModelFitPlotData::GetInterpolatedSignalPlot(curveCollection))
   {
@@ -606,7 +620,26 @@ void ModelFitInspectorView::RenderPlotCurve(const vrex::PlotDataCurveCollection*
     plot->SetCurveData(id, signal->GetValues());
     plot->SetCurvePen(id, QPen(QBrush(signalColor, Qt::SolidPattern), 2, Qt::SolidLine));
     SetLastCurveLegend(plot->GetPlot(), QwtPlotCurve::LegendShowLine, false);
+    if (curveCollection == m_PlotCurves.currentPositionPlots)
+      m_CurrentSignalCurveId = static_cast<int>(id);
   }
+}
+
+bool ModelFitInspectorView::UpdateCurrentPositionCurves()
+{
+  const vrex::PlotDataCurve* sample = vrex::ModelFitPlotData::GetSamplePlot(m_PlotCurves.currentPositionPlots);
+  const vrex::PlotDataCurve* signal =
+    vrex::ModelFitPlotData::GetInterpolatedSignalPlot(m_PlotCurves.currentPositionPlots);
+  // The same curves must be drawn before and after, else the plot is drawn anew.
+  if ((sample != nullptr) != (m_CurrentSampleCurveId >= 0) || (signal != nullptr) != (m_CurrentSignalCurveId >= 0))
+    return false;
+  QvrexPlotWidget* plot = m_Controls.widgetPlot;
+  if (sample != nullptr)
+    plot->SetCurveData(static_cast<unsigned int>(m_CurrentSampleCurveId), sample->GetValues());
+  if (signal != nullptr)
+    plot->SetCurveData(static_cast<unsigned int>(m_CurrentSignalCurveId), signal->GetValues());
+  plot->Replot();
+  return true;
 }
 
 void ModelFitInspectorView::RenderFitInfo()

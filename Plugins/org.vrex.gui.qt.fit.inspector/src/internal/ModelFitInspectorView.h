@@ -93,6 +93,9 @@ protected:
   void RenderPlotCurve(const vrex::PlotDataCurveCollection* curveCollection, const QColor& sampleColor,
                        const QColor& signalColor, const std::string& posString);
   void RenderFitInfo();
+  // Gives the drawn current-position curves the points of the current plot data; false (nothing
+  // changed) when the drawn curves are not the ones the data has.
+  bool UpdateCurrentPositionCurves();
 
 private:
   // Applies the data's range, less and more 1 % of each bound's magnitude, to the two spin
@@ -122,6 +125,11 @@ private:
   itk::TimeStamp m_LastRefreshTime;
 
   vrex::ModelFitPlotData m_PlotCurves;
+  // Whether the last refresh recomputed the current position's curves and nothing else.
+  bool m_OnlyCurrentPositionChanged = false;
+  // The plot's ids of the drawn current-position sample and signal curves; -1 when not drawn.
+  int m_CurrentSampleCurveId = -1;
+  int m_CurrentSignalCurveId = -1;
   std::unique_ptr<QvrexSelectionServiceConnector> m_SelectionConnector;
   QvrexSliceNavigationListener m_SliceListener;
 };
