@@ -6,7 +6,9 @@
 #include "vrexPseudoLogStream.h"
 
 #include <QGridLayout>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -23,6 +25,19 @@ namespace
   const QString ChartPageUrl = QStringLiteral("qrc:///Chart/QvrexChartWidget.html");
   const QString ChartDataName = QStringLiteral("chartData");
   const QString SeriesNamePrefix = QStringLiteral("xyData");
+  // Dynamic property of a widget that is drawing: the workbench's screenshot
+  // waits while a shown widget has it true.
+  const char* const BusyProperty = "vrexBusy";
+  // True once the chart page has drawn: plotly has laid the chart out. The
+  // page draws when its web channel is up, after its load has finished, in
+  // one task of the page; a script run after it sees the whole drawing.
+  const QString ChartDrawnScript = QStringLiteral(
+    "(function () { var chart = document.getElementById('chart');"
+    " return !!chart && chart._fullLayout !== undefined && chart.querySelector('.main-svg') !== null; })()");
+  // How long a chart page may take to draw before it no longer counts as
+  // drawing (a page that fails in its script never draws).
+  constexpr int ChartDrawingLimitMs = 30000;
+  constexpr int ChartDrawnProbeIntervalMs = 50;
 
   /** The number a published series name carries, or -1 for other names. */
   long long SeriesNumberOf(const QString& name)
@@ -127,6 +142,14 @@ private:
   static QList<QVariant> ConvertErrorVectorToQList(const std::vector<double>& values);
   static QList<QVariant> SplitPieLabels(const std::string& pieLabelsData);
   static void LogScatterDataPoints();
+  // The view counts as drawing (BusyProperty) from the chart page's load
+  // until the page has drawn, its load failed, another load started or the
+  // limit passed.
+  void StartDrawing();
+  void EndDrawing();
+  void OnLoadFinished(bool isLoadSuccessful);
+  // Asks the page whether it has drawn, again and again until it has.
+  void ProbeDrawn(unsigned int drawing);
 
   QWebChannel* m_WebChannel;
   QWebEngineView* m_WebEngineView;
@@ -142,6 +165,13 @@ private:
   std::map<LineStyle, std::string> m_LineStyleToName;
   std::map<MarkerSymbol, std::string> m_MarkerSymbolToName;
   std::map<AxisScale, std::string> m_AxisScaleToName;
+  // Number of the chart page load being waited for (0: none), so that
+  // answers about an earlier load are ignored.
+  unsigned int m_Drawing = 0;
+  unsigned int m_LastDrawing = 0;
+  // The load whose probes run (see ProbeDrawn).
+  unsigned int m_Probing = 0;
+  QElapsedTimer m_DrawingSince;
 };
 
 QvrexChartWidget::Impl::Impl(QvrexChartWidget* parent)
@@ -155,6 +185,8 @@ QvrexChartWidget::Impl::Impl(QvrexChartWidget* parent)
   m_WebEngineView->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
   m_WebEngineView->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   QObject::connect(m_WebEngineView, &QWebEngineView::loadFinished, parent, &QvrexChartWidget::OnLoadFinished);
+  QObject::connect(m_WebEngineView, &QWebEngineView::loadFinished, m_WebEngineView,
+                   [this](bool isLoadSuccessful) { OnLoadFinished(isLoadSuccessful); });
 
   auto* layout = new QGridLayout(parent);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -503,11 +535,60 @@ void QvrexChartWidget::Impl::Show(bool showSubChart)
   }
   InitializeJavaScriptChart();
   m_WebEngineView->load(QUrl(ChartPageUrl));
+  StartDrawing();
 }
 
 void QvrexChartWidget::Impl::ClearJavaScriptChart()
 {
   m_WebEngineView->load(QUrl(EmptyPageUrl));
+  EndDrawing();
+}
+
+void QvrexChartWidget::Impl::StartDrawing()
+{
+  m_Drawing = ++m_LastDrawing;
+  m_DrawingSince.start();
+  m_WebEngineView->setProperty(BusyProperty, true);
+}
+
+void QvrexChartWidget::Impl::EndDrawing()
+{
+  m_Drawing = 0;
+  m_WebEngineView->setProperty(BusyProperty, false);
+}
+
+void QvrexChartWidget::Impl::OnLoadFinished(bool /*isLoadSuccessful*/)
+{
+  // Also after a failed load: the end of an earlier load that the chart
+  // page's load cut short reports a failure too. The probes go on until the
+  // page has drawn or the limit has passed.
+  if (m_Drawing == 0 || m_Probing == m_Drawing)
+    return;
+  m_Probing = m_Drawing;
+  ProbeDrawn(m_Drawing);
+}
+
+void QvrexChartWidget::Impl::ProbeDrawn(unsigned int drawing)
+{
+  // The page's answers come only while the page lives (it goes with this).
+  m_WebEngineView->page()->runJavaScript(
+    ChartDrawnScript, QWebEngineScript::MainWorld,
+    [this, drawing](const QVariant& drawn)
+    {
+      if (drawing != m_Drawing)
+        return;
+      if (drawn.toBool() || m_DrawingSince.elapsed() >= ChartDrawingLimitMs)
+      {
+        EndDrawing();
+        return;
+      }
+      QTimer::singleShot(ChartDrawnProbeIntervalMs, m_WebEngineView,
+                         [this, drawing]
+                         {
+                           if (drawing == m_Drawing)
+                             ProbeDrawn(drawing);
+                         });
+    });
 }
 
 void QvrexChartWidget::Impl::Clear()

@@ -5,6 +5,7 @@
 
 #include "QvrexImageStatisticsCalculationRunnable.h"
 #include "QvrexImageStatisticsDataGenerator.h"
+#include "QvrexImageStatisticsTreeModel.h"
 
 #include "vrexLogTestBackends.h"
 #include "vrexPythonTestSupport.h"
@@ -548,6 +549,28 @@ TEST_F(ImageStatisticsDataGeneratorTest, FailedJobsAreReportedAndMarked)
     EXPECT_FALSE(generator->IsGenerating());
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(generator->Generate()) << "no second job for the failed placeholder";
+
+    // The statistics table's model shows the failure in the statistic cells.
+    QvrexImageStatisticsTreeModel model;
+    model.SetDataStorage(storage);
+    model.SetImageNodes({ head.GetPointer() });
+    model.SetMaskNodes({ roi.GetPointer() });
+    QCoreApplication::processEvents();
+    std::set<std::string> cells;
+    std::vector<QModelIndex> parents{ QModelIndex() };
+    while (!parents.empty())
+    {
+      const QModelIndex parent = parents.back();
+      parents.pop_back();
+      for (int row = 0; row < model.rowCount(parent); ++row)
+      {
+        parents.push_back(model.index(row, 0, parent));
+        if (model.rowCount(model.index(row, 0, parent)) == 0)
+          for (int column = 1; column < model.columnCount(parent); ++column)
+            cells.insert(model.index(row, column, parent).data().toString().toStdString());
+      }
+    }
+    EXPECT_EQ(cells, std::set<std::string>{ "failed" });
 
     // The ROI node gets a (new) mask that fits the head.
     const auto fitting = NonZeroMask("ch2bet.nii.gz");

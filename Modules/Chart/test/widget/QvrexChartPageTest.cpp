@@ -3,12 +3,16 @@
 // "chart" element), live updates, and the page's console in the log.
 #include "QvrexChartWidget.h"
 #include "vrexChartPageTestSupport.h"
+#include "vrexViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QWebEngineView>
+
+#include <memory>
 
 using vrex::testing::PageReaches;
 using vrex::testing::RecordTexts;
@@ -252,4 +256,48 @@ TEST(QvrexChartPageTest, SeriesKeepTheirTracesBeyondTenAndAfterRemoval)
   shrunk->UpdateLabel("four", "renamed");
   ASSERT_TRUE(PageReaches(*shrunk, "document.getElementById('chart').data[2].name === 'renamed'"));
   EXPECT_EQ(Plot(*shrunk, "data[1].name").toString(), QStringLiteral("three"));
+}
+
+// The web view says it is drawing (dynamic property "vrexBusy", read by the
+// workbench's screenshot) from Show until the page has drawn the series,
+// also when Show cuts the load of the widget's first, empty page short;
+// Clear ends it at once.
+TEST(QvrexChartPageTest, TheViewIsBusyFromShowUntilThePageHasDrawn)
+{
+  const auto busy = [](const Widget& widget) { return vrex::testing::ViewOf(widget)->property("vrexBusy").toBool(); };
+  const auto drawn = [](const Widget& widget)
+  {
+    return RunScript(widget, QStringLiteral("(function () { var chart = document.getElementById('chart');"
+                                            " return !!chart && Array.isArray(chart.data) && chart.data.length === 1 &&"
+                                            " chart.querySelectorAll('.trace').length === 1; })()"))
+      .toBool();
+  };
+  for (const bool emptyPageLoaded : {true, false})
+  {
+    SCOPED_TRACE(emptyPageLoaded ? "after the empty page" : "while the empty page loads");
+    std::unique_ptr<Widget> widget;
+    if (emptyPageLoaded)
+    {
+      widget = vrex::testing::MakeShownChartWidget();
+      EXPECT_FALSE(busy(*widget));
+    }
+    else
+    {
+      widget = std::make_unique<Widget>();
+      widget->resize(800, 500);
+      widget->show();
+    }
+    widget->AddData2D({{0, 1}, {1, 2}}, "a", Widget::ChartType::bar);
+    widget->Show(false);
+    EXPECT_TRUE(busy(*widget));
+    ASSERT_TRUE(vrex::testing::SpinUntil([&] { return !busy(*widget); }, 60000));
+    EXPECT_TRUE(drawn(*widget));
+  }
+
+  auto widget = vrex::testing::MakeShownChartWidget();
+  widget->AddData2D({{0, 1}}, "a", Widget::ChartType::bar);
+  widget->Show(false);
+  ASSERT_TRUE(busy(*widget));
+  widget->Clear();
+  EXPECT_FALSE(busy(*widget));
 }

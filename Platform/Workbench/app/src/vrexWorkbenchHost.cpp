@@ -647,7 +647,8 @@ QImage WorkbenchHost::GrabWindow() const
 void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, std::function<void(bool)> done)
 {
   // Idle: no job on the pool (the results they hand to the GUI thread are
-  // then delivered), no shown web view loading, and every shown GL window
+  // then delivered), no shown web view loading, no shown widget with its
+  // property "vrexBusy" true, and every shown GL window
   // with a frame since the request; found twice in a row, with the events
   // between the checks handled, and after some time for the first paints.
   auto swapped = std::make_shared<QSet<QOpenGLWidget*>>();
@@ -708,8 +709,17 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
             if (d->window)
             {
               // A web view made before the watcher saw it counts from now on.
+              // A shown widget that draws after its data arrived (a page that
+              // draws by script once loaded) says so in its property
+              // "vrexBusy" until it has drawn.
               for (QWidget* widget : d->window->findChildren<QWidget*>())
+              {
                 d->webViews->Watch(widget);
+                if (widget->isVisible() && widget->property("vrexBusy").toBool())
+                  busy.append(QString("the widget %1 (drawing)")
+                                .arg(widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                                                    : widget->objectName()));
+              }
               for (const QString& url : d->webViews->LoadingPages(d->window))
                 busy.append(QString("the page %1").arg(url));
               for (QOpenGLWidget* gl : d->window->findChildren<QOpenGLWidget*>())

@@ -959,4 +959,46 @@ TEST_F(WorkbenchHostTest, AWidgetDumpThatCannotBeWrittenFailsTheScreenshot)
   EXPECT_FALSE(written);
   EXPECT_TRUE(QFile::exists(directory + "/undumped.png"));
 }
+
+// A shown widget that says it is drawing (its property "vrexBusy") holds the
+// screenshot back until it has drawn; a hidden one does not.
+TEST_F(WorkbenchHostTest, TheScreenshotWaitsForShownWidgetsThatAreDrawing)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  auto options = TestOptions();
+  options.widgetDumpFile = directory + "/drawing.json";
+  auto host = StartHost(options);
+
+  auto* dock = new QDockWidget("Drawing", host->GetMainWindow());
+  dock->setObjectName("drawing");
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* drawing = new QLabel("not drawn yet", content);
+  drawing->setObjectName("drawingLabel");
+  drawing->setProperty("vrexBusy", true);
+  auto* hidden = new QLabel("hidden", content);
+  hidden->setProperty("vrexBusy", true);
+  hidden->hide();
+  layout->addWidget(drawing);
+  layout->addWidget(hidden);
+  dock->setWidget(content);
+  host->GetMainWindow()->addDockWidget(Qt::RightDockWidgetArea, dock);
+  dock->show();
+
+  bool finished = false;
+  bool written = false;
+  host->ScreenshotWhenRendered(directory + "/drawing.png", 60000, [&](bool ok) { finished = true; written = ok; });
+  // Well beyond the idle checks of a workbench with nothing else to wait for.
+  QTest::qWait(1500);
+  EXPECT_FALSE(finished);
+  drawing->setText("drawn");
+  drawing->setProperty("vrexBusy", false);
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+  ASSERT_TRUE(written);
+
+  QFile file(options.widgetDumpFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonArray widgets = QJsonDocument::fromJson(file.readAll()).object().value("widgets").toArray();
+  EXPECT_EQ(entryNamed(widgets, "drawingLabel").value("text").toString(), "drawn");
+}
 } // namespace
