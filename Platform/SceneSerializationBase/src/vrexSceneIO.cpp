@@ -915,7 +915,8 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
   // loaded twice) or an earlier node of this scene have them already: UIDs
   // stay unique, and the later copy keeps its new one.
   std::set<std::string> takenUIDs;
-  for (const auto& node : *storage->GetAll())
+  const DataStorage::SetOfObjects::ConstPointer present = storage->GetAll();
+  for (const auto& node : *present)
     if (node && node->GetData())
       takenUIDs.insert(node->GetData()->GetUID());
 

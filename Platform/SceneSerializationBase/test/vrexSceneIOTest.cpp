@@ -412,7 +412,8 @@ TEST_F(vrexSceneIO, DataKeepTheirIdentityAndASecondCopyGetsItsOwn)
 
   const auto uidOf = [](const vrex::DataStorage* in, const std::string& name) {
     std::vector<std::string> uids;
-    for (const auto& node : *in->GetAll())
+    const vrex::DataStorage::SetOfObjects::ConstPointer all = in->GetAll();
+    for (const auto& node : *all)
       if (node->GetName() == name)
         uids.push_back(node->GetData()->GetUID());
     return uids;

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -710,10 +712,30 @@ TEST(vrexRenderWindow, NodeChangesRequestTheWindowsOfTheirStorageOncePerTurn)
 // Frames 3.7 ms apart from 0, as a file gives them (44 frames of 2x2x2
 // shorts): selecting any step shows that frame in a 2D window. Rounding once
 // put the start of some steps just below the step, and selecting such a step
-// drew the frame before it.
+// drew the frame before it. The file's frames are all zero; the copy drawn
+// here keeps its header and gives frame s the value s, so that each frame
+// can be told from its neighbours.
 TEST(vrexRenderWindow, EveryFrameOfAFortyFourFrameSeriesIsDrawnWhenItsStepIsSelected)
 {
-  const std::string file = VREX_FUZZ_IMAGE_DIR "/proportional_step_start_maps_to_previous_step_3.7ms_44_frames.mha";
+  const std::string finding = VREX_FUZZ_IMAGE_DIR "/proportional_step_start_maps_to_previous_step_3.7ms_44_frames.mha";
+  const std::string file = "frames44.mha";
+  {
+    std::ifstream in(finding, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    const std::string dataStart = "ElementDataFile = LOCAL\n";
+    const std::size_t header = text.find(dataStart);
+    ASSERT_NE(std::string::npos, header);
+    std::ofstream out(file, std::ios::binary);
+    out << text.substr(0, header + dataStart.size());
+    for (short frame = 0; frame < 44; ++frame)
+      for (int voxel = 0; voxel < 8; ++voxel)
+      {
+        const char bytes[2] = { static_cast<char>(frame & 0xff), static_cast<char>(frame >> 8) }; // little-endian
+        out.write(bytes, 2);
+      }
+  }
   std::vector<vrex::BaseData::Pointer> loaded = vrex::IOUtil::Load(file);
   ASSERT_EQ(1u, loaded.size());
   auto* image = dynamic_cast<vrex::Image*>(loaded.front().GetPointer());
