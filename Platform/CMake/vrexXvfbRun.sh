@@ -11,6 +11,7 @@
 #   the same display (within one ctest run the xvfb tests share a resource
 #   lock and never start together).
 # - VREX_TEST_SCREENSHOT_DIR keeps the caller's value, else the default.
+# - VREX_XVFB_SCREEN (WIDTHxHEIGHTxDEPTH) sets the screen, else 1280x1024x24.
 set -u
 if [ $# -lt 2 ]; then
   echo "usage: $0 <default screenshot folder> <program> [arguments...]" >&2
@@ -21,4 +22,4 @@ shift
 export LIBGL_ALWAYS_SOFTWARE=1
 export QT_QPA_PLATFORM=xcb
 start=$((100 + RANDOM % 800))
-exec xvfb-run -n "$start" -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+exec xvfb-run -n "$start" -a -s "-screen 0 ${VREX_XVFB_SCREEN:-1280x1024x24} -noreset" "$@"

@@ -16,6 +16,7 @@
 #include "vrexMxNMultiWidgetActivator.h"
 #include "org_vrex_gui_qt_fit_inspector_Activator.h"
 #include "org_vrex_GenericDataFittingView_Activator.h"
+#include "org_vrex_MRPerfusionView_Activator.h"
 #include "vrexDicomInspectorActivator.h"
 #include "vrexPluginActivator.h"
 
@@ -413,6 +414,14 @@ const FrameRow Rows[] = {
                    &vrex::org_vrex_PerfusionCurveDescriptionParameterView_Activator::GetContext,
                    { "<b>AUC</b>", "<b>AUMC</b>", "<b>MRT</b>", "<b>Maximum</b>", "<b>TimeToPeak</b>",
                      "AUMC/AUC" }),
+            "org_vrex_gui_qt_pharmacokinetics_concentration_mri"),
+  Requiring(PerfusionViewRow("org_vrex_gui_qt_pharmacokinetics_mri", "org.vrex.gui.qt.pharmacokinetics.mri",
+                   "DCE MR Perfusion Datafit Plugin",
+                   "org.vrex.gui.qt.common,org.vrex.gui.qt.pharmacokinetics.concentration.mri",
+                   "org.vrex.views.pharmacokinetics.mri", "DCE MR Perfusion Datafit View", "MRPerfusionView",
+                   "The DCE MR Perfusion DataFit View", "org_vrex_MRPerfusionView_Activator",
+                   "org_vrex_MRPerfusionView_Activator", &org_vrex_MRPerfusionView_Activator::GetContext,
+                   { "seconds", "0.45", "header line" }),
             "org_vrex_gui_qt_pharmacokinetics_concentration_mri"),
   // The pixel value view: a generated activator in the namespace vrex.
   { "org_vrex_gui_qt_pixelvalue",

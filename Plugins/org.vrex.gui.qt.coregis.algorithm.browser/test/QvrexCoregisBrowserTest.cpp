@@ -292,12 +292,19 @@ TEST_F(QvrexCoregisBrowserTest, OpeningListsTheNineAlgorithmsWithoutRescan)
     return QString::localeAwareCompare(a, b) < 0;
   });
   EXPECT_EQ(sorted, shown);
-  // The columns beside the name show their texts whole.
+  // The columns beside the name show their texts and titles whole and are
+  // as wide as that content (cells and title, as the view measures them):
+  // the name gets the rest.
   auto* tree = Find<QTreeView>("m_algoTreeView");
   for (int column : { 1, 2 })
+  {
     for (int row = 0; row < VisibleRows(); ++row)
       EXPECT_GE(tree->header()->sectionSize(column), tree->fontMetrics().horizontalAdvance(Cell(row, column)))
         << "column " << column << " row " << row;
+    const int cells = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column);
+    const int content = std::max(cells, tree->header()->sectionSizeHint(column));
+    EXPECT_NEAR(tree->header()->sectionSize(column), content, 2) << "column " << column;
+  }
 }
 
 TEST_F(QvrexCoregisBrowserTest, DefaultPreferencesScanTheInstallationDirectoryOnly)

@@ -1,0 +1,707 @@
+#include "MRPerfusionView.h"
+
+#include "vrexAIFFileReader.h"
+
+#include <vrexConcentrationSettings.h>
+#include <QvrexResultViewForm.h>
+#include <vrexFittingViewSupport.h>
+
+#include <vrexPseudoLogStream.h>
+
+#include <vrexAterialInputFunctionGenerator.h>
+#include <vrexDescriptivePharmacokineticBrixModelFactory.h>
+#include <vrexDescriptivePharmacokineticBrixModelParameterizer.h>
+#include <vrexExtendedToftsModelFactory.h>
+#include <vrexExtendedToftsModelParameterizer.h>
+#include <vrexStandardToftsModelFactory.h>
+#include <vrexStandardToftsModelParameterizer.h>
+#include <vrexTwoCompartmentExchangeModelFactory.h>
+#include <vrexTwoCompartmentExchangeModelParameterizer.h>
+
+#include <vrexModelFitConstants.h>
+#include <vrexModelFitResultRelationRule.h>
+#include <vrexPixelBasedParameterFitImageGenerator.h>
+#include <vrexROIBasedParameterFitImageGenerator.h>
+
+#include <vrexMultiLabelPredicateHelper.h>
+
+#include <vrexException.h>
+#include <vrexGenericProperty.h>
+#include <vrexImageCast.h>
+#include <vrexImageTimeSelector.h>
+#include <vrexNodePredicateAnd.h>
+#include <vrexNodePredicateDataType.h>
+#include <vrexNodePredicateDimension.h>
+#include <vrexNodePredicateFunction.h>
+#include <vrexNodePredicateNot.h>
+#include <vrexNodePredicateOr.h>
+#include <vrexNodePredicateProperty.h>
+
+#include <QFileDialog>
+
+#include <exception>
+
+namespace fitview = vrex::fitview;
+
+const std::string MRPerfusionView::VIEW_ID = "org.vrex.views.pharmacokinetics.mri";
+
+namespace
+{
+  // Records of the shared fitting-view code, as this view's own.
+  void Log(vrex::LogLevel level, const char* function, const std::string& text)
+  {
+    vrex::PseudoLogStream(level, __FILE__, __LINE__, function) << text;
+  }
+
+  const QString InvalidStartValuesText =
+    "Warning. Invalid start parameters. At least one parameter as an invalid image setting as source.";
+
+  bool IsBrix(const vrex::ModelFactoryBase* factory)
+  {
+    return dynamic_cast<const vrex::DescriptivePharmacokineticBrixModelFactory*>(factory) != nullptr;
+  }
+
+  bool IsAIFModel(const vrex::ModelFactoryBase* factory)
+  {
+    return dynamic_cast<const vrex::StandardToftsModelFactory*>(factory) != nullptr ||
+           dynamic_cast<const vrex::ExtendedToftsModelFactory*>(factory) != nullptr ||
+           dynamic_cast<const vrex::TwoCompartmentExchangeModelFactory*>(factory) != nullptr;
+  }
+} // namespace
+
+MRPerfusionView::MRPerfusionView()
+{
+  m_Factories.push_back(vrex::DescriptivePharmacokineticBrixModelFactory::New().GetPointer());
+  m_Factories.push_back(vrex::StandardToftsModelFactory::New().GetPointer());
+  m_Factories.push_back(vrex::ExtendedToftsModelFactory::New().GetPointer());
+  m_Factories.push_back(vrex::TwoCompartmentExchangeModelFactory::New().GetPointer());
+
+  auto isLabelSet = vrex::NodePredicateDataType::New("LabelSetImage");
+  auto isImage = vrex::NodePredicateDataType::New("Image");
+  auto isBinary = vrex::NodePredicateProperty::New("binary", vrex::BoolProperty::New(true));
+  auto isLegacyMask = vrex::NodePredicateAnd::New(isImage, isBinary);
+  auto is3D = vrex::NodePredicateDimension::New(3);
+  auto isMask = vrex::NodePredicateOr::New(isLegacyMask, isLabelSet);
+  auto isNoMask = vrex::NodePredicateNot::New(isMask);
+  auto isImageNoMask = vrex::NodePredicateAnd::New(isImage, isNoMask);
+  auto is3DImage = vrex::NodePredicateAnd::New(isImage, is3D, isImageNoMask);
+  auto isNoHelper = vrex::NodePredicateNot::New(vrex::NodePredicateProperty::New("helper object", vrex::BoolProperty::New(true)));
+  m_MaskPredicate = vrex::NodePredicateAnd::New(isMask, isNoHelper).GetPointer();
+  auto isDynamic = vrex::NodePredicateFunction::New(
+    [](const vrex::DataNode* node)
+    {
+      return node != nullptr && node->GetData() != nullptr &&
+             node->GetData()->GetTimeGeometry()->CountTimeSteps() >= 2;
+    });
+  auto isNoFitResult =
+    vrex::NodePredicateNot::New(vrex::ModelFitResultRelationRule::New()->GetConnectedSourcesDetector());
+  m_PDWImagePredicate = vrex::NodePredicateAnd::New(is3DImage, isNoFitResult).GetPointer();
+  m_TimeSeriesPredicate = vrex::NodePredicateAnd::New(isDynamic, isImageNoMask).GetPointer();
+}
+
+MRPerfusionView::~MRPerfusionView() = default;
+
+void MRPerfusionView::SetFocus()
+{
+  m_Controls.btnModelling->setFocus(Qt::OtherFocusReason);
+}
+
+void MRPerfusionView::CreateQtPartControl(QWidget* parent)
+{
+  m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
+  m_Controls.btnModelling->setEnabled(false);
+  InitModelComboBox();
+  m_Controls.labelMaskInfo->hide();
+
+  fitview::SetUpInputSelectors(m_Controls.timeSeriesNodeSelector, m_TimeSeriesPredicate, m_Controls.maskNodeSelector,
+                               m_MaskPredicate, GetDataStorage());
+
+  connect(m_Controls.btnModelling, SIGNAL(clicked()), this, SLOT(OnModellingButtonClicked()));
+  connect(m_Controls.comboModel, SIGNAL(currentIndexChanged(int)), this, SLOT(OnModellSet(int)));
+  connect(m_Controls.radioPixelBased, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.checkMaskInfo, SIGNAL(toggled(bool)), m_Controls.labelMaskInfo, SLOT(setVisible(bool)));
+  connect(m_Controls.timeSeriesNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::OnImageNodeSelectionChanged);
+  connect(m_Controls.maskNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::OnMaskNodeSelectionChanged);
+  connect(m_Controls.AIFMaskNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::UpdateGUIControls);
+  connect(m_Controls.AIFImageNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::UpdateGUIControls);
+
+  // AIF.
+  m_Controls.groupAIF->hide();
+  m_Controls.btnAIFFile->setEnabled(false);
+  m_Controls.btnAIFFile->setVisible(false);
+  m_Controls.aifFilePath->setEnabled(false);
+  m_Controls.aifFilePath->setVisible(false);
+  m_Controls.radioAIFImage->setChecked(true);
+  m_Controls.AIFMaskNodeSelector->SetDataStorage(GetDataStorage());
+  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_MaskPredicate);
+  m_Controls.AIFMaskNodeSelector->setVisible(true);
+  m_Controls.AIFMaskNodeSelector->setEnabled(true);
+  m_Controls.AIFMaskNodeSelector->SetAutoSelectNewNodes(true);
+  m_Controls.AIFImageNodeSelector->SetDataStorage(GetDataStorage());
+  m_Controls.AIFImageNodeSelector->SetNodePredicate(m_TimeSeriesPredicate);
+  m_Controls.AIFImageNodeSelector->setEnabled(false);
+  m_Controls.AIFImageNodeSelector->setVisible(false);
+  m_Controls.checkDedicatedAIFImage->setEnabled(true);
+  m_Controls.HCLSpinBox->setValue(vrex::AterialInputFunctionGenerator::DEFAULT_HEMATOCRIT_LEVEL);
+
+  connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFMaskNodeSelector, SLOT(setVisible(bool)));
+  connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFMaskNodeSelector, SLOT(setEnabled(bool)));
+  connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.labelAIFMask, SLOT(setVisible(bool)));
+  connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.checkDedicatedAIFImage, SLOT(setVisible(bool)));
+  connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.checkDedicatedAIFImage, SLOT(setEnabled(bool)));
+  connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFImageNodeSelector,
+          SLOT(setEnabled(bool)));
+  connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFImageNodeSelector,
+          SLOT(setVisible(bool)));
+  connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.btnAIFFile, SLOT(setEnabled(bool)));
+  connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.btnAIFFile, SLOT(setVisible(bool)));
+  connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.aifFilePath, SLOT(setEnabled(bool)));
+  connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.aifFilePath, SLOT(setVisible(bool)));
+  connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.btnAIFFile, SIGNAL(clicked()), this, SLOT(LoadAIFfromFile()));
+
+  // Brix.
+  m_Controls.groupDescBrix->hide();
+  connect(m_Controls.injectiontime, SIGNAL(valueChanged(double)), this, SLOT(UpdateGUIControls()));
+
+  // Start values and constraints.
+  m_Controls.groupBox_FitConfiguration->hide();
+  fitview::SetUpFitConfiguration(this, m_Controls.radioButton_StartParameters, m_Controls.initialValuesManager,
+                                 m_Controls.checkBox_Constraints, m_Controls.constraintManager, GetDataStorage());
+
+  // The conversion page.
+  m_Controls.groupConcentration->hide();
+  m_Controls.groupBoxEnhancement->hide();
+  m_Controls.radioButtonNoConversion->setChecked(true);
+  m_Controls.groupBox_T1MapviaVFA->hide();
+  m_Controls.spinBox_baselineStartTimeStep->setValue(0);
+  m_Controls.spinBox_baselineEndTimeStep->setValue(0);
+  m_Controls.spinBox_baselineStartTimeStep->setMinimum(0);
+  m_Controls.spinBox_baselineEndTimeStep->setMinimum(0);
+  m_Controls.groupBox_baselineRangeSelection->hide();
+  for (QRadioButton* enhancement : { m_Controls.radioButton_absoluteEnhancement, m_Controls.radioButton_relativeEnchancement })
+  {
+    connect(enhancement, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
+    connect(enhancement, SIGNAL(toggled(bool)), m_Controls.groupBoxEnhancement, SLOT(setVisible(bool)));
+    connect(enhancement, SIGNAL(toggled(bool)), m_Controls.groupBox_baselineRangeSelection, SLOT(setVisible(bool)));
+  }
+  connect(m_Controls.factorSpinBox, SIGNAL(valueChanged(double)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.spinBox_baselineStartTimeStep, SIGNAL(valueChanged(int)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.spinBox_baselineEndTimeStep, SIGNAL(valueChanged(int)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.radioButtonUsingT1viaVFA, SIGNAL(toggled(bool)), m_Controls.groupBox_T1MapviaVFA,
+          SLOT(setVisible(bool)));
+  connect(m_Controls.radioButtonUsingT1viaVFA, SIGNAL(toggled(bool)), m_Controls.groupBox_baselineRangeSelection,
+          SLOT(setVisible(bool)));
+  connect(m_Controls.radioButtonUsingT1viaVFA, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.FlipangleSpinBox, SIGNAL(valueChanged(double)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.RelaxivitySpinBox, SIGNAL(valueChanged(double)), this, SLOT(UpdateGUIControls()));
+  connect(m_Controls.TRSpinBox, SIGNAL(valueChanged(double)), this, SLOT(UpdateGUIControls()));
+  m_Controls.PDWImageNodeSelector->SetNodePredicate(m_PDWImagePredicate);
+  m_Controls.PDWImageNodeSelector->SetDataStorage(GetDataStorage());
+  m_Controls.PDWImageNodeSelector->SetInvalidInfo(tr("Please select PDW Image."));
+  m_Controls.PDWImageNodeSelector->setEnabled(false);
+  connect(m_Controls.radioButtonUsingT1viaVFA, SIGNAL(toggled(bool)), m_Controls.PDWImageNodeSelector,
+          SLOT(setEnabled(bool)));
+  // The settings check reads the PDW selection: Start follows it at once.
+  connect(m_Controls.PDWImageNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::UpdateGUIControls);
+
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::InitModelComboBox() const
+{
+  fitview::FillModelComboBox(m_Controls.comboModel, m_Factories);
+}
+
+void MRPerfusionView::OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
+{
+  fitview::TakeTimeSeries(m_Controls.timeSeriesNodeSelector, m_Controls.maskNodeSelector,
+                          m_Controls.initialValuesManager, m_TimeSeriesNode, m_TimeSeriesImage);
+  if (m_TimeSeriesImage.IsNotNull())
+  {
+    const int last = static_cast<int>(m_TimeSeriesImage->GetTimeGeometry()->CountTimeSteps()) - 1;
+    m_Controls.spinBox_baselineStartTimeStep->setMaximum(last);
+    m_Controls.spinBox_baselineEndTimeStep->setMaximum(last);
+  }
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
+{
+  m_MaskNode = m_Controls.maskNodeSelector->GetSelectedNode();
+  m_MaskImage = fitview::MaskFromSegmentation(m_MaskNode, m_Controls.infoBox, Log, true);
+  fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::OnModellSet(int index)
+{
+  m_SelectedFactory = fitview::FactoryOfIndex(index, m_Factories, Log);
+  if (m_SelectedFactory.IsNotNull())
+    m_Constraints = fitview::LoadModelDefaults(m_SelectedFactory, 0, m_Controls.initialValuesManager,
+                                               m_Controls.constraintManager);
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::UpdateGUIControls()
+{
+  m_Controls.lineFitName->setPlaceholderText(QString::fromStdString(GetDefaultFitName()));
+  m_Controls.lineFitName->setEnabled(!m_IsFitting);
+  m_Controls.checkBox_Constraints->setEnabled(m_Constraints.IsNotNull());
+
+  const bool isBrix = IsBrix(m_SelectedFactory);
+  const bool isAIFModel = IsAIFModel(m_SelectedFactory);
+  m_Controls.groupAIF->setVisible(isAIFModel);
+  m_Controls.groupDescBrix->setVisible(isBrix);
+  m_Controls.toolboxConfiguration->setItemEnabled(2, !isBrix);
+  m_Controls.groupConcentration->setVisible(isAIFModel);
+
+  m_Controls.AIFImageNodeSelector->setVisible(m_Controls.radioAIFImage->isChecked() &&
+                                              m_Controls.checkDedicatedAIFImage->isChecked());
+  m_Controls.groupBox_FitConfiguration->setVisible(m_SelectedFactory.IsNotNull());
+
+  for (QWidget* widget : std::initializer_list<QWidget*>{ m_Controls.groupBox, m_Controls.comboModel,
+                                                          m_Controls.groupAIF, m_Controls.groupDescBrix,
+                                                          m_Controls.groupConcentration,
+                                                          m_Controls.groupBox_FitConfiguration })
+    widget->setEnabled(!m_IsFitting);
+
+  fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
+
+  m_Controls.btnModelling->setEnabled(m_TimeSeriesImage.IsNotNull() && m_SelectedFactory.IsNotNull() &&
+                                      !m_IsFitting && CheckModelSettings());
+
+  const bool baseline = m_Controls.radioButton_absoluteEnhancement->isChecked() ||
+                        m_Controls.radioButton_relativeEnchancement->isChecked() ||
+                        m_Controls.radioButtonUsingT1viaVFA->isChecked();
+  m_Controls.spinBox_baselineStartTimeStep->setEnabled(baseline);
+  m_Controls.spinBox_baselineEndTimeStep->setEnabled(baseline);
+}
+
+bool MRPerfusionView::CheckModelSettings() const
+{
+  if (m_SelectedFactory.IsNull())
+    return false;
+  bool ok = false;
+  if (IsBrix(m_SelectedFactory))
+  {
+    ok = m_Controls.injectiontime->value() > 0.0;
+  }
+  else if (IsAIFModel(m_SelectedFactory))
+  {
+    bool aif = false;
+    if (m_Controls.radioAIFImage->isChecked())
+      aif = m_Controls.AIFMaskNodeSelector->GetSelectedNode().IsNotNull() &&
+            (!m_Controls.checkDedicatedAIFImage->isChecked() ||
+             m_Controls.AIFImageNodeSelector->GetSelectedNode().IsNotNull());
+    else if (m_Controls.radioAIFFile->isChecked())
+      aif = !m_FileAIFTimes.empty() && !m_FileAIFValues.empty();
+
+    if (m_Controls.radioButton_absoluteEnhancement->isChecked() ||
+        m_Controls.radioButton_relativeEnchancement->isChecked())
+      ok = aif && m_Controls.factorSpinBox->value() > 0.0 && CheckBaselineSelectionSettings();
+    else if (m_Controls.radioButtonUsingT1viaVFA->isChecked())
+      ok = aif && m_Controls.FlipangleSpinBox->value() > 0.0 && m_Controls.TRSpinBox->value() > 0.0 &&
+           m_Controls.RelaxivitySpinBox->value() > 0.0 &&
+           m_Controls.PDWImageNodeSelector->GetSelectedNode().IsNotNull() && CheckBaselineSelectionSettings();
+    else
+      ok = aif;
+  }
+  if (!fitview::CheckStartValues(m_Controls.radioButton_StartParameters->isChecked(), m_Controls.initialValuesManager,
+                                 m_Controls.infoBox, Log, InvalidStartValuesText))
+    return false;
+  return ok;
+}
+
+bool MRPerfusionView::CheckBaselineSelectionSettings() const
+{
+  return m_Controls.spinBox_baselineStartTimeStep->value() <= m_Controls.spinBox_baselineEndTimeStep->value();
+}
+
+std::string MRPerfusionView::GetDefaultFitName() const
+{
+  return fitview::DefaultFitName(m_SelectedFactory, m_Controls.radioPixelBased->isChecked());
+}
+
+std::string MRPerfusionView::GetFitName() const
+{
+  return fitview::FitName(m_Controls.lineFitName);
+}
+
+void MRPerfusionView::LoadAIFfromFile()
+{
+  const QString path = QFileDialog::getOpenFileName();
+  m_Controls.aifFilePath->setText(path);
+  try
+  {
+    // Both lists change only when the whole file was read.
+    const auto samples = vrex::perfusion::ReadAIFFile(path.toUtf8().toStdString());
+    m_FileAIFTimes = samples.times;
+    m_FileAIFValues = samples.values;
+  }
+  catch (const vrex::perfusion::AIFFileError& e)
+  {
+    fitview::ReportError(m_Controls.infoBox, Log, "LoadAIFfromFile",
+                         QString("Could not read AIF file \"%1\", line %2: %3")
+                           .arg(path)
+                           .arg(e.Line())
+                           .arg(QString::fromStdString(e.Text())));
+  }
+  catch (const std::exception&)
+  {
+    m_Controls.infoBox->append("Could not open AIF File!");
+  }
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::OnModellingButtonClicked()
+{
+  if (m_SelectedFactory.IsNull() || !CheckModelSettings())
+  {
+    fitview::ShowStaticParametersWarning();
+    return;
+  }
+  m_FitInputConverted = false;
+  m_AIFInputConverted = false;
+  // The libraries may refuse the set-up (a hematocrit of 1, an AIF mask
+  // without voxels, a PDW image on another grid, a flip angle of 0, ...), and
+  // the job may not be made: the view reports it, drops the concentration
+  // nodes of this attempt and stays idle.
+  try
+  {
+    vrex::modelFit::ModelFitInfo::Pointer fitInfo;
+    vrex::ParameterFitImageGeneratorBase::Pointer generator;
+    const bool pixelBased = m_Controls.radioPixelBased->isChecked();
+    const vrex::ModelFactoryBase* factory = m_SelectedFactory;
+    if (IsBrix(factory))
+    {
+      if (pixelBased)
+        GenerateDescriptiveBrixModel_PixelBased(fitInfo, generator);
+      else
+        GenerateDescriptiveBrixModel_ROIBased(fitInfo, generator);
+    }
+    else if (dynamic_cast<const vrex::StandardToftsModelFactory*>(factory) != nullptr)
+    {
+      if (pixelBased)
+        GenerateAIFModel_PixelBased<vrex::StandardToftsModelParameterizer>(fitInfo, generator);
+      else
+        GenerateAIFModel_ROIBased<vrex::StandardToftsModelParameterizer>(fitInfo, generator);
+    }
+    else if (dynamic_cast<const vrex::ExtendedToftsModelFactory*>(factory) != nullptr)
+    {
+      if (pixelBased)
+        GenerateAIFModel_PixelBased<vrex::ExtendedToftsModelParameterizer>(fitInfo, generator);
+      else
+        GenerateAIFModel_ROIBased<vrex::ExtendedToftsModelParameterizer>(fitInfo, generator);
+    }
+    else if (dynamic_cast<const vrex::TwoCompartmentExchangeModelFactory*>(factory) != nullptr)
+    {
+      if (pixelBased)
+        GenerateAIFModel_PixelBased<vrex::TwoCompartmentExchangeModelParameterizer>(fitInfo, generator);
+      else
+        GenerateAIFModel_ROIBased<vrex::TwoCompartmentExchangeModelParameterizer>(fitInfo, generator);
+    }
+
+    if (generator.IsNotNull() && fitInfo.IsNotNull())
+    {
+      m_IsFitting = true;
+      UpdateGUIControls();
+      DoFit(fitInfo, generator);
+    }
+    else
+    {
+      fitview::ShowFittingError();
+    }
+  }
+  catch (const std::exception& e)
+  {
+    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked", QString::fromLocal8Bit(e.what()));
+    m_FitInputConverted = false;
+    m_AIFInputConverted = false;
+    m_FitInputNode = nullptr;
+    m_FitInputImage = nullptr;
+    m_AIFInputNode = nullptr;
+    m_AIFInputImage = nullptr;
+    m_IsFitting = false;
+    UpdateGUIControls();
+  }
+}
+
+void MRPerfusionView::GenerateDescriptiveBrixModel_PixelBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                                              vrex::ParameterFitImageGeneratorBase::Pointer& generator)
+{
+  auto fitGenerator = vrex::PixelBasedParameterFitImageGenerator::New();
+  auto parameterizer = vrex::DescriptivePharmacokineticBrixModelParameterizer::New();
+  parameterizer->SetTau(m_Controls.injectiontime->value());
+  auto selector = vrex::ImageTimeSelector::New();
+  selector->SetInput(m_TimeSeriesImage);
+  selector->SetTimeNr(0);
+  selector->Update();
+  vrex::DescriptivePharmacokineticBrixModelParameterizer::BaseImageType::Pointer baseImage;
+  vrex::CastToItkImage(selector->GetOutput(), baseImage);
+  parameterizer->SetBaseImage(baseImage);
+  ConfigureInitialParametersOfParameterizer(parameterizer);
+  const auto functor = CreateDefaultFitFunctor(parameterizer);
+  const std::string roiUID =
+    fitview::SetUpPixelBasedGenerator(fitGenerator, parameterizer, m_MaskImage, m_TimeSeriesImage, functor);
+  generator = fitGenerator.GetPointer();
+  fitInfo = vrex::modelFit::CreateFitInfoFromModelParameterizer(
+    parameterizer, m_TimeSeriesNode->GetData(), vrex::ModelFitConstants::FIT_TYPE_VALUE_PIXELBASED(), GetFitName(),
+    roiUID);
+}
+
+void MRPerfusionView::GenerateDescriptiveBrixModel_ROIBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                                            vrex::ParameterFitImageGeneratorBase::Pointer& generator)
+{
+  if (m_MaskImage.IsNull())
+    return;
+  auto fitGenerator = vrex::ROIBasedParameterFitImageGenerator::New();
+  auto parameterizer = vrex::DescriptivePharmacokineticBrixModelValueBasedParameterizer::New();
+  const auto signal = fitview::RegionMean(m_TimeSeriesImage, m_MaskImage);
+  parameterizer->SetTau(m_Controls.injectiontime->value());
+  parameterizer->SetBaseValue(signal[0]);
+  ConfigureInitialParametersOfParameterizer(parameterizer);
+  const auto functor = CreateDefaultFitFunctor(parameterizer);
+  fitview::SetUpRoiBasedGenerator(fitGenerator, parameterizer, m_MaskImage, functor, signal, m_TimeSeriesImage);
+  generator = fitGenerator.GetPointer();
+  fitInfo = vrex::modelFit::CreateFitInfoFromModelParameterizer(parameterizer, m_TimeSeriesNode->GetData(),
+                                                                vrex::ModelFitConstants::FIT_TYPE_VALUE_ROIBASED(),
+                                                                GetFitName(), m_MaskImage->GetUID());
+  fitInfo->inputData.SetTableValue("ROI", fitview::ToList(signal));
+}
+
+template <class P>
+typename P::Pointer MRPerfusionView::MakeAIFParameterizer(itk::Array<double>& aif)
+{
+  auto parameterizer = P::New();
+  PrepareConcentrationImage();
+  itk::Array<double> aifTimeGrid;
+  GetAIF(aif, aifTimeGrid);
+  parameterizer->SetAIF(aif);
+  parameterizer->SetAIFTimeGrid(aifTimeGrid);
+  ConfigureInitialParametersOfParameterizer(parameterizer);
+  return parameterizer;
+}
+
+template <class P>
+void MRPerfusionView::GenerateAIFModel_PixelBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                                  vrex::ParameterFitImageGeneratorBase::Pointer& generator)
+{
+  auto fitGenerator = vrex::PixelBasedParameterFitImageGenerator::New();
+  itk::Array<double> aif;
+  const auto parameterizer = MakeAIFParameterizer<P>(aif);
+  const auto functor = CreateDefaultFitFunctor(parameterizer);
+  const std::string roiUID =
+    fitview::SetUpPixelBasedGenerator(fitGenerator, parameterizer, m_MaskImage, m_FitInputImage, functor);
+  generator = fitGenerator.GetPointer();
+  fitInfo = vrex::modelFit::CreateFitInfoFromModelParameterizer(
+    parameterizer, m_FitInputImage, vrex::ModelFitConstants::FIT_TYPE_VALUE_PIXELBASED(), GetFitName(), roiUID);
+  fitInfo->inputData.SetTableValue("AIF", fitview::ToList(aif));
+}
+
+template <class P>
+void MRPerfusionView::GenerateAIFModel_ROIBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                                vrex::ParameterFitImageGeneratorBase::Pointer& generator)
+{
+  if (m_MaskImage.IsNull())
+    return;
+  auto fitGenerator = vrex::ROIBasedParameterFitImageGenerator::New();
+  itk::Array<double> aif;
+  const auto parameterizer = MakeAIFParameterizer<P>(aif);
+  const auto signal = fitview::RegionMean(m_FitInputImage, m_MaskImage);
+  const auto functor = CreateDefaultFitFunctor(parameterizer);
+  fitview::SetUpRoiBasedGenerator(fitGenerator, parameterizer, m_MaskImage, functor, signal, m_FitInputImage);
+  generator = fitGenerator.GetPointer();
+  fitInfo = vrex::modelFit::CreateFitInfoFromModelParameterizer(
+    parameterizer, m_FitInputImage, vrex::ModelFitConstants::FIT_TYPE_VALUE_ROIBASED(), GetFitName(),
+    m_MaskImage->GetUID());
+  fitInfo->inputData.SetTableValue("ROI", fitview::ToList(signal));
+  fitInfo->inputData.SetTableValue("AIF", fitview::ToList(aif));
+}
+
+void MRPerfusionView::ConfigureInitialParametersOfParameterizer(vrex::ModelParameterizerBase* parameterizer) const
+{
+  if (m_Controls.radioButton_StartParameters->isChecked())
+    parameterizer->SetInitialParameterizationDelegate(
+      m_Controls.initialValuesManager->getInitialParametrizationDelegate());
+}
+
+vrex::ModelFitFunctorBase::Pointer MRPerfusionView::CreateDefaultFitFunctor(
+  const vrex::ModelParameterizerBase* parameterizer) const
+{
+  return fitview::CreateDefaultFitFunctor(
+    parameterizer, m_Controls.checkBox_Constraints->isChecked() ? m_Constraints.GetPointer() : nullptr,
+    m_Controls.checkDebug->isChecked());
+}
+
+void MRPerfusionView::GetAIF(itk::Array<double>& aif, itk::Array<double>& aifTimeGrid)
+{
+  if (m_Controls.radioAIFFile->isChecked())
+  {
+    aif.SetSize(static_cast<unsigned int>(m_FileAIFValues.size()));
+    aifTimeGrid.SetSize(static_cast<unsigned int>(m_FileAIFTimes.size()));
+    std::copy(m_FileAIFValues.begin(), m_FileAIFValues.end(), aif.begin());
+    std::copy(m_FileAIFTimes.begin(), m_FileAIFTimes.end(), aifTimeGrid.begin());
+    return;
+  }
+  if (!m_Controls.radioAIFImage->isChecked())
+    vrexThrow() << "Cannot generate AIF. View is in a invalid state. No AIF mode selected.";
+
+  aif.SetSize(0);
+  aifTimeGrid.SetSize(0);
+  auto aifGenerator = vrex::AterialInputFunctionGenerator::New();
+  aifGenerator->SetHCL(m_Controls.HCLSpinBox->value());
+
+  m_AIFMaskNode = m_Controls.AIFMaskNodeSelector->GetSelectedNode();
+  m_AIFMaskImage =
+    m_AIFMaskNode.IsNotNull() ? dynamic_cast<vrex::Image*>(m_AIFMaskNode->GetData()) : nullptr;
+  if (m_AIFMaskImage.IsNotNull() && m_AIFMaskImage->GetTimeGeometry()->CountTimeSteps() > 1)
+  {
+    Log(vrex::LogLevel::Info, "GetAIF",
+        "Selected AIF mask has multiple timesteps. Only use first timestep to mask model fit. AIF Mask name: " +
+          m_AIFMaskNode->GetName());
+    auto selector = vrex::ImageTimeSelector::New();
+    selector->SetInput(m_AIFMaskImage);
+    selector->SetTimeNr(0);
+    selector->Update();
+    m_AIFMaskImage = selector->GetOutput();
+  }
+  if (m_AIFMaskImage.IsNotNull())
+    aifGenerator->SetMask(m_AIFMaskImage);
+
+  if (m_Controls.checkDedicatedAIFImage->isChecked())
+  {
+    m_AIFImageNode = m_Controls.AIFImageNodeSelector->GetSelectedNode();
+    m_AIFImage = m_AIFImageNode.IsNotNull() ? dynamic_cast<vrex::Image*>(m_AIFImageNode->GetData()) : nullptr;
+  }
+  else
+  {
+    m_AIFImageNode = m_TimeSeriesNode;
+    m_AIFImage = m_TimeSeriesImage;
+  }
+  PrepareAIFConcentrationImage();
+  aifGenerator->SetDynamicImage(m_AIFInputImage);
+  aif = aifGenerator->GetAterialInputFunction();
+  aifTimeGrid = aifGenerator->GetAterialInputFunctionTimeGrid();
+}
+
+void MRPerfusionView::PrepareConcentrationImage()
+{
+  m_FitInputConverted = false;
+  vrex::Image::Pointer image = m_TimeSeriesImage;
+  vrex::DataNode::Pointer node = m_TimeSeriesNode;
+  if (!m_Controls.radioButtonNoConversion->isChecked())
+  {
+    image = ConvertConcentrationImage(false);
+    node = GenerateConcentrationNode(image, "Concentration");
+    m_FitInputConverted = true;
+  }
+  m_FitInputImage = image;
+  m_FitInputNode = node;
+}
+
+void MRPerfusionView::PrepareAIFConcentrationImage()
+{
+  m_AIFInputConverted = false;
+  vrex::Image::Pointer image = m_TimeSeriesImage;
+  vrex::DataNode::Pointer node = m_TimeSeriesNode;
+  if (m_Controls.checkDedicatedAIFImage->isChecked())
+  {
+    image = m_AIFImage;
+    node = m_AIFImageNode;
+  }
+  if (!m_Controls.radioButtonNoConversion->isChecked())
+  {
+    if (m_Controls.checkDedicatedAIFImage->isChecked())
+    {
+      image = ConvertConcentrationImage(true);
+      node = GenerateConcentrationNode(image, "AIF Concentration");
+      m_AIFInputConverted = true;
+    }
+    else
+    {
+      if (m_FitInputImage.IsNull())
+        vrexThrow() << "Cannot get AIF concentration image. Invalid view state. Input image is not defined yet, but "
+                       "should be.";
+      image = m_FitInputImage;
+      node = m_FitInputNode;
+    }
+  }
+  m_AIFInputImage = image;
+  m_AIFInputNode = node;
+}
+
+vrex::Image::Pointer MRPerfusionView::ConvertConcentrationImage(bool AIFMode)
+{
+  const vrex::Image* image =
+    AIFMode && m_Controls.checkDedicatedAIFImage->isChecked() ? m_AIFImage.GetPointer() : m_TimeSeriesImage.GetPointer();
+  vrex::ConcentrationConversionSettings settings;
+  settings.absoluteSignalEnhancement = m_Controls.radioButton_absoluteEnhancement->isChecked();
+  settings.relativeSignalEnhancement = m_Controls.radioButton_relativeEnchancement->isChecked();
+  settings.variableFlipAngle = m_Controls.radioButtonUsingT1viaVFA->isChecked();
+  settings.factor = m_Controls.factorSpinBox->value();
+  settings.repetitionTime = m_Controls.TRSpinBox->value();
+  settings.relaxivity = m_Controls.RelaxivitySpinBox->value();
+  settings.flipAngleDegrees = m_Controls.FlipangleSpinBox->value();
+  settings.flipAnglePDWDegrees = m_Controls.FlipanglePDWSpinBox->value();
+  const auto pdwNode = m_Controls.PDWImageNodeSelector->GetSelectedNode();
+  settings.pdwImage = pdwNode.IsNotNull() ? dynamic_cast<const vrex::Image*>(pdwNode->GetData()) : nullptr;
+  settings.baselineStartTimeStep = m_Controls.spinBox_baselineStartTimeStep->value();
+  settings.baselineEndTimeStep = m_Controls.spinBox_baselineEndTimeStep->value();
+  return vrex::ConvertToConcentration(image, settings);
+}
+
+vrex::DataNode::Pointer MRPerfusionView::GenerateConcentrationNode(vrex::Image* image, const std::string& nodeName) const
+{
+  if (image == nullptr)
+    vrexThrow() << "Cannot generate concentration node. Passed image is null. parameter name: " << nodeName;
+  auto node = vrex::DataNode::New();
+  node->SetData(image);
+  node->SetName(nodeName);
+  node->SetVisibility(true, nullptr, "visible");
+  return node;
+}
+
+void MRPerfusionView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo, vrex::ParameterFitImageGeneratorBase* generator)
+{
+  vrex::modelFit::ModelFitResultNodeVectorType additionalNodes;
+  if (m_FitInputConverted)
+    additionalNodes.push_back(m_FitInputNode);
+  if (m_AIFInputConverted)
+    additionalNodes.push_back(m_AIFInputNode);
+  fitview::StartFitJob(this, m_Controls.infoBox, generator, fitInfo, m_TimeSeriesNode, additionalNodes);
+}
+
+void MRPerfusionView::OnJobFinished()
+{
+  m_Controls.infoBox->append("Fitting finished.");
+  m_IsFitting = false;
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::OnJobError(QString err)
+{
+  fitview::ReportError(m_Controls.infoBox, Log, "OnJobError", err);
+}
+
+void MRPerfusionView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVectorType results,
+                                               const ParameterFitBackgroundJob* pJob)
+{
+  fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
+}
+
+void MRPerfusionView::OnJobProgress(double progress)
+{
+  fitview::AppendProgress(m_Controls.infoBox, progress);
+}
+
+void MRPerfusionView::OnJobStatusChanged(QString info)
+{
+  m_Controls.infoBox->append(info);
+}

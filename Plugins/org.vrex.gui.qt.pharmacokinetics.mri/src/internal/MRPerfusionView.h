@@ -1,0 +1,122 @@
+#ifndef MRPERFUSIONVIEW_H
+#define MRPERFUSIONVIEW_H
+
+#include "ui_MRPerfusionViewControls.h"
+
+#include <ParameterFitBackgroundJob.h>
+#include <QvrexAbstractView.h>
+
+#include <vrexDataNode.h>
+#include <vrexImage.h>
+#include <vrexModelFactoryBase.h>
+#include <vrexModelFitFunctorBase.h>
+#include <vrexModelFitInfo.h>
+#include <vrexModelParameterizerBase.h>
+#include <vrexNodePredicateBase.h>
+#include <vrexParameterFitImageGeneratorBase.h>
+#include <vrexSimpleBarrierConstraintChecker.h>
+
+#include <itkArray.h>
+
+#include <QList>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// Workbench view that fits pharmacokinetic models to a DCE MR series: the
+// descriptive Brix model on the signal, or the standard Tofts, extended
+// Tofts and two-compartment exchange models on the concentration, with an
+// arterial input function from an AIF mask (in the series or a dedicated
+// image) or from a CSV file. Voxel by voxel (optionally inside a
+// segmentation's first label) or on the mean curve of the mask; the fit
+// runs as a ParameterFitBackgroundJob on the global thread pool, and its
+// result maps and concentration nodes go below the series selected when it
+// started. GUI thread only.
+class MRPerfusionView : public QvrexAbstractView
+{
+  Q_OBJECT
+
+public:
+  static const std::string VIEW_ID;
+
+  MRPerfusionView();
+  ~MRPerfusionView() override;
+
+  void CreateQtPartControl(QWidget* parent) override;
+  void SetFocus() override;
+
+protected slots:
+  void OnModellingButtonClicked();
+  void OnJobFinished();
+  void OnJobError(QString err);
+  void OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVectorType results,
+                                const ParameterFitBackgroundJob* pJob);
+  void OnJobProgress(double progress);
+  void OnJobStatusChanged(QString info);
+  void OnModellSet(int);
+  void LoadAIFfromFile();
+  void UpdateGUIControls();
+
+protected:
+  void InitModelComboBox() const;
+  void OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
+  void OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
+  bool CheckModelSettings() const;
+  bool CheckBaselineSelectionSettings() const;
+  std::string GetDefaultFitName() const;
+  std::string GetFitName() const;
+
+  void GenerateDescriptiveBrixModel_PixelBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                               vrex::ParameterFitImageGeneratorBase::Pointer& generator);
+  void GenerateDescriptiveBrixModel_ROIBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                             vrex::ParameterFitImageGeneratorBase::Pointer& generator);
+  template <class P>
+  void GenerateAIFModel_PixelBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                   vrex::ParameterFitImageGeneratorBase::Pointer& generator);
+  template <class P>
+  void GenerateAIFModel_ROIBased(vrex::modelFit::ModelFitInfo::Pointer& fitInfo,
+                                 vrex::ParameterFitImageGeneratorBase::Pointer& generator);
+  /** The parameterizer of an AIF model: the fit input prepared, the AIF (returned in aif) and its grid
+   * set, the start values configured. */
+  template <class P>
+  typename P::Pointer MakeAIFParameterizer(itk::Array<double>& aif);
+
+  void ConfigureInitialParametersOfParameterizer(vrex::ModelParameterizerBase* parameterizer) const;
+  vrex::ModelFitFunctorBase::Pointer CreateDefaultFitFunctor(const vrex::ModelParameterizerBase* parameterizer) const;
+  void DoFit(const vrex::modelFit::ModelFitInfo* fitInfo, vrex::ParameterFitImageGeneratorBase* generator);
+
+  void GetAIF(itk::Array<double>& aif, itk::Array<double>& aifTimeGrid);
+  void PrepareConcentrationImage();
+  void PrepareAIFConcentrationImage();
+  vrex::Image::Pointer ConvertConcentrationImage(bool AIFMode);
+  vrex::DataNode::Pointer GenerateConcentrationNode(vrex::Image* image, const std::string& nodeName) const;
+
+private:
+  Ui::MRPerfusionViewControls m_Controls;
+  vrex::DataNode::Pointer m_TimeSeriesNode;
+  vrex::DataNode::Pointer m_MaskNode;
+  vrex::DataNode::Pointer m_AIFMaskNode;
+  vrex::DataNode::Pointer m_AIFImageNode;
+  vrex::Image::Pointer m_TimeSeriesImage;
+  vrex::Image::Pointer m_MaskImage;
+  vrex::Image::Pointer m_AIFMaskImage;
+  vrex::Image::Pointer m_AIFImage;
+  vrex::ModelFactoryBase::Pointer m_SelectedFactory;
+  vrex::SimpleBarrierConstraintChecker::Pointer m_Constraints;
+  bool m_IsFitting = false;
+  std::vector<vrex::ModelFactoryBase::Pointer> m_Factories;
+  std::vector<double> m_FileAIFTimes;
+  std::vector<double> m_FileAIFValues;
+  vrex::NodePredicateBase::Pointer m_MaskPredicate;
+  vrex::NodePredicateBase::Pointer m_PDWImagePredicate;
+  vrex::NodePredicateBase::Pointer m_TimeSeriesPredicate;
+  vrex::DataNode::Pointer m_FitInputNode;
+  vrex::Image::Pointer m_FitInputImage;
+  vrex::DataNode::Pointer m_AIFInputNode;
+  vrex::Image::Pointer m_AIFInputImage;
+  bool m_FitInputConverted = false;
+  bool m_AIFInputConverted = false;
+};
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef VREXAIFFILEREADER_H
+#define VREXAIFFILEREADER_H
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vrex::perfusion
+{
+  /** The samples of an arterial input function file, in file order. */
+  struct AIFSamples
+  {
+    std::vector<double> times;
+    std::vector<double> values;
+  };
+
+  /** A line of an AIF file that cannot be read; what() is "line <n>: <text>". */
+  class AIFFileError : public std::runtime_error
+  {
+  public:
+    AIFFileError(unsigned int line, const std::string& text);
+    unsigned int Line() const { return m_Line; }
+    const std::string& Text() const { return m_Text; }
+
+  private:
+    unsigned int m_Line;
+    std::string m_Text;
+  };
+
+  /**
+   * Reads an AIF file: one sample a line (lines end at a line feed; one after
+   * the last line adds no sample), fields split at commas by Boost's escaped
+   * list separator (escape "\", separator ",", quote "\""), field 1 the time,
+   * field 2 the value, further fields ignored. A field is one number in the
+   * "C" locale, leading blanks allowed, nothing after it. The whole file is
+   * read before anything is answered: a line that fails (an escape error of
+   * the separator, "Cannot convert string to double. String: <field>", fewer
+   * than two fields) throws AIFFileError naming the line (counted from 1). A
+   * file that cannot be opened throws std::runtime_error "Could not open AIF
+   * File!".
+   */
+  AIFSamples ReadAIFFile(const std::string& path);
+} // namespace vrex::perfusion
+
+#endif
