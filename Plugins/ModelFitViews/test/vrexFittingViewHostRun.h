@@ -134,14 +134,21 @@ for w in dump['widgets']:
     return series;
   }
 
-  /** The idle view on the fused series: its name on the selector, no model, Start disabled, a dock with content. */
-  inline void ExpectIdleViewOnFusedSeries(const FittingViewHostFacts& facts)
+  /** The idle view on the series of that node name: the name on the selector, no model, Start disabled, a dock
+   *  with content. */
+  inline void ExpectIdleViewOnSeries(const FittingViewHostFacts& facts, const QString& seriesName)
   {
-    EXPECT_EQ(facts.selector, "fused") << "the selector took the loaded series on its own";
+    EXPECT_EQ(facts.selector, seriesName) << "the selector took the loaded series on its own";
     EXPECT_EQ(facts.combo, "0 No model selected");
     EXPECT_EQ(facts.start, "False Start Modelling");
     EXPECT_TRUE(facts.dockInPicture);
     EXPECT_TRUE(facts.dockShowsSomething) << "the dock's crop is not uniform";
+  }
+
+  /** The idle view on the fused series (FuseHeadSeries). */
+  inline void ExpectIdleViewOnFusedSeries(const FittingViewHostFacts& facts)
+  {
+    ExpectIdleViewOnSeries(facts, "fused");
   }
 } // namespace vrex::testing
 

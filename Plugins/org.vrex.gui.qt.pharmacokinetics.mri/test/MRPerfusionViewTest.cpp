@@ -14,6 +14,7 @@
 #include <ctkPluginFramework.h>
 
 #include <QvrexInitialValuesManagerWidget.h>
+#include <QvrexSimpleBarrierManagerWidget.h>
 
 #include <vrexDescriptivePharmacokineticBrixModelFactory.h>
 #include <vrexExtendedToftsModelFactory.h>
@@ -1007,6 +1008,47 @@ TEST_F(MRPerfusionViewTest, ClosingTheViewDuringAFitEndsCleanly)
   EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
   harness.ProcessEvents();
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+// A barrier added in the constraint editor (Ktrans >= 0.5, above the truth
+// 0.3) reaches the fit only while the constraints box is checked.
+TEST_F(MRPerfusionViewTest, ConstraintsApplyOnlyWhileTheirBoxIsChecked)
+{
+  const double ktrans = 0.3, veTrue = 0.4;
+  auto series = AddSeries("DCE", [&](const Index&, double t) { return Tofts(ktrans, veTrue, 0.0, t); });
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  Choose("radioROIbased");
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  RelativeEnhancement();
+  Page(1);
+  Choose("checkBox_Constraints");
+  Click("btnAdd");
+  auto* constraints =
+    Get<QvrexSimpleBarrierManagerWidget>("constraintManager")->findChild<QTableView*>("constraintsView")->model();
+  ASSERT_GE(constraints->rowCount(), 1);
+  const int added = constraints->rowCount() - 1;
+  ASSERT_TRUE(constraints->setData(constraints->index(added, 2), 0.5));
+
+  const Index inside = { { 4, 4, 1 } };
+  for (const bool checked : { true, false })
+  {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    Get<QCheckBox>("checkBox_Constraints")->setChecked(checked);
+    harness.ProcessEvents();
+    RunFit();
+    const auto fit = OnlyFit(series);
+    ASSERT_TRUE(fit);
+    const auto map = Map(fit, "Ktrans");
+    ASSERT_TRUE(map);
+    if (checked)
+      EXPECT_GE(map->GetPixel(inside), 0.5 - 1e-6);
+    else
+      EXPECT_LT(Relative(ktrans, map->GetPixel(inside)), 0.01);
+    storage->Remove(storage->GetDerivations(series));
+  }
 }
 
 // Loaded without the concentration plug-in it requires, the plug-in stays
