@@ -13,9 +13,14 @@ namespace crg
     /** Bytes of physical memory of this machine; 0 when it cannot be told. */
     std::uint64_t getPhysicalMemoryBytes();
 
+    /** Bytes this process may allocate by its resource limits (address
+     * space, data); 0 when unlimited. */
+    std::uint64_t getProcessMemoryLimitBytes();
+
     /** Refuses (crg::core::ExceptionObject naming the file) data of the given
      * size, as a file's header claims it, that this machine cannot hold in
-     * physical memory. Call before allocating from sizes read from a file. */
+     * physical memory or this process may not allocate by its limits. Call
+     * before allocating from sizes read from a file. */
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
     /** How much of an image file the read that follows takes. */

@@ -36,7 +36,9 @@ namespace crg
     namespace streaming
     {
       /** The number text of structured data: 10 significant digits with the
-       * decimal point and trailing zeros shown (printf "%#.10g"). */
+       * decimal point and trailing zeros shown (printf "%#.10g"); 17 digits
+       * for the few finite values whose ten digits lie beyond double's range
+       * (within about 5e-10 of the largest double). */
       std::string numberToText(double value);
 
       /** The element's value as a number. The whole text (surrounding white

@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <sys/resource.h>
 #include <sstream>
 #include <vector>
 
@@ -27,6 +28,21 @@ namespace crg
   {
     namespace
     {
+      // The smaller of the machine's memory and what this process may
+      // allocate (ulimit -v / -d): beyond either an allocation fails. 0 when
+      // neither is known.
+      std::uint64_t memoryLimitBytes(bool* processBinds = nullptr)
+      {
+        const std::uint64_t physical = getPhysicalMemoryBytes();
+        const std::uint64_t process = getProcessMemoryLimitBytes();
+        const bool binds = process != 0 && (physical == 0 || process < physical);
+        if (processBinds != nullptr)
+        {
+          *processBinds = binds;
+        }
+        return binds ? process : physical;
+      }
+
       // MetaIO copies field names into char[255] and the text values of its
       // known fields into char[255] members (Comment, Name, ObjectType, ...).
       constexpr std::size_t metaIOMaximumTextLength = 254;
@@ -333,7 +349,8 @@ namespace crg
         png_read_info(png, info);
         const png_uint_32 height = png_get_image_height(png, info);
         const double bytes = static_cast<double>(png_get_rowbytes(png, info)) * height;
-        if (getPhysicalMemoryBytes() != 0 && bytes > static_cast<double>(getPhysicalMemoryBytes()))
+        const std::uint64_t limit = memoryLimitBytes();
+        if (limit != 0 && bytes > static_cast<double>(limit))
         {
           png_destroy_read_struct(&png, &info, nullptr);
           checkFileDataFitsMemory(bytes, filePath, "The image");
@@ -639,14 +656,31 @@ namespace crg
       return bytes;
     }
 
+    std::uint64_t getProcessMemoryLimitBytes()
+    {
+      std::uint64_t limit = 0;
+      for (const int resource : { RLIMIT_AS, RLIMIT_DATA })
+      {
+        rlimit value{};
+        if (getrlimit(resource, &value) == 0 && value.rlim_cur != RLIM_INFINITY &&
+            (limit == 0 || value.rlim_cur < limit))
+        {
+          limit = static_cast<std::uint64_t>(value.rlim_cur);
+        }
+      }
+      return limit;
+    }
+
+
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what)
     {
-      const std::uint64_t available = getPhysicalMemoryBytes();
+      bool processBinds = false;
+      const std::uint64_t available = memoryLimitBytes(&processBinds);
       if (!std::isfinite(bytes) || bytes < 0.0 || (available != 0 && bytes > static_cast<double>(available)))
       {
         std::ostringstream problem;
         problem << what << " would need " << bytes << " bytes, more than the " << available
-                << " bytes of physical memory.";
+                << (processBinds ? " bytes of memory this program may use." : " bytes of physical memory.");
         refuse(filePath, problem.str(), "file");
       }
     }

@@ -4,6 +4,7 @@
 #include "crgSDStreamingException.h"
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace crg
@@ -42,7 +43,14 @@ namespace crg
 
       std::string numberToText(double value)
       {
-        return ::crg::core::convert::toStr(value, 10);
+        std::string text = ::crg::core::convert::toStr(value, 10);
+        // Within about 5e-10 of the largest double, ten digits round beyond
+        // double's range and would not read back; such values get every digit.
+        if (std::isfinite(value) && !std::isfinite(::crg::core::convert::toDouble(text)))
+        {
+          text = ::crg::core::convert::toStr(value, std::numeric_limits<double>::max_digits10);
+        }
+        return text;
       }
 
       double readNumber(const Element& element, const std::string& context)

@@ -201,6 +201,45 @@ TEST(SDITKStreamingHelper, RoundTripsThroughXMLTextToTenDigits)
   EXPECT_TRUE(std::isnan(back[1])) << "non-finite values written by the writer read back";
 }
 
+// Values at the ends of double's range read back as written; the largest
+// ones, which ten digits would round beyond the range, read back exactly.
+TEST(SDITKStreamingHelper, NumbersAtTheEndsOfTheRangeReadBack)
+{
+  const double max = std::numeric_limits<double>::max();
+  const struct
+  {
+    double value;
+    bool exact;
+  } cases[] = {
+    { max, true },
+    { -max, true },
+    { std::nextafter(max, 0.0), true },
+    { 1.797693134e308, false },
+    { -1.79e308, false },
+    { std::numeric_limits<double>::min(), false },
+    { std::numeric_limits<double>::denorm_min(), false },
+    { -1e-310, false },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(printfText(c.value));
+    Vector2 vector;
+    vector.Fill(c.value);
+    const sd::Element::Pointer element = sd::streamITKFixedArrayToSD(vector);
+    Vector2 back;
+    ASSERT_NO_THROW(back = sd::streamSDToITKFixedArray<Vector2>(element));
+    if (c.exact)
+    {
+      EXPECT_EQ(c.value, back[0]);
+    }
+    else
+    {
+      EXPECT_EQ(printfText(c.value), element->getSubElement(0)->getValue());
+      EXPECT_NEAR(c.value, back[0], 5e-10 * std::abs(c.value));
+    }
+  }
+}
+
 TEST(SDITKStreamingHelper, VolumeSizeStreaming)
 {
   VolumeSize<2> size;

@@ -16,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,7 +73,7 @@ namespace
     { "signatureAndJunk.png", pngSignature + std::string(40, 'x'), "IHDR chunk" },
     { "hugeDims.mha", metaImage("NDims = 3\nDimSize = 100000 100000 100000\nElementType = MET_UCHAR\n"
                                 "ElementDataFile = LOCAL\n"),
-      "bytes of physical memory" },
+      "bytes, more than the" },
     { "hugeCompressedSize.mha",
       metaImage(header3D + "CompressedData = True\nCompressedDataSize = 9223372036854775808\n"
                            "ElementDataFile = LOCAL\n",
@@ -148,7 +154,7 @@ namespace
     static std::vector<HostileImage> allImages()
     {
       std::vector<HostileImage> all = hostileImages;
-      all.push_back({ "hugeDims.nii", "", "bytes of physical memory" });
+      all.push_back({ "hugeDims.nii", "", "bytes, more than the" });
       return all;
     }
   };
@@ -299,4 +305,80 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
       EXPECT_NO_THROW(reader->read("good.crgr"));
     }
   }
+}
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  constexpr bool sanitized = true;
+#else
+  constexpr bool sanitized = false;
+#endif
+#else
+  constexpr bool sanitized = false;
+#endif
+
+  const char* const addressSpaceLimitVariable = "CRG_TEST_ADDRESS_SPACE_LIMIT";
+  // 2 GiB of address space for the child; its inverse field needs more.
+  constexpr std::uint64_t childAddressSpace = std::uint64_t(1) << 31;
+  // 17000 x 17000 grid points of 2D double vectors: 4.6 GB.
+  constexpr unsigned int limitedGridExtent = 17000;
+} // namespace
+
+// Run as a child by AProcessLimitRefusesWhatTheMachineCouldHold, with its
+// address space limited (ulimit -v) to what the variable says.
+TEST(HostileFilesProcess, Role)
+{
+  const char* limit = std::getenv(addressSpaceLimitVariable);
+  if (limit == nullptr)
+  {
+    GTEST_SKIP() << "only run as a child";
+  }
+  rlimit value{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &value), 0);
+  value.rlim_cur = static_cast<rlim_t>(std::stoull(limit));
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &value), 0);
+  ASSERT_EQ(crg::core::getProcessMemoryLimitBytes(), childAddressSpace);
+
+  crg::io::testing::writeFixtureFields(".");
+  writeTextFile("limitedInverse.crgr",
+                registrationWithFields("field2D_D_field.nrrd", invertingOver(limitedGridExtent)));
+  writeTextFile("good.crgr", registrationWithFields("field2D_D_field.nrrd", inverseField));
+  for (const bool lazy : { true, false })
+  {
+    SCOPED_TRACE(lazy ? "lazy" : "eager");
+    RegistrationFileReader::Pointer reader = RegistrationFileReader::New();
+    reader->setPreferLazyLoading(lazy);
+    // Refused by name before the allocation would fail.
+    expectRefusal(thrownDescription<itk::ExceptionObject>([&]() { reader->read("limitedInverse.crgr"); }), "limitedInverse.crgr",
+                  "bytes, more than the 2147483648 bytes of memory this program may use.");
+    EXPECT_NO_THROW(reader->read("good.crgr"));
+  }
+}
+
+TEST(HostileFilesProcesses, AProcessLimitRefusesWhatTheMachineCouldHold)
+{
+  if (sanitized)
+  {
+    GTEST_SKIP() << "a sanitizer's shadow memory needs an unlimited address space";
+  }
+  const double needed = double(limitedGridExtent) * limitedGridExtent * 2 * sizeof(double);
+  if (static_cast<double>(crg::core::getPhysicalMemoryBytes()) < needed)
+  {
+    GTEST_SKIP() << "this machine's memory refuses the field already";
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string log = "limited-child.log";
+  setenv(addressSpaceLimitVariable, std::to_string(childAddressSpace).c_str(), 1);
+  const int status = std::system(("'" + self + "' --gtest_filter=HostileFilesProcess.Role > " + log + " 2>&1").c_str());
+  unsetenv(addressSpaceLimitVariable);
+  std::ifstream file(log);
+  std::stringstream output;
+  output << file.rdbuf();
+  ASSERT_TRUE(WIFEXITED(status)) << output.str();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
+  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
 }

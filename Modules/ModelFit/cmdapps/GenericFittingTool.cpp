@@ -3,6 +3,7 @@
 // writes the parameter images.
 
 #include "vrexCommandLineProgram.h"
+#include "vrexModelFitProgramArguments.h"
 
 #include <vrexCommandLineParser.h>
 #include <vrexException.h>
@@ -24,8 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <locale>
-#include <sstream>
 
 namespace
 {
@@ -33,114 +32,21 @@ namespace
   // gives no default start values of its own).
   using LinearModelParameterizer = vrex::LinearModelParameterizer;
 
-  /** The formula models take 1 to 10 parameters (a ... j). */
-  constexpr unsigned int MaximumFormulaParameters = 10;
-
-  std::string inFilename;
-  std::string outFileName;
-  std::string maskFileName;
-  std::string functionName;
-  std::string formular;
-  bool verbose = false;
-  bool roibased = false;
+  vrex::cmdapps::GenericFitSettings settings;
+  const std::string& inFilename = settings.input;
+  const std::string& outFileName = settings.output;
+  const std::string& maskFileName = settings.mask;
+  const std::string& formular = settings.formula;
+  const bool& roibased = settings.roiBased;
   vrex::Image::Pointer image;
   vrex::Image::Pointer mask;
 
   /** Number of parameters of the formula model; 0 selects the linear model. */
   unsigned int formulaParameters = 0;
 
-  void setupParser(vrexCommandLineParser& parser)
-  {
-    vrex::cmdapps::SetUpProgramHeader(parser, "Dynamic Data Analysis Tools", "Generic Fitting",
-                                      "MiniApp that allows to make a pixel based fitting on the intensity signal over "
-                                      "time for a given model function.");
-
-    parser.beginGroup("Model parameters");
-    parser.addArgument("function", "f", vrexCommandLineParser::String, "Model function",
-                       "Function that should be used to fit the intensity signals. Options are: \"Linear\" or "
-                       "\"<Parameter Number>\" (for generic formulas).",
-                       px::Any(std::string("Linear")));
-    parser.addArgument("formular", "y", vrexCommandLineParser::String, "Generic model function formular",
-                       "Formular of a generic model (if selected) that will be parsed and fitted.");
-    parser.endGroup();
-
-    parser.beginGroup("Required I/O parameters");
-    parser.addArgument("input", "i", vrexCommandLineParser::File, "Input file", "input 3D+t image file", px::Any(),
-                       false, false, false, vrexCommandLineParser::Input);
-    parser.addArgument("output", "o", vrexCommandLineParser::File, "Output file template",
-                       "where to save the output parameter images. The specified path will be used as template to "
-                       "determine the format (via extension) and the name \"root\". For each parameter a suffix will "
-                       "be added to the name.",
-                       px::Any(), false, false, false, vrexCommandLineParser::Output);
-    parser.endGroup();
-
-    parser.beginGroup("Optional parameters");
-    parser.addArgument("mask", "m", vrexCommandLineParser::File, "Mask file",
-                       "Mask that defines the spatial image region that should be fitted. Must have the same geometry "
-                       "as the input image!",
-                       px::Any(), true, false, false, vrexCommandLineParser::Input);
-    parser.addArgument("verbose", "v", vrexCommandLineParser::Bool, "Verbose Output",
-                       "Whether to produce verbose output");
-    parser.addArgument("roibased", "r", vrexCommandLineParser::Bool, "Roi based fitting",
-                       "Will compute a mean intesity signal over the ROI before fitting it. If this mode is used a "
-                       "mask must be specified.");
-    parser.addArgument("help", "h", vrexCommandLineParser::Bool, "Help:", "Show this help text");
-    parser.endGroup();
-  }
-
   bool configureApplicationSettings(std::map<std::string, px::Any> parsedArgs)
   {
-    if (parsedArgs.empty())
-    {
-      return false;
-    }
-    functionName = "Linear";
-    if (parsedArgs.count("function"))
-    {
-      functionName = vrex::cmdapps::GetString(parsedArgs, "function");
-    }
-    if (parsedArgs.count("formular"))
-    {
-      formular = vrex::cmdapps::GetString(parsedArgs, "formular");
-    }
-    inFilename = vrex::cmdapps::GetString(parsedArgs, "input");
-    outFileName = vrex::cmdapps::GetString(parsedArgs, "output");
-    verbose = parsedArgs.count("verbose") ? vrex::cmdapps::GetBool(parsedArgs, "verbose") : false;
-    roibased = parsedArgs.count("roibased") ? vrex::cmdapps::GetBool(parsedArgs, "roibased") : false;
-    if (parsedArgs.count("mask"))
-    {
-      maskFileName = vrex::cmdapps::GetString(parsedArgs, "mask");
-    }
-    return true;
-  }
-
-  /** Reads the model choice: "Linear" (exactly) or a whole number of formula
-   *  parameters from 1 to 10, which needs a formula. Empty when the choice is
-   *  valid, else the message. */
-  std::string SelectModel()
-  {
-    if (functionName == "Linear")
-    {
-      formulaParameters = 0;
-      return {};
-    }
-    std::istringstream stream(functionName);
-    stream.imbue(std::locale::classic());
-    unsigned int count = 0;
-    const bool whole = !functionName.empty() && std::isdigit(static_cast<unsigned char>(functionName.front())) &&
-                       (stream >> count) && stream.peek() == std::char_traits<char>::eof();
-    if (!whole || count < 1 || count > MaximumFormulaParameters)
-    {
-      return "Cannot fit. The function \"" + functionName +
-             "\" is neither \"Linear\" nor a number of formula parameters from 1 to 10.";
-    }
-    if (formular.empty())
-    {
-      return "Cannot fit. A formula model with " + functionName +
-             " parameters needs its formula (option \"--formular\").";
-    }
-    formulaParameters = count;
-    return {};
+    return vrex::cmdapps::ReadGenericFitSettings(parsedArgs, settings);
   }
 
   /** The path of the result files must be writable by an image writer; without
@@ -271,7 +177,7 @@ namespace
 int main(int argc, char** argv)
 {
   vrexCommandLineParser parser;
-  setupParser(parser);
+  vrex::cmdapps::SetUpGenericFitParser(parser);
   const vrex::PreferenceListReaderOptionsFunctor readerOptions = vrex::cmdapps::CreateReaderOptions();
 
   const std::map<std::string, px::Any> parsedArgs = parser.parseArguments(argc, argv, nullptr);
@@ -287,7 +193,7 @@ int main(int argc, char** argv)
   }
 
   // A wrong model choice is refused before a possibly long load.
-  const std::string modelError = SelectModel();
+  const std::string modelError = vrex::cmdapps::SelectGenericFitModel(settings, formulaParameters);
   if (!modelError.empty())
   {
     std::cerr << modelError << std::endl;

@@ -3,6 +3,7 @@
 // the voxels of a mask.
 
 #include "vrexCommandLineProgram.h"
+#include "vrexModelFitProgramArguments.h"
 
 #include <vrexCommandLineParser.h>
 #include <vrexException.h>
@@ -49,10 +50,11 @@ namespace
     return false;
   }
 
-  std::vector<std::string> inFilenames;
-  std::string outFileName;
-  std::string maskFileName;
-  std::vector<std::string> captions;
+  vrex::cmdapps::PixelDumpSettings settings;
+  const std::vector<std::string>& inFilenames = settings.inputs;
+  const std::string& outFileName = settings.output;
+  const std::string& maskFileName = settings.mask;
+  const std::vector<std::string>& captions = settings.captions;
   std::vector<vrex::Image::Pointer> images;
   vrex::Image::Pointer mask;
 
@@ -63,50 +65,9 @@ namespace
   ImageMapType internalImages;
   DumpedPixelsType dumpedPixels(IndexLess);
 
-  void setupParser(vrexCommandLineParser& parser)
-  {
-    vrex::cmdapps::SetUpProgramHeader(
-      parser, "Generic Analysis Tools", "Pixel Dumper",
-      "MiniApp that allows to dump the pixel values of all passed files into a csv. The region of dumping can defined "
-      "by a mask. All images (and mask) must have the same geometrie.");
-
-    parser.beginGroup("Required I/O parameters");
-    parser.addArgument("inputs", "i", vrexCommandLineParser::StringList, "Input files",
-                       "list of the images that should be dumped.", px::Any(), false);
-    parser.addArgument("output", "o", vrexCommandLineParser::File, "Output file", "where to save the csv.", px::Any(),
-                       false, false, false, vrexCommandLineParser::Output);
-    parser.endGroup();
-
-    parser.beginGroup("Optional parameters");
-    parser.addArgument("mask", "m", vrexCommandLineParser::File, "Mask file",
-                       "Mask that defines the spatial image region that should be dumped. Must have the same geometry "
-                       "as the input images!",
-                       px::Any(), true, false, false, vrexCommandLineParser::Input);
-    parser.addArgument("captions", "c", vrexCommandLineParser::StringList, "Captions of image columns",
-                       "If provided the pixel columns of the csv will be named according to the passed values instead "
-                       "of using the image pathes. Number of images and names must be equal.");
-    parser.addArgument("help", "h", vrexCommandLineParser::Bool, "Help:", "Show this help text");
-    parser.endGroup();
-  }
-
   bool configureApplicationSettings(std::map<std::string, px::Any> parsedArgs)
   {
-    if (parsedArgs.empty())
-    {
-      return false;
-    }
-    inFilenames = vrex::cmdapps::GetStringList(parsedArgs, "inputs");
-    outFileName = vrex::cmdapps::GetString(parsedArgs, "output");
-    if (parsedArgs.count("mask"))
-    {
-      maskFileName = vrex::cmdapps::GetString(parsedArgs, "mask");
-    }
-    captions = inFilenames;
-    if (parsedArgs.count("captions"))
-    {
-      captions = vrex::cmdapps::GetStringList(parsedArgs, "captions");
-    }
-    return true;
+    return vrex::cmdapps::ReadPixelDumpSettings(parsedArgs, settings);
   }
 
   /** Takes the reference geometry from the ITK view of the reference image. */
@@ -390,7 +351,7 @@ namespace
 int main(int argc, char** argv)
 {
   vrexCommandLineParser parser;
-  setupParser(parser);
+  vrex::cmdapps::SetUpPixelDumpParser(parser);
   const std::map<std::string, px::Any> parsedArgs = parser.parseArguments(argc, argv, nullptr);
   const vrex::PreferenceListReaderOptionsFunctor readerOptions = vrex::cmdapps::CreateReaderOptions();
 
@@ -405,9 +366,10 @@ int main(int argc, char** argv)
     return EXIT_SUCCESS;
   }
 
-  if (!captions.empty() && captions.size() != inFilenames.size())
+  const std::string captionError = vrex::cmdapps::CheckPixelDumpCaptions(settings);
+  if (!captionError.empty())
   {
-    std::cerr << "Cannot dump images. Number of given captions does not equal number of given images.";
+    std::cerr << captionError;
     return EXIT_FAILURE;
   }
 

@@ -433,6 +433,9 @@ struct SavedNode
   std::vector<std::string> sources;
   std::string dataFile;
   std::string dataClass;
+  // The data's identity: other data refer to it by its UID (a fit's result
+  // maps name their input image), so a loaded scene keeps it.
+  std::string dataUID;
   std::vector<SavedProperty> nodeProperties;
   std::vector<SavedProperty> dataProperties;
 };
@@ -500,6 +503,8 @@ void WriteIndex(std::ostream& out, const std::vector<SavedNode>& nodes)
       out << "    <Data";
       WriteText(out, "file", node.dataFile);
       WriteText(out, "class", node.dataClass);
+      if (!node.dataUID.empty())
+        WriteText(out, "uid", node.dataUID);
       out << "/>\n";
     }
     out << "    <NodeProperties>\n";
@@ -628,6 +633,8 @@ private:
         return Fail("a Data element with an empty file name");
       const char* dataClass = Attribute(attributes, "class");
       nodes.back().dataClass = dataClass ? dataClass : "";
+      const char* dataUID = Attribute(attributes, "uid");
+      nodes.back().dataUID = dataUID ? dataUID : "";
     }
     else if (parent == "Node" && (element == "NodeProperties" || element == "DataProperties"))
     {
@@ -800,6 +807,7 @@ bool SceneIO::SaveScene(const DataStorage::SetOfObjects* nodes, const DataStorag
       }
       entry.dataFile = file;
       entry.dataClass = data->GetNameOfClass();
+      entry.dataUID = data->GetUID();
       SaveProperties(data->GetPropertyList(), entry.dataProperties, "the data of the node \"" + entry.name + "\"",
                      report);
     }
@@ -903,6 +911,15 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
       visit(i);
   }
 
+  // The data get their saved UIDs back, unless data of the storage (a scene
+  // loaded twice) or an earlier node of this scene have them already: UIDs
+  // stay unique, and the later copy keeps its new one.
+  std::set<std::string> takenUIDs;
+  const DataStorage::SetOfObjects::ConstPointer present = storage->GetAll();
+  for (const auto& node : *present)
+    if (node && node->GetData())
+      takenUIDs.insert(node->GetData()->GetUID());
+
   // Everything is built before the storage sees a node, so that a failure
   // adds nothing.
   auto report = [this](const std::string& text) { Report(text); };
@@ -921,6 +938,8 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
           Report("The data file \"" + entry.dataFile + "\" holds " + std::to_string(data.size()) +
                  " data objects; the node \"" + entry.name + "\" gets the first.");
         node->SetData(data.front());
+        if (!entry.dataUID.empty() && takenUIDs.insert(entry.dataUID).second)
+          data.front()->SetUID(entry.dataUID);
         for (const SavedProperty& property : entry.dataProperties)
           if (BaseProperty::Pointer restored = RestoreProperty(property, report))
             data.front()->GetPropertyList()->SetProperty(property.key, restored);

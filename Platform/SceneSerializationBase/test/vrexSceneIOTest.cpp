@@ -392,6 +392,56 @@ protected:
   UnwritableData(const UnwritableData& other) = default;
 };
 
+// Data keep their UIDs through a scene, so that references to them hold (a
+// fit's result maps name their input image by its UID); a second load of
+// the same scene into a storage that holds them gets new UIDs.
+TEST_F(vrexSceneIO, DataKeepTheirIdentityAndASecondCopyGetsItsOwn)
+{
+  auto storage = vrex::StandaloneDataStorage::New();
+  auto image = vrex::ImportItkImage(SmallHead().GetPointer());
+  auto points = vrex::PointSet::New();
+  auto input = NewNode("Input", image);
+  auto result = NewNode("Result", points);
+  storage->Add(input);
+  storage->Add(result, input);
+  points->GetPropertyList()->SetStringProperty("modelfit.fit.input.imageUID", image->GetUID());
+  const std::string imageUID = image->GetUID();
+  const std::string pointsUID = points->GetUID();
+  const std::string directory = (fs::current_path() / "identity").string();
+  ASSERT_TRUE(vrex::SceneIO::New()->SaveScene(nullptr, storage, directory));
+
+  const auto uidOf = [](const vrex::DataStorage* in, const std::string& name) {
+    std::vector<std::string> uids;
+    const vrex::DataStorage::SetOfObjects::ConstPointer all = in->GetAll();
+    for (const auto& node : *all)
+      if (node->GetName() == name)
+        uids.push_back(node->GetData()->GetUID());
+    return uids;
+  };
+  auto loaded = vrex::StandaloneDataStorage::New();
+  vrex::SceneIO::New()->LoadScene(directory, loaded);
+  EXPECT_EQ(std::vector<std::string>{ imageUID }, uidOf(loaded, "Input"));
+  EXPECT_EQ(std::vector<std::string>{ pointsUID }, uidOf(loaded, "Result"));
+  std::string reference;
+  ASSERT_TRUE(loaded->GetNamedNode("Result")->GetData()->GetPropertyList()->GetStringProperty(
+    "modelfit.fit.input.imageUID", reference));
+  EXPECT_EQ(imageUID, reference);
+
+  // Loaded again into the same storage, and into the one that still holds
+  // the originals: the copies get UIDs of their own, the first keep theirs.
+  for (vrex::DataStorage* again : { static_cast<vrex::DataStorage*>(loaded), static_cast<vrex::DataStorage*>(storage) })
+  {
+    vrex::SceneIO::New()->LoadScene(directory, again);
+    for (const char* name : { "Input", "Result" })
+    {
+      const std::vector<std::string> uids = uidOf(again, name);
+      ASSERT_EQ(2u, uids.size()) << name;
+      EXPECT_EQ(name == std::string("Input") ? imageUID : pointsUID, uids[0]) << name;
+      EXPECT_NE(uids[0], uids[1]) << name;
+    }
+  }
+}
+
 TEST_F(vrexSceneIO, DataWithoutSerialiserIsReportedAndLeftOut)
 {
   auto storage = vrex::StandaloneDataStorage::New();

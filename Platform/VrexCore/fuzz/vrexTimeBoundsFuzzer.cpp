@@ -11,6 +11,7 @@
 
 #include <itkImage.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto spacing = itkImage->GetSpacing();
   origin[3] = take(data, size);
   spacing[3] = take(data, size);
+  // ITK ends the process on an image whose index-to-point matrix is not
+  // finite; no image of the readers can hold such a time axis.
+  if (!std::isfinite(origin[3]) || !std::isfinite(spacing[3]))
+    return 0;
   vrex::Image::Pointer image;
   try
   {

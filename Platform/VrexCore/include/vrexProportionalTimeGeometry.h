@@ -27,6 +27,12 @@ public:
   TimePointType GetStepDuration() const { return m_StepDuration; }
   // Throws vrex::Exception for a duration that is not positive.
   void SetStepDuration(TimePointType duration);
+  // Both at once. Each setter refuses (vrex::Exception) values whose steps
+  // would have no length: a first time point that absorbs the duration. The
+  // single setters check against the other value as it is, so a first time
+  // point far from 0 (beyond about 2^53 times the current duration) needs
+  // this setter.
+  void SetFirstTimePointAndStepDuration(TimePointType firstTimePoint, TimePointType duration);
 
   TimeStepType CountTimeSteps() const override { return m_Geometries.size(); }
   TimePointType GetMinimumTimePoint() const override;

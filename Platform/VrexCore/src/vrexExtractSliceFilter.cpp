@@ -335,9 +335,7 @@ void ExtractSliceFilter::GenerateData()
   outputTime->Initialize(geometry, 1);
   const TimePointType first = timeGeometry->GetMinimumTimePoint(m_TimeStep);
   const TimePointType duration = timeGeometry->GetMaximumTimePoint(m_TimeStep) - first;
-  outputTime->SetFirstTimePoint(first);
-  if (duration > 0)
-    outputTime->SetStepDuration(duration);
+  outputTime->SetFirstTimePointAndStepDuration(first, duration > 0 ? duration : outputTime->GetStepDuration());
 
   Image* output = GetOutput();
   output->Initialize(m_Input->GetPixelType(), *outputTime);

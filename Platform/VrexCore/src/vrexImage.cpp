@@ -242,8 +242,7 @@ void Image::Initialize(const PixelType& type, const TimeGeometry& geometry, unsi
     {
       auto copy = ProportionalTimeGeometry::New();
       copy->Initialize(ToImageGeometry(first), steps);
-      copy->SetFirstTimePoint(proportional->GetFirstTimePoint());
-      copy->SetStepDuration(proportional->GetStepDuration());
+      copy->SetFirstTimePointAndStepDuration(proportional->GetFirstTimePoint(), proportional->GetStepDuration());
       for (TimeStepType t = 0; t < steps; ++t)
         copy->SetTimeStepGeometry(arbitrary->GetGeometryForTimeStep(t), t);
       timeGeometry = copy.GetPointer();
@@ -334,8 +333,11 @@ void Image::InitializeByItkMetaData(const PixelType& type,
   timeGeometry->Initialize(geometry, m_TimeSteps);
   if (dimension == 4)
   {
-    timeGeometry->SetFirstTimePoint(origin[3]);
-    timeGeometry->SetStepDuration(spacing[3]);
+    timeGeometry->SetFirstTimePointAndStepDuration(origin[3], spacing[3]);
+    // Steps that start or end beyond double's range cannot be told apart.
+    if (!std::isfinite(timeGeometry->GetMaximumTimePoint()))
+      vrexThrow() << "Cannot initialise an image whose " << m_TimeSteps << " time steps of " << spacing[3]
+                  << " from " << origin[3] << " end beyond the range of numbers.";
   }
   timeGeometry->Update();
   BaseData::SetTimeGeometry(timeGeometry);

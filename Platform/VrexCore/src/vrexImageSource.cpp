@@ -95,9 +95,8 @@ void ImageTimeSelector::GenerateData()
   const TimeGeometry* inputTime = m_Input->GetTimeGeometry();
   auto timeGeometry = ProportionalTimeGeometry::New();
   timeGeometry->Initialize(inputTime->GetGeometryForTimeStep(m_TimeNr), 1);
-  timeGeometry->SetFirstTimePoint(inputTime->GetMinimumTimePoint(m_TimeNr));
   const TimePointType duration = inputTime->GetMaximumTimePoint(m_TimeNr) - inputTime->GetMinimumTimePoint(m_TimeNr);
-  timeGeometry->SetStepDuration(duration > 0 ? duration : 1.0);
+  timeGeometry->SetFirstTimePointAndStepDuration(inputTime->GetMinimumTimePoint(m_TimeNr), duration > 0 ? duration : 1.0);
   timeGeometry->Update();
   output->SetTimeGeometry(timeGeometry);
   output->SetVolumeItem(m_Input->GetVolumeData(m_TimeNr, m_ChannelNr), 0, 0);

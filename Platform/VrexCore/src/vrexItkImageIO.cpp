@@ -279,9 +279,15 @@ TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& boun
     return nullptr;
   auto proportional = ProportionalTimeGeometry::New();
   proportional->Initialize(stepGeometry, steps);
-  proportional->SetFirstTimePoint(values[0]);
-  proportional->SetStepDuration(duration);
   bool regular = true;
+  try
+  {
+    proportional->SetFirstTimePointAndStepDuration(values[0], duration);
+  }
+  catch (const vrex::Exception&)
+  {
+    regular = false; // steps the proportional form cannot tell apart
+  }
   for (TimeStepType t = 0; t < steps && regular; ++t)
     regular = proportional->GetMinimumTimePoint(t) == values[2 * t] &&
               proportional->GetMaximumTimePoint(t) == values[2 * t + 1];

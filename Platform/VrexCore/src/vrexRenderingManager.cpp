@@ -389,10 +389,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
       BaseGeometry::Pointer step0 = candidate.geometry->GetGeometryForTimeStep(0);
       auto own = ProportionalTimeGeometry::New();
       own->Initialize(step0->Clone(), candidate.geometry->CountTimeSteps());
-      own->SetFirstTimePoint(candidate.geometry->GetMinimumTimePoint(0));
       const double duration = candidate.geometry->GetMaximumTimePoint(0) - candidate.geometry->GetMinimumTimePoint(0);
-      if (duration > 0)
-        own->SetStepDuration(duration);
+      own->SetFirstTimePointAndStepDuration(candidate.geometry->GetMinimumTimePoint(0),
+                                            duration > 0 ? duration : own->GetStepDuration());
       return own.GetPointer();
     }
   }
@@ -417,10 +416,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
   geometry->SetImageGeometry(true);
   auto time = ProportionalTimeGeometry::New();
   time->Initialize(geometry, mostSteps->CountTimeSteps());
-  time->SetFirstTimePoint(mostSteps->GetMinimumTimePoint(0));
   const double duration = mostSteps->GetMaximumTimePoint(0) - mostSteps->GetMinimumTimePoint(0);
-  if (duration > 0)
-    time->SetStepDuration(duration);
+  time->SetFirstTimePointAndStepDuration(mostSteps->GetMinimumTimePoint(0),
+                                         duration > 0 ? duration : time->GetStepDuration());
   return time.GetPointer();
 }
 

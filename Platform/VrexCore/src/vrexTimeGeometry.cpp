@@ -199,23 +199,24 @@ void ProportionalTimeGeometry::Initialize(TimeStepType steps)
 
 void ProportionalTimeGeometry::SetFirstTimePoint(TimePointType timePoint)
 {
-  if (!std::isfinite(timePoint))
-    vrexThrow() << "The first time point must be a finite number.";
-  CheckStepsHaveLength(timePoint, m_StepDuration);
-  if (timePoint != m_FirstTimePoint)
-  {
-    m_FirstTimePoint = timePoint;
-    this->Modified();
-  }
+  SetFirstTimePointAndStepDuration(timePoint, m_StepDuration);
 }
 
 void ProportionalTimeGeometry::SetStepDuration(TimePointType duration)
 {
+  SetFirstTimePointAndStepDuration(m_FirstTimePoint, duration);
+}
+
+void ProportionalTimeGeometry::SetFirstTimePointAndStepDuration(TimePointType firstTimePoint, TimePointType duration)
+{
+  if (!std::isfinite(firstTimePoint))
+    vrexThrow() << "The first time point must be a finite number.";
   if (!(duration > 0) || !std::isfinite(duration))
     vrexThrow() << "The step duration must be positive, not " << duration << ".";
-  CheckStepsHaveLength(m_FirstTimePoint, duration);
-  if (duration != m_StepDuration)
+  CheckStepsHaveLength(firstTimePoint, duration);
+  if (firstTimePoint != m_FirstTimePoint || duration != m_StepDuration)
   {
+    m_FirstTimePoint = firstTimePoint;
     m_StepDuration = duration;
     this->Modified();
   }

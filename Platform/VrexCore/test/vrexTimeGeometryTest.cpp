@@ -57,6 +57,14 @@ TEST(vrexProportionalTimeGeometry, StepsWithoutLengthAreRefused)
   time->SetStepDuration(1.0);
   EXPECT_THROW(time->SetFirstTimePoint(1e17), vrex::Exception);
   EXPECT_EQ(0.0, time->GetFirstTimePoint());
+  // Set together, a far first time point takes the duration it comes with.
+  time->SetFirstTimePointAndStepDuration(1e17, 1024);
+  EXPECT_EQ(1e17 + 2048, time->GetMinimumTimePoint(2));
+  EXPECT_EQ(2u, time->TimePointToTimeStep(1e17 + 2048));
+  EXPECT_THROW(time->SetFirstTimePointAndStepDuration(1e20, 1024), vrex::Exception);
+  EXPECT_THROW(time->SetFirstTimePointAndStepDuration(0, -1), vrex::Exception);
+  EXPECT_EQ(1e17, time->GetFirstTimePoint());
+  EXPECT_EQ(1024, time->GetStepDuration());
 }
 
 TEST(vrexProportionalTimeGeometry, StepsAndTimePoints)

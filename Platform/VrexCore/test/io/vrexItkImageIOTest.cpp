@@ -485,22 +485,88 @@ TEST(vrexItkImageIO, EveryFrameOfAFourDImageCanBeSelected)
   EXPECT_EQ(37, view->GetPixel({ { 1, 1, 1 } }));
 }
 
+// Time axes far from 0 (an origin on an absolute clock: 1e17 ms, steps of
+// 1024 ms) load with their steps, from the image's 4th axis and from stored
+// bounds alike; so do an image initialised from such a time geometry and a
+// frame taken from it. Stored bounds that the proportional form cannot hold
+// (a first step from -1e308 ms) load as stored, without a warning.
+TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
+{
+  const double far = 1e17;
+  const struct
+  {
+    const char* name;
+    std::string offset;
+    std::string spacing;
+    std::string boundsLine;
+    std::vector<double> bounds;
+  } cases[] = {
+    { "faroffset.mha", "1e17", "1024", "", { far, far + 1024, far + 1024, far + 2048, far + 2048, far + 3072 } },
+    { "farbounds.mha", "0", "1", "vrex.timegeometry.bounds = 1e17 100000000000001024 100000000000001024 "
+                                 "100000000000002048 100000000000002048 100000000000003072\n",
+      { far, far + 1024, far + 1024, far + 2048, far + 2048, far + 3072 } },
+    { "farirregular.mha", "0", "1", "vrex.timegeometry.bounds = 1e17 100000000000000512 100000000000001024 "
+                                    "100000000000002048 100000000000002048 100000000000003072\n",
+      { far, far + 512, far + 1024, far + 2048, far + 2048, far + 3072 } },
+    { "lowfirststep.mha", "0", "1", "vrex.timegeometry.bounds = -1e308 1e289 1e308 1.1e308 1.2e308 1.3e308\n",
+      { -1e308, 1e289, 1e308, 1.1e308, 1.2e308, 1.3e308 } },
+  };
+  std::vector<std::string> warnings;
+  vrex::platform::Diagnostics::SetSink([&warnings](vrex::platform::Diagnostics::Level level, const std::string& text) {
+    if (level == vrex::platform::Diagnostics::Level::Warning)
+      warnings.push_back(text);
+  });
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = Absolute(c.name);
+    std::ofstream(path, std::ios::binary) << FourDMetaImage(c.offset, c.spacing, 3, c.boundsLine);
+    vrex::Image::Pointer image;
+    EXPECT_NO_THROW(image = vrex::ItkImageIO::ReadImageFile(path));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(c.bounds, TimeBoundsOf(image));
+    for (vrex::TimeStepType s = 0; s < 3; ++s)
+      EXPECT_EQ(s, image->GetTimeGeometry()->TimePointToTimeStep(image->GetTimeGeometry()->GetMinimumTimePoint(s)));
+
+    auto like = vrex::Image::New();
+    EXPECT_NO_THROW(like->Initialize(image->GetPixelType(), *image->GetTimeGeometry()));
+    EXPECT_EQ(c.bounds, TimeBoundsOf(like));
+    vrex::Image::Pointer frame;
+    EXPECT_NO_THROW(frame = vrex::SelectImageByTimeStep(image, 2));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((std::vector<double>{ c.bounds[4], c.bounds[5] }), TimeBoundsOf(frame));
+  }
+  vrex::platform::Diagnostics::SetSink({});
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
 // Refusals from the image data name the file; time bounds that do not fit
 // the time steps are ignored with a warning that names the file.
 TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
 {
-  const std::string zeroSpacing = Absolute("spacing0.mha");
-  std::ofstream(zeroSpacing, std::ios::binary) << FourDMetaImage("0", "0", 4);
-  try
+  const struct
   {
-    vrex::ItkImageIO::ReadImageFile(zeroSpacing);
-    FAIL() << "an image of spacing 0 was read";
-  }
-  catch (const vrex::Exception& e)
+    const char* name;
+    const char* offset;
+    const char* spacing;
+    const char* reason;
+  } refused[] = { { "spacing0.mha", "0", "0", "spacing 0" },
+                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" } };
+  for (const auto& c : refused)
   {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find("Cannot read the image \"" + zeroSpacing + "\"")) << text;
-    EXPECT_NE(std::string::npos, text.find("spacing 0")) << text;
+    const std::string path = Absolute(c.name);
+    std::ofstream(path, std::ios::binary) << FourDMetaImage(c.offset, c.spacing, 4);
+    try
+    {
+      vrex::ItkImageIO::ReadImageFile(path);
+      ADD_FAILURE() << c.name << " was read";
+    }
+    catch (const vrex::Exception& e)
+    {
+      const std::string text = e.what();
+      EXPECT_NE(std::string::npos, text.find("Cannot read the image \"" + path + "\"")) << text;
+      EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+    }
   }
 
   std::vector<std::string> warnings;
@@ -671,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "hugedims.mha",
                              "ObjectType = Image\nNDims = 3\nDimSize = 100000 100000 100000\nElementType = MET_UCHAR\n"
                              "ElementDataFile = LOCAL\n",
-                             "bytes of physical memory" },
+                             "bytes, more than the" },
                     BadFile{ "compressedsize.mha",
                              VREX_META_HEADER "CompressedData = True\nCompressedDataSize = 9223372036854775808\n"
                                               "ElementDataFile = LOCAL\nxx",

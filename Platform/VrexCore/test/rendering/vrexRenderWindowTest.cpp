@@ -9,18 +9,22 @@
 #include "vrexDataNode.h"
 #include "vrexGenericProperty.h"
 #include "vrexImageVtkMapper2D.h"
+#include "vrexIOUtil.h"
 #include "vrexImageToItk.h"
 #include "vrexLabelSetImage.h"
 #include "vrexLevelWindowProperty.h"
 #include "vrexPointSet.h"
 #include "vrexRenderingManager.h"
 #include "vrexSliceNavigationController.h"
+#include "vrexTimeNavigationController.h"
 #include "vrexStandaloneDataStorage.h"
 #include "vrexVtkMapper.h"
 #include "vrexTestRenderWindow.h"
 
 #include <vrexPlatformDiagnostics.h>
 
+#include <itkExtractImageFilter.h>
+#include <itkImageFileReader.h>
 #include <itkIntensityWindowingImageFilter.h>
 
 #include <vtkCallbackCommand.h>
@@ -31,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -700,6 +706,95 @@ TEST(vrexRenderWindow, NodeChangesRequestTheWindowsOfTheirStorageOncePerTurn)
   manager->RemoveRenderWindow(axial.window.GetRenderWindow());
   manager->RemoveRenderWindow(other.window.GetRenderWindow());
   manager->SetScheduler({});
+  manager->SetDataStorage(nullptr);
+}
+
+// Frames 3.7 ms apart from 0, as a file gives them (44 frames of 2x2x2
+// shorts): selecting any step shows that frame in a 2D window. Rounding once
+// put the start of some steps just below the step, and selecting such a step
+// drew the frame before it. The file's frames are all zero; the copy drawn
+// here keeps its header and gives frame s the value s, so that each frame
+// can be told from its neighbours.
+TEST(vrexRenderWindow, EveryFrameOfAFortyFourFrameSeriesIsDrawnWhenItsStepIsSelected)
+{
+  const std::string finding = VREX_FUZZ_IMAGE_DIR "/proportional_step_start_maps_to_previous_step_3.7ms_44_frames.mha";
+  const std::string file = "frames44.mha";
+  {
+    std::ifstream in(finding, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    const std::string dataStart = "ElementDataFile = LOCAL\n";
+    const std::size_t header = text.find(dataStart);
+    ASSERT_NE(std::string::npos, header);
+    std::ofstream out(file, std::ios::binary);
+    out << text.substr(0, header + dataStart.size());
+    for (short frame = 0; frame < 44; ++frame)
+      for (int voxel = 0; voxel < 8; ++voxel)
+      {
+        const char bytes[2] = { static_cast<char>(frame & 0xff), static_cast<char>(frame >> 8) }; // little-endian
+        out.write(bytes, 2);
+      }
+  }
+  std::vector<vrex::BaseData::Pointer> loaded = vrex::IOUtil::Load(file);
+  ASSERT_EQ(1u, loaded.size());
+  auto* image = dynamic_cast<vrex::Image*>(loaded.front().GetPointer());
+  ASSERT_NE(nullptr, image);
+  ASSERT_EQ(44u, image->GetTimeSteps());
+
+  // The reference: ITK's reading of the file, one frame extracted at a time
+  // and windowed to the node's level window.
+  using Series = itk::Image<short, 4>;
+  using Frame = itk::Image<short, 3>;
+  auto reader = itk::ImageFileReader<Series>::New();
+  reader->SetFileName(file);
+  reader->Update();
+  const Series::RegionType whole = reader->GetOutput()->GetLargestPossibleRegion();
+  ASSERT_EQ(44u, whole.GetSize()[3]);
+
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::DataNode::Pointer node = AddNode(storage, image, "frames");
+  vrex::LevelWindow levelWindow;
+  levelWindow.SetWindowBounds(0.0, 43.0);
+  node->SetLevelWindow(levelWindow);
+
+  vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  manager->SetScheduler({});
+  manager->SetDataStorage(storage);
+  View axial("axial", vrex::BaseRenderer::Standard2D, nullptr);
+  manager->AddRenderWindow(axial.window.GetRenderWindow(), axial.renderer);
+  ASSERT_TRUE(manager->InitializeViews(image->GetTimeGeometry()));
+  const unsigned int slice = axial.Slice();
+  vrex::TimeNavigationController* time = manager->GetTimeNavigationController();
+  for (unsigned int step = 0; step < 44; ++step)
+  {
+    SCOPED_TRACE("step " + std::to_string(step));
+    time->SetSelectedTimeStep(step);
+    EXPECT_EQ(step, time->GetSelectedTimeStep());
+    EXPECT_EQ(step, axial.renderer->GetTimeStep(image));
+
+    Series::RegionType region = whole;
+    region.SetIndex(3, step);
+    region.SetSize(3, 0);
+    auto extract = itk::ExtractImageFilter<Series, Frame>::New();
+    extract->SetInput(reader->GetOutput());
+    extract->SetExtractionRegion(region);
+    extract->SetDirectionCollapseToSubmatrix();
+    auto window = itk::IntensityWindowingImageFilter<Frame, ByteVolume>::New();
+    window->SetInput(extract->GetOutput());
+    window->SetWindowMinimum(0);
+    window->SetWindowMaximum(43);
+    window->SetOutputMinimum(0);
+    window->SetOutputMaximum(255);
+    window->Update();
+    const ByteVolume* reference = window->GetOutput();
+
+    axial.Draw("frames44");
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i)
+        ExpectGreyAt(axial, reference, i, j, static_cast<int>(slice), "frame");
+  }
+  manager->RemoveRenderWindow(axial.window.GetRenderWindow());
   manager->SetDataStorage(nullptr);
 }
 } // namespace
