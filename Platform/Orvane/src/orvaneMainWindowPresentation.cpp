@@ -516,7 +516,9 @@ namespace orvane
       if (!docked(dock) || served.contains(dock))
         continue;
       served.insert(dock);
-      int& height = planned.insert(dock, planned.value(dock, dock->height())).value();
+      // A copy, written back at the end: inserting the neighbours' plans
+      // may move the hash's entries.
+      int height = planned.value(dock, dock->height());
       int missing = preferred(dock) - height;
       if (missing <= 0)
         continue;
@@ -543,6 +545,7 @@ namespace orvane
         if (missing == 0)
           break;
       }
+      planned[dock] = height;
     }
     QList<QDockWidget*> docks;
     QList<int> heights;
