@@ -1,10 +1,14 @@
 # Build speed, for every target of the tree without any call in its folder:
 #
-# - Test optimisation: the test programs (crg_add_gtest, vrex_platform_test),
-#   their shared test/common objects and the fuzz corpus programs compile with
-#   CRG_TEST_OPTIMIZATION (-O1) in Release builds instead of -O3: most of
-#   their compile time is the optimiser working on ITK templates that they
-#   instantiate. The libraries, plug-ins, programs and benchmarks keep -O3.
+# - Optimisation: Release builds compile with CRG_RELEASE_OPTIMIZATION (-O2,
+#   as Debian builds ITK, VTK and Qt) instead of CMake's -O3: the ITK
+#   templates that the readers, mapping helpers and algorithm libraries
+#   instantiate take a third longer to compile at -O3 for little gain.
+#   The test programs (crg_add_gtest, vrex_platform_test), their shared
+#   test/common objects and the fuzz corpus programs compile with
+#   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
+#   working on ITK templates that they instantiate, while their run time is
+#   mostly spent in the libraries they test.
 #
 # - Linker: CRG_LINKER "auto" links with mold, lld or gold, the first that
 #   works (-fuse-ld=...); "default" keeps the compiler's own.
@@ -28,7 +32,16 @@
 include_guard(GLOBAL)
 set(_CRG_BUILD_SPEED_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-set(CRG_TEST_OPTIMIZATION "-O1" CACHE STRING
+set(CRG_RELEASE_OPTIMIZATION "-O2" CACHE STRING
+  "Optimisation of Release builds in place of CMake's -O3 (empty: CMake's)")
+if(CRG_RELEASE_OPTIMIZATION)
+  foreach(_lang C CXX)
+    string(REGEX REPLACE "(^| )-O3( |$)" "\\1${CRG_RELEASE_OPTIMIZATION}\\2"
+      CMAKE_${_lang}_FLAGS_RELEASE "${CMAKE_${_lang}_FLAGS_RELEASE}")
+  endforeach()
+endif()
+
+set(CRG_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation of the test programs in Release builds (empty: the build type's)")
 set(CRG_TEST_COMPILE_OPTIONS)
 if(CRG_TEST_OPTIMIZATION)
@@ -57,7 +70,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(_crg_pch_default ON)
 endif()
 option(CRG_PRECOMPILED_HEADERS "Precompiled headers for the third-party headers (gcc)" ${_crg_pch_default})
-set(CRG_PCH_MIN_SOURCES 3 CACHE STRING "Fewest C++ sources of a target that gets its own precompiled header")
+# Below about eight sources a target's own precompiled header costs more to
+# make (7-13 CPU seconds) than its sources save by using it (measured: a
+# test plug-in of four sources 16 s with it against 4-6 s without, a library
+# of seven sources 30 s either way, one of eight 25 s against 29 s).
+set(CRG_PCH_MIN_SOURCES 8 CACHE STRING "Fewest C++ sources of a target that gets its own precompiled header")
 
 if(CRG_PRECOMPILED_HEADERS)
   # ccache caches sources that use a precompiled header only with these
