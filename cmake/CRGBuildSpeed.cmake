@@ -48,6 +48,23 @@ if(CRG_TEST_OPTIMIZATION)
   set(CRG_TEST_COMPILE_OPTIONS "$<$<CONFIG:Release>:${CRG_TEST_OPTIMIZATION}>")
 endif()
 
+# crg_optimize_test_programs(<test programs...>)
+# Test programs whose own sources run algorithm templates over real images
+# (an exhaustive metric search, a plain ITK pipeline to compare with) take
+# several times longer at -O0; they compile with -O1 in Release builds
+# (after the test level, so it wins), with a precompiled header and shared
+# test/common objects of their own settings.
+function(crg_optimize_test_programs)
+  if(NOT CRG_TEST_OPTIMIZATION)
+    return()
+  endif()
+  foreach(_program IN LISTS ARGN)
+    if(TARGET ${_program})
+      target_compile_options(${_program} PRIVATE "$<$<CONFIG:Release>:-O1>")
+    endif()
+  endforeach()
+endfunction()
+
 set(CRG_LINKER "auto" CACHE STRING "Linker: auto (mold, lld or gold, the first that works), mold, lld, gold or default")
 if(NOT CRG_LINKER STREQUAL "default")
   include(CheckLinkerFlag)
