@@ -2,6 +2,7 @@
 #define CRG_ITK_FAST_SYMMETRIC_FORCES_DEMONS_MULTI_RES_REGISTRATION_ALGORITHM_H
 
 #include "crgITKMultiResPDEDeformableRegistrationAlgorithm.h"
+#include "crgITKRaceFreeTimeStepFilter.h"
 #include "crgNoComponentInitializationPolicy.h"
 #include "crgSealedImagePyramidesPolicy.h"
 
@@ -31,7 +32,8 @@ namespace crg
       class ITKFastSymmetricForcesDemonsMultiResRegistrationAlgorithm
         : public ::crg::algorithm::itk::ITKMultiResPDEDeformableRegistrationAlgorithm<
             TImageType, TIdentificationPolicy,
-            ::itk::FastSymmetricForcesDemonsRegistrationFilter<TImageType, TImageType, TDisplacementField>,
+            ::crg::algorithm::itk::RaceFreeTimeStepFilter<
+              ::itk::FastSymmetricForcesDemonsRegistrationFilter<TImageType, TImageType, TDisplacementField>>,
             TDisplacementField,
             SealedImagePyramidesPolicy<::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
                                        ::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
@@ -42,7 +44,8 @@ namespace crg
                                                                                 TDisplacementField,
                                                                                 TPyramideInitializationPolicy>;
         using InternalRegistrationFilterType =
-          ::itk::FastSymmetricForcesDemonsRegistrationFilter<TImageType, TImageType, TDisplacementField>;
+          ::crg::algorithm::itk::RaceFreeTimeStepFilter<
+              ::itk::FastSymmetricForcesDemonsRegistrationFilter<TImageType, TImageType, TDisplacementField>>;
         using PyramidesPolicyType =
           SealedImagePyramidesPolicy<::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
                                      ::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,

@@ -2,6 +2,7 @@
 #define CRG_ITK_LEVEL_SET_MOTION_MULTI_RES_REGISTRATION_ALGORITHM_H
 
 #include "crgITKMultiResPDEDeformableRegistrationAlgorithm.h"
+#include "crgITKRaceFreeTimeStepFilter.h"
 #include "crgNoComponentInitializationPolicy.h"
 #include "crgSealedImagePyramidesPolicy.h"
 
@@ -32,7 +33,8 @@ namespace crg
       class ITKLevelSetMotionMultiResRegistrationAlgorithm
         : public ::crg::algorithm::itk::ITKMultiResPDEDeformableRegistrationAlgorithm<
             TImageType, TIdentificationPolicy,
-            ::itk::LevelSetMotionRegistrationFilter<TImageType, TImageType, TDisplacementField>,
+            ::crg::algorithm::itk::RaceFreeTimeStepFilter<
+              ::itk::LevelSetMotionRegistrationFilter<TImageType, TImageType, TDisplacementField>>,
             TDisplacementField,
             SealedImagePyramidesPolicy<::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
                                        ::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
@@ -43,7 +45,8 @@ namespace crg
                                                                                 TDisplacementField,
                                                                                 TPyramideInitializationPolicy>;
         using InternalRegistrationFilterType =
-          ::itk::LevelSetMotionRegistrationFilter<TImageType, TImageType, TDisplacementField>;
+          ::crg::algorithm::itk::RaceFreeTimeStepFilter<
+              ::itk::LevelSetMotionRegistrationFilter<TImageType, TImageType, TDisplacementField>>;
         using PyramidesPolicyType =
           SealedImagePyramidesPolicy<::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,
                                      ::itk::MultiResolutionPyramidImageFilter<TImageType, TImageType>,

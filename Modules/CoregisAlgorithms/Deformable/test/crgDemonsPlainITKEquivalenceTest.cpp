@@ -1,10 +1,12 @@
 // With one thread, the demons library computes exactly the field of a plain ITK multi-resolution
 // demons pipeline with the same settings: histogram matching (1024 levels, 7 match points,
 // threshold at mean), four pyramid levels of ten iterations each and the per-level threshold, step
-// length and gradient type, the first level included.
+// length and gradient type, the first level included. The level-set motion filter of the other
+// library takes the same time step however its field is split between threads.
 
 #include "crgDeformableTestSupport.h"
 
+#include "crgITKRaceFreeTimeStepFilter.h"
 #include "crgImageRegistrationAlgorithmInterface.h"
 #include "crgRegistrationAlgorithmInterface.h"
 
@@ -12,11 +14,20 @@
 #include <itkFastSymmetricForcesDemonsRegistrationFilter.h>
 #include <itkHistogramMatchingImageFilter.h>
 #include <itkImageRegionConstIterator.h>
+#include <itkImageRegionIteratorWithIndex.h>
+#include <itkLevelSetMotionRegistrationFilter.h>
 #include <itkMultiResolutionPDEDeformableRegistration.h>
 #include <itkMultiResolutionPyramidImageFilter.h>
 #include <itkMultiThreaderBase.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace crg::testing;
 
@@ -121,4 +132,109 @@ TEST(DemonsPlainITKEquivalence, SingleThreadedFieldEqualsPlainPipelineVoxelForVo
   EXPECT_EQ(differing, 0u);
   // Not a trivially equal pair of empty fields.
   EXPECT_GT(moved, 1000u);
+}
+
+namespace
+{
+  using LevelSetFilterType = itk::LevelSetMotionRegistrationFilter<ImageType, ImageType, FieldType>;
+
+  /** Level-set motion that counts, in each iteration, the work units whose time step reached the
+   * step resolution. Its work units wait for each other (for at most 5 ms) before they return, so
+   * that they mark their steps at nearly the same moment. */
+  class MarkCountingLevelSetFilter : public LevelSetFilterType
+  {
+  public:
+    using Self = MarkCountingLevelSetFilter;
+    using Pointer = itk::SmartPointer<Self>;
+    itkNewMacro(Self);
+
+    std::vector<std::size_t> markedPerIteration;
+    std::atomic<unsigned int> piecesPerIteration{0};
+
+  protected:
+    TimeStepType ThreadedCalculateChange(const ThreadRegionType& region, itk::ThreadIdType workUnit) override
+    {
+      const TimeStepType step = LevelSetFilterType::ThreadedCalculateChange(region, workUnit);
+      const unsigned int generation = _generation.load();
+      if (++_arrived == piecesPerIteration.load())
+      {
+        _arrived = 0;
+        ++_generation;
+      }
+      else
+      {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        while (_generation.load() == generation && std::chrono::steady_clock::now() < giveUp)
+        {
+          std::this_thread::yield();
+        }
+      }
+      return step;
+    }
+
+    TimeStepType ResolveTimeStep(const std::vector<TimeStepType>& steps, const std::vector<bool>& valid) const override
+    {
+      const_cast<Self*>(this)->markedPerIteration.push_back(
+        static_cast<std::size_t>(std::count(valid.begin(), valid.end(), true)));
+      // A barrier that timed out leaves late arrivals; the next iteration starts afresh.
+      const_cast<Self*>(this)->_arrived = 0;
+      return LevelSetFilterType::ResolveTimeStep(steps, valid);
+    }
+
+  private:
+    std::atomic<unsigned int> _arrived{0};
+    std::atomic<unsigned int> _generation{0};
+  };
+
+  ImageType::Pointer makeBlob(const ImageType::SizeType& size, double shift)
+  {
+    auto image = ImageType::New();
+    image->SetRegions(size);
+    image->Allocate();
+    itk::ImageRegionIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
+    for (; !it.IsAtEnd(); ++it)
+    {
+      const ImageType::IndexType index = it.GetIndex();
+      const double dx = index[0] - 8.0 - shift;
+      const double dy = index[1] - 8.0;
+      it.Set(static_cast<float>(100.0 * std::exp(-(dx * dx + dy * dy) / 12.0)));
+    }
+    return image;
+  }
+
+  /** Runs `iterations` level-set steps with one work unit per slice, on a thread pool of at least
+   * `threads` threads; returns the marks counted in each iteration. */
+  template <class TFilter>
+  std::vector<std::size_t> countMarks(unsigned int threads, unsigned int workUnits, unsigned int iterations)
+  {
+    ImageType::SizeType size;
+    size[0] = 16;
+    size[1] = 16;
+    size[2] = workUnits;
+    auto filter = TFilter::New();
+    filter->SetFixedImage(makeBlob(size, 0.0));
+    filter->SetMovingImage(makeBlob(size, 2.0));
+    filter->SetNumberOfIterations(iterations);
+    // The other test of this program sets one thread as the default; the work units must run side
+    // by side.
+    filter->GetMultiThreader()->SetMaximumNumberOfThreads(threads);
+    filter->SetNumberOfWorkUnits(workUnits);
+    filter->piecesPerIteration = workUnits;
+    filter->Update();
+    return filter->markedPerIteration;
+  }
+} // namespace
+
+// ITK 5.2 marks the work units that computed a time step in a std::vector<bool>, whose bits the
+// work units set concurrently, so a mark (and that unit's step, which may be the smallest) can be
+// lost. The registration filters of both libraries resolve their steps from one byte per work unit.
+TEST(RaceFreeTimeStep, EveryWorkUnitsStepReachesTheResolutionInEveryIteration)
+{
+  const unsigned int threads = std::max(4u, std::thread::hardware_concurrency());
+  const unsigned int workUnits = std::min(8u, threads);
+
+  const std::vector<std::size_t> marks =
+    countMarks<crg::algorithm::itk::RaceFreeTimeStepFilter<MarkCountingLevelSetFilter>>(threads, workUnits, 300);
+  ASSERT_EQ(marks.size(), 300u);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), workUnits), 300) << "iterations with every mark";
 }
