@@ -45,10 +45,7 @@ namespace vrex
       {
         BackendRegistry& registry = Registry();
         std::lock_guard<std::recursive_mutex> lock(registry.mutex);
-        // Release the buffers too: the registry itself outlives this guard,
-        // and what it still held on the heap would be lost when the library
-        // is unloaded.
-        std::vector<LogBackendBase*>().swap(registry.backends);
+        registry.backends.clear();
         registry.disabledBackendTypes.clear();
         registry.dummyBackend = nullptr;
       }
