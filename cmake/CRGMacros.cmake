@@ -35,6 +35,11 @@ function(crg_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Instrumented code runs several times slower: in sanitizer builds every
+  # case may take four times as long (none is skipped there).
+  if(CRG_ENABLE_SANITIZERS OR CRG_ENABLE_TSAN)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
   if(NOT T_TEST_DIR)
     set(T_TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()

@@ -671,7 +671,6 @@ namespace crg
       return limit;
     }
 
-
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what)
     {
       bool processBinds = false;

@@ -23,10 +23,14 @@ namespace vrex
     };
 
     // Never destroyed, so that statements in static destructors of other
-    // libraries still find a usable registry.
+    // libraries still find a usable registry. It is built in this library's
+    // own static storage, not on the heap, so that unloading the library (a
+    // plug-in that was its only user going away) takes it along instead of
+    // leaving it behind unreachable.
     BackendRegistry& Registry()
     {
-      static BackendRegistry* registry = new BackendRegistry;
+      alignas(BackendRegistry) static unsigned char storage[sizeof(BackendRegistry)];
+      static BackendRegistry* registry = new (storage) BackendRegistry;
       return *registry;
     }
 

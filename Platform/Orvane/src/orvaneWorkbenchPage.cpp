@@ -167,6 +167,10 @@ namespace orvane
         kind == Kind::View ? IWorkbenchPresentation::PartKind::View : IWorkbenchPresentation::PartKind::Editor, id,
         part->GetPartName().isEmpty() ? name : part->GetPartName(), qicon);
       part->CreatePartControl(raw->container);
+      // A part may name itself while it builds its control, before its title changes are
+      // forwarded to the presentation.
+      if (!part->GetPartName().isEmpty())
+        m_Presentation->SetPartTitle(raw->container, part->GetPartName());
     }
     catch (const std::exception& e)
     {

@@ -17,6 +17,8 @@
 #include <vrexIPreferencesService.h>
 #include <vrexPseudoLogStream.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
@@ -28,6 +30,18 @@ const char* const PageUrl = "qrc:/org.vrex.gui.qt.welcomescreen/index.html";
 const char* const IntroNode = "/org.vrex.qt.extapplicationintro";
 const char* const ShowTipsKey = "show tips";
 const char* const EditorPerspectiveId = "org.vrex.vrexworkbench.perspectives.editor";
+// Dynamic property of a widget that is drawing: the workbench's screenshot
+// waits while a shown widget has it true.
+const char* const BusyProperty = "vrexBusy";
+// True once the page has drawn since the first call: the load has finished
+// before the page is drawn, and a frame is drawn between two animation frames.
+const char* const PaintedScript =
+  "(function () { if (window.vrexPainted === undefined) { window.vrexPainted = false;"
+  " requestAnimationFrame(function () { requestAnimationFrame(function () { window.vrexPainted = true; }); }); }"
+  " return window.vrexPainted; })()";
+const int PaintProbeIntervalMs = 50;
+// A hidden page draws no frames; it counts as drawn after this long.
+const int PaintProbeLimitMs = 10000;
 
 vrex::IPreferences* SystemPreferences()
 {
@@ -112,7 +126,9 @@ void QvrexVrexWorkbenchIntroPart::CreateQtPartControl(QWidget* parent)
   m_Controls->setupUi(control);
 
   m_View->view = new QWebEngineView(control);
+  connect(m_View->view.data(), &QWebEngineView::loadStarted, this, [this]() { SetDrawing(true); });
   connect(m_View->view.data(), &QWebEngineView::loadFinished, this, &QvrexVrexWorkbenchIntroPart::OnLoadFinished);
+  SetDrawing(true);
   m_View->page = new QvrexWebEnginePage(this, control);
   m_View->view->setPage(m_View->page);
   m_View->view->load(QUrl(PageUrl));
@@ -128,9 +144,45 @@ void QvrexVrexWorkbenchIntroPart::CreateConnections()
 void QvrexVrexWorkbenchIntroPart::OnLoadFinished(bool ok)
 {
   if (!ok || !m_View->page)
+  {
+    SetDrawing(false);
     return;
+  }
   const bool showTips = SystemPreferences()->Node(IntroNode)->GetBool(ShowTipsKey, true);
   m_View->page->runJavaScript(showTips ? "showRandomTip(); showTips()" : "hideTips()", QWebEngineScript::MainWorld);
+  QElapsedTimer since;
+  since.start();
+  ProbePainted(m_Drawing, since);
+}
+
+void QvrexVrexWorkbenchIntroPart::SetDrawing(bool drawing)
+{
+  // A new load makes the probes of the one before stale.
+  ++m_Drawing;
+  if (m_View->view)
+    m_View->view->setProperty(BusyProperty, drawing);
+}
+
+void QvrexVrexWorkbenchIntroPart::ProbePainted(unsigned int drawing, QElapsedTimer since)
+{
+  if (!m_View->page || drawing != m_Drawing)
+    return;
+  QPointer<QvrexVrexWorkbenchIntroPart> self(this);
+  m_View->page->runJavaScript(PaintedScript, QWebEngineScript::MainWorld,
+                              [self, drawing, since](const QVariant& painted)
+                              {
+                                if (!self || drawing != self->m_Drawing)
+                                  return;
+                                if (painted.toBool() || since.elapsed() >= PaintProbeLimitMs)
+                                  self->SetDrawing(false);
+                                else
+                                  QTimer::singleShot(PaintProbeIntervalMs, self.data(),
+                                                     [self, drawing, since]()
+                                                     {
+                                                       if (self)
+                                                         self->ProbePainted(drawing, since);
+                                                     });
+                              });
 }
 
 void QvrexVrexWorkbenchIntroPart::ReloadPage()

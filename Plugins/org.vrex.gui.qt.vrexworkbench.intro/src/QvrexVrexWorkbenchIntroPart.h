@@ -3,6 +3,7 @@
 
 #include <orvaneQtIntroPart.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -20,7 +21,9 @@ class QvrexWelcomeScreenViewControls;
 // one tip at random, or hides the tips when the preference "show tips" of
 // the node "/org.vrex.qt.extapplicationintro" is false. The part keeps the
 // root preference "showIntro": true while it is open, false once the user
-// closes it, true when the workbench closes with it open. GUI thread only.
+// closes it, true when the workbench closes with it open. While a load runs
+// and until the page has drawn, the view's property "vrexBusy" is true (the
+// workbench's screenshot waits for it). GUI thread only.
 class QvrexVrexWorkbenchIntroPart : public orvane::QtIntroPart
 {
   Q_OBJECT
@@ -49,7 +52,14 @@ protected Q_SLOTS:
   void OnLoadFinished(bool ok);
 
 private:
+  // The view counts as drawing (its property "vrexBusy") from the start of
+  // a load until the page has drawn after it, its load failed or the probe's
+  // limit passed.
+  void SetDrawing(bool drawing);
+  void ProbePainted(unsigned int drawing, QElapsedTimer since);
+
   std::unique_ptr<Ui::QvrexWelcomeScreenViewControls> m_Controls;
+  unsigned int m_Drawing = 0;
   struct ViewHolder;
   std::unique_ptr<ViewHolder> m_View;
 };

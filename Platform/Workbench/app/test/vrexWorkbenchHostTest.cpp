@@ -483,7 +483,8 @@ TEST_P(WorkbenchHostIntro, OpensAsThePreferenceAndTheOptionSay)
   // The standard display editor and the intro.
   ASSERT_EQ(editors->count(), 2);
   const int introTab = editors->count() - 1;
-  EXPECT_NE(editors->tabText(introTab), "Display");
+  // The name the part gave itself while building its control.
+  EXPECT_EQ(editors->tabText(introTab), "Welcome");
   intro = nullptr;
   // Closing the tab destroys the part.
   emit editors->tabCloseRequested(introTab);

@@ -119,6 +119,8 @@ hostTestIntroPart::~hostTestIntroPart()
 
 void hostTestIntroPart::CreateQtPartControl(QWidget* parent)
 {
+  // As the product's intro: its element names no title, the part names itself here.
+  SetPartName("Welcome");
   parent->layout()->addWidget(new QLabel("Welcome", parent));
 }
 
