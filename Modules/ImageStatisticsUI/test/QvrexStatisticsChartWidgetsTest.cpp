@@ -419,8 +419,9 @@ TEST(QvrexIntensityProfileVisualizationWidgetTest, RampProfileClipboardThemeAndR
   EXPECT_EQ(Plot(widget.get(), "_fullData[0].mode").toString(), "lines");
   const QJsonArray y = Plot(widget.get(), "data[0].y").toArray();
   ASSERT_EQ(y.size(), static_cast<int>(expected.size()) + 1) << "with the page's empty end point";
-  for (int i = 0; i < y.size(); ++i)
-    EXPECT_NEAR(y.at(i).toDouble(), expected[static_cast<std::size_t>(i)], 1e-9) << i;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(y.at(static_cast<int>(i)).toDouble(), expected[i], 1e-9) << i;
+  EXPECT_TRUE(y.at(y.size() - 1).isNull()) << "the page's empty end point has no value";
   EXPECT_EQ(Plot(widget.get(), "_fullLayout.xaxis.title.text").toString(), "Distance");
   EXPECT_EQ(Plot(widget.get(), "_fullLayout.yaxis.title.text").toString(), "Intensity");
   EXPECT_FALSE(Plot(widget.get(), "_fullLayout.showlegend").toBool());
