@@ -3,7 +3,8 @@
 # - Optimisation: Release builds compile with CRG_RELEASE_OPTIMIZATION (-O2,
 #   as Debian builds ITK, VTK and Qt) instead of CMake's -O3: the ITK
 #   templates that the readers, mapping helpers and algorithm libraries
-#   instantiate take a third longer to compile at -O3 for little gain.
+#   instantiate take about a quarter longer to compile at -O3 (the two image
+#   readers half as long again) for little gain.
 #   The test programs (crg_add_gtest, vrex_platform_test), their shared
 #   test/common objects and the fuzz corpus programs compile with
 #   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
