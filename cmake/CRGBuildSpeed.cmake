@@ -20,8 +20,9 @@
 #     headers, one for each group of programs with the same main (Qt or not),
 #     compile options and definitions (Qt's module markers aside), built once
 #     by an object library CRG_*_PCH_<hash> of the top-level folder;
-#     every other target with at least CRG_PCH_MIN_SOURCES C++ sources gets
-#     its own one, made of the headers of what it links (ITK, VTK, Qt).
+#     every other target that compiles at least CRG_PCH_MIN_SOURCES C++
+#     translation units (sources, or unity batches of them) gets its own
+#     one, made of the headers of what it links (ITK, VTK, Qt).
 #   Only headers of other projects go in, never the project's own, and never
 #   ITK's file readers and writers: they register ITK's IO factories in each
 #   translation unit that includes them (ITK_USE_FILE), which stays as it is.
@@ -29,6 +30,19 @@
 #   to the plain header when a precompiled one does not fit a source's flags,
 #   and -Winvalid-pch says so; clang stops instead). Off with
 #   -DCRG_PRECOMPILED_HEADERS=OFF.
+#
+# - Unity builds: every target compiles its C++ sources in batches of
+#   CRG_UNITY_BATCH_SIZE, one translation unit per batch (CMake's
+#   UNITY_BUILD). A library of many small sources otherwise pays for the same
+#   headers, the same inline functions and the same template instances in
+#   every source: the platform core of about a hundred sources takes 160
+#   instead of 270 CPU seconds this way, the whole tree about a fifth less.
+#   So that sources can share a batch, names at file scope (anonymous
+#   namespaces included) are unique within a target. A source that cannot
+#   share one sets SKIP_UNITY_BUILD_INCLUSION; sources with compile settings
+#   of their own and generated resource sources stay apart by themselves.
+#   Off with -DCRG_UNITY_BUILD=OFF (each source alone, as an editor's
+#   incremental build may prefer).
 
 include_guard(GLOBAL)
 set(_CRG_BUILD_SPEED_DIR "${CMAKE_CURRENT_LIST_DIR}")
@@ -83,6 +97,18 @@ if(NOT CRG_LINKER STREQUAL "default")
   endforeach()
 endif()
 
+option(CRG_UNITY_BUILD "Compile the sources of each target in batches (CMake's unity build)" ON)
+set(CRG_UNITY_BATCH_SIZE 8 CACHE STRING "Sources of a target compiled together in one unity translation unit")
+if(CRG_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${CRG_UNITY_BATCH_SIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc takes the sources of a batch for headers and warns about every test
+    # fixture of an anonymous namespace that a test derives from.
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>")
+  endif()
+endif()
+
 set(_crg_pch_default OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(_crg_pch_default ON)
@@ -92,7 +118,7 @@ option(CRG_PRECOMPILED_HEADERS "Precompiled headers for the third-party headers 
 # make (7-13 CPU seconds) than its sources save by using it (measured: a
 # test plug-in of four sources 16 s with it against 4-6 s without, a library
 # of seven sources 30 s either way, one of eight 25 s against 29 s).
-set(CRG_PCH_MIN_SOURCES 8 CACHE STRING "Fewest C++ sources of a target that gets its own precompiled header")
+set(CRG_PCH_MIN_SOURCES 8 CACHE STRING "Fewest C++ translation units of a target that gets its own precompiled header")
 
 if(CRG_PRECOMPILED_HEADERS)
   # ccache caches sources that use a precompiled header only with these
@@ -393,6 +419,11 @@ function(_crg_pch_apply)
     get_target_property(_sources ${_target} SOURCES)
     list(FILTER _sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
     list(LENGTH _sources _count)
+    get_target_property(_unity ${_target} UNITY_BUILD)
+    if(_unity AND CRG_UNITY_BATCH_SIZE GREATER 1)
+      # Translation units of a unity build: its batches.
+      math(EXPR _count "(${_count} + ${CRG_UNITY_BATCH_SIZE} - 1) / ${CRG_UNITY_BATCH_SIZE}")
+    endif()
     if(_count GREATER_EQUAL CRG_PCH_MIN_SOURCES)
       _crg_pch_use_own(${_target})
     endif()

@@ -215,7 +215,8 @@ function(vrex_add_plugin)
       COMMAND Qt5::rcc --name "${_target}_${_tree}" --output "${_cpp}" "${_qrc}"
       DEPENDS "${_qrc}" ${_tree_depends}
       VERBATIM)
-    set_source_files_properties("${_cpp}" PROPERTIES SKIP_AUTOGEN ON)
+    # Each resource source defines the same file-scope tables: never batched.
+    set_source_files_properties("${_cpp}" PROPERTIES SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
     list(APPEND _rcc_sources "${_cpp}")
   endforeach()
 

@@ -67,6 +67,6 @@ namespace vrex
   namespace
   {
     // Registered while the library is loaded.
-    const RegisterCRGRegistrationWrapperObjectFactoryHelper registerVREXRegistrationWrapperIOFactoryHelper;
+    const RegisterCRGRegistrationWrapperObjectFactoryHelper registerCRGRegistrationWrapperObjectFactoryHelper;
   } // namespace
 } // namespace vrex

@@ -51,6 +51,6 @@ namespace vrex
   namespace
   {
     // Registered while the library is loaded.
-    const RegisterRegEvaluationObjectFactoryHelper registerVREXRegistrationWrapperIOFactoryHelper;
+    const RegisterRegEvaluationObjectFactoryHelper registerRegEvaluationObjectFactoryHelper;
   } // namespace
 } // namespace vrex

@@ -13,11 +13,11 @@
 
 namespace
 {
-  enum Column
+  enum PropertyColumnIndex
   {
-    NameColumn = 0,
-    ValueColumn,
-    ColumnCount
+    PropertyNameColumn = 0,
+    PropertyValueColumn,
+    PropertyColumnCount
   };
 
   /** The variant type that shows and edits a value type: 64-bit integers for long and unsigned
@@ -286,7 +286,7 @@ void QvrexCRGAlgorithmModel::SetFrozen(bool frozen)
     values.reserve(m_MetaProperties.size());
     for (int row = 0; row < this->rowCount(); ++row)
     {
-      const QModelIndex cell = this->index(row, ValueColumn);
+      const QModelIndex cell = this->index(row, PropertyValueColumn);
       values.push_back({this->data(cell, Qt::DisplayRole), this->data(cell, Qt::EditRole)});
     }
     m_FrozenValues = std::move(values);
@@ -294,7 +294,7 @@ void QvrexCRGAlgorithmModel::SetFrozen(bool frozen)
     // Cells look the same, but none is editable any more.
     if (this->rowCount() > 0)
     {
-      Q_EMIT dataChanged(this->index(0, ValueColumn), this->index(this->rowCount() - 1, ValueColumn));
+      Q_EMIT dataChanged(this->index(0, PropertyValueColumn), this->index(this->rowCount() - 1, PropertyValueColumn));
     }
     return;
   }
@@ -335,7 +335,7 @@ int QvrexCRGAlgorithmModel::rowCount(const QModelIndex& parent) const
 
 int QvrexCRGAlgorithmModel::columnCount(const QModelIndex& parent) const
 {
-  return parent.isValid() ? 0 : ColumnCount;
+  return parent.isValid() ? 0 : PropertyColumnCount;
 }
 
 QVariant QvrexCRGAlgorithmModel::data(const QModelIndex& index, int role) const
@@ -347,11 +347,11 @@ QVariant QvrexCRGAlgorithmModel::data(const QModelIndex& index, int role) const
   }
   const MetaPropertyInfo* pInfo = m_MetaProperties[index.row()];
 
-  if (index.column() == NameColumn)
+  if (index.column() == PropertyNameColumn)
   {
     return role == Qt::DisplayRole && pInfo != nullptr ? QVariant(nameOf(pInfo)) : QVariant();
   }
-  if (index.column() != ValueColumn)
+  if (index.column() != PropertyValueColumn)
   {
     return QVariant();
   }
@@ -435,7 +435,7 @@ QVariant QvrexCRGAlgorithmModel::GetPropertyValue(const MetaPropertyInfo* pInfo,
 Qt::ItemFlags QvrexCRGAlgorithmModel::flags(const QModelIndex& index) const
 {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (!m_Frozen && index.isValid() && index.column() == ValueColumn && index.row() >= 0 &&
+  if (!m_Frozen && index.isValid() && index.column() == PropertyValueColumn && index.row() >= 0 &&
       static_cast<std::size_t>(index.row()) < m_MetaProperties.size())
   {
     const MetaPropertyInfo* pInfo = m_MetaProperties[index.row()];
@@ -455,9 +455,9 @@ QVariant QvrexCRGAlgorithmModel::headerData(int section, Qt::Orientation orienta
   }
   switch (section)
   {
-    case NameColumn:
+    case PropertyNameColumn:
       return tr("Property");
-    case ValueColumn:
+    case PropertyValueColumn:
       return tr("Value");
     default:
       return QVariant();
@@ -467,7 +467,7 @@ QVariant QvrexCRGAlgorithmModel::headerData(int section, Qt::Orientation orienta
 bool QvrexCRGAlgorithmModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
   if (m_Frozen || !index.isValid() || index.row() < 0 ||
-      static_cast<std::size_t>(index.row()) >= m_MetaProperties.size() || index.column() != ValueColumn ||
+      static_cast<std::size_t>(index.row()) >= m_MetaProperties.size() || index.column() != PropertyValueColumn ||
       role != Qt::EditRole)
   {
     return false;

@@ -100,7 +100,7 @@ std::set<std::string> NodeNames(const vrex::DataStorage* storage)
   return names;
 }
 
-std::string StatusOf(const DataNode* node)
+std::string GenerationStatusOf(const DataNode* node)
 {
   std::string status;
   node->GetStringProperty(vrex::STATS_GENERATION_STATUS_PROPERTY_NAME, status);
@@ -233,7 +233,7 @@ TEST_F(ImageStatisticsDataGeneratorTest, TheWholeCourseOnTheHeadUnderTheAtlas)
       bool helper = false, visible = true;
       node->GetBoolProperty("helper object", helper);
       node->GetBoolProperty("visible", visible);
-      added.push_back({ node->GetName(), StatusOf(node), helper, visible });
+      added.push_back({ node->GetName(), GenerationStatusOf(node), helper, visible });
     });
   storage->AddNodeEvent.AddListener(onAdd);
   std::vector<std::string> startedStatus;
@@ -244,7 +244,7 @@ TEST_F(ImageStatisticsDataGeneratorTest, TheWholeCourseOnTheHeadUnderTheAtlas)
             EXPECT_EQ(roi, atlas.GetPointer());
             EXPECT_TRUE(dynamic_cast<const QvrexImageStatisticsCalculationRunnable*>(job));
             const auto placeholder = storage->GetNamedNode(placeholderName);
-            startedStatus.push_back(placeholder ? StatusOf(placeholder) : "no placeholder");
+            startedStatus.push_back(placeholder ? GenerationStatusOf(placeholder) : "no placeholder");
           });
   QSignalSpy finished(generator.get(), &QvrexDataGeneratorBase::GenerationFinished);
 
@@ -545,7 +545,7 @@ TEST_F(ImageStatisticsDataGeneratorTest, FailedJobsAreReportedAndMarked)
 
     const auto placeholder = storage->GetNamedNode("WIP_" + Name(s_Head, c.roi));
     ASSERT_TRUE(placeholder);
-    EXPECT_EQ(StatusOf(placeholder), vrex::STATS_GENERATION_STATUS_VALUE_BASE_DATA_FAILED);
+    EXPECT_EQ(GenerationStatusOf(placeholder), vrex::STATS_GENERATION_STATUS_VALUE_BASE_DATA_FAILED);
     EXPECT_FALSE(generator->IsGenerating());
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(generator->Generate()) << "no second job for the failed placeholder";

@@ -49,7 +49,7 @@ namespace
   // A model over the containers it is handed; the columns of the default
   // statistic names can be hidden, so that only the containers' own
   // statistics show.
-  class HandedContainersModel : public QvrexImageStatisticsTreeModel
+  class ColumnHidingContainersModel : public QvrexImageStatisticsTreeModel
   {
   public:
     ContainerVectorType containers;
@@ -116,7 +116,7 @@ TEST(QvrexStatisticsModelToStringConverterTest, ExampleDefaultsAndCellRules)
   const auto liver = AddNode(storage, MakeSmallMask(), "Liver");
 
   // The example: two custom statistics, one image, one mask, two time steps.
-  HandedContainersModel model;
+  ColumnHidingContainersModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.hiddenColumns = static_cast<int>(Container::ImageStatisticsObject::GetDefaultStatisticNames().size());
   model.containers = { MakeContainer(ct, liver, { { 1234.5, 5120 }, { 1240.25, 5120 } }).GetPointer() };

@@ -10,12 +10,12 @@
 
 namespace
 {
-  enum Column
+  enum ParameterColumnIndex
   {
-    NameColumn = 0,
-    TypeColumn = 1,
-    ValueColumn = 2,
-    FirstBookmarkColumn = 3
+    ParameterNameColumn = 0,
+    ParameterTypeColumn = 1,
+    ParameterValueColumn = 2,
+    ParameterFirstBookmarkColumn = 3
   };
 
   int ParameterRowCount(const vrex::modelFit::ModelFitInfo* fit)
@@ -164,7 +164,7 @@ int QvrexFitParameterModel::rowCount(const QModelIndex& parent) const
 
 int QvrexFitParameterModel::columnCount(const QModelIndex&) const
 {
-  return FirstBookmarkColumn + static_cast<int>(getBookmarksCount());
+  return ParameterFirstBookmarkColumn + static_cast<int>(getBookmarksCount());
 }
 
 QVariant QvrexFitParameterModel::data(const QModelIndex& index, int role) const
@@ -182,7 +182,7 @@ QVariant QvrexFitParameterModel::data(const QModelIndex& index, int role) const
   {
     return FitCell(m_Fits.front(), index.row(), index.column(), role);
   }
-  if (index.row() >= static_cast<int>(m_Fits.size()) || index.column() != NameColumn)
+  if (index.row() >= static_cast<int>(m_Fits.size()) || index.column() != ParameterNameColumn)
   {
     return QVariant();
   }
@@ -204,9 +204,9 @@ QVariant QvrexFitParameterModel::FitCell(const vrex::modelFit::ModelFitInfo* fit
   {
     switch (column)
     {
-      case NameColumn:
+      case ParameterNameColumn:
         return QStringLiteral("Name of the parameter.");
-      case TypeColumn:
+      case ParameterTypeColumn:
         return QStringLiteral("Type of the parameter.");
       default:
         return QStringLiteral("Value of a (static) fit parameter");
@@ -218,10 +218,10 @@ QVariant QvrexFitParameterModel::FitCell(const vrex::modelFit::ModelFitInfo* fit
   }
   // The position of a value column; the cells of a bookmark the set no longer holds are empty.
   vrex::Point3D position = m_CurrentPos;
-  if (column >= FirstBookmarkColumn)
+  if (column >= ParameterFirstBookmarkColumn)
   {
     vrex::PointSet::PointIdentifier id = 0;
-    if (!Bookmark(static_cast<std::size_t>(column - FirstBookmarkColumn), position, id))
+    if (!Bookmark(static_cast<std::size_t>(column - ParameterFirstBookmarkColumn), position, id))
     {
       return QVariant();
     }
@@ -232,9 +232,9 @@ QVariant QvrexFitParameterModel::FitCell(const vrex::modelFit::ModelFitInfo* fit
     const auto& parameter = parameters[static_cast<std::size_t>(row)];
     switch (column)
     {
-      case NameColumn:
+      case ParameterNameColumn:
         return QString::fromStdString(parameter->name);
-      case TypeColumn:
+      case ParameterTypeColumn:
         return QString::fromStdString(TypeText(parameter->type));
       default:
         return ValueText(vrex::ReadVoxel(parameter->image, position, 0, true));
@@ -249,9 +249,9 @@ QVariant QvrexFitParameterModel::FitCell(const vrex::modelFit::ModelFitInfo* fit
   std::advance(staticEntry, static_cast<std::ptrdiff_t>(staticRow));
   switch (column)
   {
-    case NameColumn:
+    case ParameterNameColumn:
       return QString::fromStdString(staticEntry->first);
-    case TypeColumn:
+    case ParameterTypeColumn:
       return QStringLiteral("static");
     default:
       return staticEntry->second.empty() ? QVariant() : QVariant(ValueText(staticEntry->second.front()));
@@ -271,18 +271,18 @@ QVariant QvrexFitParameterModel::headerData(int section, Qt::Orientation orienta
   }
   switch (section)
   {
-    case NameColumn:
+    case ParameterNameColumn:
       return QStringLiteral("Name");
-    case TypeColumn:
+    case ParameterTypeColumn:
       return QStringLiteral("Type");
-    case ValueColumn:
+    case ParameterValueColumn:
       return QStringLiteral("Value");
     default:
       break;
   }
   vrex::Point3D point;
   vrex::PointSet::PointIdentifier id = 0;
-  if (!Bookmark(static_cast<std::size_t>(section - FirstBookmarkColumn), point, id))
+  if (!Bookmark(static_cast<std::size_t>(section - ParameterFirstBookmarkColumn), point, id))
   {
     return QVariant();
   }

@@ -56,7 +56,7 @@ std::string QvrexFitParameterWidget::BuildText() const
 
 namespace
 {
-  vrex::modelFitUI::TableExportTexts ExportTexts()
+  vrex::modelFitUI::TableExportTexts FitParameterExportTexts()
   {
     return { QvrexFitParameterWidget::tr("Save fit parameter to csv file"),
              QvrexFitParameterWidget::tr("Cannot export fit parameters!"),
@@ -70,10 +70,10 @@ namespace
 
 void QvrexFitParameterWidget::OnExportClicked()
 {
-  vrex::modelFitUI::SaveTableText(this, [this]() { return BuildText(); }, ExportTexts());
+  vrex::modelFitUI::SaveTableText(this, [this]() { return BuildText(); }, FitParameterExportTexts());
 }
 
 void QvrexFitParameterWidget::OnClipboardResultsButtonClicked()
 {
-  vrex::modelFitUI::CopyTableText(this, [this]() { return BuildText(); }, ExportTexts());
+  vrex::modelFitUI::CopyTableText(this, [this]() { return BuildText(); }, FitParameterExportTexts());
 }

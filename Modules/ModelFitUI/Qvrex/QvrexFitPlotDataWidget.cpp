@@ -48,7 +48,7 @@ std::string QvrexFitPlotDataWidget::BuildText() const
 
 namespace
 {
-  vrex::modelFitUI::TableExportTexts ExportTexts()
+  vrex::modelFitUI::TableExportTexts PlotDataExportTexts()
   {
     return { QvrexFitPlotDataWidget::tr("Save plot data to csv file"),
              QvrexFitPlotDataWidget::tr("Cannot export plot data!"),
@@ -62,10 +62,10 @@ namespace
 
 void QvrexFitPlotDataWidget::OnExportClicked()
 {
-  vrex::modelFitUI::SaveTableText(this, [this]() { return BuildText(); }, ExportTexts());
+  vrex::modelFitUI::SaveTableText(this, [this]() { return BuildText(); }, PlotDataExportTexts());
 }
 
 void QvrexFitPlotDataWidget::OnClipboardResultsButtonClicked()
 {
-  vrex::modelFitUI::CopyTableText(this, [this]() { return BuildText(); }, ExportTexts());
+  vrex::modelFitUI::CopyTableText(this, [this]() { return BuildText(); }, PlotDataExportTexts());
 }

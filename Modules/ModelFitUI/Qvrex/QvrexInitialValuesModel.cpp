@@ -8,12 +8,12 @@
 
 namespace
 {
-  enum Column
+  enum InitialValueColumnIndex
   {
-    NameColumn = 0,
-    TypeColumn = 1,
-    ValueColumn = 2,
-    ColumnCount = 3
+    InitialNameColumn = 0,
+    InitialTypeColumn = 1,
+    InitialValueColumn = 2,
+    InitialColumnCount = 3
   };
 
   bool HoldsImage(const vrex::DataNode* node)
@@ -128,12 +128,12 @@ int QvrexInitialValuesModel::rowCount(const QModelIndex& parent) const
 
 int QvrexInitialValuesModel::columnCount(const QModelIndex& parent) const
 {
-  return parent.isValid() ? 0 : ColumnCount;
+  return parent.isValid() ? 0 : InitialColumnCount;
 }
 
 QVariant QvrexInitialValuesModel::data(const QModelIndex& index, int role) const
 {
-  if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= InitialColumnCount)
   {
     return QVariant();
   }
@@ -143,9 +143,9 @@ QVariant QvrexInitialValuesModel::data(const QModelIndex& index, int role) const
   {
     switch (index.column())
     {
-      case NameColumn:
+      case InitialNameColumn:
         return QStringLiteral("Name of the parameter.");
-      case TypeColumn:
+      case InitialTypeColumn:
         return QStringLiteral("type of the inital value.");
       default:
         return QStringLiteral("Initial values for the parameter.");
@@ -153,7 +153,7 @@ QVariant QvrexInitialValuesModel::data(const QModelIndex& index, int role) const
   }
   if (role == Qt::UserRole)
   {
-    return index.column() == ValueColumn ? QVariant(isImage ? 1 : 0) : QVariant();
+    return index.column() == InitialValueColumn ? QVariant(isImage ? 1 : 0) : QVariant();
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole)
   {
@@ -161,9 +161,9 @@ QVariant QvrexInitialValuesModel::data(const QModelIndex& index, int role) const
   }
   switch (index.column())
   {
-    case NameColumn:
+    case InitialNameColumn:
       return QString::fromStdString(m_ParameterNames[row]);
-    case TypeColumn:
+    case InitialTypeColumn:
       if (role == Qt::EditRole)
       {
         return isImage ? 1 : 0;
@@ -185,7 +185,7 @@ QVariant QvrexInitialValuesModel::data(const QModelIndex& index, int role) const
 bool QvrexInitialValuesModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
   if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() ||
-      (index.column() != TypeColumn && index.column() != ValueColumn))
+      (index.column() != InitialTypeColumn && index.column() != InitialValueColumn))
   {
     return false;
   }
@@ -203,7 +203,7 @@ bool QvrexInitialValuesModel::setData(const QModelIndex& index, const QVariant& 
 bool QvrexInitialValuesModel::SetRowData(const QModelIndex& index, const QVariant& value)
 {
   const auto row = static_cast<std::size_t>(index.row());
-  if (index.column() == TypeColumn)
+  if (index.column() == InitialTypeColumn)
   {
     if (value.toInt() != 0)
     {
@@ -248,11 +248,11 @@ QVariant QvrexInitialValuesModel::headerData(int section, Qt::Orientation orient
   }
   switch (section)
   {
-    case NameColumn:
+    case InitialNameColumn:
       return QStringLiteral("Parameters");
-    case TypeColumn:
+    case InitialTypeColumn:
       return QStringLiteral("Type");
-    case ValueColumn:
+    case InitialValueColumn:
       return QStringLiteral("Value");
     default:
       return QVariant();
@@ -262,10 +262,10 @@ QVariant QvrexInitialValuesModel::headerData(int section, Qt::Orientation orient
 Qt::ItemFlags QvrexInitialValuesModel::flags(const QModelIndex& index) const
 {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (index.isValid() && index.row() < rowCount() && index.column() < ColumnCount)
+  if (index.isValid() && index.row() < rowCount() && index.column() < InitialColumnCount)
   {
     flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() != NameColumn)
+    if (index.column() != InitialNameColumn)
     {
       flags |= Qt::ItemIsEditable;
     }

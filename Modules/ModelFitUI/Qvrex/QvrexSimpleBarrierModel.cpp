@@ -7,13 +7,13 @@
 
 namespace
 {
-  enum Column
+  enum BarrierColumnIndex
   {
-    ParametersColumn = 0,
-    TypeColumn = 1,
+    BarrierParametersColumn = 0,
+    BarrierTypeColumn = 1,
     BarrierColumn = 2,
-    WidthColumn = 3,
-    ColumnCount = 4
+    BarrierWidthColumn = 3,
+    BarrierColumnCount = 4
   };
 
   /** The value as a finite double; false for anything else. */
@@ -79,7 +79,7 @@ bool QvrexSimpleBarrierModel::isModified() const
 
 bool QvrexSimpleBarrierModel::IsInside(const QModelIndex& index) const
 {
-  return index.isValid() && !index.parent().isValid() && index.row() < rowCount() && index.column() < ColumnCount;
+  return index.isValid() && !index.parent().isValid() && index.row() < rowCount() && index.column() < BarrierColumnCount;
 }
 
 QStringList QvrexSimpleBarrierModel::NamesOf(const vrex::SimpleBarrierConstraintChecker::Constraint& constraint) const
@@ -103,7 +103,7 @@ int QvrexSimpleBarrierModel::rowCount(const QModelIndex& parent) const
 
 int QvrexSimpleBarrierModel::columnCount(const QModelIndex& parent) const
 {
-  return parent.isValid() ? 0 : ColumnCount;
+  return parent.isValid() ? 0 : BarrierColumnCount;
 }
 
 QVariant QvrexSimpleBarrierModel::data(const QModelIndex& index, int role) const
@@ -117,10 +117,10 @@ QVariant QvrexSimpleBarrierModel::data(const QModelIndex& index, int role) const
   {
     switch (index.column())
     {
-      case ParametersColumn:
+      case BarrierParametersColumn:
         return QStringLiteral("Parameters that are relevant for this constraint. If more then one parameter is "
                               "specified, it is the sum of all parameters.");
-      case TypeColumn:
+      case BarrierTypeColumn:
         return QStringLiteral("Type of boundary constraint.");
       case BarrierColumn:
         return QStringLiteral("Barrier value for the constraint.");
@@ -130,7 +130,7 @@ QVariant QvrexSimpleBarrierModel::data(const QModelIndex& index, int role) const
   }
   if (role == Qt::UserRole)
   {
-    return index.column() == ParametersColumn ? QVariant(NamesOf(constraint)) : QVariant();
+    return index.column() == BarrierParametersColumn ? QVariant(NamesOf(constraint)) : QVariant();
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole)
   {
@@ -138,7 +138,7 @@ QVariant QvrexSimpleBarrierModel::data(const QModelIndex& index, int role) const
   }
   switch (index.column())
   {
-    case ParametersColumn:
+    case BarrierParametersColumn:
       if (role == Qt::EditRole)
       {
         QStringList all;
@@ -150,7 +150,7 @@ QVariant QvrexSimpleBarrierModel::data(const QModelIndex& index, int role) const
       }
       // Display data must be text for every view (a string list converts only with one entry).
       return NamesOf(constraint).join(QStringLiteral(", "));
-    case TypeColumn:
+    case BarrierTypeColumn:
       if (role == Qt::EditRole)
       {
         return constraint.upperBarrier ? 1 : 0;
@@ -172,7 +172,7 @@ bool QvrexSimpleBarrierModel::setData(const QModelIndex& index, const QVariant& 
   auto constraint = m_Checker->GetConstraint(static_cast<unsigned int>(index.row()));
   switch (index.column())
   {
-    case ParametersColumn:
+    case BarrierParametersColumn:
     {
       const QStringList chosen = value.toStringList();
       constraint.parameters.clear();
@@ -185,7 +185,7 @@ bool QvrexSimpleBarrierModel::setData(const QModelIndex& index, const QVariant& 
       }
       break;
     }
-    case TypeColumn:
+    case BarrierTypeColumn:
       constraint.upperBarrier = value.toInt() == 1;
       break;
     case BarrierColumn:
@@ -218,13 +218,13 @@ QVariant QvrexSimpleBarrierModel::headerData(int section, Qt::Orientation orient
   }
   switch (section)
   {
-    case ParametersColumn:
+    case BarrierParametersColumn:
       return QStringLiteral("Parameters");
-    case TypeColumn:
+    case BarrierTypeColumn:
       return QStringLiteral("Type");
     case BarrierColumn:
       return QStringLiteral("Value");
-    case WidthColumn:
+    case BarrierWidthColumn:
       return QStringLiteral("Width");
     default:
       return QVariant();

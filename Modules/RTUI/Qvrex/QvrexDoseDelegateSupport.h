@@ -1,12 +1,25 @@
 #ifndef QVREXDOSEDELEGATESUPPORT_H
 #define QVREXDOSEDELEGATESUPPORT_H
 
+#include "vrexColor.h"
+
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QEvent>
 #include <QMouseEvent>
 
 namespace vrex::rtui
 {
+  // The iso-dose level model's role that tells its delegates whether the dose
+  // column shows Gy (true) or percent of the reference dose.
+  constexpr int ShowAbsoluteDoseRole = Qt::UserRole + 1;
+
+  // A level's colour as Qt shows it (alpha 1).
+  inline QColor ToQColor(const vrex::Color& color)
+  {
+    return QColor::fromRgbF(color.GetRed(), color.GetGreen(), color.GetBlue());
+  }
+
   // Whether the event is a left-button release on a cell the model lets the
   // user edit: what the colour and flag delegates act on.
   inline bool IsEditingClick(const QEvent* event, const QAbstractItemModel* model, const QModelIndex& index)

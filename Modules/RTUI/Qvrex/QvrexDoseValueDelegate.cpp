@@ -1,16 +1,14 @@
 #include "QvrexDoseValueDelegate.h"
 
+#include "QvrexDoseDelegateSupport.h"
+
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
 
-namespace
-{
-  // Whether the model shows the dose in Gy.
-  constexpr int ShowAbsoluteDoseRole = Qt::UserRole + 1;
-} // namespace
+using vrex::rtui::ShowAbsoluteDoseRole;
 
 QvrexDoseValueDelegate::QvrexDoseValueDelegate(QObject* parent)
   : QStyledItemDelegate(parent)

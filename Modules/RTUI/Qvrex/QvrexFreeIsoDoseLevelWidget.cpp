@@ -1,17 +1,13 @@
 #include "QvrexFreeIsoDoseLevelWidget.h"
 
+#include "QvrexDoseDelegateSupport.h"
 #include "vrexException.h"
 #include "vrexRTUIConstants.h"
 
+using vrex::rtui::ToQColor;
 
 namespace
 {
-  // The level's colour as Qt shows it (alpha 1).
-  QColor ToQColor(const vrex::Color& color)
-  {
-    return QColor::fromRgbF(color.GetRed(), color.GetGreen(), color.GetBlue());
-  }
-
   // Sets m_InternalUpdate for one scope, so that the controls written there
   // do not feed back into the level.
   class InternalUpdateScope

@@ -1,5 +1,6 @@
 #include "QvrexIsoDoseLevelSetModel.h"
 
+#include "QvrexDoseDelegateSupport.h"
 #include "vrexException.h"
 #include "vrexPseudoLogStream.h"
 #include "vrexRTUIConstants.h"
@@ -15,14 +16,6 @@ namespace
   constexpr int IsoLineColumn = 2;
   constexpr int ColorWashColumn = 3;
   constexpr int ColumnCount = 4;
-  // Whether the dose column shows Gy.
-  constexpr int ShowAbsoluteDoseRole = Qt::UserRole + 1;
-
-  QColor ToQColor(const vrex::Color& color)
-  {
-    return QColor::fromRgbF(color.GetRed(), color.GetGreen(), color.GetBlue());
-  }
-
   // A finite number that is no flag; false for anything else.
   bool ToDose(const QVariant& value, double& number)
   {
@@ -33,6 +26,9 @@ namespace
     return isNumber && std::isfinite(number);
   }
 } // namespace
+
+using vrex::rtui::ShowAbsoluteDoseRole;
+using vrex::rtui::ToQColor;
 
 QvrexIsoDoseLevelSetModel::QvrexIsoDoseLevelSetModel(QObject* parent)
   : QAbstractTableModel(parent)

@@ -47,7 +47,7 @@
 
 namespace
 {
-const bool kFormatSet = [] {
+const bool kEditorFormatSet = [] {
   QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
   return true;
 }();
@@ -86,7 +86,7 @@ const char* const CountingRenderEditor::Id = "org.vrex.test.editors.counting";
 using FloatVolume = itk::Image<float, 3>;
 
 // value(x, y, z) = x index (ramp), or the step's constant for a series.
-vrex::Image::Pointer MakeRamp()
+vrex::Image::Pointer MakeEditorRamp()
 {
   auto image = FloatVolume::New();
   FloatVolume::SizeType size = { { 40, 30, 20 } };
@@ -109,7 +109,7 @@ vrex::Image::Pointer MakeRamp()
 vrex::Image::Pointer MakeSeries(unsigned int steps, double firstTimePoint = 0.0, double duration = 1.0)
 {
   auto series = vrex::Image::New();
-  auto first = MakeRamp();
+  auto first = MakeEditorRamp();
   auto timeGeometry = vrex::ProportionalTimeGeometry::New();
   timeGeometry->Initialize(first->GetGeometry(), steps);
   timeGeometry->SetFirstTimePoint(firstTimePoint);
@@ -166,7 +166,7 @@ protected:
 
 TEST_F(StdMultiWidgetEditorTest, IsTheDisplayEditorAndShowsTheRampInFourWindows)
 {
-  auto ramp = MakeRamp();
+  auto ramp = MakeEditorRamp();
   Add(ramp, "ramp");
   QvrexStdMultiWidgetEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
@@ -216,7 +216,7 @@ TEST_F(StdMultiWidgetEditorTest, IsTheDisplayEditorAndShowsTheRampInFourWindows)
 
 TEST_F(StdMultiWidgetEditorTest, ClickMovesThePlanesAndTheListenerSignalsOnce)
 {
-  auto ramp = MakeRamp();
+  auto ramp = MakeEditorRamp();
   Add(ramp, "ramp");
   QvrexStdMultiWidgetEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
@@ -265,7 +265,7 @@ TEST_F(StdMultiWidgetEditorTest, TimeSliderSelectsTheStepShownInTheWindows)
 TEST_F(StdMultiWidgetEditorTest, ASeriesAddedLaterGetsTheTimeRowWhoseSliderSpinBoxAndKeysSelectTheFrame)
 {
   // The views are set up for a 3D image first: their time has one step.
-  auto ramp = Add(MakeRamp(), "ramp");
+  auto ramp = Add(MakeEditorRamp(), "ramp");
   QvrexStdMultiWidgetEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
   QvrexTimeControl* row = editor->GetTimeControl();
@@ -337,7 +337,7 @@ TEST_F(StdMultiWidgetEditorTest, ASeriesAddedLaterGetsTheTimeRowWhoseSliderSpinB
 
 TEST_F(StdMultiWidgetEditorTest, TenRequestsInOneTurnRenderEachWindowOnce)
 {
-  Add(MakeRamp(), "ramp");
+  Add(MakeEditorRamp(), "ramp");
   QvrexStdMultiWidgetEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
   harness.ProcessEvents();

@@ -1,5 +1,7 @@
 #include "QvrexMxNMultiWidgetEditor.h"
 
+#include "vrexMxNMultiWidgetEditorPreferenceKeys.h"
+
 #include <QvrexInteractionSchemeToolBar.h>
 #include <QvrexMultiWidgetConfigurationToolBar.h>
 #include <QvrexMxNMultiWidget.h>
@@ -17,12 +19,9 @@
 
 const char* const QvrexMxNMultiWidgetEditor::EDITOR_ID = "org.vrex.editors.mxnmultiwidget";
 
-namespace
-{
-const char* const CrosshairGapKey = "crosshair gap size";
-const char* const ConstrainedKey = "Use constrained zooming and panning";
-const char* const PacsKey = "PACS like mouse interaction";
-} // namespace
+using vrex::mxneditor::ConstrainedKey;
+using vrex::mxneditor::CrosshairGapKey;
+using vrex::mxneditor::PacsKey;
 
 // The tool bars and the time row belong to the part's control, which may
 // go before the editor.

@@ -2,21 +2,22 @@
 
 #include "QvrexMxNMultiWidgetEditor.h"
 #include "ui_QvrexMxNMultiWidgetEditorPreferencePage.h"
+#include "vrexMxNMultiWidgetEditorPreferenceKeys.h"
 
 #include <pxGetModuleContext.h>
 #include <vrexCoreServices.h>
 #include <vrexIPreferences.h>
 #include <vrexIPreferencesService.h>
 
+using vrex::mxneditor::ColormapKey;
+using vrex::mxneditor::ConstrainedKey;
+using vrex::mxneditor::CrosshairGapKey;
+using vrex::mxneditor::DecorationsKey;
+using vrex::mxneditor::LevelWindowKey;
+using vrex::mxneditor::PacsKey;
+
 namespace
 {
-const char* const ConstrainedKey = "Use constrained zooming and panning";
-const char* const LevelWindowKey = "Show level/window widget";
-const char* const PacsKey = "PACS like mouse interaction";
-const char* const ColormapKey = "Render window widget colormap";
-const char* const DecorationsKey = "Render window individual decorations";
-const char* const CrosshairGapKey = "crosshair gap size";
-
 // The editor's node, looked up anew each time: the tree may have been
 // replaced (a preferences file read) since the last call.
 vrex::IPreferences* EditorNode()

@@ -2,6 +2,7 @@
 
 #include "QvrexWebEnginePage.h"
 #include "ui_QvrexWelcomeScreenViewControls.h"
+#include "vrexIntroPreferenceKeys.h"
 
 #include <orvaneIIntroSite.h>
 #include <orvaneIPerspectiveDescriptor.h>
@@ -24,11 +25,12 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+using vrex::intro::IntroNode;
+using vrex::intro::ShowTipsKey;
+
 namespace
 {
 const char* const PageUrl = "qrc:/org.vrex.gui.qt.welcomescreen/index.html";
-const char* const IntroNode = "/org.vrex.qt.extapplicationintro";
-const char* const ShowTipsKey = "show tips";
 const char* const EditorPerspectiveId = "org.vrex.vrexworkbench.perspectives.editor";
 // Dynamic property of a widget that is drawing: the workbench's screenshot
 // waits while a shown widget has it true.

@@ -2,6 +2,7 @@
 
 #include "QvrexVrexWorkbenchIntroPart.h"
 #include "ui_QvrexVrexWorkbenchIntroPreferencePage.h"
+#include "vrexIntroPreferenceKeys.h"
 
 #include <orvaneIIntroManager.h>
 #include <orvaneIWorkbench.h>
@@ -11,11 +12,11 @@
 #include <vrexIPreferences.h>
 #include <vrexIPreferencesService.h>
 
+using vrex::intro::IntroNode;
+using vrex::intro::ShowTipsKey;
+
 namespace
 {
-const char* const IntroNode = "org.vrex.qt.extapplicationintro";
-const char* const ShowTipsKey = "show tips";
-
 vrex::IPreferences* IntroPreferences()
 {
   return vrex::CoreServices::GetPreferencesService(px::GetModuleContext())->GetSystemPreferences()->Node(IntroNode);

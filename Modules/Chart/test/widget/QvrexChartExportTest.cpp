@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QSvgRenderer>
 
+using vrex::testing::Plot;
 using vrex::testing::RecordTexts;
 using vrex::testing::Records;
 using vrex::testing::RunScriptAsJson;
@@ -26,11 +27,6 @@ using Widget = QvrexChartWidget;
 
 namespace
 {
-  QJsonValue Plot(const Widget& widget, const QString& path)
-  {
-    return RunScriptAsJson(widget, QStringLiteral("document.getElementById('chart').") + path);
-  }
-
   /** The plot area (inside the axes) in widget pixels; the view fills the widget. */
   QRect PlotArea(const Widget& widget)
   {

@@ -15,6 +15,7 @@
 #include <memory>
 
 using vrex::testing::PageReaches;
+using vrex::testing::Plot;
 using vrex::testing::RecordTexts;
 using vrex::testing::Records;
 using vrex::testing::RunScript;
@@ -24,11 +25,6 @@ using Widget = QvrexChartWidget;
 namespace
 {
   /** A value of the chart element, for example "data[0].x" or "_fullLayout.margin.t". */
-  QJsonValue Plot(const Widget& widget, const QString& path)
-  {
-    return vrex::testing::RunScriptAsJson(widget, QStringLiteral("document.getElementById('chart').") + path);
-  }
-
   QJsonArray Numbers(std::initializer_list<QJsonValue> values)
   {
     return QJsonArray(values);

@@ -40,6 +40,11 @@ namespace vrex::testing
     return QJsonDocument::fromJson(text.toUtf8()).array().at(0);
   }
 
+  QJsonValue Plot(const QvrexChartWidget& widget, const QString& path)
+  {
+    return RunScriptAsJson(widget, QStringLiteral("document.getElementById('chart').") + path);
+  }
+
   bool WaitForPage(QvrexChartWidget& widget, const std::function<void()>& startLoad, bool chartPage)
   {
     QSignalSpy loaded(&widget, &QvrexChartWidget::PageSuccessfullyLoaded);

@@ -33,6 +33,10 @@ namespace vrex::testing
    *  plotly's objects (null, arrays and nested objects kept as JSON has them). */
   QJsonValue RunScriptAsJson(const QvrexChartWidget& widget, const QString& expression);
 
+  /** A value of the page's plotly chart element, e.g. "data[0].x" or
+   *  "_fullLayout._size", through RunScriptAsJson. */
+  QJsonValue Plot(const QvrexChartWidget& widget, const QString& path);
+
   /** Waits for the page load started by the call (PageSuccessfullyLoaded)
    *  and, for the chart page, for its first drawing; false after the timeout. */
   bool WaitForPage(QvrexChartWidget& widget, const std::function<void()>& startLoad, bool chartPage = true);

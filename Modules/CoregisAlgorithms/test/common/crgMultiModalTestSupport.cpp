@@ -391,10 +391,5 @@ namespace crg
       }
       return result;
     }
-
-    bool startsWith(const std::string& text, const std::string& prefix)
-    {
-      return text.compare(0, prefix.size(), prefix) == 0;
-    }
   } // namespace testing
 } // namespace crg

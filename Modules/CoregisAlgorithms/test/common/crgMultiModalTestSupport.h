@@ -13,6 +13,7 @@
 #include "crgRegistration.h"
 #include "crgRegistrationAlgorithmBase.h"
 #include "crgRegistrationAlgorithmInterface.h"
+#include "crgTestHelpers.h"
 
 #include <itkCommand.h>
 #include <itkImage.h>
@@ -187,9 +188,6 @@ namespace crg
       /** Filled in the run's thread; read after the run. */
       std::vector<LevelSettings> levels;
     };
-
-    /** Whether text begins with prefix. */
-    bool startsWith(const std::string& text, const std::string& prefix);
   } // namespace testing
 } // namespace crg
 
