@@ -109,6 +109,15 @@ if(CRG_UNITY_BUILD)
   endif()
 endif()
 
+# crg_unity_keep_apart(<sources...>)
+# Sources that targets of other folders get from a usage requirement
+# (INTERFACE sources) and that must stay translation units of their own in
+# every target: a static library's batch would otherwise carry them into an
+# archive member that a program links beside its own copy.
+function(crg_unity_keep_apart)
+  set_property(GLOBAL APPEND PROPERTY CRG_UNITY_APART_SOURCES ${ARGN})
+endfunction()
+
 set(_crg_pch_default OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(_crg_pch_default ON)
@@ -454,3 +463,15 @@ function(_crg_pch_apply)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _crg_pch_apply)
+
+# Source properties belong to a folder: the sources kept apart are marked in
+# the folder of every target.
+function(_crg_unity_apply)
+  get_property(_sources GLOBAL PROPERTY CRG_UNITY_APART_SOURCES)
+  if(NOT CRG_UNITY_BUILD OR NOT _sources)
+    return()
+  endif()
+  _crg_pch_collect_targets("${CMAKE_SOURCE_DIR}" _targets)
+  set_source_files_properties(${_sources} TARGET_DIRECTORY ${_targets} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _crg_unity_apply)
