@@ -1,4 +1,7 @@
 #include "crgKernelWriterLoadPolicy.tpp"
+// The stack header declares these instances extern; its declarations come
+// first wherever this source is compiled together with others.
+#include "crgKernelWriterStack.h"
 
 namespace crg
 {

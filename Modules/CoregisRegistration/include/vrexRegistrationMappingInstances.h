@@ -89,7 +89,11 @@ namespace crg
 #define VREX_MAPPING_INSTANCE_EXPORT VREXCOREGISREGISTRATION_EXPORT
 
 /** The classes of one image type, for explicit instantiation (definition or
- * extern declaration, selected by the prefix). */
+ * extern declaration, selected by the prefix). The static stacks are left
+ * out: their members are inline, and their one instance is specialized by the
+ * stack macros below, which must come before anything instantiates their
+ * class's members (clang refuses the specialization after an explicit
+ * instantiation of the class). */
 #define VREX_IMAGE_MAPPING_CLASSES(PREFIX, T, D)                                                          \
   PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::ServiceProvider<::crg::core::ImageMappingPerformerRequestOf<T, D>>;      \
   PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::MappingPerformerBase<::crg::core::ImageMappingPerformerRequestOf<T, D>>;           \
@@ -106,10 +110,6 @@ namespace crg
     ::crg::core::ImageMappingPerformerBaseOf<T, D>,                                                                    \
     ::crg::core::ImageMappingPerformerLoadPolicy<::crg::core::ImageMappingPerformerBaseOf<T, D>>,                      \
     ::crg::core::services::FastLockedThreadingPolicy>;                                                                 \
-  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::StaticServiceStack<                                                    \
-    ::crg::core::ImageMappingStackOf<T, D>,                                                                            \
-    ::crg::core::services::DefaultSLStaticPolicy<::crg::core::ImageMappingStackOf<T, D>>,                              \
-    ::crg::core::services::FastLockedThreadingStaticPolicy>;                                                           \
   PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::ImageMappingTask<::crg::core::Registration<D, D>, ::itk::Image<T, D>,            \
                                                       ::itk::Image<T, D>, ::crg::core::ImageMappingPerformerLoadPolicy>;
 
@@ -137,10 +137,6 @@ VREX_MAPPED_PIXEL_TYPES(VREX_EXTERN_IMAGE_MAPPING_CLASSES)
     ::crg::core::PointSetMappingPerformerBaseType,                                                                     \
     ::crg::core::PointSetMappingPerformerLoadPolicy<::crg::core::PointSetMappingPerformerBaseType>,                    \
     ::crg::core::services::FastLockedThreadingPolicy>;                                                                 \
-  PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::services::StaticServiceStack<                                                    \
-    ::crg::core::PointSetMappingStackType,                                                                             \
-    ::crg::core::services::DefaultSLStaticPolicy<::crg::core::PointSetMappingStackType>,                               \
-    ::crg::core::services::FastLockedThreadingStaticPolicy>;                                                           \
   PREFIX template class VREX_MAPPING_INSTANCE_EXPORT ::crg::core::PointSetMappingTask<::crg::core::Registration<3, 3>,                              \
                                                          ::crg::core::DefaultPointSetType,                             \
                                                          ::crg::core::DefaultPointSetType,                             \

@@ -939,7 +939,7 @@ TEST_F(WorkbenchHostTest, TheWidgetDumpDescribesTheShownWidgets)
   const QJsonArray managerRows = dataManager.value("rows").toArray();
   ASSERT_EQ(managerRows.size(), 1);
   EXPECT_EQ(cellsOf(managerRows[0].toObject()), QStringList("ch2"));
-  EXPECT_EQ(dataManager.value("selectedRows").toArray(), QJsonArray({0}));
+  EXPECT_EQ(dataManager.value("selectedRows").toArray(), QJsonArray({ QJsonValue(0) }));
   EXPECT_EQ(entryNamed(widgets, "org.vrex.views.datamanager").value("part").toString(), "org.vrex.views.datamanager");
   // The standard display's page is its editor's entry.
   EXPECT_EQ(entryNamed(widgets, "org.vrex.editors.stdmultiwidget.container").value("part").toString(),
