@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace vrex::testing;
 
 namespace
@@ -28,6 +31,12 @@ namespace
     std::vector<T> values;
     for (double candidate : candidates)
     {
+      // A value outside the type's range has no conversion (undefined, not a wrap).
+      if (candidate < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+          candidate > static_cast<double>(std::numeric_limits<T>::max()))
+      {
+        continue;
+      }
       const T value = static_cast<T>(candidate);
       if (static_cast<double>(value) == candidate)
       {
