@@ -36,7 +36,8 @@
 #   UNITY_BUILD). A library of many small sources otherwise pays for the same
 #   headers, the same inline functions and the same template instances in
 #   every source: the platform core of about a hundred sources takes 160
-#   instead of 270 CPU seconds this way, the whole tree about a fifth less.
+#   instead of 270 CPU seconds this way, the product about a quarter and the
+#   whole tree about a fifth less (measured side by side).
 #   So that sources can share a batch, names at file scope (anonymous
 #   namespaces included) are unique within a target. A source that cannot
 #   share one sets SKIP_UNITY_BUILD_INCLUSION; sources with compile settings
