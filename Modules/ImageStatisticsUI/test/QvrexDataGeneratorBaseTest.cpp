@@ -3,6 +3,7 @@
 
 #include "QvrexDataGeneratorBase.h"
 
+#include "vrexGenerationStatusTestSupport.h"
 #include "vrexLogTestBackends.h"
 
 #include <vrexException.h>
@@ -27,6 +28,7 @@
 namespace
 {
 using vrex::DataNode;
+using vrex::statsuitest::GenerationStatusOf;
 using vrex::DataStorage;
 
 // Holds jobs in run() until it is opened.
@@ -207,13 +209,6 @@ DataNode::Pointer NamedNode(const std::string& name)
   return node;
 }
 
-std::string StatusOf(const DataNode* node)
-{
-  std::string status;
-  node->GetStringProperty(vrex::STATS_GENERATION_STATUS_PROPERTY_NAME, status);
-  return status;
-}
-
 // The node sets of NewDataAvailable, in order (the type is known to Qt by
 // name only, so a spy's QVariant cannot hand it out).
 class StoredBatches
@@ -324,7 +319,7 @@ TEST_F(DataGeneratorBaseTest, GenerateInsideAPassReturnsFalseAndCausesOneMorePas
             EXPECT_EQ(startedImage, image.GetPointer());
             EXPECT_EQ(startedRoi, nullptr);
             EXPECT_TRUE(job);
-            EXPECT_EQ(StatusOf(storage->GetNamedNode("wip image")), vrex::STATS_GENERATION_STATUS_VALUE_WORK_IN_PROGRESS);
+            EXPECT_EQ(GenerationStatusOf(storage->GetNamedNode("wip image")), vrex::STATS_GENERATION_STATUS_VALUE_WORK_IN_PROGRESS);
             answers.push_back(generator->Generate());
           });
   EXPECT_FALSE(generator->Generate());
@@ -486,7 +481,7 @@ TEST_F(DataGeneratorBaseTest, AFailedJobIsReportedAndItsPlaceholderMarkedFailed)
     EXPECT_FALSE(seenSuccess);
     const auto placeholder = storage->GetNamedNode("wip image");
     ASSERT_TRUE(placeholder) << "a failure removes no node";
-    EXPECT_EQ(StatusOf(placeholder), vrex::STATS_GENERATION_STATUS_VALUE_BASE_DATA_FAILED);
+    EXPECT_EQ(GenerationStatusOf(placeholder), vrex::STATS_GENERATION_STATUS_VALUE_BASE_DATA_FAILED);
     EXPECT_FALSE(generator->IsGenerating());
     EXPECT_TRUE(generator->Generate());
     EXPECT_EQ(started.size(), 1);

@@ -7,6 +7,7 @@
 #include "QvrexImageStatisticsDataGenerator.h"
 #include "QvrexImageStatisticsTreeModel.h"
 
+#include "vrexGenerationStatusTestSupport.h"
 #include "vrexLogTestBackends.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexStatisticsTestImages.h"
@@ -43,6 +44,7 @@
 namespace
 {
 using vrex::DataNode;
+using vrex::statsuitest::GenerationStatusOf;
 using vrex::statisticstest::LoadImage;
 using vrex::statisticstest::MakeLabelSet;
 using vrex::statisticstest::TemplatePath;
@@ -98,13 +100,6 @@ std::set<std::string> NodeNames(const vrex::DataStorage* storage)
   for (const auto& node : *all)
     names.insert(node->GetName());
   return names;
-}
-
-std::string GenerationStatusOf(const DataNode* node)
-{
-  std::string status;
-  node->GetStringProperty(vrex::STATS_GENERATION_STATUS_PROPERTY_NAME, status);
-  return status;
 }
 
 void ExpectRelative(double actual, double expected, double tolerance, const std::string& what)
