@@ -11,6 +11,11 @@
 #   working on ITK templates that they instantiate, while their run time is
 #   mostly spent in the libraries they test.
 #
+# - Test programs: CRG_MERGE_TEST_PROGRAMS builds the test sources of one
+#   folder that share their settings as one program (crg_add_gtest in
+#   CRGMacros.cmake); its unity batches then share what the sources have in
+#   common, which the single-source programs could not.
+#
 # - Linker: CRG_LINKER "auto" links with mold, lld or gold, the first that
 #   works (-fuse-ld=...); "default" keeps the compiler's own.
 #
@@ -98,6 +103,8 @@ if(NOT CRG_LINKER STREQUAL "default")
   endforeach()
 endif()
 
+option(CRG_MERGE_TEST_PROGRAMS "Build the test sources of a folder that share their settings as one program" ON)
+
 option(CRG_UNITY_BUILD "Compile the sources of each target in batches (CMake's unity build)" ON)
 set(CRG_UNITY_BATCH_SIZE 8 CACHE STRING "Sources of a target compiled together in one unity translation unit")
 if(CRG_UNITY_BUILD)
@@ -129,6 +136,10 @@ option(CRG_PRECOMPILED_HEADERS "Precompiled headers for the third-party headers 
 # test plug-in of four sources 16 s with it against 4-6 s without, a library
 # of seven sources 30 s either way, one of eight 25 s against 29 s).
 set(CRG_PCH_MIN_SOURCES 8 CACHE STRING "Fewest C++ translation units of a target that gets its own precompiled header")
+# A test program alone in its group of settings saves a test precompiled
+# header's cost (gtest, ITK or Qt on top of the standard library) from about
+# three translation units on.
+set(CRG_PCH_MIN_TEST_UNITS 3 CACHE STRING "Fewest C++ translation units of a test program alone in its group that gets its own precompiled header")
 
 if(CRG_PRECOMPILED_HEADERS)
   # ccache caches sources that use a precompiled header only with these
@@ -258,6 +269,20 @@ function(_crg_pch_headers_for target out)
     endif()
   endif()
   set(${out} ${_headers} PARENT_SCOPE)
+endfunction()
+
+# The number of C++ translation units <target> compiles (sources, or the
+# batches of a unity build) into <out>.
+function(_crg_translation_units target out)
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+  list(LENGTH _sources _count)
+  get_target_property(_unity ${target} UNITY_BUILD)
+  if(_unity AND CRG_UNITY_BATCH_SIZE GREATER 1)
+    # Translation units of a unity build: its batches.
+    math(EXPR _count "(${_count} + ${CRG_UNITY_BATCH_SIZE} - 1) / ${CRG_UNITY_BATCH_SIZE}")
+  endif()
+  set(${out} ${_count} PARENT_SCOPE)
 endfunction()
 
 function(_crg_pch_use_own target)
@@ -426,14 +451,7 @@ function(_crg_pch_apply)
       list(APPEND _members_${_group} ${_target})
       continue()
     endif()
-    get_target_property(_sources ${_target} SOURCES)
-    list(FILTER _sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
-    list(LENGTH _sources _count)
-    get_target_property(_unity ${_target} UNITY_BUILD)
-    if(_unity AND CRG_UNITY_BATCH_SIZE GREATER 1)
-      # Translation units of a unity build: its batches.
-      math(EXPR _count "(${_count} + ${CRG_UNITY_BATCH_SIZE} - 1) / ${CRG_UNITY_BATCH_SIZE}")
-    endif()
+    _crg_translation_units(${_target} _count)
     if(_count GREATER_EQUAL CRG_PCH_MIN_SOURCES)
       _crg_pch_use_own(${_target})
     endif()
@@ -444,6 +462,12 @@ function(_crg_pch_apply)
   foreach(_group IN LISTS _groups)
     list(LENGTH _members_${_group} _count)
     if(_count LESS 2)
+      # Unless that program compiles several translation units (a folder's
+      # merged test program): then it gets a precompiled header of its own.
+      _crg_translation_units(${_members_${_group}} _units)
+      if(_units GREATER_EQUAL CRG_PCH_MIN_TEST_UNITS)
+        _crg_pch_use_own(${_members_${_group}})
+      endif()
       continue()
     endif()
     string(SUBSTRING "${_group}" 0 8 _index)

@@ -76,10 +76,126 @@ function(crg_add_gtest)
     set_tests_properties(${T_NAME} PROPERTIES ${_properties})
     return()
   endif()
-  gtest_discover_tests(${T_NAME}
+  set_property(TARGET ${T_NAME} PROPERTY CRG_TEST_PROPERTIES "${_properties}")
+  if(NOT CRG_MERGE_TEST_PROGRAMS)
+    _crg_discover_gtests(${T_NAME})
+    return()
+  endif()
+  # Merged with the folder's other test programs of the same settings once
+  # the folder is done (its CMakeLists may still change this one).
+  set_property(DIRECTORY APPEND PROPERTY CRG_MERGEABLE_TEST_PROGRAMS ${T_NAME})
+  get_property(_queued DIRECTORY PROPERTY CRG_TEST_MERGE_QUEUED)
+  if(NOT _queued)
+    set_property(DIRECTORY PROPERTY CRG_TEST_MERGE_QUEUED ON)
+    cmake_language(DEFER CALL _crg_queue_test_merge)
+  endif()
+endfunction()
+
+# Registers each test case of GoogleTest program <target> with CTest, with
+# the test properties crg_add_gtest gave it.
+function(_crg_discover_gtests target)
+  get_property(_properties TARGET ${target} PROPERTY CRG_TEST_PROPERTIES)
+  gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${_properties})
+endfunction()
+
+# Test programs of one folder that end up with the same settings (links,
+# include folders, definitions, options, test properties, ...) and differ in
+# their sources only are built as one program "crgTests_<folder>[_<n>]": the
+# folder's unity batches then share the headers, inline functions and
+# template instances that its test sources have in common, and the folder
+# links once. Every test case stays a CTest test of its own (one process per
+# case), named as before. A program that must stay alone (one whose cases
+# depend on what else the process holds, say) sets CRG_TEST_PROGRAM_APART.
+# -DCRG_MERGE_TEST_PROGRAMS=OFF builds one program per test source.
+set(CRG_TEST_MERGE_PROPERTIES
+  LINK_LIBRARIES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
+  COMPILE_FLAGS LINK_OPTIONS LINK_FLAGS LINK_DIRECTORIES LINK_DEPENDS MANUALLY_ADDED_DEPENDENCIES
+  PRECOMPILE_HEADERS PRECOMPILE_HEADERS_REUSE_FROM CRG_NO_PCH CRG_PCH_KIND
+  AUTOMOC AUTOUIC AUTORCC AUTOMOC_MOC_OPTIONS AUTOUIC_SEARCH_PATHS
+  POSITION_INDEPENDENT_CODE CXX_STANDARD CXX_EXTENSIONS CXX_VISIBILITY_PRESET
+  VISIBILITY_INLINES_HIDDEN ENABLE_EXPORTS UNITY_BUILD BUILD_RPATH INSTALL_RPATH
+  SKIP_BUILD_RPATH RUNTIME_OUTPUT_DIRECTORY VREX_LOG_MODULE_NAME CRG_TEST_PROPERTIES)
+
+# Deferred once more, so that the merge runs after every other call the
+# folder deferred (the shared test/common objects of crg_add_test_folder).
+function(_crg_queue_test_merge)
+  cmake_language(DEFER CALL _crg_merge_test_programs)
+endfunction()
+
+function(_crg_merge_test_programs)
+  get_property(_programs DIRECTORY PROPERTY CRG_MERGEABLE_TEST_PROGRAMS)
+  set(_groups)
+  foreach(_program IN LISTS _programs)
+    get_property(_apart TARGET ${_program} PROPERTY CRG_TEST_PROGRAM_APART)
+    if(_apart)
+      _crg_discover_gtests(${_program})
+      continue()
+    endif()
+    set(_signature)
+    foreach(_property IN LISTS CRG_TEST_MERGE_PROPERTIES)
+      get_property(_value TARGET ${_program} PROPERTY ${_property})
+      string(APPEND _signature "${_property}=${_value}|")
+    endforeach()
+    string(MD5 _group "${_signature}")
+    if(NOT _group IN_LIST _groups)
+      list(APPEND _groups ${_group})
+      set(_members_${_group})
+    endif()
+    list(APPEND _members_${_group} ${_program})
+  endforeach()
+  file(RELATIVE_PATH _id "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${_id}" _id)
+  set(_index 0)
+  foreach(_group IN LISTS _groups)
+    set(_members ${_members_${_group}})
+    list(LENGTH _members _count)
+    if(_count LESS 2)
+      _crg_discover_gtests(${_members})
+      continue()
+    endif()
+    math(EXPR _index "${_index} + 1")
+    set(_merged crgTests_${_id})
+    if(_index GREATER 1)
+      set(_merged crgTests_${_id}_${_index})
+    endif()
+    # The members' sources, each once (shared test/common sources, say).
+    set(_sources)
+    foreach(_member IN LISTS _members)
+      get_property(_member_sources TARGET ${_member} PROPERTY SOURCES)
+      foreach(_source IN LISTS _member_sources)
+        if(NOT _source MATCHES "[$<>]" AND NOT IS_ABSOLUTE "${_source}"
+           AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_source}")
+          set(_source "${CMAKE_CURRENT_SOURCE_DIR}/${_source}")
+        endif()
+        list(APPEND _sources "${_source}")
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES _sources)
+    add_executable(${_merged} ${_sources})
+    list(GET _members 0 _first)
+    foreach(_property IN LISTS CRG_TEST_MERGE_PROPERTIES)
+      if(_property STREQUAL "MANUALLY_ADDED_DEPENDENCIES")
+        get_property(_value TARGET ${_first} PROPERTY ${_property})
+        if(_value)
+          add_dependencies(${_merged} ${_value})
+        endif()
+        continue()
+      endif()
+      get_property(_set TARGET ${_first} PROPERTY ${_property} SET)
+      if(_set)
+        get_property(_value TARGET ${_first} PROPERTY ${_property})
+        set_property(TARGET ${_merged} PROPERTY ${_property} "${_value}")
+      endif()
+    endforeach()
+    # The single programs stay defined (a folder may name them) but are
+    # neither built nor given a precompiled header.
+    set_target_properties(${_members} PROPERTIES EXCLUDE_FROM_ALL ON CRG_NO_PCH ON)
+    set_property(TARGET ${_merged} PROPERTY CRG_MERGED_TEST_PROGRAMS ${_members})
+    _crg_discover_gtests(${_merged})
+  endforeach()
 endfunction()
 
 # crg_add_benchmark(NAME <exe> SOURCES <src...> [LINKS <targets...>])

@@ -52,7 +52,7 @@ namespace
     return field;
   }
 
-  Kernel2::InputPointType p2(double x, double y)
+  Kernel2::InputPointType cachedPoint2(double x, double y)
   {
     Kernel2::InputPointType p;
     p[0] = x;
@@ -80,7 +80,7 @@ TEST(PreCachedRegistrationKernel, NewKernelHasNoModel)
   prefix << "Exception: PreCachedRegistrationKernel(" << static_cast<const void*>(kernel.GetPointer()) << "): ";
   Kernel2::OutputPointType out;
   EXPECT_EQ(prefix.str() + "Error. Transform is not ready and cannot be prepared. Unable to map point.",
-            failureText([&] { kernel->doMapPoint(p2(0, 0), out); }));
+            failureText([&] { kernel->doMapPoint(cachedPoint2(0, 0), out); }));
   EXPECT_EQ(prefix.str() + "Error. Cannot precompute kernel/field.", failureText([&] { kernel->precomputeKernel(); }));
   const std::string representationText =
     "Exception: Error. Cannot get representation descriptor in PreCachedTransformPolicy. Transform is not set.";
@@ -221,7 +221,7 @@ TEST(PreCachedRegistrationKernel, FieldModelIsLimitedAndCarriesNullPoint)
   shift[1] = 1;
   auto field = makeField2(shift);
   fieldTransform->SetDisplacementField(field);
-  fieldTransform->SetNullPoint(p2(-7, -8));
+  fieldTransform->SetNullPoint(cachedPoint2(-7, -8));
   fieldTransform->UseNullPointOn();
 
   auto kernel = Kernel2::New();
@@ -232,19 +232,19 @@ TEST(PreCachedRegistrationKernel, FieldModelIsLimitedAndCarriesNullPoint)
   EXPECT_TRUE(*representation == *crg::core::createFieldRepresentation(*field));
   EXPECT_EQ(2.5, representation->getSize()[0]);
   EXPECT_TRUE(kernel->usesNullPoint());
-  EXPECT_EQ(p2(-7, -8), kernel->getNullPoint());
+  EXPECT_EQ(cachedPoint2(-7, -8), kernel->getNullPoint());
   EXPECT_EQ("GenericVectorFieldTransform", kernel->getModelName());
 
   Kernel2::OutputPointType out;
-  EXPECT_TRUE(kernel->mapPoint(p2(0, 0), out));
-  EXPECT_EQ(p2(1, 1), out);
-  EXPECT_FALSE(kernel->mapPoint(p2(100, 100), out)) << "outside the field with the null point in use";
-  EXPECT_EQ(p2(0, 0), out);
+  EXPECT_TRUE(kernel->mapPoint(cachedPoint2(0, 0), out));
+  EXPECT_EQ(cachedPoint2(1, 1), out);
+  EXPECT_FALSE(kernel->mapPoint(cachedPoint2(100, 100), out)) << "outside the field with the null point in use";
+  EXPECT_EQ(cachedPoint2(0, 0), out);
 
   fieldTransform->UseNullPointOff();
   EXPECT_FALSE(kernel->usesNullPoint()) << "the settings are read from the model";
-  EXPECT_TRUE(kernel->mapPoint(p2(100, 100), out));
-  EXPECT_EQ(p2(100, 100), out);
+  EXPECT_TRUE(kernel->mapPoint(cachedPoint2(100, 100), out));
+  EXPECT_EQ(cachedPoint2(100, 100), out);
 }
 
 TEST(PreCachedRegistrationKernel, NullPointHitExactlyIsUnmappable)
@@ -255,18 +255,18 @@ TEST(PreCachedRegistrationKernel, NullPointHitExactlyIsUnmappable)
   Field2::PixelType shift;
   shift.Fill(-1);
   fieldTransform->SetDisplacementField(makeField2(shift));
-  fieldTransform->SetNullPoint(p2(0, 0));
+  fieldTransform->SetNullPoint(cachedPoint2(0, 0));
   fieldTransform->UseNullPointOn();
   auto kernel = Kernel2::New();
   kernel->setTransformModel(fieldTransform);
 
   Kernel2::OutputPointType out;
   out.Fill(5);
-  EXPECT_FALSE(kernel->doMapPoint(p2(1, 1), out));
-  EXPECT_FALSE(kernel->mapPoint(p2(1, 1), out));
-  EXPECT_EQ(p2(0, 0), out);
+  EXPECT_FALSE(kernel->doMapPoint(cachedPoint2(1, 1), out));
+  EXPECT_FALSE(kernel->mapPoint(cachedPoint2(1, 1), out));
+  EXPECT_EQ(cachedPoint2(0, 0), out);
   const double nextToOne = std::nextafter(1.0, 2.0);
-  EXPECT_TRUE(kernel->mapPoint(p2(nextToOne, 1), out));
+  EXPECT_TRUE(kernel->mapPoint(cachedPoint2(nextToOne, 1), out));
   EXPECT_NE(0.0, out[0]);
 }
 

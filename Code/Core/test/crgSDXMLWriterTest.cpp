@@ -72,7 +72,7 @@ namespace
     return names;
   }
 
-  class Streamable : public StreamingInterface
+  class WritableStreamable : public StreamingInterface
   {
   public:
     Element::Pointer tree;
@@ -336,7 +336,7 @@ TEST(SDXMLWriter, FileWriterFailuresLeaveExistingFileUntouched)
     std::function<void()> call;
     const char* descriptionEnd;
   };
-  Streamable nullTreeObject;
+  WritableStreamable nullTreeObject;
   const std::vector<Case> cases = {
     { "null element", [&]() { writer->write("keep.xml", static_cast<const Element*>(nullptr)); },
       "): Error, cannot write passed StructuredData element to an xml file. Passed element is NULL." },
@@ -427,7 +427,7 @@ TEST(SDXMLWriter, FileWriterRefusesUnwritableStylesheetPath)
 
 TEST(SDXMLWriter, StreamingInterface)
 {
-  Streamable object;
+  WritableStreamable object;
   object.tree = exampleTree();
   EXPECT_EQ(object.streamToStructuredData(), object.tree);
 

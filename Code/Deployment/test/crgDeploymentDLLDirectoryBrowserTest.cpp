@@ -31,7 +31,7 @@ namespace
   using crg::testing::startsWith;
   using crg::testing::thrownDescription;
 
-  const std::string ext = CRG_SHARED_LIBRARY_SUFFIX;
+  const std::string libraryExtension = CRG_SHARED_LIBRARY_SUFFIX;
 
   struct ObservedBrowser
   {
@@ -51,7 +51,7 @@ namespace
     return "Specified dll search location does not exist. Location: " + location;
   }
 
-  std::string missingSymbol(const std::string& symbol, const std::string& path)
+  std::string missingBrowserSymbol(const std::string& symbol, const std::string& path)
   {
     return "Exception: Error. DLL seems to be invalid; " + symbol + " symbol is missing. File path: " + path +
            ". Error note: ";
@@ -78,10 +78,10 @@ namespace
     const std::string compliantDirectory = dir + "/" + testLibraryFileName("Directory");
     std::filesystem::create_directory(compliantDirectory);
     // Entries without the prefix are not offered by a directory.
-    copyTestLibraryTo("Good", dir, "plain" + ext);
+    copyTestLibraryTo("Good", dir, "plain" + libraryExtension);
     writeTextFile(dir, "readme.txt", "not a candidate\n");
     // A library named directly needs no prefix; a text file named directly is ignored.
-    const std::string direct = copyTestLibraryTo("Good", scratch.path(), "direct" + ext);
+    const std::string direct = copyTestLibraryTo("Good", scratch.path(), "direct" + libraryExtension);
     const std::string notes = writeTextFile(scratch.path(), "notes.txt", "ignored\n");
     const std::string missing = scratch.path() + "/missing";
 
@@ -109,10 +109,10 @@ namespace
     EXPECT_EQ(nullptr, observed.invalid->records.front().data);
 
     std::vector<std::string> expectedStarts = {
-      missingSymbol("crgGetDLLInterfaceVersion", noVersion),
+      missingBrowserSymbol("crgGetDLLInterfaceVersion", noVersion),
       "Exception: Error. DLL seems to have wrong deployment interface version. File path:" + version4 +
         "; DLL version: 4.0; host version: 3.0",
-      missingSymbol("crgGetRegistrationAlgorithmInstance", noInstance),
+      missingBrowserSymbol("crgGetRegistrationAlgorithmInstance", noInstance),
       "Exception: Error. DLL returns NULL pointer as UID. File path: " + nullUID,
       "Unkown error while try to peek DLL. File path: " + throwingUID,
       "Exception: Error. Passed library cannot be loaded; seems not to be a valid DLL. File path:" + text +

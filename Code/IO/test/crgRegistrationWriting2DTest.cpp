@@ -59,7 +59,7 @@ namespace
 
   const char* const Slice = "/usr/share/doc/insighttoolkit5-examples/examples/Data/BrainProtonDensitySlice.png";
 
-  bool contains(const std::string& text, const std::string& part)
+  bool textContains(const std::string& text, const std::string& part)
   {
     return text.find(part) != std::string::npos;
   }
@@ -232,8 +232,8 @@ namespace
       EXPECT_EQ(expatError(path), "");
       EXPECT_TRUE(passesXmllint(path));
       EXPECT_EQ(kernelTypes(text), c.expectedTypes);
-      EXPECT_TRUE(contains(text, "<MovingDimensions>2</MovingDimensions>"));
-      EXPECT_TRUE(contains(text, "<TargetDimensions>2</TargetDimensions>"));
+      EXPECT_TRUE(textContains(text, "<MovingDimensions>2</MovingDimensions>"));
+      EXPECT_TRUE(textContains(text, "<TargetDimensions>2</TargetDimensions>"));
       auto after = directorySnapshot(directory);
       std::set<std::string> added;
       for (const auto& entry : after)
@@ -353,14 +353,14 @@ namespace
       const std::string text = readFile(path);
       EXPECT_EQ(expatError(path), "");
       EXPECT_TRUE(passesXmllint(path));
-      EXPECT_TRUE(contains(text, std::string("<MovingDimensions>") + c.moving + "</MovingDimensions>")) << text;
-      EXPECT_TRUE(contains(text, std::string("<TargetDimensions>") + c.target + "</TargetDimensions>")) << text;
+      EXPECT_TRUE(textContains(text, std::string("<MovingDimensions>") + c.moving + "</MovingDimensions>")) << text;
+      EXPECT_TRUE(textContains(text, std::string("<TargetDimensions>") + c.target + "</TargetDimensions>")) << text;
       const std::string direct = std::string("<Kernel ID='direct' InputDimensions='") + c.moving +
                                  "' OutputDimensions='" + c.target + "'>";
       const std::string inverse = std::string("<Kernel ID='inverse' InputDimensions='") + c.target +
                                   "' OutputDimensions='" + c.moving + "'>";
-      EXPECT_TRUE(contains(text, direct)) << text;
-      EXPECT_TRUE(contains(text, inverse)) << text;
+      EXPECT_TRUE(textContains(text, direct)) << text;
+      EXPECT_TRUE(textContains(text, inverse)) << text;
       EXPECT_EQ(kernelTypes(text), (std::vector<std::string>{ "NullRegistrationKernel", "NullRegistrationKernel" }));
       const auto read = readBack(path, false);
       EXPECT_TRUE(c.isNullRegistration(read)) << (read ? read->GetNameOfClass() : "nothing");
@@ -394,11 +394,11 @@ namespace
       EXPECT_TRUE(passesXmllint(path));
     }
     EXPECT_EQ(kernelTypes(text32), (std::vector<std::string>{ "MatrixModelKernel", "InvertingKernel" }));
-    EXPECT_TRUE(contains(text32, "<StreamProvider>MatrixModelBasedKernelWriter&lt;3,2&gt;</StreamProvider>"));
-    EXPECT_TRUE(contains(text32, "<StreamProvider>InvertingKernelWriter&lt;2,3&gt;</StreamProvider>"));
+    EXPECT_TRUE(textContains(text32, "<StreamProvider>MatrixModelBasedKernelWriter&lt;3,2&gt;</StreamProvider>"));
+    EXPECT_TRUE(textContains(text32, "<StreamProvider>InvertingKernelWriter&lt;2,3&gt;</StreamProvider>"));
     EXPECT_EQ(kernelTypes(text23), (std::vector<std::string>{ "MatrixModelKernel", "ExpandedFieldKernel" }));
-    EXPECT_TRUE(contains(text23, "<StreamProvider>MatrixModelBasedKernelWriter&lt;2,3&gt;</StreamProvider>"));
-    EXPECT_TRUE(contains(text23, "<StreamProvider>ExpandingFieldKernelWriter&lt;3,2&gt;</StreamProvider>"));
+    EXPECT_TRUE(textContains(text23, "<StreamProvider>MatrixModelBasedKernelWriter&lt;2,3&gt;</StreamProvider>"));
+    EXPECT_TRUE(textContains(text23, "<StreamProvider>ExpandingFieldKernelWriter&lt;3,2&gt;</StreamProvider>"));
     EXPECT_TRUE(fs::exists(directory + "/twoToThree_I_field.nrrd"));
     expectSameField(*readFieldFile<Field3To2>(directory + "/twoToThree_I_field.nrrd"),
                     *sampleTransform<3, 2>(*affine3To2(), *grid3D()), 0.0);
@@ -572,7 +572,7 @@ namespace
   TEST(RegistrationWriting2D, TheStacksOfThePairsHoldFiveWritersNamedAfterTheirPair)
   {
     const auto check = [](const std::string& printed, const std::string& pair, const std::string& description) {
-      EXPECT_TRUE(contains(printed, "Provider count: 5")) << printed;
+      EXPECT_TRUE(textContains(printed, "Provider count: 5")) << printed;
       std::size_t position = 0;
       for (const char* name : { "NullRegistrationKernelWriter", "InvertingKernelWriter", "MatrixModelBasedKernelWriter",
                                 "LazyFieldFileKernelWriter", "ExpandingFieldKernelWriter" })
@@ -600,7 +600,7 @@ namespace
     const std::string text = thrownDescription<crg::core::ServiceException>([] {
       InvertingKernelWriter<3, 2>::New()->storeKernel(request<3, 2>(crg::core::NullRegistrationKernel<3, 2>::New(), false));
     });
-    EXPECT_TRUE(contains(text, "InvertingKernelWriter")) << text;
+    EXPECT_TRUE(textContains(text, "InvertingKernelWriter")) << text;
   }
 
   // ------------------------------------------------------------------ failures on a mixed pair
@@ -613,7 +613,7 @@ namespace
       RegistrationFileWriter<2, 3>::New()->write(
         makeRegistration<2, 3>(crg::core::NullRegistrationKernel<2, 3>::New(), nullptr), path);
     });
-    EXPECT_TRUE(contains(text, "No responsible writer available for given inverse request. Request:Kernel: NULL"))
+    EXPECT_TRUE(textContains(text, "No responsible writer available for given inverse request. Request:Kernel: NULL"))
       << text;
     EXPECT_TRUE(directorySnapshot(directory).empty());
   }
@@ -624,7 +624,7 @@ namespace
     auto direct = fieldKernel<2, 3>(*affine2To3(), *grid2D());
     RegistrationFileWriter<2, 3>::New()->write(
       makeRegistration<2, 3>(direct, crg::core::NullRegistrationKernel<3, 2>::New()), directory + "/reg.crgr.xml");
-    EXPECT_TRUE(contains(readFile(directory + "/reg.crgr.xml"), "<FieldPath>reg.crgr_D_field.nrrd</FieldPath>"));
+    EXPECT_TRUE(textContains(readFile(directory + "/reg.crgr.xml"), "<FieldPath>reg.crgr_D_field.nrrd</FieldPath>"));
     expectSameField(*readFieldFile<Field2To3>(directory + "/reg.crgr_D_field.nrrd"),
                     *sampleTransform<2, 3>(*affine2To3(), *grid2D()), 0.0);
   }
@@ -646,7 +646,7 @@ namespace
     auto writer = RegistrationFileWriter<3, 2>::New();
     writer->setExpandLazyKernels(false);
     const std::string text = thrownDescription<crg::core::ServiceException>([&] { writer->write(failing, path); });
-    EXPECT_TRUE(contains(text, "Source: " + missing)) << text;
+    EXPECT_TRUE(textContains(text, "Source: " + missing)) << text;
     EXPECT_EQ(directorySnapshot(directory), before);
   }
 } // namespace

@@ -7,6 +7,7 @@
 #include "crgRepresentationException.h"
 
 #include "common/crgKernelFieldTestHelpers.h"
+#include "crgTestHelpers.h"
 
 #include "itkCommand.h"
 #include "itkMultiThreaderBase.h"
@@ -31,7 +32,7 @@ namespace
   using Lazy = crg::core::LazyRegistrationKernel<3, 3>;
   using NullKernel = crg::core::NullRegistrationKernel<3, 3>;
   using Combined = crg::core::CombinedRegistrationKernel<3, 3, 3>;
-  using Functor = crg::core::functors::GenericFieldGeneratingCombinationFunctor<3, 3, 3>;
+  using CombinationFunctor = crg::core::functors::GenericFieldGeneratingCombinationFunctor<3, 3, 3>;
   using Source = crg::core::GenericKernelCombinationFieldSource<3, 3, 3, double>;
   using Point = itk::Point<double, 3>;
   using Field = FieldType<3>;
@@ -127,7 +128,7 @@ namespace
                                  const crg::core::FieldRepresentationDescriptor<3>* representation,
                                  bool usePadding = false, double padding = std::numeric_limits<double>::lowest())
   {
-    auto functor = Functor::New(first, second, representation);
+    auto functor = CombinationFunctor::New(first, second, representation);
     functor->setNullPointUsage(usePadding);
     functor->setNullPoint(Point(padding));
     auto kernel = Combined::New();
@@ -135,19 +136,6 @@ namespace
     return kernel;
   }
 
-  template <typename TException, typename TCallable>
-  std::string descriptionOf(TCallable&& callable)
-  {
-    try
-    {
-      callable();
-    }
-    catch (const TException& e)
-    {
-      return e.GetDescription();
-    }
-    return "(no exception)";
-  }
 
   const Field* generatedField(const Combined& kernel)
   {
@@ -229,7 +217,7 @@ TEST(CombinedRegistrationKernel, NullFunctorIsRefusedWithoutChangingTheKernel)
   auto second = makePreCachedKernel<3>(makeAffine<3>(-0.3));
   auto kernel = makeCombined(first, second, makeRepresentation<3>(4, 1.0, 0.0));
   const auto* functor = kernel->getTransformFunctor();
-  const std::string text = descriptionOf<crg::core::ExceptionObject>([&] { kernel->setTransformFunctor(nullptr); });
+  const std::string text = crg::testing::thrownDescription<crg::core::ExceptionObject>([&] { kernel->setTransformFunctor(nullptr); });
   EXPECT_NE(text.find("Error. Cannot set functor. Functor points to NULL."), std::string::npos) << text;
   EXPECT_EQ(kernel->getTransformFunctor(), functor);
 
@@ -274,7 +262,7 @@ TEST(CombinedRegistrationKernel, PaddingMarksUnmappableVoxels)
   // kernel could map it, the second not.
   auto unpadded = makeCombined(identity, fieldKernel, representation, false);
   const std::string text =
-    descriptionOf<crg::core::RepresentationException>([&] { unpadded->precomputeKernel(); });
+    crg::testing::thrownDescription<crg::core::RepresentationException>([&] { unpadded->precomputeKernel(); });
   EXPECT_NE(text.find("Error. Cannot generate combined kernel. At least one source kernel was not able to map "
                       "points. valid source kernel 1: 1; valid source kernel 2:0"),
             std::string::npos)
@@ -286,11 +274,11 @@ TEST(CombinedRegistrationKernel, FunctorCopyHasDefaultNullPointSettings)
 {
   auto first = makePreCachedKernel<3>(makeAffine<3>(0.2));
   auto representation = makeRepresentation<3>(4, 1.0, 0.0);
-  auto functor = Functor::New(first, first, representation);
+  auto functor = CombinationFunctor::New(first, first, representation);
   functor->setNullPointUsage(true);
   functor->setNullPoint(Point(-3.0));
   itk::LightObject::Pointer created = functor->CreateAnother();
-  const auto* copy = dynamic_cast<const Functor*>(created.GetPointer());
+  const auto* copy = dynamic_cast<const CombinationFunctor*>(created.GetPointer());
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->getNullPointUsage());
   EXPECT_EQ(copy->getNullPoint(), Point(std::numeric_limits<double>::lowest()));
@@ -299,7 +287,7 @@ TEST(CombinedRegistrationKernel, FunctorCopyHasDefaultNullPointSettings)
   EXPECT_STREQ(copy->GetNameOfClass(), "GenericFieldGeneratingCombinationFunctor");
 
   std::ostringstream os;
-  Functor::New(first, nullptr, representation)->Print(os);
+  CombinationFunctor::New(first, nullptr, representation)->Print(os);
   EXPECT_NE(os.str().find("Source 1st kernel: PreCachedRegistrationKernel"), std::string::npos) << os.str();
   EXPECT_NE(os.str().find("Source 2nd kernel: (null)"), std::string::npos) << os.str();
 }
@@ -312,10 +300,10 @@ TEST(CombinedRegistrationKernel, SourceWithoutKernelsFailsBeforeAnyVoxel)
   Source::SizeType size;
   size.Fill(4);
   source->SetSize(size);
-  std::string text = descriptionOf<crg::core::ExceptionObject>([&] { source->Update(); });
+  std::string text = crg::testing::thrownDescription<crg::core::ExceptionObject>([&] { source->Update(); });
   EXPECT_NE(text.find("Error. Cannot generate field. Source kernel 1 is not set."), std::string::npos) << text;
   source->SetSourceKernel1(spy);
-  text = descriptionOf<crg::core::ExceptionObject>([&] { source->Update(); });
+  text = crg::testing::thrownDescription<crg::core::ExceptionObject>([&] { source->Update(); });
   EXPECT_NE(text.find("Error. Cannot generate field. Source kernel 2 is not set."), std::string::npos) << text;
   EXPECT_EQ(spy->threadCount(), 0u);
 }
@@ -339,7 +327,7 @@ TEST(CombinedRegistrationKernel, FieldIsGeneratedOverAllThreads)
   auto second = SpyKernel::New();
   second->shift = -0.25;
   auto representation = makeRepresentation<3>(24, 1.0, 0.0);
-  auto functor = Functor::New(first, second, representation);
+  auto functor = CombinationFunctor::New(first, second, representation);
 
   const auto threads = itk::MultiThreaderBase::GetGlobalDefaultNumberOfThreads();
   const auto transform = functor->generateTransform();
@@ -362,7 +350,7 @@ TEST(CombinedRegistrationKernel, WorkerErrorsReachTheCallerUnchanged)
   auto second = SpyKernel::New();
   second->limit = 10.0;
   second->beyond = SpyKernel::Beyond::Throw;
-  auto functor = Functor::New(first, second, makeRepresentation<3>(16, 1.0, 0.0));
+  auto functor = CombinationFunctor::New(first, second, makeRepresentation<3>(16, 1.0, 0.0));
   EXPECT_THROW(functor->generateTransform(), std::runtime_error);
 
   // The first refused voxel in index order is reported, whichever thread met
@@ -376,9 +364,9 @@ TEST(CombinedRegistrationKernel, WorkerErrorsReachTheCallerUnchanged)
   refusing2->shift = 0.0;
   refusing2->limit = 3.5;
   refusing2->beyond = SpyKernel::Beyond::Refuse;
-  auto refusing = Functor::New(refusing1, refusing2, makeRepresentation<3>(16, 1.0, 0.0));
+  auto refusing = CombinationFunctor::New(refusing1, refusing2, makeRepresentation<3>(16, 1.0, 0.0));
   const std::string text =
-    descriptionOf<crg::core::RepresentationException>([&] { refusing->generateTransform(); });
+    crg::testing::thrownDescription<crg::core::RepresentationException>([&] { refusing->generateTransform(); });
   EXPECT_NE(text.find("valid source kernel 1: 1; valid source kernel 2:0"), std::string::npos) << text;
 }
 

@@ -26,7 +26,7 @@ using crg::core::functors::FieldByFileLoadFunctor;
 namespace
 {
   template <unsigned int D>
-  using Field = itk::Image<itk::Vector<double, D>, D>;
+  using LoadedField = itk::Image<itk::Vector<double, D>, D>;
 
   /** Writes a field whose vector at index i is (i0, i1, ...) + offset. */
   template <unsigned int D, class TPixel = itk::Vector<double, D>>
@@ -121,7 +121,7 @@ namespace
 
 TEST(CreateFieldRepresentationOfMetaImageFile, ReadsTheHeaderGrid)
 {
-  Field<2>::SizeType size;
+  LoadedField<2>::SizeType size;
   size[0] = 64;
   size[1] = 32;
   writeField<2>("field2.nrrd", size, vec<2>({ 2, 3 }), pt<2>({ -10, 5 }), identity<2>());
@@ -138,7 +138,7 @@ TEST(CreateFieldRepresentationOfMetaImageFile, ReadsTheHeaderGrid)
   rotation[0][1] = -1;
   rotation[1][0] = 1;
   rotation[2][2] = 1;
-  Field<3>::SizeType size3;
+  LoadedField<3>::SizeType size3;
   size3[0] = 7;
   size3[1] = 5;
   size3[2] = 3;
@@ -168,7 +168,7 @@ TEST(CreateFieldRepresentationOfMetaImageFile, ReadsTheHeaderGrid)
 
 TEST(CreateFieldRepresentationOfMetaImageFile, Failures)
 {
-  Field<3>::SizeType size;
+  LoadedField<3>::SizeType size;
   size.Fill(3);
   writeField<3>("volume.nrrd", size, vec<3>({ 1, 1, 1 }), pt<3>({ 0, 0, 0 }), identity<3>());
   EXPECT_EQ("Exception: Cannot create field description. Invalid dimensionality. Dimension of meta image: 3; "
@@ -209,7 +209,7 @@ TEST(FieldByFileLoadFunctor, MissingFileFailsAtGenerationOnly)
 
 TEST(FieldByFileLoadFunctor, GeneratesOnceAndNoLongerNeedsTheFile)
 {
-  Field<2>::SizeType size;
+  LoadedField<2>::SizeType size;
   size.Fill(6);
   writeField<2>("once.nrrd", size, vec<2>({ 1, 1 }), pt<2>({ 0, 0 }), identity<2>());
   auto kernel = LazyRegistrationKernel<2, 2>::New();
@@ -229,7 +229,7 @@ TEST(FieldByFileLoadFunctor, GeneratesOnceAndNoLongerNeedsTheFile)
 
 TEST(FieldByFileLoadFunctor, CarriesTheNullPointSettings)
 {
-  Field<2>::SizeType size;
+  LoadedField<2>::SizeType size;
   size.Fill(4);
   // vector at voxel i is i - 1: voxel (0, 0) moves (0, 0) onto (-1, -1)
   writeField<2>("nullpoint.nrrd", size, vec<2>({ 1, 1 }), pt<2>({ 0, 0 }), identity<2>(), -1.0);
@@ -242,7 +242,7 @@ TEST(FieldByFileLoadFunctor, CarriesTheNullPointSettings)
   ASSERT_NE(nullptr, transform);
   EXPECT_TRUE(transform->GetUseNullPoint());
   EXPECT_EQ(pt<2>({ -1, -1 }), transform->GetNullPoint());
-  using Interpolator = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<Field<2>, double>;
+  using Interpolator = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<LoadedField<2>, double>;
   const auto* interpolator = dynamic_cast<const Interpolator*>(transform->GetInterpolator());
   ASSERT_NE(nullptr, interpolator);
   EXPECT_TRUE(interpolator->GetUseNullVector());
@@ -282,7 +282,7 @@ TEST(FieldByFileLoadFunctor, CreateAnotherAndPrintout)
 // being read into something else.
 TEST(FieldByFileLoadFunctor, RefusesFilesOfAnotherKind)
 {
-  Field<2>::SizeType size2;
+  LoadedField<2>::SizeType size2;
   size2.Fill(4);
   writeField<2, float>("scalar.nrrd", size2, vec<2>({ 1, 1 }), pt<2>({ 0, 0 }), identity<2>());
   itk::Image<itk::Vector<double, 3>, 3>::SizeType size3;

@@ -16,7 +16,7 @@ using namespace crg::testing;
 
 namespace
 {
-  using Functor = crg::core::functors::FieldByModelInversionFunctor<3, 3>;
+  using ModelInversionFunctor = crg::core::functors::FieldByModelInversionFunctor<3, 3>;
   using Point = itk::Point<double, 3>;
   using Field = FieldType<3>;
   using NullAware = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<Field, double>;
@@ -32,7 +32,7 @@ TEST(FieldByModelInversionFunctor, GeneratesTheSampledInverseOverTheRepresentati
 {
   auto affine = makeAffine<3>(0.5);
   auto representation = makeRepresentation<3>(9, 0.75, -2.0);
-  auto functor = Functor::New(affine, representation);
+  auto functor = ModelInversionFunctor::New(affine, representation);
   EXPECT_STREQ(functor->GetNameOfClass(), "FieldByModelInversionFunctor");
   EXPECT_EQ(functor->getNumberOfIterations(), 20u);
   EXPECT_EQ(functor->getStopValue(), 0.0);
@@ -67,12 +67,12 @@ TEST(FieldByModelInversionFunctor, CopySharesModelAndSettingsButNotTheNullPoint)
 {
   auto affine = makeAffine<3>(0.3);
   auto representation = makeRepresentation<3>(5, 1.0, 0.0);
-  auto functor = Functor::New(affine, representation);
+  auto functor = ModelInversionFunctor::New(affine, representation);
   functor->setNumberOfIterations(3);
   functor->setStopValue(0.5);
   functor->setNullPointUsage(true);
   itk::LightObject::Pointer created = functor->CreateAnother();
-  const auto* copy = dynamic_cast<const Functor*>(created.GetPointer());
+  const auto* copy = dynamic_cast<const ModelInversionFunctor*>(created.GetPointer());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->getNumberOfIterations(), 3u);
   EXPECT_EQ(copy->getStopValue(), 0.5);
@@ -91,7 +91,7 @@ TEST(FieldByModelInversionFunctor, CopySharesModelAndSettingsButNotTheNullPoint)
   EXPECT_FALSE(dynamic_cast<const FieldTransformType<3>*>(copyTransform.GetPointer())->GetUseNullPoint());
 
   std::ostringstream os;
-  Functor::New(nullptr, representation)->Print(os);
+  ModelInversionFunctor::New(nullptr, representation)->Print(os);
   const std::string text = os.str();
   EXPECT_NE(text.find("Number of iterations: 20\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Stop value: 0\n"), std::string::npos) << text;
@@ -102,7 +102,7 @@ TEST(FieldByModelInversionFunctor, FailuresLeaveTheKernelUngenerated)
 {
   auto representation = makeRepresentation<3>(4, 1.0, 0.0);
   auto kernel = crg::core::InvertingRegistrationKernel<3, 3>::New();
-  kernel->setTransformFunctor(Functor::New(nullptr, representation));
+  kernel->setTransformFunctor(ModelInversionFunctor::New(nullptr, representation));
   try
   {
     kernel->precomputeKernel();
@@ -116,18 +116,18 @@ TEST(FieldByModelInversionFunctor, FailuresLeaveTheKernelUngenerated)
   }
   EXPECT_FALSE(kernel->transformExists());
 
-  auto noRepresentation = Functor::New(itk::IdentityTransform<double, 3>::New(), nullptr);
+  auto noRepresentation = ModelInversionFunctor::New(itk::IdentityTransform<double, 3>::New(), nullptr);
   EXPECT_THROW(noRepresentation->generateTransform(), crg::core::ExceptionObject);
 
   // A representation that cannot describe a grid is refused by the descriptor.
   auto zeroSpacing = crg::core::FieldRepresentationDescriptor<3>::New();
-  EXPECT_THROW(Functor::New(itk::IdentityTransform<double, 3>::New(), zeroSpacing)->generateTransform(),
+  EXPECT_THROW(ModelInversionFunctor::New(itk::IdentityTransform<double, 3>::New(), zeroSpacing)->generateTransform(),
                itk::ExceptionObject);
 }
 
 TEST(FieldByModelInversionFunctor, AnnouncesTheInversionInDebugMode)
 {
-  auto functor = Functor::New(itk::IdentityTransform<double, 3>::New(), makeRepresentation<3>(3, 1.0, 0.0));
+  auto functor = ModelInversionFunctor::New(itk::IdentityTransform<double, 3>::New(), makeRepresentation<3>(3, 1.0, 0.0));
   functor->DebugOn();
   functor->generateTransform();
   functor->DebugOff();

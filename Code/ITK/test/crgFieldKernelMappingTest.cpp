@@ -24,7 +24,7 @@
 
 namespace
 {
-  using FieldType = itk::Image<itk::Vector<double, 3>, 3>;
+  using MappingField = itk::Image<itk::Vector<double, 3>, 3>;
   using LazyKernel = crg::core::LazyRegistrationKernel<3, 3>;
   using PreCachedKernel = crg::core::PreCachedRegistrationKernel<3, 3>;
   using LoadFunctor = crg::core::functors::FieldByFileLoadFunctor<3, 3>;
@@ -83,23 +83,23 @@ namespace
   protected:
     static void SetUpTestSuite()
     {
-      auto field = FieldType::New();
-      FieldType::SizeType size;
+      auto field = MappingField::New();
+      MappingField::SizeType size;
       size[0] = 30;
       size[1] = 26;
       size[2] = 20;
       field->SetRegions(size);
-      FieldType::SpacingType spacing;
+      MappingField::SpacingType spacing;
       spacing[0] = 1.2;
       spacing[1] = 0.8;
       spacing[2] = 1.5;
       field->SetSpacing(spacing);
-      FieldType::PointType origin;
+      MappingField::PointType origin;
       origin[0] = -17;
       origin[1] = 4;
       origin[2] = 9.5;
       field->SetOrigin(origin);
-      FieldType::DirectionType direction;
+      MappingField::DirectionType direction;
       const double a = 0.4;
       direction.SetIdentity();
       direction[0][0] = std::cos(a);
@@ -108,11 +108,11 @@ namespace
       direction[2][2] = std::cos(a);
       field->SetDirection(direction);
       field->Allocate();
-      itk::ImageRegionIteratorWithIndex<FieldType> it(field, field->GetLargestPossibleRegion());
+      itk::ImageRegionIteratorWithIndex<MappingField> it(field, field->GetLargestPossibleRegion());
       for (; !it.IsAtEnd(); ++it)
       {
         const auto& i = it.GetIndex();
-        FieldType::PixelType v;
+        MappingField::PixelType v;
         if (inNullBox(i))
         {
           v.Fill(lowest);
@@ -125,7 +125,7 @@ namespace
         }
         it.Set(v);
       }
-      auto writer = itk::ImageFileWriter<FieldType>::New();
+      auto writer = itk::ImageFileWriter<MappingField>::New();
       writer->SetInput(field);
       writer->SetFileName(path());
       writer->Update();
@@ -139,7 +139,7 @@ namespace
     void SetUp() override
     {
       // ITK's own transform over the same file
-      auto reader = itk::ImageFileReader<FieldType>::New();
+      auto reader = itk::ImageFileReader<MappingField>::New();
       reader->SetFileName(path());
       reader->Update();
       _field = reader->GetOutput();
@@ -214,7 +214,7 @@ namespace
       return functor;
     }
 
-    FieldType::Pointer _field;
+    MappingField::Pointer _field;
     itk::DisplacementFieldTransform<double, 3>::Pointer _reference;
     std::vector<PointType> _valid;
     std::vector<PointType> _nullRegion;

@@ -18,7 +18,7 @@ using namespace crg::testing;
 namespace
 {
   using Inverting = crg::core::InvertingRegistrationKernel<3, 3>;
-  using Functor = crg::core::functors::FieldByFieldInversionFunctor<3, 3>;
+  using FieldInversionFunctor = crg::core::functors::FieldByFieldInversionFunctor<3, 3>;
   using Point = itk::Point<double, 3>;
   using Field = FieldType<3>;
   using NullAware = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<Field, double>;
@@ -27,7 +27,7 @@ namespace
                                    const crg::core::FieldRepresentationDescriptor<3>* representation,
                                    bool useNullPoint = false, double nullValue = -1.0)
   {
-    auto functor = Functor::New(source, representation);
+    auto functor = FieldInversionFunctor::New(source, representation);
     functor->setNullPointUsage(useNullPoint);
     functor->setNullPoint(Point(nullValue));
     auto kernel = Inverting::New();
@@ -164,7 +164,7 @@ TEST(InvertingRegistrationKernel, FunctorSettingsCopyAndPrint)
   auto field = makeSmoothField<3>(6, 1.0, 0.0, 0.5);
   auto source = makePreCachedKernel<3>(makeFieldTransform<3>(field));
   auto representation = crg::core::createFieldRepresentation(*field);
-  auto functor = Functor::New(source, representation);
+  auto functor = FieldInversionFunctor::New(source, representation);
   EXPECT_STREQ(functor->GetNameOfClass(), "FieldByFieldInversionFunctor");
   EXPECT_EQ(functor->getNumberOfIterations(), 20u);
   EXPECT_EQ(functor->getStopValue(), 0.0);
@@ -174,7 +174,7 @@ TEST(InvertingRegistrationKernel, FunctorSettingsCopyAndPrint)
   functor->setNullPoint(Point(-2.0));
 
   itk::LightObject::Pointer created = functor->CreateAnother();
-  const auto* copy = dynamic_cast<const Functor*>(created.GetPointer());
+  const auto* copy = dynamic_cast<const FieldInversionFunctor*>(created.GetPointer());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->getNumberOfIterations(), 7u);
   EXPECT_EQ(copy->getStopValue(), 0.25);

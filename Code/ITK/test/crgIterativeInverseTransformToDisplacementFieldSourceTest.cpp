@@ -16,10 +16,10 @@
 namespace
 {
   template <unsigned int D>
-  using FieldType = itk::Image<itk::Vector<double, D>, D>;
+  using InverseField = itk::Image<itk::Vector<double, D>, D>;
 
   template <unsigned int D>
-  using SourceType = itk::crg::IterativeInverseTransformToDisplacementFieldSource<FieldType<D>, double>;
+  using SourceType = itk::crg::IterativeInverseTransformToDisplacementFieldSource<InverseField<D>, double>;
 
   template <unsigned int D>
   typename SourceType<D>::Pointer makeSource(const itk::Transform<double, D, D>* transform, unsigned int edge,
@@ -43,13 +43,13 @@ namespace
 
   /** Maps every voxel with its displacement and returns the largest |T(p + v(p)) - p|. */
   template <unsigned int D>
-  double maxResidual(const FieldType<D>* field, const itk::Transform<double, D, D>* transform)
+  double maxResidual(const InverseField<D>* field, const itk::Transform<double, D, D>* transform)
   {
     double worst = 0.0;
-    itk::ImageRegionConstIteratorWithIndex<FieldType<D>> it(field, field->GetLargestPossibleRegion());
+    itk::ImageRegionConstIteratorWithIndex<InverseField<D>> it(field, field->GetLargestPossibleRegion());
     for (; !it.IsAtEnd(); ++it)
     {
-      typename FieldType<D>::PointType p;
+      typename InverseField<D>::PointType p;
       field->TransformIndexToPhysicalPoint(it.GetIndex(), p);
       const auto mapped = transform->TransformPoint(p + it.Get());
       worst = std::max(worst, mapped.EuclideanDistanceTo(p));
@@ -147,7 +147,7 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, IdentityGivesZeroField)
   source->Update();
   const auto* field = source->GetOutput();
   EXPECT_EQ(field->GetLargestPossibleRegion().GetSize()[2], 6u);
-  itk::ImageRegionConstIteratorWithIndex<FieldType<3>> it(field, field->GetLargestPossibleRegion());
+  itk::ImageRegionConstIteratorWithIndex<InverseField<3>> it(field, field->GetLargestPossibleRegion());
   for (; !it.IsAtEnd(); ++it)
   {
     EXPECT_EQ(it.Get().GetNorm(), 0.0);
@@ -166,7 +166,7 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, TranslationGivesNegated
   source->Update();
   const auto* field = source->GetOutput();
 
-  itk::ImageRegionConstIteratorWithIndex<FieldType<2>> it(field, field->GetLargestPossibleRegion());
+  itk::ImageRegionConstIteratorWithIndex<InverseField<2>> it(field, field->GetLargestPossibleRegion());
   for (; !it.IsAtEnd(); ++it)
   {
     const auto index = it.GetIndex();
@@ -186,7 +186,7 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, TranslationGivesNegated
   // Index (0, 5): p - t lies two voxels before the grid, the search runs
   // -1 along x twice, then reaches the exact inverse point in the third
   // iteration only if it moved every time.
-  typename FieldType<2>::IndexType corner;
+  typename InverseField<2>::IndexType corner;
   corner[0] = 0;
   corner[1] = 5;
   EXPECT_EQ(field->GetPixel(corner)[0], -2.0);
@@ -213,26 +213,26 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, ZeroIterationsKeepTheWa
 
   // Independent first guess: F(q) = q - T(q) sampled on the grid, read back
   // with ITK's linear interpolator at p + F(p).
-  auto forward = FieldType<2>::New();
+  auto forward = InverseField<2>::New();
   forward->CopyInformation(field);
   forward->SetRegions(field->GetLargestPossibleRegion());
   forward->Allocate();
-  itk::ImageRegionIteratorWithIndex<FieldType<2>> fit(forward, forward->GetLargestPossibleRegion());
+  itk::ImageRegionIteratorWithIndex<InverseField<2>> fit(forward, forward->GetLargestPossibleRegion());
   for (; !fit.IsAtEnd(); ++fit)
   {
-    FieldType<2>::PointType q;
+    InverseField<2>::PointType q;
     forward->TransformIndexToPhysicalPoint(fit.GetIndex(), q);
     fit.Set(q - affine->TransformPoint(q));
   }
-  auto interpolator = itk::VectorLinearInterpolateImageFunction<FieldType<2>, double>::New();
+  auto interpolator = itk::VectorLinearInterpolateImageFunction<InverseField<2>, double>::New();
   interpolator->SetInputImage(forward);
 
-  itk::ImageRegionConstIteratorWithIndex<FieldType<2>> it(field, field->GetLargestPossibleRegion());
+  itk::ImageRegionConstIteratorWithIndex<InverseField<2>> it(field, field->GetLargestPossibleRegion());
   for (; !it.IsAtEnd(); ++it)
   {
-    FieldType<2>::PointType p;
+    InverseField<2>::PointType p;
     field->TransformIndexToPhysicalPoint(it.GetIndex(), p);
-    const FieldType<2>::PointType lookup = p + forward->GetPixel(it.GetIndex());
+    const InverseField<2>::PointType lookup = p + forward->GetPixel(it.GetIndex());
     itk::Vector<double, 2> expected;
     expected.Fill(0.0);
     if (interpolator->IsInsideBuffer(lookup))
@@ -284,7 +284,7 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, StopValueAboveErrorStil
   none->Update();
 
   bool differsFromGuess = false;
-  itk::ImageRegionConstIteratorWithIndex<FieldType<2>> it(once->GetOutput(),
+  itk::ImageRegionConstIteratorWithIndex<InverseField<2>> it(once->GetOutput(),
                                                           once->GetOutput()->GetLargestPossibleRegion());
   for (; !it.IsAtEnd(); ++it)
   {
@@ -305,7 +305,7 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, StepStartsAtFirstSpacin
   translation->Translate(t);
   auto source = makeSource<2>(translation, 6, 0.5, 2.0, 1);
   source->Update();
-  typename FieldType<2>::IndexType index;
+  typename InverseField<2>::IndexType index;
   index[0] = 0;
   index[1] = 3;
   EXPECT_EQ(source->GetOutput()->GetPixel(index)[0], -0.5);
@@ -317,7 +317,7 @@ TEST(IterativeInverseTransformToDisplacementFieldSource, NotANumberNeverWins)
   auto transform = NaNTransform::New();
   auto source = makeSource<2>(transform, 5, 1.0, 1.0, 6);
   source->Update();
-  itk::ImageRegionConstIteratorWithIndex<FieldType<2>> it(source->GetOutput(),
+  itk::ImageRegionConstIteratorWithIndex<InverseField<2>> it(source->GetOutput(),
                                                           source->GetOutput()->GetLargestPossibleRegion());
   for (; !it.IsAtEnd(); ++it)
   {

@@ -9,6 +9,7 @@
 #include "crgServiceException.h"
 
 #include "common/crgKernelFieldTestHelpers.h"
+#include "crgTestHelpers.h"
 
 #include "itkBSplineTransform.h"
 #include "itkCompositeTransform.h"
@@ -74,19 +75,6 @@ namespace
     return p;
   }
 
-  template <typename TException, typename TCallable>
-  std::string descriptionOf(TCallable&& callable)
-  {
-    try
-    {
-      callable();
-    }
-    catch (const TException& e)
-    {
-      return e.GetDescription();
-    }
-    return "(no exception)";
-  }
 } // namespace
 
 TEST(InverseRegistrationKernelGenerator, Defaults)
@@ -188,7 +176,7 @@ TEST(InverseRegistrationKernelGenerator, SingularMatrixNeedsInverseRepresentatio
   auto generator = Generator<3>::New();
 
   const std::string text =
-    descriptionOf<crg::core::ServiceException>([&] { generator->generateInverse(*kernel, nullptr, nullptr); });
+    crg::testing::thrownDescription<crg::core::ServiceException>([&] { generator->generateInverse(*kernel, nullptr, nullptr); });
   EXPECT_NE(text.find("): Error: cannot invert kernel. Reason: pInverseFieldRepresentation not present."),
             std::string::npos)
     << text;
@@ -251,7 +239,7 @@ TEST(InverseRegistrationKernelGenerator, NullKernelGivesFreshNullKernel)
 TEST(InverseRegistrationKernelGenerator, UnknownKernelKindHasNoInverter)
 {
   auto kernel = ForeignKernel::New();
-  const std::string text = descriptionOf<crg::core::MissingProviderException>(
+  const std::string text = crg::testing::thrownDescription<crg::core::MissingProviderException>(
     [&] { Generator<3>::New()->generateInverse(*kernel, nullptr, nullptr); });
   EXPECT_EQ(text.rfind("Exception: InverseRegistrationKernelGenerator(", 0), 0u) << text;
   const std::string marker = "No responsible inverter available for given kernel. Kernel:";
@@ -270,7 +258,7 @@ TEST(InverseRegistrationKernelGenerator, InvertersRefuseKernelsTheyDoNotAccept)
   EXPECT_FALSE(defaultInverter->canHandleRequest(*nullKernel));
   std::ostringstream address;
   address << static_cast<const void*>(static_cast<KernelBase3*>(nullKernel.GetPointer()));
-  std::string text = descriptionOf<crg::core::ServiceException>(
+  std::string text = crg::testing::thrownDescription<crg::core::ServiceException>(
     [&] { defaultInverter->invertKernel(*nullKernel, nullptr, nullptr, false, nullPoint); });
   EXPECT_NE(text.find("Error: cannot invert kernel. Reason: cannot cast to RegistrationKernel: " + address.str()),
             std::string::npos)
@@ -279,7 +267,7 @@ TEST(InverseRegistrationKernelGenerator, InvertersRefuseKernelsTheyDoNotAccept)
   auto nullInverter = NullInverter3::New();
   EXPECT_FALSE(nullInverter->canHandleRequest(*affineKernel));
   EXPECT_TRUE(nullInverter->canHandleRequest(*nullKernel));
-  text = descriptionOf<crg::core::ServiceException>(
+  text = crg::testing::thrownDescription<crg::core::ServiceException>(
     [&] { nullInverter->invertKernel(*affineKernel, nullptr, nullptr, false, nullPoint); });
   EXPECT_NE(text.find("Error: cannot invert kernel. Reason: cannot cast to NullRegistrationKernel: "),
             std::string::npos)
@@ -287,7 +275,7 @@ TEST(InverseRegistrationKernelGenerator, InvertersRefuseKernelsTheyDoNotAccept)
 
   // A pre-cached kernel without model has nothing to invert.
   auto empty = PreCached3::New();
-  text = descriptionOf<crg::core::ServiceException>(
+  text = crg::testing::thrownDescription<crg::core::ServiceException>(
     [&] { defaultInverter->invertKernel(*empty, nullptr, nullptr, false, nullPoint); });
   EXPECT_NE(text.find("Error: cannot invert kernel. Reason: kernel has no transform model"), std::string::npos)
     << text;

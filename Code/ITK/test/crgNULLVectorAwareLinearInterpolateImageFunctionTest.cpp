@@ -11,27 +11,27 @@
 namespace
 {
   template <unsigned int D>
-  using FieldType = itk::Image<itk::Vector<double, D>, D>;
+  using VectorField = itk::Image<itk::Vector<double, D>, D>;
 
   template <unsigned int D>
-  using NullAware = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<FieldType<D>, double>;
+  using NullAware = itk::crg::NULLVectorAwareLinearInterpolateImageFunction<VectorField<D>, double>;
 
   template <unsigned int D>
-  using ItkLinear = itk::VectorLinearInterpolateImageFunction<FieldType<D>, double>;
+  using ItkLinear = itk::VectorLinearInterpolateImageFunction<VectorField<D>, double>;
 
   template <unsigned int D>
-  typename FieldType<D>::Pointer makeRandomField(unsigned int edge, unsigned int seed)
+  typename VectorField<D>::Pointer makeRandomField(unsigned int edge, unsigned int seed)
   {
-    auto field = FieldType<D>::New();
-    typename FieldType<D>::SizeType size;
+    auto field = VectorField<D>::New();
+    typename VectorField<D>::SizeType size;
     size.Fill(edge);
-    typename FieldType<D>::IndexType start;
+    typename VectorField<D>::IndexType start;
     start.Fill(0);
-    field->SetRegions(typename FieldType<D>::RegionType(start, size));
+    field->SetRegions(typename VectorField<D>::RegionType(start, size));
     field->Allocate();
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> dist(-5.0, 5.0);
-    itk::ImageRegionIterator<FieldType<D>> it(field, field->GetLargestPossibleRegion());
+    itk::ImageRegionIterator<VectorField<D>> it(field, field->GetLargestPossibleRegion());
     for (; !it.IsAtEnd(); ++it)
     {
       itk::Vector<double, D> v;
@@ -130,17 +130,17 @@ class NULLVectorAwareNullVoxelField : public ::testing::Test
 protected:
   void SetUp() override
   {
-    field = FieldType<2>::New();
-    FieldType<2>::SizeType size;
+    field = VectorField<2>::New();
+    VectorField<2>::SizeType size;
     size.Fill(4);
     field->SetRegions(size);
     field->Allocate();
-    itk::ImageRegionIteratorWithIndex<FieldType<2>> it(field, field->GetLargestPossibleRegion());
+    itk::ImageRegionIteratorWithIndex<VectorField<2>> it(field, field->GetLargestPossibleRegion());
     for (; !it.IsAtEnd(); ++it)
     {
       it.Set(vec2(it.GetIndex()[0], it.GetIndex()[1]));
     }
-    FieldType<2>::IndexType nullIndex;
+    VectorField<2>::IndexType nullIndex;
     nullIndex.Fill(2);
     field->SetPixel(nullIndex, nullVector);
     interpolator = NullAware<2>::New();
@@ -149,7 +149,7 @@ protected:
   }
 
   const itk::Vector<double, 2> nullVector = vec2(-1, -7);
-  FieldType<2>::Pointer field;
+  VectorField<2>::Pointer field;
   NullAware<2>::Pointer interpolator;
 };
 
@@ -197,7 +197,7 @@ TEST_F(NULLVectorAwareNullVoxelField, Cases)
 
 TEST_F(NULLVectorAwareNullVoxelField, PartialNullIsBlended)
 {
-  FieldType<2>::IndexType index;
+  VectorField<2>::IndexType index;
   index.Fill(2);
   field->SetPixel(index, vec2(-1, 5)); // equals the null vector in one component only
   field->Modified();
@@ -208,7 +208,7 @@ TEST_F(NULLVectorAwareNullVoxelField, PartialNullIsBlended)
 
 TEST_F(NULLVectorAwareNullVoxelField, EvaluationAtAPointIsNullAware)
 {
-  FieldType<2>::PointType point;
+  VectorField<2>::PointType point;
   point[0] = 2.2;
   point[1] = 2.0;
   EXPECT_EQ(nullVector, interpolator->Evaluate(point));

@@ -13,11 +13,11 @@
 
 namespace
 {
-  using TransformType = itk::MatrixOffsetBasedTranslationTransform<double, 3>;
+  using OffsetTranslationTransform = itk::MatrixOffsetBasedTranslationTransform<double, 3>;
 
-  TransformType::ParametersType makeParameters(std::initializer_list<double> values)
+  OffsetTranslationTransform::ParametersType makeParameters(std::initializer_list<double> values)
   {
-    TransformType::ParametersType parameters(static_cast<unsigned int>(values.size()));
+    OffsetTranslationTransform::ParametersType parameters(static_cast<unsigned int>(values.size()));
     unsigned int i = 0;
     for (const double v : values)
     {
@@ -28,12 +28,12 @@ namespace
 
   TEST(MatrixOffsetBasedTranslationTransform, NewTransformIsTheIdentity)
   {
-    auto transform = TransformType::New();
+    auto transform = OffsetTranslationTransform::New();
     EXPECT_STREQ(transform->GetNameOfClass(), "MatrixOffsetBasedTranslationTransform");
     EXPECT_EQ(transform->GetNumberOfParameters(), 3u);
     EXPECT_EQ(transform->GetParameters(), makeParameters({0.0, 0.0, 0.0}));
     EXPECT_EQ(transform->GetFixedParameters().Size(), 0u);
-    TransformType::InputPointType point;
+    OffsetTranslationTransform::InputPointType point;
     point[0] = 1.5;
     point[1] = -2.0;
     point[2] = 7.0;
@@ -42,12 +42,12 @@ namespace
 
   TEST(MatrixOffsetBasedTranslationTransform, ParametersAreTheTranslationWhateverTheCentre)
   {
-    auto transform = TransformType::New();
-    TransformType::InputPointType centre;
+    auto transform = OffsetTranslationTransform::New();
+    OffsetTranslationTransform::InputPointType centre;
     centre.Fill(5.0);
     transform->SetCenter(centre);
     transform->SetParameters(makeParameters({1.0, 2.0, 3.0}));
-    TransformType::InputPointType point;
+    OffsetTranslationTransform::InputPointType point;
     point.Fill(10.0);
     const auto mapped = transform->TransformPoint(point);
     EXPECT_DOUBLE_EQ(mapped[0], 11.0);
@@ -61,7 +61,7 @@ namespace
 
   TEST(MatrixOffsetBasedTranslationTransform, ParameterArraysOfOtherSizes)
   {
-    auto transform = TransformType::New();
+    auto transform = OffsetTranslationTransform::New();
     transform->SetParameters(makeParameters({4.0, 5.0, 6.0}));
     const auto before = transform->GetParameters();
     try
@@ -85,7 +85,7 @@ namespace
     EXPECT_EQ(transform->GetNumberOfParameters(), 4u);
     EXPECT_DOUBLE_EQ(transform->GetTranslation()[2], 3.0);
 
-    TransformType::FixedParametersType fixed(3);
+    OffsetTranslationTransform::FixedParametersType fixed(3);
     fixed.Fill(9.0);
     transform->SetFixedParameters(fixed);
     EXPECT_EQ(transform->GetFixedParameters().Size(), 0u);
@@ -98,21 +98,21 @@ namespace
     std::uniform_real_distribution<double> value(-50.0, 50.0);
     for (int trial = 0; trial < 20; ++trial)
     {
-      auto transform = TransformType::New();
+      auto transform = OffsetTranslationTransform::New();
       auto reference = itk::TranslationTransform<double, 3>::New();
       const auto parameters = makeParameters({value(random), value(random), value(random)});
       transform->SetParameters(parameters);
       reference->SetParameters(parameters);
 
-      TransformType::InputPointType point;
+      OffsetTranslationTransform::InputPointType point;
       for (unsigned int d = 0; d < 3; ++d)
       {
         point[d] = value(random);
       }
       const auto mapped = transform->TransformPoint(point);
       const auto expected = reference->TransformPoint(point);
-      TransformType::JacobianType jacobian;
-      TransformType::JacobianType expectedJacobian;
+      OffsetTranslationTransform::JacobianType jacobian;
+      OffsetTranslationTransform::JacobianType expectedJacobian;
       transform->ComputeJacobianWithRespectToParameters(point, jacobian);
       reference->ComputeJacobianWithRespectToParameters(point, expectedJacobian);
       ASSERT_EQ(jacobian.rows(), 3u);
@@ -127,7 +127,7 @@ namespace
       }
 
       const auto inverseBase = transform->GetInverseTransform();
-      const auto* inverse = dynamic_cast<const TransformType*>(inverseBase.GetPointer());
+      const auto* inverse = dynamic_cast<const OffsetTranslationTransform*>(inverseBase.GetPointer());
       ASSERT_NE(inverse, nullptr);
       auto expectedInverse = reference->GetInverseTransform();
       const auto back = inverse->TransformPoint(mapped);
@@ -156,8 +156,8 @@ namespace
     };
     auto fixed = makeImage(0.0);
     auto moving = makeImage(3.0);
-    auto transform = TransformType::New();
-    auto initializer = itk::CenteredTransformInitializer<TransformType, ImageType, ImageType>::New();
+    auto transform = OffsetTranslationTransform::New();
+    auto initializer = itk::CenteredTransformInitializer<OffsetTranslationTransform, ImageType, ImageType>::New();
     initializer->SetFixedImage(fixed);
     initializer->SetMovingImage(moving);
     initializer->SetTransform(transform);
@@ -166,9 +166,9 @@ namespace
     EXPECT_NEAR(transform->GetCenter()[0], 4.5, 1e-12);
     EXPECT_EQ(transform->GetParameters(), makeParameters({3.0, 3.0, 3.0}));
 
-    TransformType::Pointer clone = transform->Clone();
+    OffsetTranslationTransform::Pointer clone = transform->Clone();
     EXPECT_EQ(clone->GetCenter()[0], 0.0);
-    TransformType::InputPointType point;
+    OffsetTranslationTransform::InputPointType point;
     point[0] = 1.0;
     point[1] = -4.0;
     point[2] = 20.0;

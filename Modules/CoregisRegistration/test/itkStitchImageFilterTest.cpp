@@ -28,7 +28,7 @@ namespace
 
   /** An image of the given size, spacing and origin filled by value(i, j, k). */
   template <typename TPixel, typename F>
-  typename Image3<TPixel>::Pointer makeImage(const std::array<unsigned, 3>& size, const std::array<double, 3>& spacing,
+  typename Image3<TPixel>::Pointer makeStitchInput(const std::array<unsigned, 3>& size, const std::array<double, 3>& spacing,
                                              const std::array<double, 3>& origin, F value)
   {
     auto image = Image3<TPixel>::New();
@@ -88,8 +88,8 @@ TEST(StitchImageFilter, MeanTruncatesEveryValueAndTheMeanTowardZero)
   };
   for (const Case& c : cases)
   {
-    auto a = makeImage<int>({ 2, 1, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, [&](auto i, auto, auto) { return i == 0 ? c.lowA : c.highA; });
-    auto b = makeImage<int>({ 2, 1, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, [&](auto i, auto, auto) { return i == 0 ? c.lowB : c.highB; });
+    auto a = makeStitchInput<int>({ 2, 1, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, [&](auto i, auto, auto) { return i == 0 ? c.lowA : c.highA; });
+    auto b = makeStitchInput<int>({ 2, 1, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, [&](auto i, auto, auto) { return i == 0 ? c.lowB : c.highB; });
     auto filter = singleVoxelFilter<int>({ 0.9, 0, 0 });
     filter->SetInput(0, a);
     filter->SetInput(1, b);
@@ -103,7 +103,7 @@ TEST(StitchImageFilter, BorderDistanceIsMeasuredInSpacingScaledIndexUnits)
 {
   // Input A: spacing 3 along x. The output point lies at A's index (2, 5, 5):
   // 2 voxels from the x border (6 mm scaled), 5 from the others, so distance 5.
-  auto a = makeImage<short>({ 5, 11, 11 }, { 3, 1, 1 }, { 0, 0, 0 }, [](auto, auto, auto) { return 10; });
+  auto a = makeStitchInput<short>({ 5, 11, 11 }, { 3, 1, 1 }, { 0, 0, 0 }, [](auto, auto, auto) { return 10; });
   const std::array<double, 3> point{ 6, 5, 5 };
   struct Case
   {
@@ -118,7 +118,7 @@ TEST(StitchImageFilter, BorderDistanceIsMeasuredInSpacingScaledIndexUnits)
   for (const Case& c : cases)
   {
     const double centre = (c.sizeB - 1) / 2.0;
-    auto b = makeImage<short>({ c.sizeB, c.sizeB, c.sizeB }, { 1, 1, 1 },
+    auto b = makeStitchInput<short>({ c.sizeB, c.sizeB, c.sizeB }, { 1, 1, 1 },
                               { point[0] - centre, point[1] - centre, point[2] - centre },
                               [](auto, auto, auto) { return 20; });
     auto filter = singleVoxelFilter<short>(point);
@@ -137,7 +137,7 @@ TEST(StitchImageFilter, BorderDistanceIsMeasuredInSpacingScaledIndexUnits)
 
 TEST(StitchImageFilter, UncoveredPixelsGetTheDefaultValueAndSingleCoverageTheInputValue)
 {
-  auto a = makeImage<unsigned char>({ 3, 3, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto j, auto k) { return 1 + i + 3 * j + 9 * k; });
+  auto a = makeStitchInput<unsigned char>({ 3, 3, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto j, auto k) { return 1 + i + 3 * j + 9 * k; });
   for (auto strategy : { itk::StitchStrategy::Mean, itk::StitchStrategy::BorderDistance })
   {
     auto filter = itk::StitchImageFilter<Image3<unsigned char>, Image3<unsigned char>>::New();
@@ -185,7 +185,7 @@ TEST(StitchImageFilter, ConversionClampsToThePixelRangeAndTruncates)
 TEST(StitchImageFilter, OneImageAtTwoIndicesIsResampledWithEachIndexTransform)
 {
   // Values equal the x index, so a translation by one voxel adds one.
-  auto ramp = makeImage<double>({ 8, 1, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto, auto) { return double(i); });
+  auto ramp = makeStitchInput<double>({ 8, 1, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto, auto) { return double(i); });
   auto shift = itk::TranslationTransform<double, 3>::New();
   itk::TranslationTransform<double, 3>::OutputVectorType offset;
   offset.Fill(0);
@@ -205,8 +205,8 @@ TEST(StitchImageFilter, OneImageAtTwoIndicesIsResampledWithEachIndexTransform)
 
 TEST(StitchImageFilter, ReferenceImageGridAndEmptyGrid)
 {
-  auto input = makeImage<float>({ 4, 4, 4 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto j, auto k) { return i + j + k; });
-  auto reference = makeImage<unsigned char>({ 2, 3, 5 }, { 0.5, 1.5, 2 }, { 1, -1, 2 }, [](auto, auto, auto) { return 0; });
+  auto input = makeStitchInput<float>({ 4, 4, 4 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto j, auto k) { return i + j + k; });
+  auto reference = makeStitchInput<unsigned char>({ 2, 3, 5 }, { 0.5, 1.5, 2 }, { 1, -1, 2 }, [](auto, auto, auto) { return 0; });
   auto filter = itk::StitchImageFilter<Image3<float>, Image3<float>>::New();
   filter->SetInput(input);
   filter->SetReferenceImage(reference);
@@ -230,8 +230,8 @@ TEST(StitchImageFilter, ReferenceImageGridAndEmptyGrid)
 
 TEST(StitchImageFilter, DefaultsAreSuppliedAndKeptAndInterpolatorsReleaseTheirImages)
 {
-  auto a = makeImage<double>({ 3, 3, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto, auto) { return double(i); });
-  auto b = makeImage<double>({ 3, 3, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto, auto j, auto) { return double(j); });
+  auto a = makeStitchInput<double>({ 3, 3, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto i, auto, auto) { return double(i); });
+  auto b = makeStitchInput<double>({ 3, 3, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto, auto j, auto) { return double(j); });
   auto filter = itk::StitchImageFilter<Image3<double>, Image3<double>>::New();
   Image3<double>::SizeType size = { { 3, 3, 3 } };
   filter->SetSize(size);
@@ -260,7 +260,7 @@ TEST(StitchImageFilter, DefaultsAreSuppliedAndKeptAndInterpolatorsReleaseTheirIm
 
 TEST(StitchImageFilter, AGapInTheInputsFailsNamingTheEmptySlot)
 {
-  auto a = makeImage<int>({ 2, 2, 2 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto, auto, auto) { return 1; });
+  auto a = makeStitchInput<int>({ 2, 2, 2 }, { 1, 1, 1 }, { 0, 0, 0 }, [](auto, auto, auto) { return 1; });
   auto filter = itk::StitchImageFilter<Image3<int>, Image3<int>>::New();
   Image3<int>::SizeType size = { { 2, 2, 2 } };
   filter->SetSize(size);

@@ -37,7 +37,7 @@ namespace
   using ShortImage3D = itk::Image<short, 3>;
   using ShortImage2D = itk::Image<short, 2>;
 
-  ShortImage3D::Pointer head()
+  ShortImage3D::Pointer headImage()
   {
     static ShortImage3D::Pointer image = readDownsampled<ShortImage3D>(HeadPath, 6.0);
     return image;
@@ -77,14 +77,14 @@ namespace
 
 TEST(ImageMappingHelperTest, SingleImagesEqualITK)
 {
-  auto input = vrex::ImportItkImage(head().GetPointer());
+  auto input = vrex::ImportItkImage(headImage().GetPointer());
   for (auto registration : { rigid3D(), field3D() })
   {
     for (int type = 1; type <= 5; ++type)
     {
       const auto interpolator = static_cast<vrex::ImageMappingInterpolator::Type>(type);
       auto mapped = map3D(input, registration, reference3D(), interpolator);
-      auto expected = resampleLikeITK<ShortImage3D>(head(), registration, reference3D(), interpolator, 11.0);
+      auto expected = resampleLikeITK<ShortImage3D>(headImage(), registration, reference3D(), interpolator, 11.0);
       EXPECT_EQ(differences<ShortImage3D>(mapped, expected), 0u) << "interpolator " << type;
     }
   }
@@ -93,7 +93,7 @@ TEST(ImageMappingHelperTest, SingleImagesEqualITK)
   auto wrapper = vrex::CRGRegistrationWrapper::New(registration);
   auto viaWrapper = vrex::ImageMappingHelper::map(input, wrapper.GetPointer(), false, 11.0, reference3D(), false, -5.0,
                                                   vrex::ImageMappingInterpolator::Nearest);
-  auto expected = resampleLikeITK<ShortImage3D>(head(), registration, reference3D(),
+  auto expected = resampleLikeITK<ShortImage3D>(headImage(), registration, reference3D(),
                                                 vrex::ImageMappingInterpolator::Nearest, 11.0);
   EXPECT_EQ(differences<ShortImage3D>(viaWrapper, expected), 0u);
 }
@@ -142,9 +142,9 @@ TEST(ImageMappingHelperTest, TwoDimensionalSlices)
 
 TEST(ImageMappingHelperTest, TimeSeriesStepByStep)
 {
-  // Four steps of the head, each with its own intensities and time bounds.
+  // Four steps of the headImage, each with its own intensities and time bounds.
   std::vector<ShortImage3D::Pointer> steps;
-  auto series = makeSeries<short>(head(), 4, steps);
+  auto series = makeSeries<short>(headImage(), 4, steps);
 
   auto registration = rigid3D();
   auto mapped = map3D(series, registration, reference3D(), vrex::ImageMappingInterpolator::Linear);
@@ -174,7 +174,7 @@ TEST(ImageMappingHelperTest, TimeSeriesStepByStep)
 
 TEST(ImageMappingHelperTest, ResultGridsKeepTheirVoxelCount)
 {
-  auto input = vrex::ImportItkImage(head().GetPointer());
+  auto input = vrex::ImportItkImage(headImage().GetPointer());
   auto registration = rigid3D();
   struct Case
   {
@@ -195,7 +195,7 @@ TEST(ImageMappingHelperTest, ResultGridsKeepTheirVoxelCount)
 
 TEST(ImageMappingHelperTest, Refusals)
 {
-  auto input = vrex::ImportItkImage(head().GetPointer());
+  auto input = vrex::ImportItkImage(headImage().GetPointer());
   auto registration = rigid3D();
   const auto map = [](const vrex::Image* image, const crg::core::RegistrationBase* reg) {
     return vrex::ImageMappingHelper::map(image, reg, false, 0.0, nullptr, false, 0.0,
@@ -299,7 +299,7 @@ TEST(ImageMappingHelperTest, ConcurrentMappingsEqualSequentialOnes)
   std::vector<vrex::Image::Pointer> inputs;
   for (int i = 0; i < count; ++i)
   {
-    auto image = vrex::ImportItkImage(head().GetPointer());
+    auto image = vrex::ImportItkImage(headImage().GetPointer());
     auto view = vrex::ImageToItkImage<short, 3>(image);
     ShortImage3D::Pointer writable = const_cast<ShortImage3D*>(view.GetPointer());
     for (std::size_t p = 0; p < writable->GetLargestPossibleRegion().GetNumberOfPixels(); ++p)

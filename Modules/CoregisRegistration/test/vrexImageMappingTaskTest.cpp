@@ -309,7 +309,7 @@ namespace
                                    [](const ShortImage3D::IndexType& i) { return static_cast<short>(i[0] + 7 * i[1]); });
   }
 
-  std::string printed(const itk::Object* object)
+  std::string printedTask(const itk::Object* object)
   {
     std::ostringstream stream;
     object->Print(stream);
@@ -440,7 +440,7 @@ TEST(ImageMappingTaskTest, SettersAndTheCachedResult)
   // The print-out, with 8-bit values as numbers.
   auto charTask = crg::core::ImageMappingTaskOf<char, 2>::New();
   charTask->setPaddingValue(65);
-  const std::string text = printed(charTask);
+  const std::string text = printedTask(charTask);
   EXPECT_NE(text.find("  PaddingValue: 65\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  ErrorValue: 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  ThrowOnMappingError: 1\n"), std::string::npos) << text;
@@ -500,7 +500,7 @@ TEST(ImageMappingTaskTest, FailuresWithTheirTextsClassesAndLogbookEntries)
     }
     EXPECT_EQ(logbook.entries("CRITICAL").size(), 1u) << c.name;
     ASSERT_NE(task->getCachedException(), nullptr) << c.name;
-    EXPECT_NE(printed(task).find("Cached Exception: 0x"), std::string::npos) << c.name;
+    EXPECT_NE(printedTask(task).find("Cached Exception: 0x"), std::string::npos) << c.name;
   }
 
   // Without registration: not cached, a plain framework exception.

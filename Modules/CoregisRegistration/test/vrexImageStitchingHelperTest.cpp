@@ -32,7 +32,7 @@ namespace
   constexpr const char* HeadImagePath = "/usr/share/mricron/templates/ch2.nii.gz";
 
   template <typename TPixel, unsigned int D = 3>
-  vrex::Image::Pointer makeImage(unsigned int size, double value, double spacing = 1.0)
+  vrex::Image::Pointer makeStitchImage(unsigned int size, double value, double spacing = 1.0)
   {
     using ImageType = itk::Image<TPixel, D>;
     auto image = ImageType::New();
@@ -76,10 +76,10 @@ namespace
 
 TEST(ImageStitchingHelper, RefusesInconsistentArgumentsInOrder)
 {
-  auto uc3 = makeImage<unsigned char>(3, 1);
-  auto sh3 = makeImage<short>(3, 1);
-  auto uc2 = makeImage<unsigned char, 2>(3, 1);
-  auto sh2 = makeImage<short, 2>(3, 1);
+  auto uc3 = makeStitchImage<unsigned char>(3, 1);
+  auto sh3 = makeStitchImage<short>(3, 1);
+  auto uc2 = makeStitchImage<unsigned char, 2>(3, 1);
+  auto sh2 = makeStitchImage<short, 2>(3, 1);
   const vrex::BaseGeometry* geometry = uc3->GetGeometry();
   auto reg3 = identity3D();
   auto identity2D = itk::IdentityTransform<double, 2>::New();
@@ -162,7 +162,7 @@ TEST(ImageStitchingHelper, RefusesInconsistentArgumentsInOrder)
 
 TEST(ImageStitchingHelper, UnsupportedPixelTypeIsAnAccessError)
 {
-  auto image = makeImage<long, 3>(2, 1);
+  auto image = makeStitchImage<long, 3>(2, 1);
   const std::string failure = failureOf([&] { vrex::StitchImages({ image }, image->GetGeometry(), 0, Mean, Linear); });
   EXPECT_EQ(failure.rfind("access: Pixel type ", 0), 0u) << failure;
   EXPECT_NE(failure.find(" is not in (int)( unsigned int)( short)( unsigned short)( char)( unsigned char)(double)( float)"),
@@ -181,10 +181,10 @@ TEST(ImageStitchingHelper, PaddingValueIsConvertedToThePixelType)
   const Case cases[] = { { 2.9, 2, 2.9 }, { -2.9, -2, -2.9 }, { 1e20, 2147483647, 1e20 } };
   for (const Case& c : cases)
   {
-    auto intInput = makeImage<int>(2, 5);
-    auto doubleInput = makeImage<double>(2, 5);
+    auto intInput = makeStitchImage<int>(2, 5);
+    auto doubleInput = makeStitchImage<double>(2, 5);
     // The output grid is larger than the input: its far corner is uncovered.
-    auto grid = makeImage<int>(6, 0);
+    auto grid = makeStitchImage<int>(6, 0);
     auto intResult = vrex::StitchImages({ intInput }, grid->GetGeometry(), c.padding, Mean, Linear);
     auto doubleResult = vrex::StitchImages({ doubleInput }, grid->GetGeometry(), c.padding, Mean, Linear);
     auto intView = vrex::ImageToItkImage<int, 3>(intResult);
@@ -199,7 +199,7 @@ TEST(ImageStitchingHelper, PaddingValueIsConvertedToThePixelType)
 
 TEST(ImageStitchingHelper, OutputGridComesFromTheGeometryWithTruncatedExtent)
 {
-  auto input = makeImage<float>(4, 3, 0.5);
+  auto input = makeStitchImage<float>(4, 3, 0.5);
   auto geometry = vrex::Geometry3D::New();
   const double bounds[6] = { 0, 127.999, 0, 3, 0, 2 };
   geometry->SetBounds(bounds);

@@ -117,7 +117,7 @@ namespace
   }
 
   template <class TPixel>
-  vrex::Image::Pointer makeImage(unsigned int dimension, std::initializer_list<TPixel> values)
+  vrex::Image::Pointer makeEvaluationImage(unsigned int dimension, std::initializer_list<TPixel> values)
   {
     const unsigned int sizes[3] = { static_cast<unsigned int>(values.size()), 1, 1 };
     auto image = vrex::Image::New();
@@ -175,7 +175,7 @@ TEST(RegEvaluationObjectTest, PrintsTheSetParts)
 {
   auto object = RegEvaluationObject::New();
   object->SetRegistration(makeWrapper());
-  object->SetTargetImage(makeImage<short>(3, { 1, 2, 3 }));
+  object->SetTargetImage(makeEvaluationImage<short>(3, { 1, 2, 3 }));
   const std::string text = printed(object);
   EXPECT_NE(text.find("\n  Coregis registration instance:"), std::string::npos);
   EXPECT_NE(text.find("\n  Target image instance:"), std::string::npos);
@@ -202,7 +202,7 @@ TEST(RegEvaluationObjectTest, SetRegistrationMarksModifiedOnlyOnAChange)
 
 TEST(RegEvaluationObjectTest, NodeSettersKeepTheNodesImage)
 {
-  auto image = makeImage<short>(2, { -5, 0, 7 });
+  auto image = makeEvaluationImage<short>(2, { -5, 0, 7 });
   const void* buffer = image->GetVolumeData(0)->GetData();
   auto imageNode = vrex::DataNode::New();
   imageNode->SetData(image);
@@ -240,11 +240,11 @@ TEST(RegEvaluationObjectTest, NodeSettersKeepTheNodesImage)
 TEST(RegEvaluationObjectTest, EightBitCopyOfSmallImages)
 {
   auto object = RegEvaluationObject::New();
-  object->SetMovingImage(makeImage<short>(3, { -1000, 1000, 3000 }));
+  object->SetMovingImage(makeEvaluationImage<short>(3, { -1000, 1000, 3000 }));
   EXPECT_EQ(voxels<unsigned char>(object->GetMovingImage()), (std::vector<unsigned char>{ 0, 127, 255 }));
-  object->SetMovingImage(makeImage<char>(3, { -128, 0, 127 }));
+  object->SetMovingImage(makeEvaluationImage<char>(3, { -128, 0, 127 }));
   EXPECT_EQ(voxels<unsigned char>(object->GetMovingImage()), (std::vector<unsigned char>{ 0, 128, 255 }));
-  object->SetTargetImage(makeImage<float>(3, { 0.5f, 0.25f }));
+  object->SetTargetImage(makeEvaluationImage<float>(3, { 0.5f, 0.25f }));
   EXPECT_EQ(voxels<unsigned char>(object->GetTargetImage()), (std::vector<unsigned char>{ 255, 0 }));
   // The moving node is not touched by the image setter.
   EXPECT_EQ(object->GetMovingNode(), nullptr);
@@ -253,14 +253,14 @@ TEST(RegEvaluationObjectTest, EightBitCopyOfSmallImages)
 TEST(RegEvaluationObjectTest, RefusesOtherDimensionsAndPixelTypes)
 {
   auto object = RegEvaluationObject::New();
-  auto kept = makeImage<short>(3, { 1, 2 });
+  auto kept = makeEvaluationImage<short>(3, { 1, 2 });
   object->SetTargetImage(kept);
   const vrex::Image* stored = object->GetTargetImage();
   const auto time = object->GetMTime();
 
   try
   {
-    object->SetTargetImage(makeImage<short>(2, { 1, 2 }));
+    object->SetTargetImage(makeEvaluationImage<short>(2, { 1, 2 }));
     ADD_FAILURE() << "no exception";
   }
   catch (const vrex::AccessByItkException& e)
@@ -295,8 +295,8 @@ TEST(RegEvaluationObjectTest, RefusesOtherDimensionsAndPixelTypes)
 TEST(RegEvaluationObjectTest, ANullImageClearsTheStoredImage)
 {
   auto object = RegEvaluationObject::New();
-  object->SetTargetImage(makeImage<short>(3, { 1, 2 }));
-  object->SetMovingImage(makeImage<short>(3, { 1, 2 }));
+  object->SetTargetImage(makeEvaluationImage<short>(3, { 1, 2 }));
+  object->SetMovingImage(makeEvaluationImage<short>(3, { 1, 2 }));
   auto time = object->GetMTime();
   object->SetTargetImage(nullptr);
   EXPECT_EQ(object->GetTargetImage(), nullptr);

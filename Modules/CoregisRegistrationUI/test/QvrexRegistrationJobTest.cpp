@@ -37,7 +37,7 @@ namespace
     return job;
   }
 
-  itk::Euler3DTransform<double>::Pointer knownRigid(const crg::testing::ImageType* image)
+  itk::Euler3DTransform<double>::Pointer knownRegistrationRigid(const crg::testing::ImageType* image)
   {
     itk::ContinuousIndex<double, 3> centreIndex;
     for (unsigned int d = 0; d < 3; ++d)
@@ -96,7 +96,7 @@ TEST(QvrexRegistrationJob, RegistersTheMovedHeadWithTheRigidLibrary)
     GTEST_SKIP() << "mricron-data is not installed";
   }
   const auto head = crg::testing::loadHeadImage(4.0);
-  const auto movingToHead = knownRigid(head);
+  const auto movingToHead = knownRegistrationRigid(head);
   const auto moved = crg::testing::resampleImage(head, movingToHead, head);
 
   auto loaded = crg::testing::loadAlgorithm("MultiModal_rigid_default");
@@ -173,7 +173,7 @@ TEST(QvrexRegistrationJob, RegistersLandmarksWithTheClosedFormPointSetLibrary)
   }
   // Landmarks: the centres of a sparse sample of bright head voxels.
   const auto head = crg::testing::loadHeadImage(4.0);
-  const auto movingToHead = knownRigid(head);
+  const auto movingToHead = knownRegistrationRigid(head);
   const auto headToMoving = movingToHead->GetInverseTransform();
   auto target = vrex::PointSet::New();
   auto moving = vrex::PointSet::New();

@@ -39,9 +39,9 @@
 namespace
 {
   using namespace vrex::testing;
-  const std::vector<double> Seconds = { 0, 1.5, 3, 4.5, 6, 7.5 };
-  double Slope(const itk::Index<3>& i) { return 0.5 + 0.25 * i[0] - 0.125 * i[1] + 0.0625 * i[2]; }
-  double Offset(const itk::Index<3>& i) { return 10.0 + i[0] + 2.0 * i[1] - i[2]; }
+  const std::vector<double> PathSeconds = { 0, 1.5, 3, 4.5, 6, 7.5 };
+  double PathSlope(const itk::Index<3>& i) { return 0.5 + 0.25 * i[0] - 0.125 * i[1] + 0.0625 * i[2]; }
+  double PathOffset(const itk::Index<3>& i) { return 10.0 + i[0] + 2.0 * i[1] - i[2]; }
 
   /** Fits the series with the parameterizer through the job, stores the results below the input
    * and rebuilds the fit from the storage, as the inspector finds it. */
@@ -88,7 +88,7 @@ TEST(FitInspectorPath, TheThreeWidgetsShowTheStoredFitAtThePositionAndTheBookmar
   const QtWarningsFail warningsFail;
   const itk::Size<3> size = { { 4, 3, 2 } };
   const auto series = MakeSeries(
-    size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; }, "series.nrrd");
+    size, PathSeconds, [](const itk::Index<3>& i, double t) { return PathOffset(i) + PathSlope(i) * t; }, "series.nrrd");
   auto storage = vrex::StandaloneDataStorage::New();
   auto input = vrex::DataNode::New();
   input->SetName("series");
@@ -153,8 +153,8 @@ TEST(FitInspectorPath, TheThreeWidgetsShowTheStoredFitAtThePositionAndTheBookmar
   ASSERT_GE(offsetRow, 0);
   ASSERT_EQ(parameterModel->columnCount(), 5);
   const auto expectValues = [&](int column, const itk::Index<3>& voxel) {
-    EXPECT_EQ(parameterModel->index(slopeRow, column).data().toString().toStdString(), Printf("%g", Slope(voxel)));
-    EXPECT_EQ(parameterModel->index(offsetRow, column).data().toString().toStdString(), Printf("%g", Offset(voxel)));
+    EXPECT_EQ(parameterModel->index(slopeRow, column).data().toString().toStdString(), Printf("%g", PathSlope(voxel)));
+    EXPECT_EQ(parameterModel->index(offsetRow, column).data().toString().toStdString(), Printf("%g", PathOffset(voxel)));
   };
   const auto expectHeader = [&](int column, int id, const itk::Index<3>& voxel) {
     const auto point = Centre(series, voxel);
@@ -226,12 +226,12 @@ TEST(FitInspectorPath, TheThreeWidgetsShowTheStoredFitAtThePositionAndTheBookmar
   reader->SetFileName("series.nrrd");
   reader->Update();
   const Series* samples = reader->GetOutput();
-  ASSERT_EQ(plotModel->rowCount(), static_cast<int>(Seconds.size()));
+  ASSERT_EQ(plotModel->rowCount(), static_cast<int>(PathSeconds.size()));
   const itk::Index<3> sampled[] = { current, marked[1], marked[2] };
   for (int row = 0; row < plotModel->rowCount(); ++row)
   {
     EXPECT_EQ(plotModel->index(row, 0).data().toString(), QString::number(row));
-    EXPECT_EQ(plotModel->index(row, 1).data().toString().toStdString(), Printf("%g", Seconds[row]));
+    EXPECT_EQ(plotModel->index(row, 1).data().toString().toStdString(), Printf("%g", PathSeconds[row]));
     for (int k = 0; k < 3; ++k)
     {
       const auto& voxel = sampled[k];

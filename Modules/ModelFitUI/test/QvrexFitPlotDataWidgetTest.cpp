@@ -19,21 +19,21 @@
 namespace
 {
   using namespace vrex::testing;
-  using Values = vrex::PlotDataCurve::ValuesType;
+  using CurveValues = vrex::PlotDataCurve::ValuesType;
 
-  vrex::PlotDataCurve::Pointer Curve(const Values& values)
+  vrex::PlotDataCurve::Pointer PlotCurve(const CurveValues& values)
   {
     auto curve = vrex::PlotDataCurve::New();
     curve->SetValues(values);
     return curve;
   }
 
-  void Add(vrex::PlotDataCurveCollection* collection, const std::string& name, const Values& values)
+  void Add(vrex::PlotDataCurveCollection* collection, const std::string& name, const CurveValues& values)
   {
-    collection->InsertElement(name, Curve(values));
+    collection->InsertElement(name, PlotCurve(values));
   }
 
-  vrex::PlotDataCurveCollection::Pointer Collection(std::initializer_list<std::pair<std::string, Values>> curves)
+  vrex::PlotDataCurveCollection::Pointer Collection(std::initializer_list<std::pair<std::string, CurveValues>> curves)
   {
     auto collection = vrex::PlotDataCurveCollection::New();
     for (const auto& [name, values] : curves)

@@ -37,7 +37,7 @@ namespace
   using namespace vrex::testing;
   using Names = vrex::ModelTraitsInterface::ParameterNamesType;
 
-  vrex::ModelTraitsInterface::ParametersType Values(std::initializer_list<double> values)
+  vrex::ModelTraitsInterface::ParametersType ParameterValues(std::initializer_list<double> values)
   {
     vrex::ModelTraitsInterface::ParametersType array(static_cast<unsigned int>(values.size()));
     unsigned int i = 0;
@@ -159,8 +159,8 @@ TEST_F(InitialValuesEditor, NamesWithoutValuesGiveScalarRowsOfZero)
     EXPECT_EQ(model->index(row, 2).data(Qt::UserRole).toInt(), 0);
   }
   EXPECT_TRUE(widget.hasValidInitialValues());
-  EXPECT_EQ(widget.getInitialValues(), Values({ 0, 0, 0 }));
-  EXPECT_THROW(widget.setInitialValues(Names{ "a", "b" }, Values({ 1 })), vrex::Exception);
+  EXPECT_EQ(widget.getInitialValues(), ParameterValues({ 0, 0, 0 }));
+  EXPECT_THROW(widget.setInitialValues(Names{ "a", "b" }, ParameterValues({ 1 })), vrex::Exception);
   EXPECT_EQ(model->rowCount(), 3);
   EXPECT_THROW(model->addInitialParameterImage(nullptr, 0), vrex::Exception);
   EXPECT_THROW(model->addInitialParameterImage(Node("points", vrex::PointSet::New()), 0), vrex::Exception);
@@ -181,7 +181,7 @@ TEST_F(InitialValuesEditor, ImageRowsChooseFromTheStoragesThreeDimensionalImages
 
   widget.setDataStorage(storage);
   widget.setReferenceImageGeometry(series->GetGeometry(0));
-  widget.setInitialValues(Names{ "a", "b" }, Values({ 1.5, -2 }));
+  widget.setInitialValues(Names{ "a", "b" }, ParameterValues({ 1.5, -2 }));
   ChooseType(1, 1);
   EXPECT_EQ(model->index(1, 1).data().toString(), "image");
   EXPECT_EQ(model->index(1, 2).data().toString(), "Invalid. Select image.");
@@ -213,7 +213,7 @@ TEST_F(InitialValuesEditor, ImageRowsChooseFromTheStoragesThreeDimensionalImages
   widget.setDataStorage(storage);
   EXPECT_EQ(model->index(1, 1).data().toString(), "scalar");
   EXPECT_EQ(model->index(1, 2).data().toDouble(), -2.0);
-  EXPECT_EQ(widget.getInitialValues(), Values({ 1.5, -2 }));
+  EXPECT_EQ(widget.getInitialValues(), ParameterValues({ 1.5, -2 }));
 }
 
 TEST_F(InitialValuesEditor, SetDataAcceptsOnlyEditsItCanKeepAndSignalsEveryCheckedCallOnce)
@@ -263,7 +263,7 @@ TEST_F(InitialValuesEditor, SetDataAcceptsOnlyEditsItCanKeepAndSignalsEveryCheck
   for (const auto& row : rows)
   {
     SCOPED_TRACE(row.name);
-    widget.setInitialValues(Names{ "a", "b" }, Values({ 1, 2 }));
+    widget.setInitialValues(Names{ "a", "b" }, ParameterValues({ 1, 2 }));
     if (row.imageRow)
     {
       ASSERT_TRUE(model->setData(model->index(0, 1), 1));
@@ -291,7 +291,7 @@ TEST_F(InitialValuesEditor, AModelWithFewerParametersDropsTheHiddenImageRows)
   model->addInitialParameterImage(image, 1);
   ASSERT_TRUE(model->setData(model->index(4, 1), 1));
   EXPECT_FALSE(widget.hasValidInitialValues());
-  widget.setInitialValues(Names{ "x", "y" }, Values({ 3, 4 }));
+  widget.setInitialValues(Names{ "x", "y" }, ParameterValues({ 3, 4 }));
   // Row 4 is gone with its missing image; the image of row 1 stays.
   EXPECT_TRUE(widget.hasValidInitialValues());
   EXPECT_FALSE(model->isModified());
@@ -303,7 +303,7 @@ TEST_F(InitialValuesEditor, AModelWithFewerParametersDropsTheHiddenImageRows)
 
 namespace
 {
-  double Offset(const itk::Index<3>& i) { return 3.0 + i[0] - 0.5 * i[1] + 2.0 * i[2]; }
+  double InitialOffset(const itk::Index<3>& i) { return 3.0 + i[0] - 0.5 * i[1] + 2.0 * i[2]; }
   double StartB(unsigned int x, unsigned int y, unsigned int z) { return 10.0 * x + y - 0.25 * z; }
 } // namespace
 
@@ -312,7 +312,7 @@ TEST_F(InitialValuesEditor, StartValuesReachARealFitThroughTheJob)
   // b leaves the signal alone, so the fit keeps its start value.
   const itk::Size<3> size = { { 4, 3, 2 } };
   const unsigned int size3[3] = { 4, 3, 2 };
-  const auto series = MakeSeries(size, { 0, 1, 2, 3, 4 }, [](const itk::Index<3>& i, double) { return Offset(i); },
+  const auto series = MakeSeries(size, { 0, 1, 2, 3, 4 }, [](const itk::Index<3>& i, double) { return InitialOffset(i); },
                                  "series.nrrd");
   auto storage = vrex::StandaloneDataStorage::New();
   auto input = Node("series", series);
@@ -369,7 +369,7 @@ TEST_F(InitialValuesEditor, StartValuesReachARealFitThroughTheJob)
         row.image ? StartB(static_cast<unsigned int>(i[0]), static_cast<unsigned int>(i[1]), static_cast<unsigned int>(i[2]))
                   : 3.25;
       EXPECT_DOUBLE_EQ(it.Get(), expected) << i;
-      EXPECT_NEAR(a->GetPixel(i), Offset(i), 1e-6) << i;
+      EXPECT_NEAR(a->GetPixel(i), InitialOffset(i), 1e-6) << i;
     }
   }
 }

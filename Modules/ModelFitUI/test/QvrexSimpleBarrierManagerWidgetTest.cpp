@@ -305,7 +305,7 @@ TEST_F(ConstraintEditor, TheSameCheckerKeepsTheStateAnotherOrNoneResetsIt)
 
 namespace
 {
-  const std::vector<double> Seconds = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+  const std::vector<double> BarrierSeconds = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
   double Truth(const itk::Index<3>& i, double t) { return 1.0 + 0.5 * i[0] + 1.0 * t + 0.3 * std::sin(3.0 * t); }
 
   /** The fitted (slope, offset) of voxel 0 of the series with the editors' start and constraints. */
@@ -335,13 +335,13 @@ namespace
 
 TEST_F(ConstraintEditor, BothEditorsFeedOneRealFit)
 {
-  const auto series = MakeSeries({ { 2, 1, 1 } }, Seconds, Truth, "series.nrrd");
+  const auto series = MakeSeries({ { 2, 1, 1 } }, BarrierSeconds, Truth, "series.nrrd");
   double meanX = 0.0;
   double meanY = 0.0;
-  for (const double t : Seconds)
+  for (const double t : BarrierSeconds)
   {
-    meanX += t / Seconds.size();
-    meanY += static_cast<float>(Truth({ { 1, 0, 0 } }, t)) / Seconds.size();
+    meanX += t / BarrierSeconds.size();
+    meanY += static_cast<float>(Truth({ { 1, 0, 0 } }, t)) / BarrierSeconds.size();
   }
   const Names names = vrex::LinearModelParameterizer::New()->GetParameterNames();
   ASSERT_EQ(names, (Names{ "slope", "offset" }));

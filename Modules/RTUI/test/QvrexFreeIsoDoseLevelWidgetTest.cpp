@@ -3,6 +3,7 @@
 #include "vrexException.h"
 #include "vrexRTUIConstants.h"
 #include "vrexViewTestSupport.h"
+#include "vrexIsoDoseTestColor.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,12 +22,7 @@
 
 namespace
 {
-  vrex::Color MakeColor(float r, float g, float b)
-  {
-    vrex::Color color;
-    color.Set(r, g, b);
-    return color;
-  }
+  using vrex::testing::MakeColor;
 
   struct WidgetFixture
   {

@@ -5,6 +5,7 @@
 #include "vrexException.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexViewTestSupport.h"
+#include "vrexIsoDoseTestColor.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -29,12 +30,7 @@ namespace
 {
   constexpr int ShowAbsoluteDoseRole = 257;
 
-  vrex::Color MakeColor(float r, float g, float b)
-  {
-    vrex::Color color;
-    color.Set(r, g, b);
-    return color;
-  }
+  using vrex::testing::MakeColor;
 
   // Levels at 20 % (red, iso line only), 50 % (green, colour wash only) and
   // 80 % (blue, both).

@@ -16,7 +16,7 @@
 namespace
 {
 using Value = vrex::LabelSetImage::LabelValueType;
-using Pixels = std::vector<Value>;
+using LayerPixels = std::vector<Value>;
 
 constexpr unsigned int NX = 4, NY = 3, NZ = 2, NT = 2;
 constexpr std::size_t Volume = NX * NY * NZ;
@@ -43,23 +43,23 @@ vrex::Image::Pointer ReferenceImage(unsigned int timeSteps = NT)
 }
 
 // Distinct pixels per layer and time step.
-Pixels Pattern(Value layer, unsigned int t)
+LayerPixels Pattern(Value layer, unsigned int t)
 {
-  Pixels pixels(Volume);
+  LayerPixels pixels(Volume);
   for (std::size_t i = 0; i < Volume; ++i)
     pixels[i] = static_cast<Value>((i + t + 3 * layer) % 5 == 0 ? 10 * (layer + 1) + t : 0);
   return pixels;
 }
 
-Pixels VolumeOf(const vrex::Image* image, int t)
+LayerPixels VolumeOf(const vrex::Image* image, int t)
 {
   auto volume = image->GetVolumeData(t);
   const auto* data = static_cast<const Value*>(volume->GetData());
-  return Pixels(data, data + volume->GetNumberOfPixels());
+  return LayerPixels(data, data + volume->GetNumberOfPixels());
 }
 
 // What the time selector shows of step t.
-Pixels SelectedStep(const vrex::Image* image, int t)
+LayerPixels SelectedStep(const vrex::Image* image, int t)
 {
   auto selector = vrex::ImageTimeSelector::New();
   selector->SetInput(image);
@@ -69,10 +69,10 @@ Pixels SelectedStep(const vrex::Image* image, int t)
 }
 
 // What a 3D+t ITK view shows (all steps).
-Pixels ItkViewPixels(const vrex::Image* image)
+LayerPixels ItkViewPixels(const vrex::Image* image)
 {
   auto view = vrex::ImageToItkImage<Value, 4>(image);
-  Pixels pixels;
+  LayerPixels pixels;
   for (itk::ImageRegionConstIterator<itk::Image<Value, 4>> it(view, view->GetLargestPossibleRegion()); !it.IsAtEnd();
        ++it)
     pixels.push_back(it.Get());
@@ -113,7 +113,7 @@ TEST(vrexLabelSetImage, InitializeFromAnImageGivesOneZeroLayer)
   EXPECT_TRUE(labelSet->GetAllLabelValues().empty());
   EXPECT_EQ(nullptr, labelSet->GetActiveLabel());
   for (unsigned int t = 0; t < NT; ++t)
-    EXPECT_EQ(Pixels(Volume, 0), VolumeOf(labelSet, static_cast<int>(t)));
+    EXPECT_EQ(LayerPixels(Volume, 0), VolumeOf(labelSet, static_cast<int>(t)));
   const auto* a = labelSet->GetGeometry(1);
   const auto* b = reference->GetGeometry(1);
   EXPECT_EQ(b->GetOrigin(), a->GetOrigin());
@@ -145,14 +145,14 @@ TEST(vrexLabelSetImage, ActiveLayerIsWhatTheImageInterfaceShows)
     EXPECT_EQ(layer, labelSet->GetActiveLayer());
     for (unsigned int t = 0; t < NT; ++t)
     {
-      const Pixels expected = Pattern(static_cast<Value>(layer), t);
+      const LayerPixels expected = Pattern(static_cast<Value>(layer), t);
       EXPECT_EQ(expected, SelectedStep(labelSet, static_cast<int>(t)));
       EXPECT_EQ(expected, VolumeOf(labelSet, static_cast<int>(t)));
       for (unsigned int other = 0; other < 3; ++other)
         EXPECT_EQ(Pattern(static_cast<Value>(other), t), VolumeOf(labelSet->GetLayerImage(other), static_cast<int>(t)));
     }
-    Pixels allSteps = Pattern(static_cast<Value>(layer), 0);
-    const Pixels step1 = Pattern(static_cast<Value>(layer), 1);
+    LayerPixels allSteps = Pattern(static_cast<Value>(layer), 0);
+    const LayerPixels step1 = Pattern(static_cast<Value>(layer), 1);
     allSteps.insert(allSteps.end(), step1.begin(), step1.end());
     EXPECT_EQ(allSteps, ItkViewPixels(labelSet));
   }
@@ -225,11 +225,11 @@ TEST(vrexLabelSetImage, RemovingALabelClearsItsPixelsInItsLayer)
   labelSet->RemoveLabel(20);
   EXPECT_TRUE(weak.IsExpired());
   EXPECT_EQ(nullptr, labelSet->GetActiveLabel());
-  EXPECT_EQ(Pixels(Volume, 0), VolumeOf(labelSet, 0)); // layer 1 held only 20 at step 0
+  EXPECT_EQ(LayerPixels(Volume, 0), VolumeOf(labelSet, 0)); // layer 1 held only 20 at step 0
   labelSet->RemoveLabel(30);                             // inactive layer
   for (unsigned int t = 0; t < NT; ++t)
   {
-    Pixels expected = Pattern(2, t);
+    LayerPixels expected = Pattern(2, t);
     for (auto& v : expected)
       if (v == 30)
         v = 0;
@@ -252,7 +252,7 @@ TEST(vrexLabelSetImage, CloneCopiesEveryLayerAndLabel)
   EXPECT_NE(labelSet->GetUID(), clone->GetUID());
   // Switching and writing the clone leaves the original alone.
   clone->SetActiveLayer(2);
-  clone->SetVolume(Pixels(Volume, 31).data(), 0);
+  clone->SetVolume(LayerPixels(Volume, 31).data(), 0);
   clone->GetLabel(10)->SetName("renamed");
   EXPECT_EQ(1u, labelSet->GetActiveLayer());
   EXPECT_EQ("ten", labelSet->GetLabel(10)->GetName());
@@ -313,7 +313,7 @@ TEST(vrexLabelSetImage, ExpandGrowsEveryLayer)
     labelSet->SetActiveLayer(layer);
     for (unsigned int t = 0; t < NT; ++t)
       EXPECT_EQ(Pattern(static_cast<Value>(layer), t), SelectedStep(labelSet, static_cast<int>(t)));
-    EXPECT_EQ(Pixels(Volume, 0), SelectedStep(labelSet, static_cast<int>(NT + 1)));
+    EXPECT_EQ(LayerPixels(Volume, 0), SelectedStep(labelSet, static_cast<int>(NT + 1)));
   }
 }
 
@@ -329,6 +329,6 @@ TEST(vrexLabelSetImage, ReinitialisingAsAPlainImageLeavesOneLayer)
   EXPECT_EQ(0u, labelSet->GetActiveLayer());
   EXPECT_EQ((vrex::LabelSetImage::LabelValueVectorType{ 20 }), labelSet->GetAllLabelValues());
   labelSet->SetActiveLayer(1);
-  EXPECT_EQ(Pixels(216, 0), VolumeOf(labelSet, 0));
+  EXPECT_EQ(LayerPixels(216, 0), VolumeOf(labelSet, 0));
 }
 } // namespace

@@ -34,29 +34,29 @@
 namespace
 {
 using namespace vrex::testing;
-using Series = itk::Image<float, 4>;
+using FitSeries = itk::Image<float, 4>;
 using Volume = itk::Image<double, 3>;
-constexpr unsigned int Steps = 60;
+constexpr unsigned int FitSteps = 60;
 constexpr double Frame = 5.0;
 
 using Truth = std::function<double(const itk::Index<3>&, unsigned int parameter)>;
 
 vrex::Image::Pointer MakeSeries(const std::function<double(const itk::Index<3>&, double)>& curve, const char* path)
 {
-  auto series = Series::New();
-  Series::SizeType size = { { 16, 16, 4, Steps } };
+  auto series = FitSeries::New();
+  FitSeries::SizeType size = { { 16, 16, 4, FitSteps } };
   series->SetRegions(size);
-  Series::SpacingType spacing;
+  FitSeries::SpacingType spacing;
   spacing.Fill(1.0);
   spacing[3] = Frame * 1000.0;
   series->SetSpacing(spacing);
   series->Allocate();
-  for (itk::ImageRegionIteratorWithIndex<Series> it(series, series->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  for (itk::ImageRegionIteratorWithIndex<FitSeries> it(series, series->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
   {
     const auto i = it.GetIndex();
     it.Set(static_cast<float>(curve({ { i[0], i[1], i[2] } }, i[3] * Frame)));
   }
-  auto writer = itk::ImageFileWriter<Series>::New();
+  auto writer = itk::ImageFileWriter<FitSeries>::New();
   writer->SetInput(series);
   writer->SetFileName(path);
   writer->Update();
@@ -98,7 +98,7 @@ double Vp(const itk::Index<3>& i) { return 0.02 + 0.01 * i[2]; }
 std::vector<FitCase> Cases()
 {
   const BiExponentialAIF aif;
-  const auto signalGrid = Grid(Steps, Frame);
+  const auto signalGrid = Grid(FitSteps, Frame);
   return {
     { "standard Tofts",
       [signalGrid](const vrex::Image*) -> vrex::ModelParameterizerBase::Pointer { return AIFParameterizer<vrex::StandardToftsModelParameterizer>(signalGrid); },
@@ -137,7 +137,7 @@ std::vector<FitCase> Cases()
   };
 }
 
-vrex::LevenbergMarquardtModelFitFunctor::Pointer Functor(const vrex::ModelFactoryBase* factory)
+vrex::LevenbergMarquardtModelFitFunctor::Pointer FitFunctorFor(const vrex::ModelFactoryBase* factory)
 {
   auto functor = vrex::LevenbergMarquardtModelFitFunctor::New();
   functor->SetConstraintChecker(factory->GetDefaultConstraints());
@@ -153,7 +153,7 @@ TEST(PharmacokineticFits, PixelBasedFitsRecoverTheTruth)
     auto generator = vrex::PixelBasedParameterFitImageGenerator::New();
     generator->SetModelParameterizer(entry.parameterizer(image));
     generator->SetDynamicImage(image);
-    generator->SetFitFunctor(Functor(entry.factory));
+    generator->SetFitFunctor(FitFunctorFor(entry.factory));
     generator->Generate();
     for (unsigned int p = 0; p < entry.names.size(); ++p)
     {
@@ -174,11 +174,11 @@ TEST(PharmacokineticFits, PixelBasedFitsRecoverTheTruth)
 TEST(PharmacokineticFits, TwoCompartmentExchangeWhereIdentifiable)
 {
   const BiExponentialAIF aif;
-  const auto signalGrid = Grid(Steps, Frame);
+  const auto signalGrid = Grid(FitSteps, Frame);
   auto parameterizer = AIFParameterizer<vrex::TwoCompartmentExchangeModelParameterizer>(signalGrid);
   parameterizer->SetDefaultTimeGrid(signalGrid);
   auto model = parameterizer->GenerateParameterizedModel();
-  auto functor = Functor(vrex::TwoCompartmentExchangeModelFactory::New());
+  auto functor = FitFunctorFor(vrex::TwoCompartmentExchangeModelFactory::New());
   const double truths[][4] = { { 0.6, 0.15, 0.3, 0.08 }, { 1.2, 0.3, 0.25, 0.1 }, { 0.4, 0.05, 0.4, 0.05 } };
   for (const auto& truth : truths)
   {
@@ -218,12 +218,12 @@ TEST(PharmacokineticFits, RegionFitAndTheStoredFitRebuildTheirCurves)
   statistics->Generate();
 
   // An AIF on its own, finer grid.
-  const auto aifGrid = Grid(2 * Steps, Frame / 2);
+  const auto aifGrid = Grid(2 * FitSteps, Frame / 2);
   auto parameterizer = AIFParameterizer<vrex::ExtendedToftsModelParameterizer>(aifGrid);
   auto generator = vrex::ROIBasedParameterFitImageGenerator::New();
   generator->SetModelParameterizer(parameterizer);
   generator->SetMask(mask);
-  generator->SetFitFunctor(Functor(vrex::ExtendedToftsModelFactory::New()));
+  generator->SetFitFunctor(FitFunctorFor(vrex::ExtendedToftsModelFactory::New()));
   generator->SetSignal(statistics->GetMean());
   generator->SetTimeGrid(vrex::ExtractTimeGrid(image));
   generator->Generate();

@@ -28,7 +28,7 @@ vrex::DataNode::Pointer NamedNode(const std::string& name, vrex::BaseData* data 
   return node;
 }
 
-vrex::Image::Pointer SmallImage()
+vrex::Image::Pointer SmallStorageImage()
 {
   auto image = vrex::Image::New();
   const unsigned int dims[3] = { 3, 2, 2 };
@@ -107,7 +107,7 @@ TEST(vrexDataStorage, AddAndRemoveEventsSeeTheNodeInTheStorage)
 TEST(vrexDataStorage, OneChangeEventPerChange)
 {
   auto storage = vrex::StandaloneDataStorage::New();
-  auto image = SmallImage();
+  auto image = SmallStorageImage();
   auto node = NamedNode("n", image);
   storage->Add(node);
   EventLog log(storage);
@@ -120,7 +120,7 @@ TEST(vrexDataStorage, OneChangeEventPerChange)
     std::function<void()> change;
     int events;
   };
-  auto otherImage = SmallImage();
+  auto otherImage = SmallStorageImage();
   const Case cases[] = {
     { "data property set through the data", [&] { image->SetProperty("p", vrex::StringProperty::New("1")); }, 1 },
     { "data property replaced", [&] { image->SetProperty("p", vrex::StringProperty::New("2")); }, 1 },
@@ -235,7 +235,7 @@ TEST(vrexDataStorage, QueriesKeepInsertionOrder)
 {
   auto storage = vrex::StandaloneDataStorage::New();
   for (const char* name : { "z", "image1", "m", "image2", "a" })
-    storage->Add(NamedNode(name, std::string(name).rfind("image", 0) == 0 ? SmallImage().GetPointer() : nullptr));
+    storage->Add(NamedNode(name, std::string(name).rfind("image", 0) == 0 ? SmallStorageImage().GetPointer() : nullptr));
   auto twin = NamedNode("m", vrex::PointSet::New());
   storage->Add(twin);
   EXPECT_EQ((std::vector<std::string>{ "z", "image1", "m", "image2", "a", "m" }), Names(storage->GetAll()));
@@ -279,7 +279,7 @@ TEST(vrexDataStorage, ListenersMayUseTheStorage)
 
 TEST(vrexDataStorage, DyingStorageClearsWeakPointersAndStopsObserving)
 {
-  auto node = NamedNode("n", SmallImage());
+  auto node = NamedNode("n", SmallStorageImage());
   vrex::WeakPointer<vrex::DataStorage> weak;
   {
     auto storage = vrex::StandaloneDataStorage::New();

@@ -39,10 +39,10 @@ namespace
   };
 
   /** Minimal multiple-valued optimizer for the multiple-valued control. */
-  class NullMVNLOptimizer : public ::itk::MultipleValuedNonLinearOptimizer
+  class NeverRunMVNLOptimizer : public ::itk::MultipleValuedNonLinearOptimizer
   {
   public:
-    using Self = NullMVNLOptimizer;
+    using Self = NeverRunMVNLOptimizer;
     using Pointer = ::itk::SmartPointer<Self>;
     itkNewMacro(Self);
     const std::string GetStopConditionDescription() const override
@@ -58,7 +58,7 @@ namespace
     using Pointer = ::itk::SmartPointer<Self>;
     itkNewMacro(Self);
 
-    NullMVNLOptimizer::Pointer optimizer = NullMVNLOptimizer::New();
+    NeverRunMVNLOptimizer::Pointer optimizer = NeverRunMVNLOptimizer::New();
     bool valueKnown = true;
     MVNLMeasureType measure;
 

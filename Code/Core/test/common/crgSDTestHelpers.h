@@ -2,8 +2,8 @@
 #define CRG_SD_TEST_HELPERS_H
 
 #include "crgExceptionObject.h"
+#include "crgTestHelpers.h"
 
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,22 +24,6 @@ namespace crg
         return e.GetDescription();
       }
       return "<no exception>";
-    }
-
-    inline bool startsWith(const std::string& text, const std::string& prefix)
-    {
-      return text.compare(0, prefix.size(), prefix) == 0;
-    }
-
-    inline bool endsWith(const std::string& text, const std::string& suffix)
-    {
-      return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-    }
-
-    inline void writeTextFile(const std::string& path, const std::string& text)
-    {
-      std::ofstream file(path, std::ios::binary);
-      file << text;
     }
   } // namespace testing
 } // namespace crg

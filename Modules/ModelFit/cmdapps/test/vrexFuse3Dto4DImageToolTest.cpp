@@ -21,7 +21,7 @@ namespace
 {
   using namespace vrex::testing;
 
-  const std::string Banner = "Running Command Line Utility *Fuse 3D to 4D Image*\n";
+  const std::string FuseBanner = "Running Command Line Utility *Fuse 3D to 4D Image*\n";
 
   std::string FormatBound(double value)
   {
@@ -81,7 +81,7 @@ namespace
     const auto run = RunProgram(ProgramPath("Fuse3Dto4DImageTool"), arguments);
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
     EXPECT_EQ("", run.err);
-    std::string expected = Banner + "Load images:\n";
+    std::string expected = FuseBanner + "Load images:\n";
     for (std::size_t k = 0; k < m_Series.volumePaths.size(); ++k)
     {
       expected += "Time step #" + std::to_string(k) + " @ " + FormatBound(m_Series.boundsMs[k]) +
@@ -119,7 +119,7 @@ namespace
                                 { "-i", m_Series.volumePaths[0], m_Series.volumePaths[1], m_Series.volumePaths[2], "-o",
                                   "fused.nii.gz" });
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
-    EXPECT_EQ(Banner + "Load images:\n" + "Time step #0 @ 0 ms: " + m_Series.volumePaths[0] + "\n" +
+    EXPECT_EQ(FuseBanner + "Load images:\n" + "Time step #0 @ 0 ms: " + m_Series.volumePaths[0] + "\n" +
                 "Time step #1 @ 1 ms: " + m_Series.volumePaths[1] + "\n" + "Time step #2 @ 2 ms: " +
                 m_Series.volumePaths[2] + "\n" + "Fuse the images ...\nSave output image: fused.nii.gz\n" +
                 "Processing finished.\n",

@@ -23,9 +23,9 @@ namespace
 {
   using namespace vrex::testing;
 
-  const std::string Banner = "Running Command Line Utility *Generic Fitting*\n";
+  const std::string FittingBanner = "Running Command Line Utility *Generic Fitting*\n";
 
-  std::string G(double value)
+  std::string Exact(double value)
   {
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%.17g", value);
@@ -39,7 +39,7 @@ namespace
     arguments.insert(arguments.end(), volumes.begin(), volumes.end());
     arguments.push_back("-t");
     for (double bound : boundsMs)
-      arguments.push_back(G(bound));
+      arguments.push_back(Exact(bound));
     arguments.insert(arguments.end(), { "-o", path });
     const auto run = RunProgram(ProgramPath("Fuse3Dto4DImageTool"), arguments);
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
@@ -121,7 +121,7 @@ namespace
   {
     const auto lines = Lines(run.out);
     ASSERT_EQ(9u, lines.size()) << run.out;
-    EXPECT_EQ(Banner, lines[0] + "\n");
+    EXPECT_EQ(FittingBanner, lines[0] + "\n");
     EXPECT_EQ("Input: " + input, lines[1]);
     EXPECT_EQ(maskLine, lines[2]);
     EXPECT_EQ("Style: " + style, lines[3]);
@@ -359,7 +359,7 @@ namespace
       if (!c.logged.empty())
       {
         const std::string masked = MaskLogTimes(run.out);
-        EXPECT_TRUE(crg::testing::startsWith(masked, Banner + c.before + "#T# ERROR: " + c.logged)) << masked;
+        EXPECT_TRUE(crg::testing::startsWith(masked, FittingBanner + c.before + "#T# ERROR: " + c.logged)) << masked;
       }
       else
       {

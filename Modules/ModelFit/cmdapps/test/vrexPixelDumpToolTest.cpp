@@ -22,7 +22,7 @@ namespace
   using namespace vrex::testing;
   using CsvType = std::vector<std::vector<std::string>>;
 
-  const std::string Banner = "Running Command Line Utility *Pixel Dumper*\n";
+  const std::string DumpBanner = "Running Command Line Utility *Pixel Dumper*\n";
 
   /** printf's %g, the reference for the CSV's number format. */
   std::string G(double value)
@@ -65,7 +65,7 @@ namespace
                                                                 "--mask", m_Series.atlasPath, "--captions", caption });
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
     EXPECT_EQ("", run.err);
-    EXPECT_EQ(Banner + "Load images:\nInput: fused.nrrd\nMask:  " + m_Series.atlasPath + "\nProcessing finished.\n",
+    EXPECT_EQ(DumpBanner + "Load images:\nInput: fused.nrrd\nMask:  " + m_Series.atlasPath + "\nProcessing finished.\n",
               run.out);
 
     const CsvType csv = ReadCsvWithPython("dump.csv");

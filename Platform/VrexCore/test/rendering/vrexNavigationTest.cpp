@@ -14,14 +14,14 @@
 
 namespace
 {
-struct Orientation
+struct NavigationOrientation
 {
   vrex::SliceNavigationController::ViewDirection direction;
   vrex::PlaneGeometry::PlaneOrientation planeOrientation;
   unsigned int normalAxis;
 };
 
-const Orientation kOrientations[] = {
+const NavigationOrientation kNavigationOrientations[] = {
   { vrex::SliceNavigationController::Axial, vrex::PlaneGeometry::Axial, 2 },
   { vrex::SliceNavigationController::Sagittal, vrex::PlaneGeometry::Sagittal, 0 },
   { vrex::SliceNavigationController::Coronal, vrex::PlaneGeometry::Coronal, 1 },
@@ -53,7 +53,7 @@ TEST(vrexSliceNavigationController, StepsAndPlanesFollowTheGeometry)
   auto volume = vrex::test::Colin27();
   auto image = vrex::test::ToVrex(volume.GetPointer());
   const vrex::BaseGeometry* geometry = image->GetGeometry();
-  for (const auto& orientation : kOrientations)
+  for (const auto& orientation : kNavigationOrientations)
   {
     SCOPED_TRACE(::testing::Message() << "direction " << orientation.direction);
     auto renderer = vrex::BaseRenderer::New("view");
@@ -98,7 +98,7 @@ TEST(vrexSliceNavigationController, SelectSliceByPoint)
   auto volume = vrex::test::Colin27();
   auto image = vrex::test::ToVrex(volume.GetPointer());
   const vrex::BaseGeometry* geometry = image->GetGeometry();
-  for (const auto& orientation : kOrientations)
+  for (const auto& orientation : kNavigationOrientations)
   {
     auto controller = vrex::SliceNavigationController::New();
     controller->SetInputWorldTimeGeometry(image->GetTimeGeometry());
