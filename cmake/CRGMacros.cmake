@@ -26,7 +26,9 @@ endfunction()
 # with CTest. With WHOLE_EXECUTABLE the executable is one CTest test named
 # <exe> (its output still names every case), run through LAUNCHER when given. With QT the main is the Qt test main (Testing/crgQtTestMain.cpp):
 # one QApplication, preferences file in the temporary directory. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
-# its data/ folder; CRG_TEST_BINARY_DIR the build tree.
+# its data/ folder; CRG_TEST_BINARY_DIR the build tree. Without
+# WHOLE_EXECUTABLE the executable may be built together with the folder's
+# other test programs of the same settings (below).
 function(crg_add_gtest)
   if(NOT CRG_BUILD_TESTING)
     return()
@@ -288,10 +290,10 @@ endfunction()
 
 # crg_add_test_folder(LINKS <targets...> [TIMEOUT <s>] [LABELS <l...>] [QT])
 # One GoogleTest executable per test/*.cpp of the calling folder (named after
-# the file), so a broken test file never takes its neighbours down; sources in
-# test/common/ go into each of them: compiled once (an object library) when
-# every executable of the folder ends up with the same compile settings, else
-# compiled into each. QT: the Qt test main.
+# the file; those of the same settings are then built as one program, see
+# crg_add_gtest); sources in test/common/ go into each of them: compiled once
+# (an object library) when every executable of the folder ends up with the
+# same compile settings, else compiled into each. QT: the Qt test main.
 function(crg_add_test_folder)
   if(NOT CRG_BUILD_TESTING)
     return()
