@@ -142,7 +142,7 @@ TEST(ImageMappingHelperTest, TwoDimensionalSlices)
 
 TEST(ImageMappingHelperTest, TimeSeriesStepByStep)
 {
-  // Four steps of the headImage, each with its own intensities and time bounds.
+  // Four steps of the head, each with its own intensities and time bounds.
   std::vector<ShortImage3D::Pointer> steps;
   auto series = makeSeries<short>(headImage(), 4, steps);
 
