@@ -136,7 +136,6 @@ namespace
     return kernel;
   }
 
-
   const Field* generatedField(const Combined& kernel)
   {
     const auto* transform = dynamic_cast<const FieldTransformType<3>*>(kernel.getTransformModel());
@@ -217,7 +216,7 @@ TEST(CombinedRegistrationKernel, NullFunctorIsRefusedWithoutChangingTheKernel)
   auto second = makePreCachedKernel<3>(makeAffine<3>(-0.3));
   auto kernel = makeCombined(first, second, makeRepresentation<3>(4, 1.0, 0.0));
   const auto* functor = kernel->getTransformFunctor();
-  const std::string text = crg::testing::thrownDescription<crg::core::ExceptionObject>([&] { kernel->setTransformFunctor(nullptr); });
+  const std::string text = thrownDescription<crg::core::ExceptionObject>([&] { kernel->setTransformFunctor(nullptr); });
   EXPECT_NE(text.find("Error. Cannot set functor. Functor points to NULL."), std::string::npos) << text;
   EXPECT_EQ(kernel->getTransformFunctor(), functor);
 
@@ -262,7 +261,7 @@ TEST(CombinedRegistrationKernel, PaddingMarksUnmappableVoxels)
   // kernel could map it, the second not.
   auto unpadded = makeCombined(identity, fieldKernel, representation, false);
   const std::string text =
-    crg::testing::thrownDescription<crg::core::RepresentationException>([&] { unpadded->precomputeKernel(); });
+    thrownDescription<crg::core::RepresentationException>([&] { unpadded->precomputeKernel(); });
   EXPECT_NE(text.find("Error. Cannot generate combined kernel. At least one source kernel was not able to map "
                       "points. valid source kernel 1: 1; valid source kernel 2:0"),
             std::string::npos)
@@ -300,10 +299,10 @@ TEST(CombinedRegistrationKernel, SourceWithoutKernelsFailsBeforeAnyVoxel)
   Source::SizeType size;
   size.Fill(4);
   source->SetSize(size);
-  std::string text = crg::testing::thrownDescription<crg::core::ExceptionObject>([&] { source->Update(); });
+  std::string text = thrownDescription<crg::core::ExceptionObject>([&] { source->Update(); });
   EXPECT_NE(text.find("Error. Cannot generate field. Source kernel 1 is not set."), std::string::npos) << text;
   source->SetSourceKernel1(spy);
-  text = crg::testing::thrownDescription<crg::core::ExceptionObject>([&] { source->Update(); });
+  text = thrownDescription<crg::core::ExceptionObject>([&] { source->Update(); });
   EXPECT_NE(text.find("Error. Cannot generate field. Source kernel 2 is not set."), std::string::npos) << text;
   EXPECT_EQ(spy->threadCount(), 0u);
 }
@@ -366,7 +365,7 @@ TEST(CombinedRegistrationKernel, WorkerErrorsReachTheCallerUnchanged)
   refusing2->beyond = SpyKernel::Beyond::Refuse;
   auto refusing = CombinationFunctor::New(refusing1, refusing2, makeRepresentation<3>(16, 1.0, 0.0));
   const std::string text =
-    crg::testing::thrownDescription<crg::core::RepresentationException>([&] { refusing->generateTransform(); });
+    thrownDescription<crg::core::RepresentationException>([&] { refusing->generateTransform(); });
   EXPECT_NE(text.find("valid source kernel 1: 1; valid source kernel 2:0"), std::string::npos) << text;
 }
 

@@ -74,7 +74,6 @@ namespace
     }
     return p;
   }
-
 } // namespace
 
 TEST(InverseRegistrationKernelGenerator, Defaults)
@@ -176,7 +175,7 @@ TEST(InverseRegistrationKernelGenerator, SingularMatrixNeedsInverseRepresentatio
   auto generator = Generator<3>::New();
 
   const std::string text =
-    crg::testing::thrownDescription<crg::core::ServiceException>([&] { generator->generateInverse(*kernel, nullptr, nullptr); });
+    thrownDescription<crg::core::ServiceException>([&] { generator->generateInverse(*kernel, nullptr, nullptr); });
   EXPECT_NE(text.find("): Error: cannot invert kernel. Reason: pInverseFieldRepresentation not present."),
             std::string::npos)
     << text;
@@ -239,7 +238,7 @@ TEST(InverseRegistrationKernelGenerator, NullKernelGivesFreshNullKernel)
 TEST(InverseRegistrationKernelGenerator, UnknownKernelKindHasNoInverter)
 {
   auto kernel = ForeignKernel::New();
-  const std::string text = crg::testing::thrownDescription<crg::core::MissingProviderException>(
+  const std::string text = thrownDescription<crg::core::MissingProviderException>(
     [&] { Generator<3>::New()->generateInverse(*kernel, nullptr, nullptr); });
   EXPECT_EQ(text.rfind("Exception: InverseRegistrationKernelGenerator(", 0), 0u) << text;
   const std::string marker = "No responsible inverter available for given kernel. Kernel:";
@@ -258,7 +257,7 @@ TEST(InverseRegistrationKernelGenerator, InvertersRefuseKernelsTheyDoNotAccept)
   EXPECT_FALSE(defaultInverter->canHandleRequest(*nullKernel));
   std::ostringstream address;
   address << static_cast<const void*>(static_cast<KernelBase3*>(nullKernel.GetPointer()));
-  std::string text = crg::testing::thrownDescription<crg::core::ServiceException>(
+  std::string text = thrownDescription<crg::core::ServiceException>(
     [&] { defaultInverter->invertKernel(*nullKernel, nullptr, nullptr, false, nullPoint); });
   EXPECT_NE(text.find("Error: cannot invert kernel. Reason: cannot cast to RegistrationKernel: " + address.str()),
             std::string::npos)
@@ -267,7 +266,7 @@ TEST(InverseRegistrationKernelGenerator, InvertersRefuseKernelsTheyDoNotAccept)
   auto nullInverter = NullInverter3::New();
   EXPECT_FALSE(nullInverter->canHandleRequest(*affineKernel));
   EXPECT_TRUE(nullInverter->canHandleRequest(*nullKernel));
-  text = crg::testing::thrownDescription<crg::core::ServiceException>(
+  text = thrownDescription<crg::core::ServiceException>(
     [&] { nullInverter->invertKernel(*affineKernel, nullptr, nullptr, false, nullPoint); });
   EXPECT_NE(text.find("Error: cannot invert kernel. Reason: cannot cast to NullRegistrationKernel: "),
             std::string::npos)
@@ -275,7 +274,7 @@ TEST(InverseRegistrationKernelGenerator, InvertersRefuseKernelsTheyDoNotAccept)
 
   // A pre-cached kernel without model has nothing to invert.
   auto empty = PreCached3::New();
-  text = crg::testing::thrownDescription<crg::core::ServiceException>(
+  text = thrownDescription<crg::core::ServiceException>(
     [&] { defaultInverter->invertKernel(*empty, nullptr, nullptr, false, nullPoint); });
   EXPECT_NE(text.find("Error: cannot invert kernel. Reason: kernel has no transform model"), std::string::npos)
     << text;

@@ -1,9 +1,9 @@
 #include "QvrexFreeIsoDoseLevelWidget.h"
 #include "ctkColorPickerButton.h"
 #include "vrexException.h"
+#include "vrexIsoDoseTestColor.h"
 #include "vrexRTUIConstants.h"
 #include "vrexViewTestSupport.h"
-#include "vrexIsoDoseTestColor.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

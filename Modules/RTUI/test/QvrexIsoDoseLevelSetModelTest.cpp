@@ -3,9 +3,9 @@
 #include "QvrexDoseVisualStyleDelegate.h"
 #include "QvrexIsoDoseLevelSetModel.h"
 #include "vrexException.h"
+#include "vrexIsoDoseTestColor.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexViewTestSupport.h"
-#include "vrexIsoDoseTestColor.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
