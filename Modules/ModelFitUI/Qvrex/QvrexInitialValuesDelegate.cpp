@@ -1,10 +1,12 @@
 #include "QvrexInitialValuesDelegate.h"
 
 #include "QvrexInitialValuesModel.h"
+#include "QvrexPreciseDoubleDelegate.h"
 
 #include <QvrexDataStorageComboBox.h>
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace
 {
@@ -32,7 +34,16 @@ QWidget* QvrexInitialValuesDelegate::createEditor(QWidget* parent, const QStyleO
     chooser->SetAutoSelectNewItems(false);
     return chooser;
   }
+  if (QvrexPreciseDoubleDelegate::IsDoubleCell(index))
+    return QvrexPreciseDoubleDelegate::CreatePreciseEditor(parent);
   return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+QString QvrexInitialValuesDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+  if (value.userType() == QMetaType::Double)
+    return QvrexPreciseDoubleDelegate::PreciseText(value.toDouble(), locale);
+  return QStyledItemDelegate::displayText(value, locale);
 }
 
 void QvrexInitialValuesDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -44,6 +55,12 @@ void QvrexInitialValuesDelegate::setEditorData(QWidget* editor, const QModelInde
     const vrex::DataNode* chosen =
       model != nullptr ? model->getInitialParameterImageNode(static_cast<std::size_t>(index.row())) : nullptr;
     chooser->SetSelectedNode(const_cast<vrex::DataNode*>(chosen));
+    return;
+  }
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  if (line != nullptr && QvrexPreciseDoubleDelegate::IsDoubleCell(index))
+  {
+    QvrexPreciseDoubleDelegate::SetPreciseEditorValue(line, index.data(Qt::EditRole).toDouble());
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);
@@ -58,6 +75,15 @@ void QvrexInitialValuesDelegate::setModelData(QWidget* editor, QAbstractItemMode
     // The chosen node goes to the model as an untyped pointer, which only the model reads.
     void* node = chooser->GetSelectedNode().GetPointer();
     model->setData(index, QVariant::fromValue(node), Qt::EditRole);
+    return;
+  }
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  if (line != nullptr && QvrexPreciseDoubleDelegate::IsDoubleCell(index))
+  {
+    // The number as typed; text that is none leaves the start value as it was.
+    double value = 0.0;
+    if (QvrexPreciseDoubleDelegate::PreciseEditorValue(line, value))
+      model->setData(index, value, Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

@@ -1,5 +1,6 @@
 #include "QvrexSimpleBarrierManagerWidget.h"
 
+#include "QvrexPreciseDoubleDelegate.h"
 #include "QvrexSimpleBarrierModel.h"
 #include "QvrexSimpleBarrierParametersDelegate.h"
 #include "QvrexSimpleBarrierTypeDelegate.h"
@@ -18,6 +19,10 @@ QvrexSimpleBarrierManagerWidget::QvrexSimpleBarrierManagerWidget(QWidget* parent
   m_Controls->constraintsView->setModel(m_InternalModel);
   m_Controls->constraintsView->setItemDelegateForColumn(0, m_ParametersDelegate);
   m_Controls->constraintsView->setItemDelegateForColumn(1, m_TypeDelegate);
+  // Barrier values and widths keep every digit the user types.
+  auto* numbers = new QvrexPreciseDoubleDelegate(this);
+  m_Controls->constraintsView->setItemDelegateForColumn(2, numbers);
+  m_Controls->constraintsView->setItemDelegateForColumn(3, numbers);
   m_Controls->constraintsView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_Controls->btnAdd, &QPushButton::clicked, this, &QvrexSimpleBarrierManagerWidget::OnAddConstraint);
   connect(m_Controls->btnDel, &QPushButton::clicked, this, &QvrexSimpleBarrierManagerWidget::OnDelConstraint);

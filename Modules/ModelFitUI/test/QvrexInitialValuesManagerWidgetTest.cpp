@@ -24,12 +24,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -116,7 +118,7 @@ namespace
     /** Types the value into the row's number editor. */
     void TypeValue(int row, const QString& text)
     {
-      auto* editor = OpenEditor<QDoubleSpinBox>(view, model->index(row, 2));
+      auto* editor = OpenEditor<QLineEdit>(view, model->index(row, 2));
       ASSERT_NE(editor, nullptr);
       editor->selectAll();
       QTest::keyClicks(editor, text);
@@ -299,6 +301,44 @@ TEST_F(InitialValuesEditor, AModelWithFewerParametersDropsTheHiddenImageRows)
   EXPECT_EQ(model->index(1, 2).data().toString(), "image");
   widget.setInitialValues(Names{ "a", "b", "c", "d", "e" });
   EXPECT_EQ(model->index(4, 1).data().toString(), "scalar");
+}
+
+// Every digit typed reaches the start value, the cell shows the value unrounded, and an edit that
+// changes nothing keeps the stored double as it was.
+TEST_F(InitialValuesEditor, TypedStartValuesKeepEveryDigit)
+{
+  widget.setInitialValues(Names{ "a", "b" }, ParameterValues({ 0.1 + 0.2, 1.0 }));
+  const struct
+  {
+    const char* typed;
+    const char* shown;
+  } rows[] = {
+    { "0.005", "0.005" }, { "1e-6", "1e-06" }, { "0.123456789012", "0.123456789012" },
+    { "-2.5e-12", "-2.5e-12" }, { "123456789", "123456789" }, { "0.30000000000000004", "0.30000000000000004" },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.typed);
+    TypeValue(1, row.typed);
+    EXPECT_EQ(widget.getInitialValues()[1], std::strtod(row.typed, nullptr));
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForColumn(2));
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(model->index(1, 2).data(), QLocale::c()), row.shown);
+    ASSERT_TRUE(widget.hasValidInitialValues());
+    auto parameterizer = vrex::GenericParamModelParameterizer::New();
+    parameterizer->SetNumberOfParameters(2);
+    parameterizer->SetInitialParameterizationDelegate(widget.getInitialParametrizationDelegate());
+    EXPECT_EQ(parameterizer->GetInitialParameterization()[1], std::strtod(row.typed, nullptr));
+  }
+  // The editor opens on the shortest text of the stored value; Return alone changes nothing.
+  auto* editor = OpenEditor<QLineEdit>(view, model->index(0, 2));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "0.30000000000000004");
+  CommitEditor(editor);
+  EXPECT_EQ(widget.getInitialValues()[0], 0.1 + 0.2);
+  // Text that is no number leaves the value alone.
+  TypeValue(0, "e");
+  EXPECT_EQ(widget.getInitialValues()[0], 0.1 + 0.2);
 }
 
 namespace

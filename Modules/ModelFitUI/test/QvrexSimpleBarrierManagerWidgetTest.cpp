@@ -18,15 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <limits>
@@ -76,7 +79,7 @@ namespace
 
     void TypeNumber(int row, int column, const QString& text)
     {
-      auto* editor = OpenEditor<QDoubleSpinBox>(view, model->index(row, column));
+      auto* editor = OpenEditor<QLineEdit>(view, model->index(row, column));
       ASSERT_NE(editor, nullptr);
       editor->selectAll();
       QTest::keyClicks(editor, text);
@@ -183,6 +186,29 @@ TEST_F(ConstraintEditor, AddedConstraintIsEditedThroughItsCells)
   EXPECT_EQ(model->index(0, 0).data().toString(), "");
   EXPECT_TRUE(model->index(0, 0).data(Qt::UserRole).toStringList().isEmpty());
   EXPECT_EQ(PaintedTextColumns(*model, model->index(0, 0), cell).second, -1);
+}
+
+// Barrier values and widths keep every digit typed, and the cells show them unrounded.
+TEST_F(ConstraintEditor, TypedBarriersAndWidthsKeepEveryDigit)
+{
+  add->click();
+  const struct
+  {
+    int column;
+    const char* typed;
+    const char* shown;
+  } rows[] = { { 2, "0.005", "0.005" }, { 3, "1e-6", "1e-06" }, { 2, "-0.000123456789", "-0.000123456789" },
+               { 3, "2.5", "2.5" } };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.typed);
+    TypeNumber(0, row.column, row.typed);
+    const auto& constraint = checker->GetConstraint(0);
+    EXPECT_EQ(row.column == 2 ? constraint.barrier : constraint.width, std::strtod(row.typed, nullptr));
+    EXPECT_EQ(qobject_cast<QStyledItemDelegate*>(view->itemDelegateForColumn(row.column))
+                ->displayText(model->index(0, row.column).data(), QLocale::c()),
+              row.shown);
+  }
 }
 
 TEST_F(ConstraintEditor, RefusedEditsLeaveTheConstraintAlone)
