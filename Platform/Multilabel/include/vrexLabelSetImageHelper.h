@@ -4,6 +4,8 @@
 #include "vrexLabelSetImage.h"
 #include "vrexMultilabelExports.h"
 
+#include <string>
+
 namespace vrex
 {
 // A mask of one label over every time step, with the label set's geometry
@@ -16,6 +18,17 @@ namespace vrex
 VREXMULTILABEL_EXPORT Image::Pointer CreateLabelMask(const LabelSetImage* labelSetImage,
                                                      LabelSetImage::LabelValueType labelValue,
                                                      bool createBinaryMap = true);
+
+// A segmentation of a mask or label image read from an ordinary image file
+// (NIfTI, NRRD without label-set metadata): one layer holding the image's
+// values, with the same geometry and time steps, and one label per distinct
+// non-zero value (named "Label <value>", default colours). The image must
+// have one scalar channel whose values are whole numbers from 0 to 65535;
+// anything else (a grey-value image, say) is refused with vrex::Exception
+// naming the image (name) and the first offending value. Null or
+// uninitialised images are refused too.
+VREXMULTILABEL_EXPORT LabelSetImage::Pointer ConvertImageToLabelSetImage(const Image* image,
+                                                                         const std::string& name);
 } // namespace vrex
 
 #endif

@@ -21,7 +21,8 @@ class QvrexDataManagerModel;
 // The data manager (view "org.vrex.views.datamanager" of the built-in
 // plug-in "org.vrex.gui.qt.datamanager"): the nodes of the workbench's data
 // storage in a tree (see QvrexDataManagerModel), with a context menu to
-// remove, save and reinitialise the display on the selected nodes, and
+// remove, save and reinitialise the display on the selected nodes, convert
+// their images to segmentations, and
 // "Show helper objects". The selected rows are the view's selection: each
 // change is posted as a vrex::DataNodeSelection (in the storage's order)
 // through the site's selection provider. GUI thread only.
@@ -50,6 +51,10 @@ public:
   QAction* GetRemoveAction() const;
   QAction* GetSaveAction() const;
   QAction* GetReinitAction() const;
+  // "Convert to segmentation": the selected images become segmentations
+  // (masks) that the mask selectors offer; enabled while a selected node
+  // holds an image that is no segmentation.
+  QAction* GetConvertToSegmentationAction() const;
   // The context menu, filled for the current selection.
   QMenu* GetContextMenu() const;
 
@@ -58,6 +63,8 @@ public:
   using NodesFunction = std::function<void(const QList<vrex::DataNode::Pointer>&)>;
   void SetSaveFunction(NodesFunction function);
   void SetReinitFunction(NodesFunction function);
+  // Converting the selected nodes' images to segmentations, reporting failures.
+  void SetConvertToSegmentationFunction(NodesFunction function);
 
 signals:
   // After a changed selection was posted.
@@ -76,9 +83,11 @@ private:
   QAction* m_Remove = nullptr;
   QAction* m_Save = nullptr;
   QAction* m_Reinit = nullptr;
+  QAction* m_ConvertToSegmentation = nullptr;
   QMenu* m_Menu = nullptr;
   NodesFunction m_SaveFunction;
   NodesFunction m_ReinitFunction;
+  NodesFunction m_ConvertToSegmentationFunction;
   // The nodes of the selection posted last.
   QList<vrex::DataNode::Pointer> m_PostedNodes;
 };

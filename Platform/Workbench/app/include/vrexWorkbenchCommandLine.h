@@ -9,7 +9,7 @@
 namespace vrex
 {
 // The command line of the workbench program:
-//   VrexWorkbench [files...] [--plugin-path DIR]... [--no-intro]
+//   VrexWorkbench [files...] [--segmentation FILE]... [--plugin-path DIR]... [--no-intro]
 //                 [--open-view ID]... [--open-editor ID] [--preferences FILE]
 //                 [--select NAME]... [--screenshot FILE [--quit-after MS]
 //                 [--dump-widgets FILE]] [--list-plugins] [--help]
@@ -18,6 +18,8 @@ namespace vrex
 struct VREXWORKBENCHHOST_EXPORT WorkbenchCommandLine
 {
   QStringList files;
+  // Files loaded as segmentations (masks): --segmentation FILE.
+  QStringList segmentationFiles;
   // Only those given with --plugin-path.
   QStringList pluginPaths;
   bool noIntro = false;

@@ -30,14 +30,32 @@ public:
 
   // Loads every file into storage: one node per data object, named by the
   // file stem, with the factory defaults. A file that fails adds nothing.
-  static LoadResult Load(const QStringList& files, DataStorage* storage);
+  // With asSegmentations every image read (a binary mask or an integer
+  // label image of any file type) becomes a segmentation, as
+  // ConvertToSegmentation does; a file whose image cannot become one fails.
+  static LoadResult Load(const QStringList& files, DataStorage* storage, bool asSegmentations = false);
+
+  // Makes the node's image a segmentation that the mask selectors offer:
+  // the data becomes a label set of the image's values, one label per
+  // non-zero value, on the same grid; the node keeps its name, place and
+  // properties. A node that already holds a segmentation is left as it is.
+  // An empty text on success, else the reason (the node is unchanged).
+  static QString ConvertToSegmentation(DataNode* node);
+  // Whether ConvertToSegmentation has something to do for the node: it
+  // holds an image that is no segmentation.
+  static bool CanConvertToSegmentation(const DataNode* node);
 
   // Writes data to file with the best writer; an empty text on success,
   // else the reason.
   static QString Save(const BaseData* data, const QString& file);
 
-  // "All supported files (...)", one filter per file-type category, and "All files (*)".
+  // "All supported files (...)", one filter per file-type category, and
+  // "All files (*)". The category "Segmentations" also lists the image
+  // types that hold masks (NIfTI, MetaImage): files opened with it load
+  // as segmentations (see IsSegmentationFilter).
   static QString OpenFilter();
+  // Whether the filter chosen in the open dialog is the "Segmentations" one.
+  static bool IsSegmentationFilter(const QString& filter);
   // One filter per file type with a writer that takes data (the first is
   // the preferred one), and "All files (*)".
   static QString SaveFilter(const BaseData* data);

@@ -78,8 +78,10 @@ public:
   // problem) when it cannot be opened.
   orvane::IViewPart::Pointer ShowView(const QString& viewId);
   // Loads files into the active data storage, each on its own; failures are
-  // logged and, in interactive runs, shown in a message box.
-  WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files);
+  // logged and, in interactive runs, shown in a message box. With
+  // asSegmentations the images become segmentations (masks), see
+  // WorkbenchFileIO::Load.
+  WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files, bool asSegmentations = false);
   // Saves every node of the active storage as a scene into directory (an
   // "index.xml" and one file per data object); false, with the reasons
   // logged and shown, when a node could not be saved.

@@ -3,6 +3,7 @@
 #include "QvrexDataManagerModel.h"
 
 #include "vrexDataNodeSelection.h"
+#include "vrexWorkbenchFileIO.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -69,6 +70,24 @@ void QvrexDataManagerView::CreateQtPartControl(QWidget* parent)
             if (m_ReinitFunction)
               m_ReinitFunction(GetSelectedNodes());
           });
+  m_ConvertToSegmentation = new QAction("Convert to segmentation", this);
+  m_ConvertToSegmentation->setObjectName("convertToSegmentation");
+  m_ConvertToSegmentation->setToolTip("Makes the selected mask or label images segmentations, which the views offer "
+                                      "as masks: one label per non-zero value.");
+  connect(m_ConvertToSegmentation, &QAction::triggered, this,
+          [this]()
+          {
+            if (!m_ConvertToSegmentationFunction)
+              return;
+            QList<vrex::DataNode::Pointer> images;
+            for (const vrex::DataNode::Pointer& node : GetSelectedNodes())
+            {
+              if (vrex::WorkbenchFileIO::CanConvertToSegmentation(node))
+                images.append(node);
+            }
+            m_ConvertToSegmentationFunction(images);
+            UpdateActions();
+          });
   m_ShowHelpers = new QAction("Show helper objects", this);
   m_ShowHelpers->setCheckable(true);
   connect(m_ShowHelpers, &QAction::toggled, m_Model, &QvrexDataManagerModel::SetShowHelperObjects);
@@ -77,6 +96,7 @@ void QvrexDataManagerView::CreateQtPartControl(QWidget* parent)
   m_Menu->addAction(m_Remove);
   m_Menu->addAction(m_Save);
   m_Menu->addAction(m_Reinit);
+  m_Menu->addAction(m_ConvertToSegmentation);
   m_Menu->addSeparator();
   m_Menu->addAction(m_ShowHelpers);
   connect(m_Tree.data(), &QWidget::customContextMenuRequested, this,
@@ -194,6 +214,17 @@ void QvrexDataManagerView::SetReinitFunction(NodesFunction function)
   UpdateActions();
 }
 
+void QvrexDataManagerView::SetConvertToSegmentationFunction(NodesFunction function)
+{
+  m_ConvertToSegmentationFunction = std::move(function);
+  UpdateActions();
+}
+
+QAction* QvrexDataManagerView::GetConvertToSegmentationAction() const
+{
+  return m_ConvertToSegmentation;
+}
+
 void QvrexDataManagerView::OnSelectionChanged()
 {
   UpdateActions();
@@ -223,4 +254,8 @@ void QvrexDataManagerView::UpdateActions()
   m_Remove->setEnabled(!nodes.isEmpty());
   m_Save->setEnabled(nodes.size() == 1 && nodes.front()->GetData() != nullptr && m_SaveFunction != nullptr);
   m_Reinit->setEnabled(!nodes.isEmpty() && m_ReinitFunction != nullptr);
+  m_ConvertToSegmentation->setEnabled(
+    m_ConvertToSegmentationFunction != nullptr &&
+    std::any_of(nodes.begin(), nodes.end(),
+                [](const vrex::DataNode::Pointer& node) { return vrex::WorkbenchFileIO::CanConvertToSegmentation(node); }));
 }

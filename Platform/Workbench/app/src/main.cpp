@@ -97,7 +97,13 @@ int main(int argc, char** argv)
   }
 
   host.ShowWindow();
-  const vrex::WorkbenchFileIO::LoadResult loaded = host.OpenFiles(commandLine.files);
+  vrex::WorkbenchFileIO::LoadResult loaded = host.OpenFiles(commandLine.files);
+  if (!commandLine.segmentationFiles.isEmpty())
+  {
+    const vrex::WorkbenchFileIO::LoadResult segmentations = host.OpenFiles(commandLine.segmentationFiles, true);
+    loaded.nodes.append(segmentations.nodes);
+    loaded.errors.append(segmentations.errors);
+  }
   const QStringList notSelected = commandLine.selectNames.isEmpty() ? QStringList()
                                                                     : host.SelectNodes(commandLine.selectNames);
 

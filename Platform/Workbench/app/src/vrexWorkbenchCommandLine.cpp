@@ -74,7 +74,7 @@ bool WorkbenchCommandLine::Parse(const QStringList& arguments, QString* error)
     }
     else if (name == "--plugin-path" || name == "--open-view" || name == "--open-editor" ||
              name == "--preferences" || name == "--screenshot" || name == "--quit-after" || name == "--select" ||
-             name == "--dump-widgets")
+             name == "--dump-widgets" || name == "--segmentation")
     {
       if (!takeValue() || value.isEmpty())
         return fail(QString("the option %1 needs a value").arg(name));
@@ -90,6 +90,8 @@ bool WorkbenchCommandLine::Parse(const QStringList& arguments, QString* error)
         screenshotFile = value;
       else if (name == "--select")
         selectNames.append(value);
+      else if (name == "--segmentation")
+        segmentationFiles.append(value);
       else if (name == "--dump-widgets")
         widgetDumpFile = value;
       else
@@ -133,6 +135,10 @@ QString WorkbenchCommandLine::UsageText()
     "starts every plug-in it finds and shows the data in the standard display.\n"
     "\n"
     "Options:\n"
+    "  --segmentation FILE   load FILE as a segmentation (repeatable): a binary mask\n"
+    "                        or an integer label image (NIfTI, NRRD, ...) becomes a\n"
+    "                        segmentation with one label per non-zero value, which\n"
+    "                        the views offer as a mask\n"
     "  --plugin-path DIR     also look for plug-ins in DIR (repeatable); the\n"
     "                        variable VREX_PLUGIN_PATH adds \":\"-separated folders;\n"
     "                        default <program folder>/../lib/plugins\n"

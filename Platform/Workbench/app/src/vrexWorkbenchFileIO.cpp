@@ -4,8 +4,13 @@
 #include "vrexIMimeTypeProvider.h"
 #include "vrexExceptionText.h"
 #include "vrexIOUtil.h"
+#include "vrexImage.h"
+#include "vrexLabelSetImage.h"
+#include "vrexLabelSetImageHelper.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexStandaloneDataStorage.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -15,6 +20,12 @@ namespace
 {
 // The series description of DICOM data, which names its node.
 const char* const SeriesDescriptionKey = "DICOM.0008.103E";
+
+// The file-type category whose filter loads files as segmentations.
+const char* const SegmentationCategory = "Segmentations";
+// Image file types that commonly hold masks and label images; the
+// "Segmentations" filter offers those a reader is known for.
+const char* const MaskImageExtensions[] = { "nrrd", "nhdr", "nii", "nii.gz", "mha", "mhd" };
 
 QString patternsOf(const std::vector<std::string>& extensions)
 {
@@ -65,7 +76,8 @@ void nameBySeriesDescription(DataNode* node)
 }
 } // namespace
 
-WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, DataStorage* storage)
+WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, DataStorage* storage,
+                                                  bool asSegmentations)
 {
   LoadResult result;
   if (storage == nullptr)
@@ -78,7 +90,30 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
   {
     try
     {
-      const auto nodes = IOUtil::Load(file.toStdString(), *storage);
+      DataStorage::SetOfObjects::Pointer nodes;
+      if (asSegmentations)
+      {
+        // Converted before they join the storage, so that the views see segmentations arrive (mask selectors
+        // that take new masks take them). The file is one whole: nothing of it is added when one of its images
+        // cannot become a segmentation.
+        auto scratch = StandaloneDataStorage::New();
+        nodes = IOUtil::Load(file.toStdString(), *scratch);
+        QString refused;
+        for (auto it = nodes->Begin(); refused.isEmpty() && it != nodes->End(); ++it)
+          refused = ConvertToSegmentation(it->Value());
+        if (!refused.isEmpty())
+        {
+          result.errors.append(QString("%1: %2").arg(file, refused));
+          continue;
+        }
+        scratch->Remove(nodes);
+        for (auto it = nodes->Begin(); it != nodes->End(); ++it)
+          storage->Add(it->Value());
+      }
+      else
+      {
+        nodes = IOUtil::Load(file.toStdString(), *storage);
+      }
       for (auto it = nodes->Begin(); it != nodes->End(); ++it)
       {
         nameBySeriesDescription(it->Value());
@@ -92,6 +127,37 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
     }
   }
   return result;
+}
+
+bool WorkbenchFileIO::CanConvertToSegmentation(const DataNode* node)
+{
+  const BaseData* data = node ? node->GetData() : nullptr;
+  return dynamic_cast<const Image*>(data) != nullptr && dynamic_cast<const LabelSetImage*>(data) == nullptr;
+}
+
+QString WorkbenchFileIO::ConvertToSegmentation(DataNode* node)
+{
+  if (node == nullptr)
+    return "There is no node to convert to a segmentation.";
+  const BaseData::Pointer data = node->GetData();
+  if (dynamic_cast<const LabelSetImage*>(data.GetPointer()) != nullptr)
+    return QString();
+  const auto* image = dynamic_cast<const Image*>(data.GetPointer());
+  if (image == nullptr)
+    return QString("\"%1\" cannot become a segmentation: it holds no image.")
+      .arg(QString::fromStdString(node->GetName()));
+  try
+  {
+    const LabelSetImage::Pointer labelSet = ConvertImageToLabelSetImage(image, node->GetName());
+    // Properties of the data (DICOM tags, say) stay with it.
+    labelSet->SetPropertyList(image->GetPropertyList()->Clone());
+    node->SetData(labelSet);
+  }
+  catch (const std::exception& e)
+  {
+    return QString::fromLocal8Bit(UserTextOf(e).c_str());
+  }
+  return QString();
 }
 
 QString WorkbenchFileIO::Save(const BaseData* data, const QString& file)
@@ -123,6 +189,22 @@ QString WorkbenchFileIO::OpenFilter()
       for (const auto& extension : type.GetExtensions())
         extensions.push_back(extension);
     }
+    if (category == SegmentationCategory)
+    {
+      // Masks and label images come as ordinary image files too.
+      for (const char* extension : MaskImageExtensions)
+      {
+        for (const CustomMimeType& type : provider->GetMimeTypes())
+        {
+          const auto& known = type.GetExtensions();
+          if (std::find(known.begin(), known.end(), extension) != known.end())
+          {
+            extensions.push_back(extension);
+            break;
+          }
+        }
+      }
+    }
     if (extensions.empty())
       continue;
     all.insert(all.end(), extensions.begin(), extensions.end());
@@ -132,6 +214,11 @@ QString WorkbenchFileIO::OpenFilter()
     filters.prepend(QString("All supported files (%1)").arg(patternsOf(all)));
   filters.append("All files (*)");
   return filters.join(";;");
+}
+
+bool WorkbenchFileIO::IsSegmentationFilter(const QString& filter)
+{
+  return filter.startsWith(QString(SegmentationCategory) + " (");
 }
 
 QString WorkbenchFileIO::SaveFilter(const BaseData* data)

@@ -414,9 +414,9 @@ orvane::IViewPart::Pointer WorkbenchHost::ShowView(const QString& viewId)
   return view;
 }
 
-WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files)
+WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, bool asSegmentations)
 {
-  WorkbenchFileIO::LoadResult result = WorkbenchFileIO::Load(files, d->storage);
+  WorkbenchFileIO::LoadResult result = WorkbenchFileIO::Load(files, d->storage, asSegmentations);
   for (const DataNode::Pointer& node : result.nodes)
     platform::Diagnostics::Info("loaded the node " + node->GetName());
   for (const QString& error : result.errors)
@@ -967,12 +967,14 @@ void WorkbenchHost::ShowManual(const QString& title, const QString& resourcePath
 
 void WorkbenchHost::OpenFileDialog()
 {
+  // The chosen filter is the type choice: "Segmentations" loads the files as masks.
+  QString filter;
   const QStringList files =
-    QFileDialog::getOpenFileNames(d->window, "Open", lastFolder(), WorkbenchFileIO::OpenFilter());
+    QFileDialog::getOpenFileNames(d->window, "Open", lastFolder(), WorkbenchFileIO::OpenFilter(), &filter);
   if (!files.isEmpty())
   {
     rememberFolder(files.front(), false);
-    OpenFiles(files);
+    OpenFiles(files, WorkbenchFileIO::IsSegmentationFilter(filter));
   }
 }
 
@@ -1160,6 +1162,24 @@ void WorkbenchHost::OnPartOpened(orvane::IWorkbenchPart* part, const QString& id
     manager->SetDataStorage(d->storage);
     manager->SetSaveFunction([this](const QList<DataNode::Pointer>& nodes) { SaveNodesDialog(nodes); });
     manager->SetReinitFunction([this](const QList<DataNode::Pointer>& nodes) { ReinitNodes(nodes); });
+    manager->SetConvertToSegmentationFunction(
+      [this](const QList<DataNode::Pointer>& nodes)
+      {
+        QStringList errors;
+        for (const DataNode::Pointer& node : nodes)
+        {
+          const QString error = WorkbenchFileIO::ConvertToSegmentation(node);
+          if (error.isEmpty())
+            platform::Diagnostics::Info("converted the node " + node->GetName() + " to a segmentation");
+          else
+          {
+            platform::Diagnostics::Error(error.toStdString());
+            errors.append(error);
+          }
+        }
+        if (!errors.isEmpty())
+          ShowError("Convert to segmentation", errors.join("\n\n"));
+      });
   }
 }
 

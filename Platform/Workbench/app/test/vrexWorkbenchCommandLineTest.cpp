@@ -77,6 +77,14 @@ const ParseCase parseCases[] = {
      EXPECT_EQ(c.widgetDumpFile, "w.json");
      EXPECT_TRUE(c.files.isEmpty());
    }},
+  {"Segmentations",
+   {"head.nii", "--segmentation", "mask.nii.gz", "--segmentation=labels.nrrd", "b.nrrd"}, true,
+   [](const auto& c)
+   {
+     EXPECT_EQ(c.files, QStringList({"head.nii", "b.nrrd"}));
+     EXPECT_EQ(c.segmentationFiles, QStringList({"mask.nii.gz", "labels.nrrd"}));
+   }},
+  {"SegmentationWithoutFile", {"--segmentation"}, false, {}},
   {"DumpWidgetsWithoutScreenshot", {"--dump-widgets", "w.json"}, false, {}},
   {"SelectWithoutName", {"--select"}, false, {}},
   {"UnknownOption", {"--no-such-option"}, false, {}},
@@ -106,7 +114,7 @@ TEST(WorkbenchCommandLine, UsageNamesEveryOption)
   const QString usage = vrex::WorkbenchCommandLine::UsageText();
   for (const char* option : {"--plugin-path", "--no-intro", "--open-view", "--open-editor", "--preferences",
                              "--screenshot", "--quit-after", "--list-plugins", "--help", "VREX_PLUGIN_PATH",
-                             "--select", "--dump-widgets"})
+                             "--select", "--dump-widgets", "--segmentation"})
     EXPECT_TRUE(usage.contains(option)) << option;
 }
 } // namespace

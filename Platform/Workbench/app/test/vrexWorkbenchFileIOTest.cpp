@@ -1,7 +1,10 @@
 #include "vrexWorkbenchHostTestSupport.h"
 
+#include "QvrexDataManagerView.h"
+
 #include "vrexImage.h"
 #include "vrexImageCast.h"
+#include "vrexLabelSetImage.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexPointSet.h"
 #include "vrexTemporoSpatialStringProperty.h"
@@ -19,7 +22,9 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <itkBinaryThresholdImageFilter.h>
 #include <itkImageFileReader.h>
+#include <itkImageFileWriter.h>
 #include <itkImageRegionConstIterator.h>
 
 using namespace vrex::hosttest;
@@ -49,6 +54,47 @@ void ChooseFiles(const QStringList& files)
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(files.size() == 1 ? files.front() : quoted.join(' '));
       static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+using MaskImage = itk::Image<unsigned char, 3>;
+
+// ITK's mask of the head's voxels above 100, written as NIfTI.
+MaskImage::Pointer WriteHeadMask(const QString& path)
+{
+  auto reader = itk::ImageFileReader<FloatImage>::New();
+  reader->SetFileName(HeadImage);
+  auto threshold = itk::BinaryThresholdImageFilter<FloatImage, MaskImage>::New();
+  threshold->SetInput(reader->GetOutput());
+  threshold->SetLowerThreshold(100.0f);
+  threshold->SetInsideValue(1);
+  threshold->SetOutsideValue(0);
+  threshold->Update();
+  auto writer = itk::ImageFileWriter<MaskImage>::New();
+  writer->SetInput(threshold->GetOutput());
+  writer->SetFileName(path.toStdString());
+  writer->Update();
+  return threshold->GetOutput();
+}
+
+// The segmentation's voxels against ITK's mask.
+void ExpectSegmentationOf(const vrex::DataNode* node, const MaskImage* expected)
+{
+  const auto* segmentation = dynamic_cast<const vrex::LabelSetImage*>(node->GetData());
+  ASSERT_NE(segmentation, nullptr) << node->GetName();
+  EXPECT_EQ(segmentation->GetAllLabelValues(), vrex::LabelSetImage::LabelValueVectorType{1});
+  itk::Image<unsigned short, 3>::Pointer labels;
+  vrex::CastToItkImage(segmentation, labels);
+  ASSERT_EQ(labels->GetLargestPossibleRegion().GetSize(), expected->GetLargestPossibleRegion().GetSize());
+  itk::ImageRegionConstIterator<itk::Image<unsigned short, 3>> a(labels, labels->GetLargestPossibleRegion());
+  itk::ImageRegionConstIterator<MaskImage> b(expected, expected->GetLargestPossibleRegion());
+  std::size_t differences = 0, inside = 0;
+  for (; !a.IsAtEnd(); ++a, ++b)
+  {
+    differences += a.Get() != b.Get();
+    inside += b.Get() != 0;
+  }
+  EXPECT_EQ(differences, 0u);
+  EXPECT_GT(inside, 1000u);
 }
 
 TEST(WorkbenchFileIO, OpenLoadsTheHeadAsOneImageNodeWithItsVoxels)
@@ -333,3 +379,78 @@ TEST(WorkbenchFileIO, ADICOMFileWithoutDescriptionKeepsItsStemAndARefusedOneAdds
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
 }
 } // namespace
+
+// The "Segmentations" type of File > Open loads a binary NIfTI mask as a
+// segmentation; the same file opened as an image is one, until "Convert to
+// segmentation" of the data manager makes it a segmentation. An image of
+// fractions is refused there, named with its value, and stays an image.
+TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
+{
+  auto host = StartHost(TestOptions());
+  const QString path = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/mask.nii.gz";
+  const MaskImage::Pointer expected = WriteHeadMask(path);
+  const QString filter = vrex::WorkbenchFileIO::OpenFilter();
+  QString segmentations;
+  for (const QString& entry : filter.split(";;"))
+    if (vrex::WorkbenchFileIO::IsSegmentationFilter(entry))
+      segmentations = entry;
+  ASSERT_FALSE(segmentations.isEmpty()) << filter.toStdString();
+  for (const char* pattern : {"*.nrrd", "*.nii", "*.nii.gz"})
+    EXPECT_TRUE(segmentations.contains(pattern)) << segmentations.toStdString();
+
+  vrex::testing::WhenModal<QFileDialog>(
+    [path, segmentations](QFileDialog* dialog)
+    {
+      dialog->selectNameFilter(segmentations);
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  auto all = host->GetDataStorage()->GetAll();
+  ASSERT_EQ(all->Size(), 1u);
+  EXPECT_EQ(all->ElementAt(0)->GetName(), "mask");
+  ExpectSegmentationOf(all->ElementAt(0), expected);
+
+  // Opened plainly it is an image; the data manager converts it.
+  const QString greyPath = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/grey.nii";
+  {
+    auto grey = FloatImage::New();
+    grey->SetRegions(FloatImage::SizeType{{4, 3, 2}});
+    grey->Allocate();
+    grey->FillBuffer(0.5f);
+    auto writer = itk::ImageFileWriter<FloatImage>::New();
+    writer->SetInput(grey);
+    writer->SetFileName(greyPath.toStdString());
+    writer->Update();
+  }
+  const auto loaded = host->OpenFiles({path, greyPath});
+  ASSERT_EQ(loaded.nodes.size(), 2);
+  const vrex::DataNode::Pointer image = loaded.nodes[0];
+  const vrex::DataNode::Pointer head = loaded.nodes[1];
+  EXPECT_EQ(dynamic_cast<const vrex::LabelSetImage*>(image->GetData()), nullptr);
+  QvrexDataManagerView* manager = host->GetDataManager();
+  ASSERT_NE(manager, nullptr);
+  QAction* convert = manager->GetConvertToSegmentationAction();
+  ASSERT_TRUE(manager->GetContextMenu()->actions().contains(convert));
+  EXPECT_EQ(convert->text(), "Convert to segmentation");
+  // Both "mask" nodes selected: the image among them is converted, the segmentation stays as it is.
+  ASSERT_TRUE(host->SelectNodes({"mask"}).isEmpty());
+  ASSERT_EQ(manager->GetSelectedNodes().size(), 2);
+  EXPECT_TRUE(convert->isEnabled());
+  const vrex::BaseData::Pointer segmentation = all->ElementAt(0)->GetData();
+  convert->trigger();
+  ExpectSegmentationOf(image, expected);
+  EXPECT_EQ(all->ElementAt(0)->GetData(), segmentation);
+  EXPECT_FALSE(convert->isEnabled()) << "nothing left to convert";
+  ASSERT_TRUE(host->SelectNodes({"grey"}).isEmpty());
+  EXPECT_TRUE(convert->isEnabled());
+  convert->trigger();
+  EXPECT_NE(dynamic_cast<const vrex::Image*>(head->GetData()), nullptr);
+  EXPECT_EQ(dynamic_cast<const vrex::LabelSetImage*>(head->GetData()), nullptr) << "grey values are no labels";
+  EXPECT_TRUE(vrex::WorkbenchFileIO::ConvertToSegmentation(head).startsWith(
+    "\"grey\" cannot become a segmentation: it holds the value 0.5 (pixel 0 of time step 0)"))
+    << vrex::WorkbenchFileIO::ConvertToSegmentation(head).toStdString();
+  EXPECT_TRUE(vrex::WorkbenchFileIO::ConvertToSegmentation(image).isEmpty());
+  EXPECT_EQ(image->GetName(), "mask");
+  EXPECT_TRUE(host->GetDataStorage()->Exists(image));
+}
