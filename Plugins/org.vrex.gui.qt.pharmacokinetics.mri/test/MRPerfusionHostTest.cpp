@@ -2,9 +2,33 @@
 // synthetic DCE series written as NRRD with its time bounds, the view opened
 // from the command line, its widgets read back from the widget dump and its
 // dock from the screenshot; the concentration plug-in it requires is active
-// beside it.
+// beside it. Then the workbench host in this process, with every plug-in of
+// the build, as a user drives it: a binary NIfTI mask made a segmentation
+// in the data manager and offered as AIF mask, and an AIF file in ms refused.
 #include "crgTestSupport.h"
 #include "vrexFittingViewHostRun.h"
+#include "vrexViewTestSupport.h"
+
+#include <QvrexDataManagerView.h>
+#include <QvrexSingleNodeSelectionWidget.h>
+#include <vrexWorkbenchHost.h>
+
+#include <vrexLabelSetImage.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <fstream>
 
 #include <itkImageFileWriter.h>
 #include <itkImageRegionIteratorWithIndex.h>
@@ -36,6 +60,7 @@ std::string WriteDCESeries(const std::string& directory)
   }
   const std::string path = directory + "/DCE.nrrd";
   auto writer = itk::ImageFileWriter<Series>::New();
+  // NRRD keeps the time bounds of the frames.
   writer->SetImageIO(itk::NrrdImageIO::New());
   writer->SetInput(series);
   writer->SetFileName(path);
@@ -58,4 +83,197 @@ TEST(MRPerfusionHost, TheViewOpensOnADCESeriesInTheRealProgram)
   vrex::testing::ExpectIdleViewOnSeries(
     vrex::testing::RunFittingViewInHost(WORKBENCH_PROGRAM, "org.vrex.views.pharmacokinetics.mri", series, directory),
     "DCE");
+}
+
+namespace
+{
+// A mask on the series' grid as NIfTI (unsigned char, 1 inside); with grey,
+// a float image of fractions instead.
+std::string WriteMaskNIfTI(const std::string& path, bool grey = false)
+{
+  using Mask = itk::Image<float, 3>;
+  auto mask = Mask::New();
+  mask->SetRegions(Mask::SizeType{ { 16, 16, 4 } });
+  Mask::SpacingType spacing;
+  spacing[0] = 2.0, spacing[1] = 2.0, spacing[2] = 4.0;
+  mask->SetSpacing(spacing);
+  mask->Allocate(true);
+  for (itk::ImageRegionIteratorWithIndex<Mask> it(mask, mask->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto i = it.GetIndex();
+    const bool inside = i[0] >= 12 && i[0] < 15 && i[1] >= 3 && i[1] < 7;
+    it.Set(grey ? 0.25f * static_cast<float>(i[0]) : (inside ? 1.0f : 0.0f));
+  }
+  if (grey)
+  {
+    auto writer = itk::ImageFileWriter<Mask>::New();
+    writer->SetInput(mask);
+    writer->SetFileName(path);
+    writer->Update();
+    return path;
+  }
+  using Binary = itk::Image<unsigned char, 3>;
+  auto binary = Binary::New();
+  binary->CopyInformation(mask);
+  binary->SetRegions(mask->GetLargestPossibleRegion());
+  binary->Allocate();
+  itk::ImageRegionIteratorWithIndex<Binary> out(binary, binary->GetLargestPossibleRegion());
+  for (itk::ImageRegionIteratorWithIndex<Mask> it(mask, mask->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it, ++out)
+    out.Set(static_cast<unsigned char>(it.Get()));
+  auto writer = itk::ImageFileWriter<Binary>::New();
+  writer->SetInput(binary);
+  writer->SetFileName(path);
+  writer->Update();
+  return path;
+}
+
+// The workbench host of the program with every plug-in of the build, its
+// window shown, the series loaded and the perfusion view open on an AIF
+// model.
+class MRPerfusionInWorkbench : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    directory = crg::testing::testWorkingDirectory();
+    vrex::WorkbenchHost::Options options;
+    options.pluginPaths = QStringList(QFileInfo(PERFUSION_PLUGIN_FILE).absolutePath());
+    options.preferencesFile = QString::fromStdString(directory) + "/preferences.xml";
+    options.interactive = false;
+    options.intro = false;
+    host = std::make_unique<vrex::WorkbenchHost>(options);
+    host->Start();
+    host->ShowWindow();
+    QApplication::processEvents();
+    // As the program does: the view opens, then the files load (the series selector takes the new series).
+    ASSERT_TRUE(host->ShowView("org.vrex.views.pharmacokinetics.mri").IsNotNull())
+      << host->Problems().join("\n").toStdString();
+    QApplication::processEvents();
+    const auto loaded = host->OpenFiles({ QString::fromStdString(WriteDCESeries(directory)) });
+    ASSERT_TRUE(loaded.errors.isEmpty()) << loaded.errors.join("\n").toStdString();
+    QApplication::processEvents();
+    form = vrex::testing::FindForm("MRPerfusionViewControls");
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(Child<QvrexSingleNodeSelectionWidget>("timeSeriesNodeSelector")->GetSelectedNode()->GetName(), "DCE");
+    Child<QComboBox>("comboModel")->setCurrentIndex(2);
+    QApplication::processEvents();
+  }
+
+  void TearDown() override
+  {
+    if (host)
+      host->Shutdown();
+    host.reset();
+  }
+
+  template <class T>
+  T* Child(const char* name) const
+  {
+    T* widget = form->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  void Screenshot(const QString& name) const
+  {
+    QApplication::processEvents();
+    EXPECT_FALSE(vrex::testing::SaveScreenshot(host->GrabWindow(), name).isEmpty());
+    // The whole form of the view, also what its dock scrolls away.
+    EXPECT_FALSE(vrex::testing::SaveScreenshot(form->grab().toImage(), name + "-view").isEmpty());
+  }
+
+  std::string directory;
+  std::unique_ptr<vrex::WorkbenchHost> host;
+  QWidget* form = nullptr;
+};
+} // namespace
+
+// A binary NIfTI mask loaded as an image is no mask; "Convert to
+// segmentation" in the data manager makes it one, and the AIF mask
+// selector offers it. A mask given as a segmentation on opening is offered
+// at once; a grey-value image given so is refused and adds nothing.
+TEST_F(MRPerfusionInWorkbench, ABinaryNIfTIMaskIsOfferedAsAIFMaskAfterConversion)
+{
+  const auto loaded = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) });
+  ASSERT_EQ(loaded.nodes.size(), 1);
+  const vrex::DataNode::Pointer mask = loaded.nodes.front();
+  auto* aifMask = Child<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector");
+  ASSERT_NE(aifMask, nullptr);
+  EXPECT_FALSE(aifMask->IsSelectable(mask)) << "an image is no mask";
+
+  QvrexDataManagerView* manager = host->GetDataManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(host->SelectNodes({ "artery" }).isEmpty());
+  QAction* convert = manager->GetConvertToSegmentationAction();
+  ASSERT_NE(convert, nullptr);
+  EXPECT_TRUE(manager->GetContextMenu()->actions().contains(convert));
+  ASSERT_TRUE(convert->isEnabled());
+  convert->trigger();
+  QApplication::processEvents();
+  const auto* segmentation = dynamic_cast<const vrex::LabelSetImage*>(mask->GetData());
+  ASSERT_NE(segmentation, nullptr);
+  EXPECT_EQ(segmentation->GetAllLabelValues(), vrex::LabelSetImage::LabelValueVectorType{ 1 });
+  EXPECT_FALSE(convert->isEnabled()) << "nothing left to convert";
+  EXPECT_TRUE(aifMask->IsSelectable(mask));
+  EXPECT_TRUE(Child<QvrexSingleNodeSelectionWidget>("maskNodeSelector")->IsSelectable(mask));
+  aifMask->SetCurrentSelection({ mask });
+  QApplication::processEvents();
+  EXPECT_EQ(aifMask->GetSelectedNode(), mask);
+  EXPECT_TRUE(Child<QPushButton>("btnModelling")->isEnabled());
+  Screenshot("perfusion-aif-mask-converted");
+
+  const auto opened = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/tissue.nii")) }, true);
+  ASSERT_EQ(opened.nodes.size(), 1);
+  EXPECT_NE(dynamic_cast<const vrex::LabelSetImage*>(opened.nodes.front()->GetData()), nullptr);
+  EXPECT_TRUE(aifMask->IsSelectable(opened.nodes.front()));
+
+  const std::size_t nodes = host->GetDataStorage()->GetAll()->size();
+  const auto refused = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/grey.nii", true)) }, true);
+  ASSERT_EQ(refused.errors.size(), 1);
+  EXPECT_TRUE(refused.errors.front().contains("\"grey\" cannot become a segmentation: it holds the value 0.25"))
+    << refused.errors.front().toStdString();
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->size(), nodes);
+}
+
+// An AIF CSV in ms for the series in s is refused: the info box and the
+// Start button's tool tip name the file and both ranges and say the times
+// look like milliseconds; Start stays disabled.
+TEST_F(MRPerfusionInWorkbench, AnAIFFileInMillisecondsIsRefusedNamingBothRanges)
+{
+  const QString file = QString::fromStdString(directory) + "/aif-ms.csv";
+  {
+    std::ofstream csv(file.toStdString());
+    for (unsigned int k = 0; k <= 118; ++k)
+      csv << k * 500 << "," << (k < 6 ? 0.0 : 3.0 * std::exp(-0.05 * (k * 0.5 - 3.0))) << "\n";
+  }
+  auto* fromFile = Child<QRadioButton>("radioAIFFile");
+  ASSERT_TRUE(fromFile->isVisible());
+  fromFile->click();
+  QApplication::processEvents();
+  vrex::testing::WhenModal<QFileDialog>(
+    [file](QFileDialog* dialog)
+    {
+      dialog->selectFile(file);
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+        name->setText(file);
+      QMetaObject::invokeMethod(dialog, "accept");
+      if (dialog->isVisible())
+      {
+        ADD_FAILURE() << "the file dialog did not take " << file.toStdString();
+        dialog->reject();
+      }
+    });
+  QTest::mouseClick(Child<QPushButton>("btnAIFFile"), Qt::LeftButton);
+  QApplication::processEvents();
+  const QString expected = "The AIF file \"" + file +
+                           "\" is refused: its times run from 0 to 59000, the series \"DCE\" runs from 0 s to 59 s. "
+                           "The AIF must cover the series' time range, in seconds. The file's times look like "
+                           "milliseconds: give them in seconds (divided by 1000).";
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(Child<QTextEdit>("infoBox"), expected))
+    << Child<QTextEdit>("infoBox")->toPlainText().toStdString();
+  auto* start = Child<QPushButton>("btnModelling");
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_EQ(start->toolTip(), expected);
+  Screenshot("perfusion-aif-file-in-ms");
 }

@@ -50,6 +50,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QToolBox>
@@ -261,15 +262,18 @@ vrex::DataNode::Pointer Node(const std::string& name, vrex::BaseData* data)
   return node;
 }
 
-// The AIF file of the closed form at 0.5 s, in seconds.
-std::string WriteAIFFile(const std::string& path, bool decreasing = false)
+// The AIF file of the closed form at 0.5 s, in seconds (times written
+// multiplied by timeScale, over the first `seconds`).
+std::string WriteAIFFile(const std::string& path, bool decreasing = false, double timeScale = 1.0,
+                         double seconds = Frames)
 {
   std::ofstream file(path);
   file.precision(17);
-  for (unsigned int k = 0; k < 2 * Frames; ++k)
+  // Decreasing: from 60 s down to 0 s, so that the series' range is covered.
+  for (unsigned int k = 0; (decreasing ? k <= 2 * Frames : k < 2 * Frames) && k * 0.5 <= seconds; ++k)
   {
     const double t = decreasing ? (2 * Frames - k) * 0.5 : k * 0.5;
-    file << t << "," << Plasma(t) << "\n";
+    file << t * timeScale << "," << Plasma(t) << "\n";
   }
   return path;
 }
@@ -839,19 +843,22 @@ TEST_F(MRPerfusionViewTest, AFileDialogThatIsCancelledReadsNothing)
   EXPECT_TRUE(Get<QLineEdit>("aifFilePath")->text().isEmpty());
   EXPECT_FALSE(Get<QPushButton>("btnModelling")->isEnabled());
 
-  // A good file, then a failing one: the lists of the good one stay.
+  EXPECT_EQ(Get<QPushButton>("btnModelling")->toolTip(), "Start stays disabled: no AIF file was chosen.");
+
+  // A good file, then a failing one: the failing one shown in the path leaves no AIF of the good one
+  // behind, and the button says why Start is disabled.
   const std::string good = WriteAIFFile("good.csv");
   std::ofstream("bad.csv") << "0,1\n2,\\q\n";
-  for (const std::string& file : { good, std::string("bad.csv") })
-  {
-    ReadAIFFileThroughTheDialog(file);
-    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled()) << file;
-  }
-  EXPECT_TRUE(vrex::testing::IsRedBoldLine(
-    infoBox, QString("Could not read AIF file \"%1\", line 2: unknown escape sequence")
-               .arg(Get<QLineEdit>("aifFilePath")->text())))
-    << infoBox->toPlainText().toStdString();
+  ReadAIFFileThroughTheDialog(good);
+  EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
+  EXPECT_TRUE(Get<QPushButton>("btnModelling")->toolTip().isEmpty());
+  ReadAIFFileThroughTheDialog("bad.csv");
+  EXPECT_FALSE(Get<QPushButton>("btnModelling")->isEnabled());
+  const QString readError =
+    QString("Could not read AIF file \"%1\", line 2: unknown escape sequence").arg(Get<QLineEdit>("aifFilePath")->text());
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, readError)) << infoBox->toPlainText().toStdString();
   EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
+  EXPECT_EQ(Get<QPushButton>("btnModelling")->toolTip(), "Start stays disabled: " + readError + ".");
 }
 
 TEST_F(MRPerfusionViewTest, ProgressIsWrittenAsTheJobReportsIt)
@@ -1092,6 +1099,202 @@ TEST_F(MRPerfusionViewTest, ConstraintsApplyOnlyWhileTheirBoxIsChecked)
       EXPECT_LT(Relative(ktrans, map->GetPixel(inside)), 0.01);
     storage->Remove(storage->GetDerivations(series));
   }
+}
+
+// An AIF file must cover the series' time range in seconds: one in ms, or
+// one that ends at 25 s of the 59 s series, is refused with both ranges;
+// an empty file says why Start stays disabled. A good file afterwards runs.
+TEST_F(MRPerfusionViewTest, AnAIFFileThatDoesNotCoverTheSeriesIsRefusedNamingBothRanges)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", tissue);
+  Choose("radioROIbased");
+  ChooseModel(2);
+  Choose("radioAIFFile");
+  RelativeEnhancement();
+  auto* start = Get<QPushButton>("btnModelling");
+  std::ofstream("empty.csv").flush();
+  const struct
+  {
+    std::string file;
+    QString says;
+  } rows[] = {
+    { WriteAIFFile("aif-ms.csv", false, 1000.0),
+      "its times run from 0 to 59500, the series \"DCE\" runs from 0 s to 59 s. The AIF must cover the series' time "
+      "range, in seconds. The file's times look like milliseconds" },
+    { WriteAIFFile("aif-25s.csv", false, 1.0, 25.0),
+      "its times run from 0 to 25, the series \"DCE\" runs from 0 s to 59 s. The AIF must cover the series' time "
+      "range, in seconds." },
+    { "empty.csv", "holds no samples" },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.file);
+    log.Clear();
+    ReadAIFFileThroughTheDialog(row.file);
+    const QString path = Get<QLineEdit>("aifFilePath")->text();
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(start->toolTip().contains(path)) << start->toolTip().toStdString();
+    EXPECT_TRUE(start->toolTip().contains(row.says)) << start->toolTip().toStdString();
+    EXPECT_TRUE(infoBox->toPlainText().contains(row.says)) << infoBox->toPlainText().toStdString();
+    ASSERT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(log.Texts(vrex::LogLevel::Warn).front()).contains(path));
+  }
+  // The series changes the verdict: a series in ms-long frames would fit the ms file, the good file fits this one.
+  ReadAIFFileThroughTheDialog(WriteAIFFile("aif.csv"));
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(start->toolTip().isEmpty());
+  RunFit();
+  EXPECT_TRUE(OnlyFit(series));
+}
+
+// The AIF mask selector offers masks on the grid of the image the AIF is
+// taken from: the series, or the dedicated AIF image.
+TEST_F(MRPerfusionViewTest, TheAIFMaskSelectorOffersOnlyMasksOnTheAIFImagesGrid)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  // The artery's voxels on a grid of twice the spacing.
+  auto pixels = LabelPixels(4, InArtery);
+  auto spacing = pixels->GetSpacing();
+  spacing[0] *= 2.0;
+  pixels->SetSpacing(spacing);
+  auto otherGrid = vrex::LabelSetImage::New();
+  otherGrid->InitializeByItk(pixels.GetPointer());
+  otherGrid->SetVolume(pixels->GetBufferPointer());
+  otherGrid->AddLabel(vrex::Label::New(4, "artery"), 0);
+  auto onOtherGrid = Node("Other grid", otherGrid);
+  storage->Add(onOtherGrid);
+  Open();
+  auto* selector = Get<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector");
+  EXPECT_TRUE(selector->IsSelectable(onOtherGrid)) << "without a series every mask";
+  Select("timeSeriesNodeSelector", series);
+  EXPECT_TRUE(selector->IsSelectable(artery));
+  EXPECT_FALSE(selector->IsSelectable(onOtherGrid));
+  EXPECT_FALSE(Get<QvrexSingleNodeSelectionWidget>("maskNodeSelector")->IsSelectable(onOtherGrid));
+}
+
+// Closed while its fit runs, the view leaves the fit going: the maps and
+// the concentration node reach the data storage below the series, and the
+// log says what happened.
+TEST_F(MRPerfusionViewTest, AViewClosedMidFitLeavesItsMapsInTheDataStorage)
+{
+  auto series = OpenStandardToftsSeries();
+  PressStart();
+  ASSERT_TRUE(harness.CloseView(ViewId));
+  EXPECT_TRUE(vrex::testing::SpinUntil(
+    [this]
+    {
+      for (const auto& text : log.Texts(vrex::LogLevel::Info))
+        if (text.find("of the closed DCE MR perfusion view stored") != std::string::npos)
+          return true;
+      return false;
+    }));
+  EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  harness.ProcessEvents();
+  std::set<std::string> names;
+  for (const auto& child : Children(series))
+    names.insert(child->GetName());
+  for (const char* name : { "Ktrans", "ve", "Concentration" })
+    EXPECT_EQ(names.count(name), 1u) << name;
+  const auto fit = OnlyFit(series);
+  ASSERT_TRUE(fit);
+  const auto ktrans = Map(fit, "Ktrans");
+  ASSERT_TRUE(ktrans);
+  const Index inside = { { 4, 4, 1 } };
+  EXPECT_LT(Relative(KtransOf(inside), ktrans->GetPixel(inside)), 0.01);
+  bool closedRecord = false;
+  for (const auto& text : log.Texts(vrex::LogLevel::Info))
+    closedRecord = closedRecord || text.find("was closed while the fit") != std::string::npos;
+  EXPECT_TRUE(closedRecord);
+  EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
+}
+
+// A tissue mask without voxels is refused before the fit starts: a red
+// line names it, nothing runs and nothing is added, for both strategies.
+TEST_F(MRPerfusionViewTest, AnEmptyTissueMaskIsRefusedBeforeTheFitStarts)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  auto empty = Node("Empty tissue", MakeLabelSet(5, "nothing", [](const Index&) { return false; }));
+  storage->Add(empty);
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  RelativeEnhancement();
+  Select("maskNodeSelector", empty);
+  for (const char* strategy : { "radioPixelBased", "radioROIbased" })
+  {
+    SCOPED_TRACE(strategy);
+    Choose(strategy);
+    infoBox->clear();
+    log.Clear();
+    const std::size_t nodes = storage->GetAll()->size();
+    PressStart();
+    ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+    harness.ProcessEvents();
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(
+      infoBox, "The mask \"Empty tissue\" selects no voxel: the fit is not started. Choose a mask with voxels, or no "
+               "mask to fit every voxel."))
+      << infoBox->toPlainText().toStdString();
+    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
+    EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
+    EXPECT_EQ(storage->GetAll()->size(), nodes);
+    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
+  }
+}
+
+// Start values typed into the editor reach the fit with every digit: on
+// the voxels without signal, Ktrans starting at 0 fits at once, and ve
+// (which cannot move the signal there) keeps the start value 0.005.
+TEST_F(MRPerfusionViewTest, AStartValueTypedWithAllItsDigitsReachesTheFit)
+{
+  auto series =
+    AddSeries("Concentrations", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); }, true);
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  ChooseModel(2);
+  Select("AIFMaskNodeSelector", artery);
+  Page(0);
+  Choose("radioButton_StartParameters");
+  auto* table = Get<QvrexInitialValuesManagerWidget>("initialValuesManager")->findChild<QTableView*>("initialsView");
+  ASSERT_NE(table, nullptr);
+  auto* values = table->model();
+  int ktransRow = -1, veRow = -1;
+  for (int row = 0; row < values->rowCount(); ++row)
+  {
+    const QString name = values->index(row, 0).data().toString();
+    ktransRow = name == "Ktrans" ? row : ktransRow;
+    veRow = name == "ve" ? row : veRow;
+  }
+  ASSERT_GE(ktransRow, 0);
+  ASSERT_GE(veRow, 0);
+  for (const auto& [row, text] : { std::pair<int, QString>{ ktransRow, "0" }, std::pair<int, QString>{ veRow, "0.005" } })
+  {
+    const QModelIndex cell = values->index(row, 2);
+    table->scrollTo(cell);
+    const QPoint center = table->visualRect(cell).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(cell));
+    ASSERT_NE(editor, nullptr) << "a number editor opens on the value";
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    harness.ProcessEvents();
+    EXPECT_EQ(cell.data().toString(), text);
+  }
+  EXPECT_EQ(values->index(veRow, 2).data().toDouble(), 0.005);
+  RunFit();
+  const auto fit = OnlyFit(series);
+  ASSERT_TRUE(fit);
+  const auto mapKtrans = Map(fit, "Ktrans"), mapVe = Map(fit, "ve");
+  ASSERT_TRUE(mapKtrans && mapVe);
+  const Index outside = { { 0, 0, 0 } };
+  ASSERT_FALSE(InTissue(outside) || InArtery(outside));
+  EXPECT_EQ(mapKtrans->GetPixel(outside), 0.0);
+  EXPECT_EQ(mapVe->GetPixel(outside), 0.005);
 }
 
 // Loaded without the concentration plug-in it requires, the plug-in stays

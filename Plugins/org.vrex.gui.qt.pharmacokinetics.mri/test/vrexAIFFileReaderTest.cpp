@@ -84,3 +84,69 @@ TEST(AIFFileReader, AMissingFileCannotBeOpened)
   EXPECT_THROW(vrex::perfusion::ReadAIFFile("/no/such/aif.csv"), std::runtime_error);
   EXPECT_THROW(vrex::perfusion::ReadAIFFile(""), std::runtime_error);
 }
+
+namespace
+{
+std::vector<double> Grid(double first, double step, unsigned int count)
+{
+  std::vector<double> grid;
+  for (unsigned int k = 0; k < count; ++k)
+    grid.push_back(first + step * k);
+  return grid;
+}
+
+struct CoverageRow
+{
+  const char* name;
+  std::vector<double> aifTimes;
+  bool accepted;
+  bool millisecondsHint;
+  const char* ranges; // what the message says of both ranges
+};
+
+void PrintTo(const CoverageRow& row, std::ostream* os)
+{
+  *os << row.name;
+}
+
+class AIFCoverageTest : public ::testing::TestWithParam<CoverageRow>
+{
+};
+} // namespace
+
+// The series: 60 frames of 5 s, 0 to 295 s.
+TEST_P(AIFCoverageTest, RefusesAnAIFThatDoesNotCoverTheSeriesNamingBothRanges)
+{
+  const CoverageRow& row = GetParam();
+  const std::string text =
+    vrex::perfusion::CheckAIFCoverage(row.aifTimes, Grid(0.0, 5.0, 60), "/data/aif.csv", "DCE");
+  if (row.accepted)
+  {
+    EXPECT_EQ(text, "");
+    return;
+  }
+  EXPECT_NE(text.find("The AIF file \"/data/aif.csv\" is refused"), std::string::npos) << text;
+  EXPECT_NE(text.find(row.ranges), std::string::npos) << text;
+  EXPECT_EQ(text.find("look like milliseconds") != std::string::npos, row.millisecondsHint) << text;
+}
+
+const CoverageRow coverageRows[] = {
+  { "TheSeriesGrid", Grid(0.0, 5.0, 60), true, false, "" },
+  { "FinerAndLonger", Grid(-2.0, 0.5, 700), true, false, "" },
+  { "EndpointsWithinOnePercentOfAFrame", { 0.04, 100.0, 294.96 }, true, false, "" },
+  { "OnlyTheFirst25Seconds", Grid(0.0, 0.5, 51), false, false,
+    "its times run from 0 to 25, the series \"DCE\" runs from 0 s to 295 s" },
+  { "StartsLate", Grid(10.0, 5.0, 60), false, false, "its times run from 10 to 305" },
+  { "Milliseconds", Grid(0.0, 500.0, 600), false, true,
+    "its times run from 0 to 299500, the series \"DCE\" runs from 0 s to 295 s" },
+  { "OneSampleInTheRange", { 0.0, 1000.0 }, false, false, "its times run from 0 to 1000" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, AIFCoverageTest, ::testing::ValuesIn(coverageRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AIFCoverage, NothingToCheckWithoutTimesOrSeries)
+{
+  EXPECT_EQ(vrex::perfusion::CheckAIFCoverage({}, Grid(0.0, 1.0, 3), "a.csv", "DCE"), "");
+  EXPECT_EQ(vrex::perfusion::CheckAIFCoverage({ 0.0, 1.0 }, {}, "a.csv", "DCE"), "");
+}

@@ -1,5 +1,6 @@
 #include "MRPerfusionView.h"
 
+#include "MRPerfusionFitRelay.h"
 #include "vrexAIFFileReader.h"
 
 #include <vrexConcentrationSettings.h>
@@ -26,19 +27,24 @@
 #include <vrexMultiLabelPredicateHelper.h>
 
 #include <vrexException.h>
+#include <vrexExtractTimeGrid.h>
 #include <vrexGenericProperty.h>
 #include <vrexImageCast.h>
+#include <vrexImageReadAccessor.h>
 #include <vrexImageTimeSelector.h>
 #include <vrexNodePredicateAnd.h>
 #include <vrexNodePredicateDataType.h>
 #include <vrexNodePredicateDimension.h>
 #include <vrexNodePredicateFunction.h>
+#include <vrexNodePredicateGeometry.h>
 #include <vrexNodePredicateNot.h>
 #include <vrexNodePredicateOr.h>
 #include <vrexNodePredicateProperty.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 
 namespace fitview = vrex::fitview;
@@ -99,7 +105,12 @@ MRPerfusionView::MRPerfusionView()
   m_TimeSeriesPredicate = vrex::NodePredicateAnd::New(isDynamic, isImageNoMask).GetPointer();
 }
 
-MRPerfusionView::~MRPerfusionView() = default;
+MRPerfusionView::~MRPerfusionView()
+{
+  // A running fit is not lost with the view: its relay stores the results.
+  if (auto* relay = qobject_cast<MRPerfusionFitRelay*>(m_FitRelay.data()))
+    relay->ViewClosed();
+}
 
 void MRPerfusionView::SetFocus()
 {
@@ -127,6 +138,8 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
   connect(m_Controls.AIFMaskNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
           &MRPerfusionView::UpdateGUIControls);
   connect(m_Controls.AIFImageNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::UpdateAIFMaskPredicate);
+  connect(m_Controls.AIFImageNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
           &MRPerfusionView::UpdateGUIControls);
 
   // AIF.
@@ -137,7 +150,8 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
   m_Controls.aifFilePath->setVisible(false);
   m_Controls.radioAIFImage->setChecked(true);
   m_Controls.AIFMaskNodeSelector->SetDataStorage(GetDataStorage());
-  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_MaskPredicate);
+  m_AIFMaskPredicate = m_MaskPredicate;
+  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_AIFMaskPredicate);
   m_Controls.AIFMaskNodeSelector->setVisible(true);
   m_Controls.AIFMaskNodeSelector->setEnabled(true);
   m_Controls.AIFMaskNodeSelector->SetAutoSelectNewNodes(true);
@@ -157,6 +171,7 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
           SLOT(setEnabled(bool)));
   connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFImageNodeSelector,
           SLOT(setVisible(bool)));
+  connect(m_Controls.checkDedicatedAIFImage, &QCheckBox::toggled, this, &MRPerfusionView::UpdateAIFMaskPredicate);
   connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
   connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.btnAIFFile, SLOT(setEnabled(bool)));
   connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.btnAIFFile, SLOT(setVisible(bool)));
@@ -229,7 +244,25 @@ void MRPerfusionView::OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>
     m_Controls.spinBox_baselineStartTimeStep->setMaximum(last);
     m_Controls.spinBox_baselineEndTimeStep->setMaximum(last);
   }
+  UpdateAIFMaskPredicate();
   UpdateGUIControls();
+}
+
+void MRPerfusionView::UpdateAIFMaskPredicate()
+{
+  // The AIF is taken from the dedicated AIF image when one is chosen, else from the series: the mask must lie
+  // on that image's grid, as the tissue mask on the series'.
+  vrex::DataNode::Pointer source = m_TimeSeriesNode;
+  if (m_Controls.checkDedicatedAIFImage->isChecked())
+    source = m_Controls.AIFImageNodeSelector->GetSelectedNode();
+  const auto* image = source.IsNotNull() ? dynamic_cast<const vrex::Image*>(source->GetData()) : nullptr;
+  if (image != nullptr)
+    m_AIFMaskPredicate = vrex::NodePredicateAnd::New(
+                           m_MaskPredicate, vrex::NodePredicateGeometry::New(image->GetTimeGeometry()->GetGeometryForTimeStep(0)))
+                           .GetPointer();
+  else
+    m_AIFMaskPredicate = m_MaskPredicate;
+  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_AIFMaskPredicate);
 }
 
 void MRPerfusionView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
@@ -277,6 +310,20 @@ void MRPerfusionView::UpdateGUIControls()
   m_Controls.btnModelling->setEnabled(m_TimeSeriesImage.IsNotNull() && m_SelectedFactory.IsNotNull() &&
                                       !m_IsFitting && CheckModelSettings());
 
+  // Why an AIF file keeps Start disabled: on the button, and once per new reason in the info box.
+  const QString aifProblem =
+    isAIFModel && m_Controls.radioAIFFile->isChecked() ? AIFFileProblem() : QString();
+  m_Controls.btnModelling->setToolTip(aifProblem);
+  if (aifProblem != m_ReportedAIFFileProblem)
+  {
+    m_ReportedAIFFileProblem = aifProblem;
+    if (!aifProblem.isEmpty() && !m_FileAIFPath.isEmpty())
+    {
+      Log(vrex::LogLevel::Warn, "UpdateGUIControls", aifProblem.toStdString());
+      m_Controls.infoBox->append(fitview::RedBold(aifProblem));
+    }
+  }
+
   const bool baseline = m_Controls.radioButton_absoluteEnhancement->isChecked() ||
                         m_Controls.radioButton_relativeEnchancement->isChecked() ||
                         m_Controls.radioButtonUsingT1viaVFA->isChecked();
@@ -301,7 +348,7 @@ bool MRPerfusionView::CheckModelSettings() const
             (!m_Controls.checkDedicatedAIFImage->isChecked() ||
              m_Controls.AIFImageNodeSelector->GetSelectedNode().IsNotNull());
     else if (m_Controls.radioAIFFile->isChecked())
-      aif = !m_FileAIFTimes.empty() && !m_FileAIFValues.empty();
+      aif = !m_FileAIFTimes.empty() && !m_FileAIFValues.empty() && AIFFileProblem().isEmpty();
 
     if (m_Controls.radioButton_absoluteEnhancement->isChecked() ||
         m_Controls.radioButton_relativeEnchancement->isChecked())
@@ -334,30 +381,86 @@ std::string MRPerfusionView::GetFitName() const
   return fitview::FitName(m_Controls.lineFitName);
 }
 
+QString MRPerfusionView::AIFFileProblem() const
+{
+  if (m_FileAIFTimes.empty() || m_FileAIFValues.empty())
+  {
+    if (!m_FileAIFFailure.isEmpty())
+      return "Start stays disabled: " + m_FileAIFFailure;
+    return "Start stays disabled: no AIF file has been read.";
+  }
+  if (m_TimeSeriesImage.IsNull())
+    return QString();
+  const auto grid = vrex::ExtractTimeGrid(m_TimeSeriesImage);
+  const std::vector<double> seriesTimes(grid.begin(), grid.end());
+  return QString::fromStdString(vrex::perfusion::CheckAIFCoverage(
+    m_FileAIFTimes, seriesTimes, m_FileAIFPath.toStdString(), m_TimeSeriesNode->GetName()));
+}
+
 void MRPerfusionView::LoadAIFfromFile()
 {
   const QString path = QFileDialog::getOpenFileName();
   m_Controls.aifFilePath->setText(path);
+  // What the lists hold is always the file shown: a failed load leaves them empty rather than those of an
+  // earlier file.
+  m_FileAIFTimes.clear();
+  m_FileAIFValues.clear();
+  m_FileAIFPath = path;
+  m_FileAIFFailure.clear();
   try
   {
     // Both lists change only when the whole file was read.
     const auto samples = vrex::perfusion::ReadAIFFile(path.toUtf8().toStdString());
     m_FileAIFTimes = samples.times;
     m_FileAIFValues = samples.values;
+    if (samples.times.empty())
+      m_FileAIFFailure = QString("the AIF file \"%1\" holds no samples. It needs one line \"time,value\" per "
+                                 "sample, without a header line.")
+                           .arg(path);
   }
   catch (const vrex::perfusion::AIFFileError& e)
   {
-    fitview::ReportError(m_Controls.infoBox, Log, "LoadAIFfromFile",
-                         QString("Could not read AIF file \"%1\", line %2: %3")
+    const QString text = QString("Could not read AIF file \"%1\", line %2: %3")
                            .arg(path)
                            .arg(e.Line())
-                           .arg(QString::fromStdString(e.Text())));
+                           .arg(QString::fromStdString(e.Text()));
+    fitview::ReportError(m_Controls.infoBox, Log, "LoadAIFfromFile", text);
+    m_FileAIFFailure = text + ".";
   }
   catch (const std::exception&)
   {
     m_Controls.infoBox->append("Could not open AIF File!");
+    m_FileAIFFailure = path.isEmpty() ? QString("no AIF file was chosen.")
+                                      : QString("the AIF file \"%1\" cannot be opened.").arg(path);
   }
   UpdateGUIControls();
+}
+
+bool MRPerfusionView::CheckMaskHasVoxels()
+{
+  if (m_MaskImage.IsNull())
+    return true;
+  bool inside = false;
+  try
+  {
+    using MaskVolume = itk::Image<unsigned char, 3>;
+    MaskVolume::Pointer mask;
+    vrex::CastToItkImage(m_MaskImage, mask);
+    const unsigned char* pixels = mask->GetBufferPointer();
+    const std::size_t count = mask->GetLargestPossibleRegion().GetNumberOfPixels();
+    inside = std::any_of(pixels, pixels + count, [](unsigned char value) { return value != 0; });
+  }
+  catch (const std::exception& e)
+  {
+    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked", QString::fromLocal8Bit(e.what()));
+    return false;
+  }
+  if (!inside)
+    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked",
+                         QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with "
+                                 "voxels, or no mask to fit every voxel.")
+                           .arg(QString::fromStdString(m_MaskNode.IsNotNull() ? m_MaskNode->GetName() : "")));
+  return inside;
 }
 
 void MRPerfusionView::OnModellingButtonClicked()
@@ -367,6 +470,8 @@ void MRPerfusionView::OnModellingButtonClicked()
     fitview::ShowStaticParametersWarning();
     return;
   }
+  if (!CheckMaskHasVoxels())
+    return;
   m_FitInputConverted = false;
   m_AIFInputConverted = false;
   // The libraries may refuse the set-up (a hematocrit of 1, an AIF mask
@@ -675,11 +780,24 @@ void MRPerfusionView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo, vrex::P
     additionalNodes.push_back(m_FitInputNode);
   if (m_AIFInputConverted)
     additionalNodes.push_back(m_AIFInputNode);
-  fitview::StartFitJob(this, m_Controls.infoBox, generator, fitInfo, m_TimeSeriesNode, additionalNodes);
+  // The job's signals reach the view through a relay that outlives it, so that closing the view does not
+  // lose the fit.
+  auto* relay = new MRPerfusionFitRelay(this, GetDataStorage(), fitInfo->fitName);
+  try
+  {
+    fitview::StartFitJob(relay, m_Controls.infoBox, generator, fitInfo, m_TimeSeriesNode, additionalNodes);
+  }
+  catch (...)
+  {
+    delete relay;
+    throw;
+  }
+  m_FitRelay = relay;
 }
 
 void MRPerfusionView::OnJobFinished()
 {
+  m_FitRelay = nullptr;
   m_Controls.infoBox->append("Fitting finished.");
   m_IsFitting = false;
   UpdateGUIControls();

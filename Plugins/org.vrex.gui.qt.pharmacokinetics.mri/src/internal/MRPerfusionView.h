@@ -19,6 +19,7 @@
 #include <itkArray.h>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <string>
@@ -32,10 +33,13 @@
 // segmentation's first label) or on the mean curve of the mask; the fit
 // runs as a ParameterFitBackgroundJob on the global thread pool, and its
 // result maps and concentration nodes go below the series selected when it
-// started. GUI thread only.
+// started, also when the view is closed before the fit ends (the job's
+// signals go through a MRPerfusionFitRelay, which outlives the view).
+// GUI thread only.
 class MRPerfusionView : public QvrexAbstractView
 {
   Q_OBJECT
+  friend class MRPerfusionFitRelay;
 
 public:
   static const std::string VIEW_ID;
@@ -63,6 +67,13 @@ protected:
   void OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
   void OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
   bool CheckModelSettings() const;
+  /** Why the AIF of the file cannot be used now (empty when it can): nothing read, an unreadable or empty
+   * file, or times that do not cover the series' time range. */
+  QString AIFFileProblem() const;
+  /** The AIF mask selector offers masks on the grid of the image the AIF is taken from. */
+  void UpdateAIFMaskPredicate();
+  /** False, with a message, when the tissue mask selects no voxel. */
+  bool CheckMaskHasVoxels();
   bool CheckBaselineSelectionSettings() const;
   std::string GetDefaultFitName() const;
   std::string GetFitName() const;
@@ -108,6 +119,14 @@ private:
   std::vector<vrex::ModelFactoryBase::Pointer> m_Factories;
   std::vector<double> m_FileAIFTimes;
   std::vector<double> m_FileAIFValues;
+  // The file the lists come from, and why a load left them empty.
+  QString m_FileAIFPath;
+  QString m_FileAIFFailure;
+  // The AIF file problem last written to the info box.
+  QString m_ReportedAIFFileProblem;
+  vrex::NodePredicateBase::Pointer m_AIFMaskPredicate;
+  // The relay of the running fit (null when none runs).
+  QPointer<QObject> m_FitRelay;
   vrex::NodePredicateBase::Pointer m_MaskPredicate;
   vrex::NodePredicateBase::Pointer m_PDWImagePredicate;
   vrex::NodePredicateBase::Pointer m_TimeSeriesPredicate;

@@ -2,7 +2,10 @@
 
 #include <boost/tokenizer.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -60,5 +63,71 @@ namespace vrex::perfusion
       }
     }
     return samples;
+  }
+
+  namespace
+  {
+    struct TimeRange
+    {
+      double first = 0.0;
+      double last = 0.0;
+    };
+
+    TimeRange RangeOf(const std::vector<double>& times)
+    {
+      const auto [first, last] = std::minmax_element(times.begin(), times.end());
+      return { *first, *last };
+    }
+
+    bool Covers(const std::vector<double>& aifTimes, double scale, const TimeRange& series, double tolerance)
+    {
+      const TimeRange aif = RangeOf(aifTimes);
+      if (aif.first * scale > series.first + tolerance || aif.last * scale < series.last - tolerance)
+        return false;
+      const auto inside = std::count_if(aifTimes.begin(), aifTimes.end(),
+                                        [&](double t)
+                                        {
+                                          return t * scale >= series.first - tolerance &&
+                                                 t * scale <= series.last + tolerance;
+                                        });
+      return inside >= 2;
+    }
+
+    std::string Number(double value)
+    {
+      std::ostringstream stream;
+      stream.imbue(std::locale::classic());
+      stream.precision(6);
+      stream << value;
+      return stream.str();
+    }
+  } // namespace
+
+  std::string CheckAIFCoverage(const std::vector<double>& aifTimes,
+                               const std::vector<double>& seriesTimes,
+                               const std::string& file,
+                               const std::string& seriesName)
+  {
+    if (aifTimes.empty() || seriesTimes.empty())
+      return {};
+    const TimeRange series = RangeOf(seriesTimes);
+    std::vector<double> sorted = seriesTimes;
+    std::sort(sorted.begin(), sorted.end());
+    double shortestFrame = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+      if (sorted[i] > sorted[i - 1])
+        shortestFrame = std::min(shortestFrame, sorted[i] - sorted[i - 1]);
+    // A series of one time point (or of equal ones) is met within a micro second.
+    const double tolerance = std::isfinite(shortestFrame) ? 0.01 * shortestFrame : 1e-6;
+    if (Covers(aifTimes, 1.0, series, tolerance))
+      return {};
+    const TimeRange aif = RangeOf(aifTimes);
+    std::string text = "The AIF file \"" + file + "\" is refused: its times run from " + Number(aif.first) +
+                       " to " + Number(aif.last) + ", the series \"" + seriesName + "\" runs from " +
+                       Number(series.first) + " s to " + Number(series.last) +
+                       " s. The AIF must cover the series' time range, in seconds.";
+    if (Covers(aifTimes, 0.001, series, tolerance))
+      text += " The file's times look like milliseconds: give them in seconds (divided by 1000).";
+    return text;
   }
 } // namespace vrex::perfusion

@@ -40,6 +40,20 @@ namespace vrex::perfusion
    * File!".
    */
   AIFSamples ReadAIFFile(const std::string& path);
+
+  /**
+   * Whether the AIF times of a file serve a series of that time grid (both
+   * in seconds, the series' unit): empty when they do, else the reason,
+   * naming the file, the series and both time ranges. They serve when they
+   * reach from the series' first to its last time point (give or take 1 %
+   * of its shortest frame) with at least two samples in that range. Times
+   * that would serve once divided by 1000 are said to look like
+   * milliseconds. No AIF times or no series grid: empty (nothing to check).
+   */
+  std::string CheckAIFCoverage(const std::vector<double>& aifTimes,
+                               const std::vector<double>& seriesTimes,
+                               const std::string& file,
+                               const std::string& seriesName);
 } // namespace vrex::perfusion
 
 #endif
