@@ -189,6 +189,34 @@ protected:
 };
 } // namespace
 
+// The real program takes masks with --segmentation: a binary NIfTI mask
+// loads (the screenshot run ends with 0), an image of fractions fails the
+// run, named with its value.
+TEST(MRPerfusionHost, TheProgramLoadsMasksGivenAsSegmentations)
+{
+  const std::string directory = crg::testing::testWorkingDirectory();
+  const std::string series = WriteDCESeries(directory);
+  struct Row
+  {
+    std::string mask;
+    int exitCode;
+  };
+  for (const Row& row : { Row{ WriteMaskNIfTI(directory + "/artery.nii.gz"), 0 },
+                          Row{ WriteMaskNIfTI(directory + "/grey.nii", true), 1 } })
+  {
+    SCOPED_TRACE(row.mask);
+    const auto run = vrex::testing::RunProgram(
+      WORKBENCH_PROGRAM, { "--no-intro", series, "--segmentation", row.mask, "--preferences",
+                           directory + "/segmentation-preferences.xml", "--screenshot", directory + "/segmentation.png",
+                           "--quit-after", "10000" });
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
+    if (row.exitCode != 0)
+      EXPECT_NE((run.out + run.err).find("\"grey\" cannot become a segmentation: it holds the value 0.25"),
+                std::string::npos)
+        << run.out << run.err;
+  }
+}
+
 // A binary NIfTI mask loaded as an image is no mask; "Convert to
 // segmentation" in the data manager makes it one, and the AIF mask
 // selector offers it. A mask given as a segmentation on opening is offered
