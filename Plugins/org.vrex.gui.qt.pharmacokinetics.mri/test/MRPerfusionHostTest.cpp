@@ -10,6 +10,7 @@
 #include "vrexViewTestSupport.h"
 
 #include <QvrexDataManagerView.h>
+#include <QvrexLogWidget.h>
 #include <QvrexSingleNodeSelectionWidget.h>
 #include <vrexWorkbenchHost.h>
 
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -304,4 +306,46 @@ TEST_F(MRPerfusionInWorkbench, AnAIFFileInMillisecondsIsRefusedNamingBothRanges)
   EXPECT_FALSE(start->isEnabled());
   EXPECT_EQ(start->toolTip(), expected);
   Screenshot("perfusion-aif-file-in-ms");
+}
+
+// The view's dock closed while its fit runs: the fit goes on, its maps reach
+// the data storage below the series, and the log dock says so. The mask
+// opened as a segmentation is taken by the AIF mask selector on its own.
+TEST_F(MRPerfusionInWorkbench, AViewClosedMidFitLeavesItsMapsInTheDataStorage)
+{
+  const auto opened = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) }, true);
+  ASSERT_EQ(opened.nodes.size(), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(Child<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector")->GetSelectedNode(), opened.nodes.front());
+  auto* start = Child<QPushButton>("btnModelling");
+  ASSERT_TRUE(start->isEnabled());
+  QStringList logged;
+  // The connection ends with the test (the log dock outlives it).
+  QObject receiver;
+  QObject::connect(host->GetLogWidget(), &QvrexLogWidget::MessageAdded, &receiver,
+                   [&logged](int, const QString& text) { logged.append(text); });
+  QTest::mouseClick(start, Qt::LeftButton);
+  QDockWidget* dock = nullptr;
+  for (auto* candidate : host->GetMainWindow()->findChildren<QDockWidget*>())
+    if (candidate->isAncestorOf(form))
+      dock = candidate;
+  ASSERT_NE(dock, nullptr);
+  // No events between the start and the close: the results cannot reach the view before it is gone.
+  dock->close();
+  form = nullptr;
+  ASSERT_TRUE(vrex::testing::SpinUntil([&logged] { return logged.join("\n").contains("view stored"); }, 120000))
+    << logged.join("\n").toStdString();
+  ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  QApplication::processEvents();
+  const vrex::DataNode::Pointer series = host->GetDataStorage()->GetNamedNode("DCE");
+  ASSERT_TRUE(series.IsNotNull());
+  QStringList children;
+  const auto derivations = host->GetDataStorage()->GetDerivations(series);
+  for (const auto& child : *derivations)
+    children.append(QString::fromStdString(child->GetName()));
+  EXPECT_TRUE(children.contains("Ktrans")) << children.join(", ").toStdString();
+  EXPECT_TRUE(children.contains("ve")) << children.join(", ").toStdString();
+  EXPECT_TRUE(logged.join("\n").contains("was closed while the fit \"Standard Tofts Model_pixel\" runs"))
+    << logged.join("\n").toStdString();
+  EXPECT_FALSE(vrex::testing::SaveScreenshot(host->GrabWindow(), "perfusion-fit-stored-after-close").isEmpty());
 }
