@@ -14,6 +14,7 @@
 #include <QvrexSingleNodeSelectionWidget.h>
 #include <vrexWorkbenchHost.h>
 
+#include <vrexImageCast.h>
 #include <vrexLabelSetImage.h>
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
@@ -348,4 +350,84 @@ TEST_F(MRPerfusionInWorkbench, AViewClosedMidFitLeavesItsMapsInTheDataStorage)
   EXPECT_TRUE(logged.join("\n").contains("was closed while the fit \"Standard Tofts Model_pixel\" runs"))
     << logged.join("\n").toStdString();
   EXPECT_FALSE(vrex::testing::SaveScreenshot(host->GrabWindow(), "perfusion-fit-stored-after-close").isEmpty());
+}
+
+// Start values typed into the view's table reach the fit with every digit:
+// on a series whose left half holds no signal, Ktrans starting at 0 fits
+// there at once and ve, which cannot change the signal then, keeps the
+// typed 0.005.
+TEST_F(MRPerfusionInWorkbench, AStartValueOf0Point005TypedInTheTableReachesTheFit)
+{
+  using Series = itk::Image<double, 4>;
+  auto zeros = Series::New();
+  zeros->SetRegions(Series::SizeType{ { 16, 16, 4, 60 } });
+  Series::SpacingType spacing;
+  spacing[0] = 2.0, spacing[1] = 2.0, spacing[2] = 4.0, spacing[3] = 1000.0;
+  zeros->SetSpacing(spacing);
+  zeros->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<Series> it(zeros, zeros->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const double t = static_cast<double>(it.GetIndex()[3]);
+    it.Set(it.GetIndex()[0] < 8 || t <= 3.0 ? 0.0 : 2.0 * (1.0 - std::exp(-(t - 3.0) / 5.0)));
+  }
+  auto writer = itk::ImageFileWriter<Series>::New();
+  writer->SetInput(zeros);
+  writer->SetFileName(directory + "/Zeros.nrrd");
+  writer->Update();
+  const auto loaded = host->OpenFiles({ QString::fromStdString(directory + "/Zeros.nrrd") });
+  ASSERT_EQ(loaded.nodes.size(), 1);
+  const vrex::DataNode::Pointer series = loaded.nodes.front();
+  Child<QvrexSingleNodeSelectionWidget>("timeSeriesNodeSelector")->SetCurrentSelection({ series });
+  ASSERT_EQ(host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) }, true)
+              .nodes.size(),
+            1);
+  QApplication::processEvents();
+
+  auto* manual = Child<QRadioButton>("radioButton_StartParameters");
+  QTest::mouseClick(manual, Qt::LeftButton, Qt::NoModifier, QPoint(6, manual->height() / 2));
+  ASSERT_TRUE(manual->isChecked());
+  auto* table = form->findChild<QTableView*>("initialsView");
+  ASSERT_NE(table, nullptr);
+  QAbstractItemModel* values = table->model();
+  for (const auto& [name, text] : { std::pair<QString, QString>{ "Ktrans", "0" }, std::pair<QString, QString>{ "ve", "0.005" } })
+  {
+    int row = -1;
+    for (int r = 0; r < values->rowCount(); ++r)
+      row = values->index(r, 0).data().toString() == name ? r : row;
+    ASSERT_GE(row, 0) << name.toStdString();
+    const QModelIndex cell = values->index(row, 2);
+    table->scrollTo(cell);
+    const QPoint center = table->visualRect(cell).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(cell));
+    ASSERT_NE(editor, nullptr) << name.toStdString();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(cell.data().toString(), text);
+  }
+  Screenshot("perfusion-start-value-typed");
+
+  auto* start = Child<QPushButton>("btnModelling");
+  ASSERT_TRUE(start->isEnabled());
+  auto* infoBox = Child<QTextEdit>("infoBox");
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(vrex::testing::SpinUntil([infoBox] { return infoBox->toPlainText().contains("Fitting finished."); }))
+    << infoBox->toPlainText().toStdString();
+  ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  QApplication::processEvents();
+  std::map<std::string, double> atEmptyVoxel;
+  const auto derivations = host->GetDataStorage()->GetDerivations(series);
+  for (const auto& child : *derivations)
+  {
+    itk::Image<double, 3>::Pointer map;
+    vrex::CastToItkImage(dynamic_cast<vrex::Image*>(child->GetData()), map);
+    if (map)
+      atEmptyVoxel[child->GetName()] = map->GetPixel({ { 0, 0, 0 } });
+  }
+  ASSERT_EQ(atEmptyVoxel.count("ve"), 1u) << infoBox->toPlainText().toStdString();
+  EXPECT_EQ(atEmptyVoxel["Ktrans"], 0.0);
+  EXPECT_EQ(atEmptyVoxel["ve"], 0.005);
 }
