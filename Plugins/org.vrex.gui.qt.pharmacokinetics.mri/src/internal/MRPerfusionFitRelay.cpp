@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace

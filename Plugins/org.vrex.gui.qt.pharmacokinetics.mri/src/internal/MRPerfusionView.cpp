@@ -30,7 +30,6 @@
 #include <vrexExtractTimeGrid.h>
 #include <vrexGenericProperty.h>
 #include <vrexImageCast.h>
-#include <vrexImageReadAccessor.h>
 #include <vrexImageTimeSelector.h>
 #include <vrexNodePredicateAnd.h>
 #include <vrexNodePredicateDataType.h>
@@ -42,7 +41,6 @@
 #include <vrexNodePredicateProperty.h>
 
 #include <QFileDialog>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
