@@ -106,7 +106,7 @@ private:
   double ValueToY(double value) const;
   double PixelsToValue(double pixels) const;
   void OnLevelOrWindowEdited();
-  void UpdateTexts();
+  void UpdateTexts(bool evenWhileTyping = false);
 
   vrex::DataStorage::Pointer m_Storage;
   std::unique_ptr<Listener> m_Listener;

@@ -375,12 +375,15 @@ void QvrexLevelWindowWidget::contextMenuEvent(QContextMenuEvent* event)
   event->accept();
 }
 
-void QvrexLevelWindowWidget::UpdateTexts()
+void QvrexLevelWindowWidget::UpdateTexts(bool evenWhileTyping)
 {
   const vrex::LevelWindow levelWindow = GetLevelWindow();
   const bool shown = m_Current.IsNotNull();
-  m_LevelEdit->setText(shown ? NumberText(levelWindow.GetLevel()) : QString());
-  m_WindowEdit->setText(shown ? NumberText(levelWindow.GetWindow()) : QString());
+  // A field the user is typing in keeps the text until the typing ends.
+  if (evenWhileTyping || !m_LevelEdit->hasFocus())
+    m_LevelEdit->setText(shown ? NumberText(levelWindow.GetLevel()) : QString());
+  if (evenWhileTyping || !m_WindowEdit->hasFocus())
+    m_WindowEdit->setText(shown ? NumberText(levelWindow.GetWindow()) : QString());
   const QString name = shown ? QString::fromStdString(m_Current->GetName()) : QString();
   m_NameLabel->setText(fontMetrics().elidedText(name, Qt::ElideRight, std::max(10, width() - 4)));
   m_NameLabel->setToolTip(name);
@@ -404,7 +407,7 @@ void QvrexLevelWindowWidget::OnLevelOrWindowEdited()
     SetLevelWindow(levelWindow);
   }
   // Refused text is replaced by the values in force.
-  UpdateTexts();
+  UpdateTexts(true);
 }
 
 QRect QvrexLevelWindowWidget::BarRect() const
