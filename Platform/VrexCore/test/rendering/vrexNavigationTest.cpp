@@ -4,6 +4,9 @@
 #include "vrexPlaneGeometry.h"
 #include "vrexProportionalTimeGeometry.h"
 #include "vrexArbitraryTimeGeometry.h"
+#include "vrexDataNode.h"
+#include "vrexRenderingManager.h"
+#include "vrexStandaloneDataStorage.h"
 #include "vrexSliceNavigationController.h"
 #include "vrexTimeNavigationController.h"
 #include "vrexRenderingTestImages.h"
@@ -198,6 +201,48 @@ TEST(vrexSliceNavigationController, WorldAlignedGeometryIsTheSameForEveryVoxelOr
     ASSERT_TRUE(planes[0].IsNotNull() && planes[1].IsNotNull());
     for (int id = 0; id < 8; ++id)
       EXPECT_LT(planes[0]->GetCornerPoint(id).EuclideanDistanceTo(planes[1]->GetCornerPoint(id)), 1e-6);
+  }
+}
+
+// Two images of one box, stored in RAS and in LPS voxel order, give the
+// same bounding geometry on the world's axes in whichever order the storage
+// holds them (the image that holds the others decides only the lattice).
+TEST(vrexSliceNavigationController, TheBoundingGeometryIsTheSameForEveryOrderOfTheImages)
+{
+  auto ras = vrex::test::Colin27(4, 0.0, 0.0, 0.0);
+  auto orient = itk::OrientImageFilter<vrex::test::ByteVolume, vrex::test::ByteVolume>::New();
+  orient->SetInput(ras);
+  orient->UseImageDirectionOn();
+  orient->SetDesiredCoordinateOrientation(itk::SpatialOrientation::ITK_COORDINATE_ORIENTATION_RAI);
+  orient->Update();
+  vrex::Image::Pointer images[2] = { vrex::test::ToVrex(ras.GetPointer()), vrex::test::ToVrex(orient->GetOutput()) };
+
+  vrex::TimeGeometry::Pointer bounding[2];
+  for (int first = 0; first < 2; ++first)
+  {
+    auto storage = vrex::StandaloneDataStorage::New();
+    for (int i : { first, 1 - first })
+    {
+      auto node = vrex::DataNode::New();
+      node->SetData(images[i]);
+      storage->Add(node);
+    }
+    bounding[first] = vrex::RenderingManager::ComputeBoundingGeometry(storage);
+    ASSERT_TRUE(bounding[first].IsNotNull());
+  }
+  const vrex::BaseGeometry::Pointer a = bounding[0]->GetGeometryForTimeStep(0);
+  const vrex::BaseGeometry::Pointer b = bounding[1]->GetGeometryForTimeStep(0);
+  const auto& ma = a->GetIndexToWorldTransform()->GetMatrix();
+  const auto& mb = b->GetIndexToWorldTransform()->GetMatrix();
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    EXPECT_NEAR(ma[r][r], mb[r][r], 1e-9);
+    EXPECT_GT(ma[r][r], 0.0) << "along the world axis " << r;
+    for (unsigned int c = 0; c < 3; ++c)
+      if (c != r)
+        EXPECT_EQ(0.0, ma[r][c]);
+    EXPECT_NEAR(a->GetOrigin()[r], b->GetOrigin()[r], 1e-6);
+    EXPECT_EQ(a->GetBounds()[2 * r + 1], b->GetBounds()[2 * r + 1]);
   }
 }
 
