@@ -475,14 +475,8 @@ QStringList QvrexRenderWindow::GetOrientationLetters() const
   if (Is3D() || !m_Renderer->GetCurrentWorldPlaneGeometry())
     return QStringList();
   KeepCameraOrientation();
-  vtkCamera* camera = m_Renderer->GetVtkRenderer()->GetActiveCamera();
-  double up[3], direction[3], right[3];
-  camera->GetViewUp(up);
-  camera->GetDirectionOfProjection(direction);
-  // VTK's screen right is the direction of projection x view up.
-  right[0] = direction[1] * up[2] - direction[2] * up[1];
-  right[1] = direction[2] * up[0] - direction[0] * up[2];
-  right[2] = direction[0] * up[1] - direction[1] * up[0];
+  double right[3], up[3];
+  vrex::PlaneCamera::GetScreenAxes(m_Renderer->GetVtkRenderer(), right, up);
   const double left[3] = { -right[0], -right[1], -right[2] };
   const double down[3] = { -up[0], -up[1], -up[2] };
   return { DirectionLetter(left), DirectionLetter(right), DirectionLetter(up), DirectionLetter(down) };

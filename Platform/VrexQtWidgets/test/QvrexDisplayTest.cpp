@@ -82,6 +82,15 @@ vrex::Image::Pointer ToImage(const TImage* image)
   return out;
 }
 
+vrex::DataNode::Pointer AddImageNode(vrex::DataStorage* storage, vrex::Image* image, const std::string& name)
+{
+  auto node = vrex::DataNode::New();
+  node->SetData(image);
+  node->SetName(name);
+  storage->Add(node);
+  return node;
+}
+
 std::unique_ptr<QvrexStdMultiWidget> ShowDisplay(vrex::DataStorage* storage)
 {
   auto widget = std::make_unique<QvrexStdMultiWidget>();
@@ -168,10 +177,7 @@ TEST_F(DisplayTest, RasAndLpsStoredCopiesLookAlikeAndRadiological)
   {
     SCOPED_TRACE(volume == lps.GetPointer() ? "LPS-stored" : "RAS-stored");
     auto storage = vrex::StandaloneDataStorage::New();
-    auto node = vrex::DataNode::New();
-    node->SetData(ToImage(volume));
-    node->SetName("marker");
-    storage->Add(node);
+    AddImageNode(storage, ToImage(volume), "marker");
     auto widget = ShowDisplay(storage);
     for (const Expected& view : views)
     {
@@ -251,10 +257,7 @@ TEST_F(DisplayTest, TheLevelWindowControlSetsTheGreyOfEveryWindow)
 {
   auto storage = vrex::StandaloneDataStorage::New();
   vrex::Image::Pointer ramp = MakeContrastRamp();
-  auto node = vrex::DataNode::New();
-  node->SetData(ramp);
-  node->SetName("ramp");
-  storage->Add(node);
+  vrex::DataNode::Pointer node = AddImageNode(storage, ramp, "ramp");
   auto widget = ShowDisplay(storage);
   QvrexLevelWindowWidget* control = widget->GetLevelWindowWidget();
   ASSERT_NE(nullptr, control);
@@ -321,10 +324,7 @@ TEST_F(DisplayTest, DarkFramesOfASeriesCanBeBrightened)
   vrex::Image::Pointer image = ToImage(series.GetPointer());
   ASSERT_EQ(2u, image->GetTimeSteps());
   auto storage = vrex::StandaloneDataStorage::New();
-  auto node = vrex::DataNode::New();
-  node->SetData(image);
-  node->SetName("series");
-  storage->Add(node);
+  AddImageNode(storage, image, "series");
   auto widget = ShowDisplay(storage);
   QvrexLevelWindowWidget* control = widget->GetLevelWindowWidget();
   QvrexRenderWindow* axial = widget->GetRenderWindow("axial");

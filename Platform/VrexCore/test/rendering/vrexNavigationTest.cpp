@@ -150,23 +150,30 @@ TEST(vrexSliceNavigationController, SelectSliceByPoint)
   }
 }
 
+// The volume's content stored in LPS voxel order (identity direction),
+// reoriented by ITK.
+vrex::test::ByteVolume::Pointer LpsStoredCopy(const vrex::test::ByteVolume* volume)
+{
+  auto orient = itk::OrientImageFilter<vrex::test::ByteVolume, vrex::test::ByteVolume>::New();
+  orient->SetInput(volume);
+  orient->UseImageDirectionOn();
+  orient->SetDesiredCoordinateOrientation(itk::SpatialOrientation::ITK_COORDINATE_ORIENTATION_RAI);
+  orient->Update();
+  return orient->GetOutput();
+}
+
 // The same head stored with its voxels in RAS order (as the file holds it)
 // and in LPS order (reoriented by ITK) gets one world-aligned geometry: the
 // lattice of the LPS copy itself, with the same voxel centres.
 TEST(vrexSliceNavigationController, WorldAlignedGeometryIsTheSameForEveryVoxelOrder)
 {
   auto ras = vrex::test::Colin27(4, 0.0, 0.0, 0.0);
-  auto orient = itk::OrientImageFilter<vrex::test::ByteVolume, vrex::test::ByteVolume>::New();
-  orient->SetInput(ras);
-  orient->UseImageDirectionOn();
-  orient->SetDesiredCoordinateOrientation(itk::SpatialOrientation::ITK_COORDINATE_ORIENTATION_RAI);
-  orient->Update();
-  auto lps = orient->GetOutput();
+  auto lps = LpsStoredCopy(ras);
   ASSERT_NEAR(-1.0, ras->GetDirection()[0][0], 1e-9) << "the file is stored in RAS order";
   ASSERT_NEAR(1.0, lps->GetDirection()[0][0], 1e-9);
 
   auto rasImage = vrex::test::ToVrex(ras.GetPointer());
-  auto lpsImage = vrex::test::ToVrex(lps);
+  auto lpsImage = vrex::test::ToVrex(lps.GetPointer());
   const vrex::BaseGeometry* lpsGeometry = lpsImage->GetGeometry();
   EXPECT_EQ(lpsGeometry, vrex::SliceNavigationController::WorldAlignedGeometry(lpsGeometry).GetPointer());
   const auto aligned = vrex::SliceNavigationController::WorldAlignedGeometry(rasImage->GetGeometry());
@@ -210,12 +217,8 @@ TEST(vrexSliceNavigationController, WorldAlignedGeometryIsTheSameForEveryVoxelOr
 TEST(vrexSliceNavigationController, TheBoundingGeometryIsTheSameForEveryOrderOfTheImages)
 {
   auto ras = vrex::test::Colin27(4, 0.0, 0.0, 0.0);
-  auto orient = itk::OrientImageFilter<vrex::test::ByteVolume, vrex::test::ByteVolume>::New();
-  orient->SetInput(ras);
-  orient->UseImageDirectionOn();
-  orient->SetDesiredCoordinateOrientation(itk::SpatialOrientation::ITK_COORDINATE_ORIENTATION_RAI);
-  orient->Update();
-  vrex::Image::Pointer images[2] = { vrex::test::ToVrex(ras.GetPointer()), vrex::test::ToVrex(orient->GetOutput()) };
+  auto lps = LpsStoredCopy(ras);
+  vrex::Image::Pointer images[2] = { vrex::test::ToVrex(ras.GetPointer()), vrex::test::ToVrex(lps.GetPointer()) };
 
   vrex::TimeGeometry::Pointer bounding[2];
   for (int first = 0; first < 2; ++first)
