@@ -71,9 +71,10 @@ public:
   bool Reset();
   static QList<Preset> GetPresets();
 
-  // The window from the 0.5 % to the 99.5 % quantile of the finite values of
-  // the image's time step (channel 0, all components), within the given
-  // range; false for an image without finite values.
+  // Sets the window bounds of levelWindow to the 0.5 % and the 99.5 %
+  // quantile of the finite values of the image's time step (channel 0, all
+  // components; the range widens to hold them when needed); false, leaving
+  // levelWindow as it is, for a missing step or an image without finite values.
   static bool ComputeAutoWindow(const vrex::Image* image, unsigned int timeStep, vrex::LevelWindow& levelWindow);
 
   // The right-click menu as it would open now (owned by the caller).

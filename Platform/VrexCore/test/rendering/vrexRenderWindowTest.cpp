@@ -600,8 +600,8 @@ TEST(vrexRenderWindow, RenderingManagerCoalescesRequestsAndInitializesViews)
   EXPECT_EQ(4, axialRenders.count);
   EXPECT_EQ(1u, axial.renderer->GetMapperProps().size());
 
-  // Bounding objects: the head alone gives its own lattice on the world axes; with a point
-  // far outside, an axis-aligned box around both.
+  // Bounding objects: the head alone gives a geometry on the world axes
+  // around it; with a point far outside, an axis-aligned box around both.
   navigation->GetSlice()->SetPos(0);
   ASSERT_TRUE(manager->InitializeViewsByBoundingObjects(storage));
   EXPECT_EQ(alignedSlices, navigation->GetSlice()->GetSteps());
