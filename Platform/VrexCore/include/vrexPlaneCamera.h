@@ -34,6 +34,10 @@ public:
   // position of the focal point.
   static void Align(vtkRenderer* renderer, const PlaneGeometry* plane, bool secondAxisUp);
 
+  // The world directions of the screen's right and up (unit vectors) for
+  // the renderer's camera.
+  static void GetScreenAxes(vtkRenderer* renderer, double right[3], double up[3]);
+
   // Factor > 1 enlarges the picture.
   static void Zoom(vtkRenderer* renderer, double factor);
   // Moves the picture by (dx, dy) display pixels (VTK display coordinates,

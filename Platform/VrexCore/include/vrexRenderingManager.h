@@ -87,8 +87,9 @@ public:
                        bool resetCamera = true);
   // InitializeViews with the bounding geometry of the storage's visible
   // nodes that have data (nodes with "includeInBoundingBox" false are left
-  // out): the image's own time geometry when one
-  // image contains all the others, otherwise an axis-aligned geometry
+  // out): the image's own time geometry on the world's axes
+  // (SliceNavigationController::WorldAlignedGeometry) when one image contains
+  // all the others, otherwise an axis-aligned geometry
   // around them with the finest spacing among the images (1 mm without
   // images) and the time steps of the node with the most. False when there
   // is nothing to bound.

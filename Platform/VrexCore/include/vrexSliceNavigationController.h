@@ -35,13 +35,15 @@ private:
   unsigned int m_Pos;
 };
 
-// Steps a plane through a world geometry: for Axial, Sagittal and Coronal
-// the planes are PlaneGeometry::InitializeStandardPlane of the input's
-// step-0 geometry at each index slice along the orientation's normal axis
-// (z, x, y of the geometry's own index axes; Original is Axial). Every plane
-// carries the geometry as its reference. The controller drives its
-// renderer's current world plane and sends GeometrySliceEvent on each
-// change. GUI thread only.
+// Steps a plane through a world geometry. For Axial, Sagittal and Coronal
+// the planes are PlaneGeometry::InitializeStandardPlane of the world-aligned
+// form of the input's step-0 geometry (WorldAlignedGeometry) at each index
+// slice along the world axis z, x or y, so that every view shows the world
+// in one convention whatever the voxel order of the data; Original steps
+// along the geometry's own z axis. Every plane carries the geometry it was
+// cut from as its reference (the input's own geometry when that is already
+// world-aligned). The controller drives its renderer's current world plane
+// and sends GeometrySliceEvent on each change. GUI thread only.
 class VREXCORE_EXPORT SliceNavigationController : public itk::Object
 {
 public:
@@ -75,6 +77,14 @@ public:
   // changes) without planes or when the point lies outside the slices.
   bool SelectSliceByPoint(const Point3D& world);
 
+  // The geometry whose index axes run along the world axes x, y, z (in the
+  // world's own direction) around the same content: a geometry whose axes
+  // are world axes in another order or direction (RAS- and LPS-stored copies
+  // of one image) keeps its voxel centres and spacings; any other gets the
+  // world box around it on a lattice of its finest spacing. A geometry that
+  // is world-aligned already is returned itself; null for null.
+  static BaseGeometry::ConstPointer WorldAlignedGeometry(const BaseGeometry* geometry);
+
   // The renderer whose current plane follows this controller (set by the
   // renderer that owns the controller).
   void SetRenderer(BaseRenderer* renderer);
@@ -95,6 +105,11 @@ private:
 
   TimeGeometry::ConstPointer m_InputWorldTimeGeometry;
   BaseGeometry::ConstPointer m_Reference;
+  // The last input geometry aligned to the world, and its modification time,
+  // so that an unchanged input keeps its aligned geometry.
+  BaseGeometry::ConstPointer m_AlignedSource;
+  unsigned long m_AlignedSourceTime = 0;
+  BaseGeometry::ConstPointer m_Aligned;
   ViewDirection m_ViewDirection = Axial;
   Stepper::Pointer m_Slice;
   PlaneGeometry::Pointer m_CurrentPlane;

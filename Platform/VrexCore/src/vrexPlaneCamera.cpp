@@ -145,6 +145,18 @@ void PlaneCamera::Zoom(vtkRenderer* renderer, double factor)
   camera->SetParallelScale(camera->GetParallelScale() / factor);
 }
 
+void PlaneCamera::GetScreenAxes(vtkRenderer* renderer, double right[3], double up[3])
+{
+  vtkCamera* camera = renderer->GetActiveCamera();
+  double direction[3];
+  camera->GetViewUp(up);
+  camera->GetDirectionOfProjection(direction);
+  // right = direction x up
+  right[0] = direction[1] * up[2] - direction[2] * up[1];
+  right[1] = direction[2] * up[0] - direction[0] * up[2];
+  right[2] = direction[0] * up[1] - direction[1] * up[0];
+}
+
 void PlaneCamera::Pan(vtkRenderer* renderer, double dx, double dy)
 {
   if (!renderer)
@@ -154,13 +166,8 @@ void PlaneCamera::Pan(vtkRenderer* renderer, double dx, double dy)
     return;
   vtkCamera* camera = renderer->GetActiveCamera();
   const double mmPerPixel = 2.0 * camera->GetParallelScale() / size[1];
-  double up[3], direction[3], right[3];
-  camera->GetViewUp(up);
-  camera->GetDirectionOfProjection(direction);
-  // right = direction x up
-  right[0] = direction[1] * up[2] - direction[2] * up[1];
-  right[1] = direction[2] * up[0] - direction[0] * up[2];
-  right[2] = direction[0] * up[1] - direction[1] * up[0];
+  double right[3], up[3];
+  GetScreenAxes(renderer, right, up);
   double f[3], p[3];
   camera->GetFocalPoint(f);
   camera->GetPosition(p);

@@ -388,7 +388,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
     {
       BaseGeometry::Pointer step0 = candidate.geometry->GetGeometryForTimeStep(0);
       auto own = ProportionalTimeGeometry::New();
-      own->Initialize(step0->Clone(), candidate.geometry->CountTimeSteps());
+      // On the world's axes, so that the views show the same whatever the
+      // voxel order of the image that holds the others.
+      own->Initialize(SliceNavigationController::WorldAlignedGeometry(step0)->Clone(), candidate.geometry->CountTimeSteps());
       const double duration = candidate.geometry->GetMaximumTimePoint(0) - candidate.geometry->GetMinimumTimePoint(0);
       own->SetFirstTimePointAndStepDuration(candidate.geometry->GetMinimumTimePoint(0),
                                             duration > 0 ? duration : own->GetStepDuration());

@@ -9,6 +9,7 @@
 #include <vrexSliceNavigationController.h>
 
 #include <QPointer>
+#include <QStringList>
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <vtkSmartPointer.h>
@@ -31,7 +32,8 @@ class DataStorage;
 // shows the plane of its slice navigation controller through a parallel
 // camera (first plane axis to the right; superior up in the sagittal and
 // coronal directions) and draws a crosshair over it: the lines of the other
-// two directions through its selected position, with a gap around it. The
+// two directions through its selected position, with a gap around it, and
+// the orientation letters at its edges. The
 // mouse acts through the interaction event handler (see
 // vrex::InteractionEventHandler); the 3D window rotates with a trackball
 // camera. A small menu in the corner switches the view direction. GUI thread only.
@@ -85,6 +87,11 @@ public:
   // sagittal green, coronal blue).
   static void GetCrosshairColor(LayoutIndex plane, double rgb[3]);
 
+  // The anatomical directions at the left, right, top and bottom edges of a
+  // 2D window ("R"/"L", "A"/"P", "S"/"I"), as the window shows them at its
+  // edges; empty in 3D or without a plane.
+  QStringList GetOrientationLetters() const;
+
   // The view-direction menu in the window's corner.
   void ActivateMenuWidget(bool active);
   bool IsMenuWidgetActive() const;
@@ -122,6 +129,7 @@ protected:
 private:
   void OnSliceEvent();
   void UpdateCrosshair();
+  void UpdateOrientationLetters();
   void FitOrAlignCamera();
   void KeepCameraOrientation() const;
   void ApplyConstraints();

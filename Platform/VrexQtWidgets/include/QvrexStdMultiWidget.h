@@ -3,9 +3,12 @@
 
 #include "QvrexAbstractMultiWidget.h"
 
+class QvrexLevelWindowWidget;
+
 // The standard display: four render windows in a 2 x 2 grid, "axial" (top
 // left), "sagittal" (top right), "coronal" (bottom left) and "3d" (bottom
-// right). GUI thread only.
+// right), and beside them the level window control of the storage's images.
+// GUI thread only.
 class VREXQTWIDGETS_EXPORT QvrexStdMultiWidget : public QvrexAbstractMultiWidget
 {
   Q_OBJECT
@@ -25,6 +28,12 @@ public:
   QvrexRenderWindow* GetRenderWindow2() const { return GetRenderWindow("sagittal"); }
   QvrexRenderWindow* GetRenderWindow3() const { return GetRenderWindow("coronal"); }
   QvrexRenderWindow* GetRenderWindow4() const { return GetRenderWindow("3d"); }
+
+  void SetDataStorage(vrex::DataStorage* storage) override;
+  QvrexLevelWindowWidget* GetLevelWindowWidget() const { return m_LevelWindowWidget; }
+
+private:
+  QvrexLevelWindowWidget* m_LevelWindowWidget;
 };
 
 #endif

@@ -28,6 +28,8 @@
 #include <vtkProperty2D.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkTextActor.h>
+#include <vtkTextProperty.h>
 
 #include <cmath>
 
@@ -71,6 +73,21 @@ QvrexRenderWindow::LayoutIndex DirectionOfNormal(unsigned int axis)
   return axis == 0 ? QvrexRenderWindow::Sagittal : axis == 1 ? QvrexRenderWindow::Coronal : QvrexRenderWindow::Axial;
 }
 
+// The anatomical direction a world direction points to most (world
+// coordinates run to the patient's left, posterior and superior).
+QString DirectionLetter(const double v[3])
+{
+  int axis = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::abs(v[i]) > std::abs(v[axis]))
+      axis = i;
+  if (!(std::abs(v[axis]) > 0))
+    return QString();
+  static const char* const positive[3] = { "L", "P", "S" };
+  static const char* const negative[3] = { "R", "A", "I" };
+  return QString::fromLatin1(v[axis] > 0 ? positive[axis] : negative[axis]);
+}
+
 vrex::Vector3D UnitColumn(const vrex::PlaneGeometry* plane, unsigned int column)
 {
   const auto& m = plane->GetIndexToWorldTransform()->GetMatrix();
@@ -84,12 +101,14 @@ vrex::Vector3D UnitColumn(const vrex::PlaneGeometry* plane, unsigned int column)
 
 // The crosshair overlay: a second vtkRenderer on layer 1 with one 2D line
 // actor per line (two segments each, split by the gap), laid out in display
-// coordinates before each render of the overlay.
+// coordinates before each render of the overlay, and the orientation letters
+// at the middle of the left, right, top and bottom edges.
 struct QvrexRenderWindow::Crosshair
 {
   vtkNew<vtkRenderer> overlay;
   vtkSmartPointer<vtkPolyData> lines[2];
   vtkSmartPointer<vtkActor2D> actors[2];
+  vtkSmartPointer<vtkTextActor> letters[4];
   vtkNew<vtkCallbackCommand> startCallback;
   vtkNew<vtkCallbackCommand> renderStartCallback;
 };
@@ -123,6 +142,22 @@ QvrexRenderWindow::QvrexRenderWindow(QWidget* parent, const QString& name, Layou
     c.actors[i]->SetMapper(mapper);
     c.actors[i]->GetProperty()->SetLineWidth(1.0);
     c.overlay->AddActor2D(c.actors[i]);
+  }
+  // Left, right, top, bottom: normalised viewport position and justification.
+  const double letterPlaces[4][2] = { { 0.01, 0.5 }, { 0.99, 0.5 }, { 0.5, 0.99 }, { 0.5, 0.01 } };
+  for (int i = 0; i < 4; ++i)
+  {
+    c.letters[i] = vtkSmartPointer<vtkTextActor>::New();
+    c.letters[i]->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
+    c.letters[i]->GetPositionCoordinate()->SetValue(letterPlaces[i][0], letterPlaces[i][1]);
+    vtkTextProperty* text = c.letters[i]->GetTextProperty();
+    text->SetFontSize(16);
+    text->BoldOn();
+    text->SetColor(1.0, 0.85, 0.3);
+    text->SetJustification(i == 0 ? VTK_TEXT_LEFT : i == 1 ? VTK_TEXT_RIGHT : VTK_TEXT_CENTERED);
+    text->SetVerticalJustification(i == 2 ? VTK_TEXT_TOP : i == 3 ? VTK_TEXT_BOTTOM : VTK_TEXT_CENTERED);
+    c.letters[i]->SetVisibility(false);
+    c.overlay->AddActor2D(c.letters[i]);
   }
   c.startCallback->SetClientData(this);
   c.startCallback->SetCallback(
@@ -435,8 +470,34 @@ void QvrexRenderWindow::resizeEvent(QResizeEvent* event)
   }
 }
 
+QStringList QvrexRenderWindow::GetOrientationLetters() const
+{
+  if (Is3D() || !m_Renderer->GetCurrentWorldPlaneGeometry())
+    return QStringList();
+  KeepCameraOrientation();
+  double right[3], up[3];
+  vrex::PlaneCamera::GetScreenAxes(m_Renderer->GetVtkRenderer(), right, up);
+  const double left[3] = { -right[0], -right[1], -right[2] };
+  const double down[3] = { -up[0], -up[1], -up[2] };
+  return { DirectionLetter(left), DirectionLetter(right), DirectionLetter(up), DirectionLetter(down) };
+}
+
+void QvrexRenderWindow::UpdateOrientationLetters()
+{
+  const QStringList letters = GetOrientationLetters();
+  for (int i = 0; i < 4; ++i)
+  {
+    vtkTextActor* actor = m_Crosshair->letters[i];
+    const bool shown = i < letters.size() && !letters[i].isEmpty();
+    actor->SetVisibility(shown);
+    if (shown)
+      actor->SetInput(letters[i].toLatin1().constData());
+  }
+}
+
 void QvrexRenderWindow::UpdateCrosshair()
 {
+  UpdateOrientationLetters();
   Crosshair& c = *m_Crosshair;
   for (auto& line : c.lines)
   {

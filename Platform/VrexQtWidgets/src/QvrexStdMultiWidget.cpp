@@ -1,5 +1,6 @@
 #include "QvrexStdMultiWidget.h"
 
+#include "QvrexLevelWindowWidget.h"
 #include "vrexQtRendering.h"
 
 #include <QGridLayout>
@@ -10,6 +11,16 @@ QvrexStdMultiWidget::QvrexStdMultiWidget(QWidget* parent, Qt::WindowFlags flags,
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
+  m_LevelWindowWidget = new QvrexLevelWindowWidget(this);
+  layout->addWidget(m_LevelWindowWidget, 0, 2, 2, 1);
+  layout->setColumnStretch(0, 1);
+  layout->setColumnStretch(1, 1);
+}
+
+void QvrexStdMultiWidget::SetDataStorage(vrex::DataStorage* storage)
+{
+  QvrexAbstractMultiWidget::SetDataStorage(storage);
+  m_LevelWindowWidget->SetDataStorage(storage);
 }
 
 QvrexStdMultiWidget::~QvrexStdMultiWidget() = default;

@@ -1,5 +1,6 @@
 // Render windows, multi-widgets and their tool bars, for real under Xvfb.
 #include "QvrexInteractionSchemeToolBar.h"
+#include "QvrexLevelWindowWidget.h"
 #include "QvrexMultiWidgetConfigurationToolBar.h"
 #include "QvrexMxNMultiWidget.h"
 #include "QvrexRenderWindow.h"
@@ -118,6 +119,9 @@ protected:
     auto widget = std::make_unique<QvrexStdMultiWidget>();
     widget->SetDataStorage(storage);
     widget->InitializeMultiWidget();
+    // The windows share the whole width (the cases' pixel positions assume
+    // square windows of 319 pixels).
+    widget->GetLevelWindowWidget()->hide();
     widget->resize(640, 640);
     widget->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));

@@ -39,16 +39,18 @@ const Orientation kOrientations[] = {
   { vrex::SliceNavigationController::Coronal, 1, 0, 2 },
 };
 
+// The standard plane of the direction through the image's own index axes.
 vrex::PlaneGeometry::Pointer NavigatorPlane(const vrex::Image* image,
                                             vrex::SliceNavigationController::ViewDirection direction,
                                             unsigned int slice)
 {
-  auto controller = vrex::SliceNavigationController::New();
-  controller->SetInputWorldTimeGeometry(image->GetTimeGeometry());
-  controller->SetViewDirection(direction);
-  controller->Update();
-  controller->GetSlice()->SetPos(slice);
-  return controller->GetCurrentPlaneGeometry()->Clone();
+  const vrex::PlaneGeometry::PlaneOrientation orientation =
+    direction == vrex::SliceNavigationController::Sagittal  ? vrex::PlaneGeometry::Sagittal
+    : direction == vrex::SliceNavigationController::Coronal ? vrex::PlaneGeometry::Coronal
+                                                            : vrex::PlaneGeometry::Axial;
+  auto plane = vrex::PlaneGeometry::New();
+  plane->InitializeStandardPlane(image->GetGeometry(), orientation, slice);
+  return plane;
 }
 
 // The slice of ITK's ExtractImageFilter (the normal axis collapsed).
@@ -113,14 +115,14 @@ void ExpectSameSlices(const ByteVolume* volume, int interpolation)
   }
 }
 
-TEST(vrexExtractSliceFilter, NavigatorPlanesEqualItkSlicesOfTheBrainVolume)
+TEST(vrexExtractSliceFilter, StandardPlanesEqualItkSlicesOfTheBrainVolume)
 {
   auto volume = vrex::test::BrainProtonDensity();
   ExpectSameSlices(volume, 0);
   ExpectSameSlices(volume, 1);
 }
 
-TEST(vrexExtractSliceFilter, NavigatorPlanesEqualItkSlicesOfTheRotatedHead)
+TEST(vrexExtractSliceFilter, StandardPlanesEqualItkSlicesOfTheRotatedHead)
 {
   auto volume = vrex::test::Colin27();
   ExpectSameSlices(volume, 0);

@@ -111,7 +111,7 @@ struct View
   {
     vrex::SliceNavigationController* navigation = renderer->GetSliceNavigationController();
     navigation->SetInputWorldTimeGeometry(image->GetTimeGeometry());
-    navigation->SetViewDirection(vrex::SliceNavigationController::Axial);
+    navigation->SetViewDirection(vrex::SliceNavigationController::Original);
     navigation->Update();
     renderer->ResetCamera();
   }
@@ -584,7 +584,10 @@ TEST(vrexRenderWindow, RenderingManagerCoalescesRequestsAndInitializesViews)
   camera->SetPosition(1000, 1000, 2000);
   ASSERT_TRUE(manager->InitializeViews(image->GetTimeGeometry()));
   vrex::SliceNavigationController* navigation = axial.renderer->GetSliceNavigationController();
-  EXPECT_EQ(head->GetLargestPossibleRegion().GetSize()[2], navigation->GetSlice()->GetSteps());
+  // The rotated head is stepped through along the world's z axis.
+  const double alignedSlices =
+    vrex::SliceNavigationController::WorldAlignedGeometry(image->GetGeometry())->GetExtent(2);
+  EXPECT_EQ(alignedSlices, navigation->GetSlice()->GetSteps());
   const vrex::PlaneGeometry* plane = axial.renderer->GetCurrentWorldPlaneGeometry();
   ASSERT_NE(nullptr, plane);
   double focal[3];
@@ -597,11 +600,11 @@ TEST(vrexRenderWindow, RenderingManagerCoalescesRequestsAndInitializesViews)
   EXPECT_EQ(4, axialRenders.count);
   EXPECT_EQ(1u, axial.renderer->GetMapperProps().size());
 
-  // Bounding objects: the head alone gives its own geometry; with a point
-  // far outside, an axis-aligned box around both.
+  // Bounding objects: the head alone gives a geometry on the world axes
+  // around it; with a point far outside, an axis-aligned box around both.
   navigation->GetSlice()->SetPos(0);
   ASSERT_TRUE(manager->InitializeViewsByBoundingObjects(storage));
-  EXPECT_EQ(head->GetLargestPossibleRegion().GetSize()[2], navigation->GetSlice()->GetSteps());
+  EXPECT_EQ(alignedSlices, navigation->GetSlice()->GetSteps());
   EXPECT_EQ(navigation->GetSlice()->GetSteps() / 2, navigation->GetSlice()->GetPos());
   auto far = vrex::PointSet::New();
   far->InsertPoint(0, vrex::Point3D(400, -300, 250));

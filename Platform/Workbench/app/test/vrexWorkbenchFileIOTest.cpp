@@ -1,6 +1,7 @@
 #include "vrexWorkbenchHostTestSupport.h"
 
 #include "QvrexDataManagerView.h"
+#include "QvrexLevelWindowWidget.h"
 
 #include "vrexImage.h"
 #include "vrexImageCast.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include <itkBinaryThresholdImageFilter.h>
 #include <itkImageFileReader.h>
@@ -255,6 +257,50 @@ TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
   for (; !a.IsAtEnd(); ++a, ++b)
     differences += a.Get() != b.Get();
   EXPECT_EQ(differences, 0u);
+}
+
+// The contrast set with the display's level window control is the head's
+// own and comes back with a saved scene in a fresh workbench, where the
+// control shows it again.
+TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
+{
+  auto host = StartHost(TestOptions());
+  host->OpenFiles({HeadImage});
+  vrex::DataStorage::Pointer storage = host->GetDataStorage();
+  ASSERT_EQ(storage->GetAll()->Size(), 1u);
+  auto* control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
+  ASSERT_NE(control, nullptr);
+  QTRY_VERIFY(control->GetDataNode() != nullptr);
+  EXPECT_EQ(control->GetDataNode()->GetName(), "ch2");
+  // Initialised from the data: 0 to 255 for the unsigned char head.
+  EXPECT_EQ(control->GetLevelWindow().GetLowerWindowBound(), 0.0);
+  EXPECT_EQ(control->GetLevelWindow().GetUpperWindowBound(), 255.0);
+
+  // The histogram's window from the control's menu.
+  std::unique_ptr<QMenu> menu(control->CreateContextMenu());
+  QAction* automatic = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "Auto (histogram)")
+      automatic = action;
+  ASSERT_NE(automatic, nullptr);
+  automatic->trigger();
+  const vrex::LevelWindow set = control->GetLevelWindow();
+  EXPECT_LT(set.GetUpperWindowBound() - set.GetLowerWindowBound(), 255.0);
+
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/contrast-scene";
+  ASSERT_TRUE(QDir().mkpath(directory));
+  ASSERT_TRUE(host->SaveScene(directory));
+  storage = nullptr;
+  ASSERT_TRUE(host->Shutdown());
+  host.reset();
+
+  host = StartHost(TestOptions());
+  ASSERT_EQ(host->LoadScene(directory), 1);
+  control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
+  ASSERT_NE(control, nullptr);
+  QTRY_VERIFY(control->GetDataNode() != nullptr);
+  EXPECT_EQ(control->GetDataNode()->GetName(), "ch2");
+  EXPECT_EQ(control->GetLevelWindow(), set);
 }
 
 TEST(WorkbenchFileIO, ADamagedSceneIsReportedAndAddsNothing)

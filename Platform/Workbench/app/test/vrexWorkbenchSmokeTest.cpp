@@ -11,11 +11,16 @@
 
 #include <itkImage.h>
 #include <itkImageFileReader.h>
+#include <itkImageFileWriter.h>
+#include <itkImageRegionIteratorWithIndex.h>
+#include <itkOrientImageFilter.h>
 #include <itkImageRegionConstIteratorWithIndex.h>
 #include <itkPNGImageIO.h>
 #include <itkRGBPixel.h>
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -299,5 +304,125 @@ TEST(VrexWorkbenchSmoke, AMissingSelectionAUsageErrorAndACutShortWait)
   EXPECT_EQ(cut.exitCode, 0) << cut.output.toStdString();
   EXPECT_TRUE(QFile::exists(png));
   EXPECT_TRUE(QRegularExpression("still busy.*job").match(cut.output).hasMatch()) << cut.output.toStdString();
+}
+// The display windows' rectangles in a widget dump, read by Python's json
+// module: "NAME X Y W H" for the standard display's windows.
+const char* const DisplayWindowsScript = R"(
+import json, sys
+for w in json.load(open(sys.argv[1], encoding='utf-8'))['widgets']:
+    if w['objectName'] in ('stdmulti.axial', 'stdmulti.sagittal', 'stdmulti.coronal'):
+        print(w['objectName'], *w['geometry'])
+)";
+
+using MarkerVolume = itk::Image<unsigned char, 3>;
+
+// Grey 60 with three white bars, stored in LPS voxel order: along z at the
+// patient's left and anterior, along y at left and superior, along x at
+// anterior and superior, so that the centre slice of each view direction
+// shows one of them.
+MarkerVolume::Pointer makeMarker()
+{
+  auto image = MarkerVolume::New();
+  image->SetRegions(MarkerVolume::SizeType{{21, 25, 17}});
+  const double spacing[3] = {2.0, 2.0, 2.0};
+  const double origin[3] = {-20.0, -24.0, -16.0};
+  image->SetSpacing(spacing);
+  image->SetOrigin(origin);
+  image->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<MarkerVolume> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto& i = it.GetIndex();
+    const bool left = i[0] >= 15 && i[0] <= 18, anterior = i[1] >= 2 && i[1] <= 5, superior = i[2] >= 12 && i[2] <= 15;
+    it.Set((left && anterior) || (left && superior) || (anterior && superior) ? 255 : 60);
+  }
+  return image;
+}
+
+// A copy of one world content stored in RAS voxel order (as FSL and SPM
+// write NIfTI files) and one stored in LPS order is drawn alike by the real
+// program, radiologically: in the axial window the patient's left on the
+// right and anterior at the top, superior at the top of the coronal and
+// sagittal windows, anterior on the left of the sagittal window.
+TEST(VrexWorkbenchSmoke, RasAndLpsStoredCopiesAreDrawnAlikeAndRadiologically)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  const MarkerVolume::Pointer lps = makeMarker();
+  auto orient = itk::OrientImageFilter<MarkerVolume, MarkerVolume>::New();
+  orient->SetInput(lps);
+  orient->UseImageDirectionOn();
+  orient->SetDesiredCoordinateOrientation(itk::SpatialOrientation::ITK_COORDINATE_ORIENTATION_LPI);
+  orient->Update();
+  ASSERT_NEAR(orient->GetOutput()->GetDirection()[0][0], -1.0, 1e-12);
+  const std::pair<QString, const MarkerVolume*> copies[] = {{"marker-lps", lps.GetPointer()},
+                                                            {"marker-ras", orient->GetOutput()}};
+
+  struct View
+  {
+    QString name;
+    bool markerRight;
+  };
+  const View views[] = {{"stdmulti.axial", true}, {"stdmulti.sagittal", false}, {"stdmulti.coronal", true}};
+  std::map<QString, std::vector<unsigned char>> first;
+  for (const auto& copy : copies)
+  {
+    SCOPED_TRACE(copy.first.toStdString());
+    const QString file = directory + "/" + copy.first + ".nii.gz";
+    auto writer = itk::ImageFileWriter<MarkerVolume>::New();
+    writer->SetInput(copy.second);
+    writer->SetFileName(file.toStdString());
+    ASSERT_NO_THROW(writer->Update());
+    const QString png = directory + "/" + copy.first + ".png";
+    const QString json = directory + "/" + copy.first + ".json";
+    const ProgramRun run =
+      runWorkbench({"--no-intro", file, "--dump-widgets", json, "--screenshot", png, "--quit-after", "20000"},
+                   "marker-preferences.xml");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const vrex::testing::ProgramRun python = vrex::testing::RunPython(DisplayWindowsScript, {json.toStdString()});
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    std::map<QString, QRect> windows;
+    for (const QString& line : QString::fromStdString(python.out).split('\n', Qt::SkipEmptyParts))
+    {
+      const QStringList f = line.split(' ');
+      ASSERT_EQ(f.size(), 5) << line.toStdString();
+      windows[f[0]] = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+    }
+    const RGBImage::Pointer image = readPng(png);
+    for (const View& view : views)
+    {
+      SCOPED_TRACE(view.name.toStdString());
+      ASSERT_EQ(windows.count(view.name), 1u) << python.out;
+      const QRect rect = windows[view.name];
+      ASSERT_GE(rect.width(), 100);
+      ASSERT_GE(rect.height(), 100);
+      RGBImage::RegionType region;
+      region.SetIndex({rect.x(), rect.y()});
+      region.SetSize({static_cast<itk::SizeValueType>(rect.width()), static_cast<itk::SizeValueType>(rect.height())});
+      ASSERT_TRUE(image->GetLargestPossibleRegion().IsInside(region));
+      std::vector<unsigned char> pixels;
+      double sx = 0, sy = 0;
+      std::size_t white = 0;
+      for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, region); !it.IsAtEnd(); ++it)
+      {
+        const auto p = it.Get();
+        pixels.insert(pixels.end(), {p[0], p[1], p[2]});
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+        {
+          sx += it.GetIndex()[0] - rect.x();
+          sy += it.GetIndex()[1] - rect.y();
+          ++white;
+        }
+      }
+      ASSERT_GE(white, 50u);
+      const double cx = sx / white / rect.width() - 0.5, cy = sy / white / rect.height() - 0.5;
+      EXPECT_EQ(cx > 0.1, view.markerRight) << cx;
+      EXPECT_EQ(cx < -0.1, !view.markerRight) << cx;
+      EXPECT_LT(cy, -0.1) << "anterior or superior at the top";
+      auto& kept = first[view.name];
+      if (kept.empty())
+        kept = pixels;
+      else
+        EXPECT_TRUE(kept == pixels) << "the two copies are drawn differently";
+    }
+  }
 }
 } // namespace
