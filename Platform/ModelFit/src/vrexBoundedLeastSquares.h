@@ -51,6 +51,16 @@ struct BoundedLeastSquaresProblem
   std::vector<LinearInequality> region;
   // The exact test of a point, as the constraint checker computes it.
   std::function<bool(const DenseVector& p)> allowed;
+  // Residuals from kinkFrom on are penalties with a kink: 0 outside a zone,
+  // rising from 0 inside it (a soft barrier's -ln(d / w) for d < w). When
+  // kinkPieces is set, it gives at p for each of them (residuals - kinkFrom
+  // of them) a linear piece c + s'(x - p) (offsets c, slopes s row-major)
+  // whose positive part max(0, c + s'(x - p)) models the penalty near p on
+  // both sides of the kink; the steps then see a zone before they enter it
+  // and can leave it again, where a difference quotient across the kink
+  // would mislead them. Inside a zone c is the penalty and s its gradient.
+  unsigned int kinkFrom = 0;
+  std::function<void(const DenseVector& p, DenseVector& offsets, DenseMatrix& slopes)> kinkPieces;
 };
 
 struct BoundedLeastSquaresSettings

@@ -417,6 +417,29 @@ LevenbergMarquardtModelFitFunctor::ParametersType LevenbergMarquardtModelFitFunc
     return true;
   };
 
+  // The penalty -ln(d / w) of a soft barrier at distance d: inside its
+  // zone (d < w) its tangent, -ln(d / w) - (d' - d) / d; before the zone the
+  // line through the zone's edge with the slope there, (w - d') / w.
+  problem.kinkFrom = sampleCount;
+  problem.kinkPieces = [&barriers, &barrierRegion, parameterCount](const detail::DenseVector& p,
+                                                                   detail::DenseVector& offsets,
+                                                                   detail::DenseMatrix& slopes) {
+    for (std::size_t k = 0; k < barrierRegion.soft.size(); ++k)
+    {
+      const auto& constraint = barriers.GetConstraint(barrierRegion.soft[k]);
+      double value = 0.0;
+      for (const auto index : constraint.parameters)
+        value += p[index];
+      const double sign = constraint.upperBarrier ? -1.0 : 1.0;
+      const double distance = sign * (value - constraint.barrier);
+      const bool inside = distance < constraint.width;
+      const double scale = inside ? distance : constraint.width;
+      offsets[k] = inside ? -std::log(distance / constraint.width) : (constraint.width - distance) / constraint.width;
+      for (const auto index : constraint.parameters)
+        slopes[k * parameterCount + index] -= sign / scale;
+    }
+  };
+
   detail::BoundedLeastSquaresSettings settings;
   settings.maxEvaluations = m_Iterations * (parameterCount + 1);
   settings.valueTolerance = m_ValueTolerance;
