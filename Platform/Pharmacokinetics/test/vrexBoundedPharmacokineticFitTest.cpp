@@ -18,6 +18,7 @@
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexSimpleBarrierConstraintChecker.h>
 
+#include "vrexBoundedFitReference.h"
 #include "vrexPharmacokineticsTestHelpers.h"
 
 #include <itkImageFileWriter.h>
@@ -41,81 +42,16 @@ namespace
 using Checker = vrex::SimpleBarrierConstraintChecker;
 using Functor = vrex::LevenbergMarquardtModelFitFunctor;
 
-struct ReferenceCase
-{
-  std::string model, start, constraints;
-  double noise = 0.0;
-  std::vector<double> truth, startValues, curve, fitted, errors;
-  double objective = 0.0;
-};
+using vrex::testing::MakeChecker;
+using vrex::testing::MakeSetup;
+using vrex::testing::ModelSetup;
+using vrex::testing::Reference;
+using vrex::testing::ReferenceCase;
+using vrex::testing::ToArray;
 
-struct Reference
-{
-  itk::Array<double> grid, aif;
-  std::vector<ReferenceCase> cases;
-};
-
-std::vector<double> Numbers(std::istringstream& in)
-{
-  std::vector<double> values;
-  std::string word;
-  while (in >> word && word != "|")
-    values.push_back(std::stod(word));
-  return values;
-}
-
-itk::Array<double> ToArray(const std::vector<double>& values)
-{
-  itk::Array<double> array(static_cast<unsigned int>(values.size()));
-  for (unsigned int i = 0; i < array.GetSize(); ++i)
-    array[i] = values[i];
-  return array;
-}
-
-// Reads records as bounded_fit_reference.py writes them; a case's curve is
-// the index of a curve record or the curve itself.
 Reference ReadReference(const std::string& name)
 {
-  Reference result;
-  const std::string path = std::string(CRG_TEST_DATA_DIR) + "/" + name;
-  std::ifstream file(path);
-  if (!file)
-    throw std::runtime_error("cannot read " + path);
-  std::vector<std::vector<double>> curves;
-  std::string line;
-  while (std::getline(file, line))
-  {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "grid")
-      result.grid = ToArray(Numbers(in));
-    else if (kind == "aif")
-      result.aif = ToArray(Numbers(in));
-    else if (kind == "curve")
-    {
-      std::size_t index = 0;
-      in >> index;
-      curves.resize(std::max(curves.size(), index + 1));
-      curves[index] = Numbers(in);
-    }
-    else if (kind == "case")
-    {
-      ReferenceCase entry;
-      std::string bar;
-      in >> entry.model >> entry.noise >> entry.start >> entry.constraints >> bar;
-      entry.truth = Numbers(in);
-      entry.startValues = Numbers(in);
-      entry.curve = Numbers(in);
-      if (entry.curve.size() == 1)
-        entry.curve = curves.at(static_cast<std::size_t>(entry.curve[0]));
-      entry.fitted = Numbers(in);
-      entry.objective = Numbers(in).at(0);
-      entry.errors = Numbers(in);
-      result.cases.push_back(entry);
-    }
-  }
-  return result;
+  return vrex::testing::ReadReference(std::string(CRG_TEST_DATA_DIR) + "/" + name);
 }
 
 // The reference fits (the output of data/bounded_fit_reference.py, kept in
@@ -124,63 +60,6 @@ const Reference& LoadReference()
 {
   static const Reference reference = ReadReference("bounded_fit_reference.txt");
   return reference;
-}
-
-struct ModelSetup
-{
-  vrex::ModelParameterizerBase::Pointer parameterizer;
-  vrex::ModelFactoryBase::Pointer factory;
-  std::vector<double> lower, upper; // the hard box of the reference
-};
-
-ModelSetup MakeSetup(const std::string& model, const Reference& reference)
-{
-  ModelSetup setup;
-  const auto configure = [&reference](auto parameterizer) {
-    parameterizer->SetAIF(reference.aif);
-    parameterizer->SetAIFTimeGrid(reference.grid);
-    parameterizer->SetDefaultTimeGrid(reference.grid);
-    return vrex::ModelParameterizerBase::Pointer(parameterizer.GetPointer());
-  };
-  if (model == "tofts")
-  {
-    setup.parameterizer = configure(vrex::StandardToftsModelParameterizer::New());
-    setup.factory = vrex::StandardToftsModelFactory::New().GetPointer();
-    setup.lower = { 0, 0 };
-    setup.upper = { 2, 1 };
-  }
-  else if (model == "extended_tofts")
-  {
-    setup.parameterizer = configure(vrex::ExtendedToftsModelParameterizer::New());
-    setup.factory = vrex::ExtendedToftsModelFactory::New().GetPointer();
-    setup.lower = { 0, 0, 0 };
-    setup.upper = { 2, 1, 0.5 };
-  }
-  else
-  {
-    setup.parameterizer = configure(vrex::TwoCompartmentExchangeModelParameterizer::New());
-    setup.factory = vrex::TwoCompartmentExchangeModelFactory::New().GetPointer();
-    setup.lower = { 0, 0, 0, 0 };
-    setup.upper = { 2, 1, 1, 0.5 };
-  }
-  return setup;
-}
-
-Checker::Pointer MakeChecker(const ModelSetup& setup, const std::string& constraints)
-{
-  if (constraints == "defaults")
-  {
-    auto defaults = setup.factory->GetDefaultConstraints();
-    return dynamic_cast<Checker*>(defaults.GetPointer());
-  }
-  const double width = constraints == "soft" ? 0.001 : 0.0;
-  auto checker = Checker::New();
-  for (unsigned int j = 0; j < setup.lower.size(); ++j)
-  {
-    checker->SetLowerBarrier(j, setup.lower[j], width);
-    checker->SetUpperBarrier(j, setup.upper[j], width);
-  }
-  return checker;
 }
 
 Functor::Pointer MakeFunctor(const Checker* checker)
@@ -253,10 +132,6 @@ TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
     const auto checker = MakeChecker(setup, entry.constraints);
     ASSERT_TRUE(checker);
     const auto functor = MakeFunctor(checker);
-    // The logarithmic zones make the two-compartment fits from the far start
-    // creep along a zone's edge, where the penalty's slope jumps.
-    if (entry.constraints == "soft")
-      functor->SetIterations(20000);
     const auto model = setup.parameterizer->GenerateParameterizedModel();
     const unsigned int n = static_cast<unsigned int>(entry.truth.size());
     const auto result = functor->Compute(ToArray(entry.curve), model, ToArray(entry.startValues));
