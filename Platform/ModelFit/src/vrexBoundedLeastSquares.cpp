@@ -361,7 +361,6 @@ private:
       m_KinkOffsets.resize(m_K, 0.0);
       m_KinkSlopes.resize(m_K * m_N, 0.0);
       m_KinkBase = m_P;
-      std::copy(m_KinkSlopes.begin(), m_KinkSlopes.end(), m_J.begin() + static_cast<std::ptrdiff_t>((m_M - m_K) * m_N));
     }
     this->Gradients();
     m_JtJ.assign(m_N * m_N, 0.0);
@@ -396,8 +395,14 @@ private:
       for (unsigned int i = 0; i < m_M - m_K; ++i)
         m_SmoothG[a] += m_J[i * m_N + a] * m_R[i];
       m_G[a] = m_SmoothG[a];
-      for (unsigned int i = m_M - m_K; i < m_M; ++i)
-        m_G[a] += m_J[i * m_N + a] * m_R[i];
+    }
+    // A piece's square has the penalty's square's gradient.
+    for (unsigned int k = 0; k < m_K; ++k)
+    {
+      const double offset = this->KinkOffset(k);
+      if (offset > 0.0)
+        for (unsigned int a = 0; a < m_N; ++a)
+          m_G[a] += offset * m_KinkSlopes[k * m_N + a];
     }
   }
 
@@ -416,7 +421,14 @@ private:
     std::vector<LinearInequality> shifted = m_Problem.region;
     for (auto& c : shifted)
     {
+      const double slack = Slack(c, m_P);
       c.b -= Dot(c.a, m_P);
+      if (c.keep > 0.0)
+      {
+        // At most 1 - keep of the way to the constraint.
+        c.b += c.keep * std::max(slack, 0.0);
+        c.single = -1;
+      }
       if (c.single >= 0)
         c.bound -= m_P[static_cast<std::size_t>(c.single)];
     }
@@ -475,7 +487,7 @@ private:
     for (unsigned int j = 0; j < m_N; ++j)
       next[j] = m_P[j] + d[j];
     for (const unsigned int i : active)
-      if (m_Problem.region[i].single >= 0)
+      if (m_Problem.region[i].single >= 0 && !(m_Problem.region[i].keep > 0.0))
         next[static_cast<std::size_t>(m_Problem.region[i].single)] = m_Problem.region[i].bound;
     if (this->Allowed(next))
       return true;
@@ -547,7 +559,12 @@ private:
     }
     for (unsigned int k = 0; k < m_K; ++k)
     {
-      double value = this->KinkOffset(k);
+      // The squared penalty minus the piece's square at the point: the
+      // model's value there is the value.
+      const double offset = this->KinkOffset(k);
+      const double residual = m_R[m_M - m_K + k];
+      sum += residual * residual - (offset > 0.0 ? offset * offset : 0.0);
+      double value = offset;
       for (unsigned int j = 0; j < m_N; ++j)
         value += m_KinkSlopes[k * m_N + j] * (next[j] - m_P[j]);
       if (value > 0.0)

@@ -164,6 +164,11 @@ BarrierRegion MakeBarrierRegion(const SimpleBarrierConstraintChecker& checker, u
       inequality.single = static_cast<int>(constraint.parameters[0]);
       inequality.bound = limit;
     }
+    // A step goes at most 9/10 of the way to a soft barrier: the model of
+    // its penalty cannot tell how steep the logarithm gets before it, and a
+    // step to the barrier's hair would leave the fit deep in the penalty.
+    if (soft)
+      inequality.keep = 0.1;
     result.region.push_back(inequality);
     result.offsetScale.push_back(std::max(1.0, std::abs(constraint.barrier)));
     result.softEntry.push_back(soft);
@@ -417,9 +422,12 @@ LevenbergMarquardtModelFitFunctor::ParametersType LevenbergMarquardtModelFitFunc
     return true;
   };
 
-  // The penalty -ln(d / w) of a soft barrier at distance d: inside its
-  // zone (d < w) its tangent, -ln(d / w) - (d' - d) / d; before the zone the
-  // line through the zone's edge with the slope there, (w - d') / w.
+  // The penalty q = -ln(d / w) of a soft barrier at distance d < w: its
+  // square has the gradient -2 q n / d and the curvature 2 (1 + q) n n' / d^2
+  // along the barrier's normal n, the piece's square q^2 / (1 + q) at d
+  // with the slope -sqrt(1 + q) n / d has both. Before the zone (d >= w)
+  // the piece is the line through the zone's edge with the slope there,
+  // (w - d') / w.
   problem.kinkFrom = sampleCount;
   problem.kinkPieces = [&barriers, &barrierRegion, parameterCount](const detail::DenseVector& p,
                                                                    detail::DenseVector& offsets,
@@ -432,11 +440,18 @@ LevenbergMarquardtModelFitFunctor::ParametersType LevenbergMarquardtModelFitFunc
         value += p[index];
       const double sign = constraint.upperBarrier ? -1.0 : 1.0;
       const double distance = sign * (value - constraint.barrier);
-      const bool inside = distance < constraint.width;
-      const double scale = inside ? distance : constraint.width;
-      offsets[k] = inside ? -std::log(distance / constraint.width) : (constraint.width - distance) / constraint.width;
+      double offset = (constraint.width - distance) / constraint.width;
+      double slope = 1.0 / constraint.width;
+      if (distance < constraint.width)
+      {
+        const double penalty = -std::log(distance / constraint.width);
+        const double root = std::sqrt(1.0 + penalty);
+        offset = penalty / root;
+        slope = root / distance;
+      }
+      offsets[k] = offset;
       for (const auto index : constraint.parameters)
-        slopes[k * parameterCount + index] -= sign / scale;
+        slopes[k * parameterCount + index] -= sign * slope;
     }
   };
 
