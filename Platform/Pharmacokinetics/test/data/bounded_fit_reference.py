@@ -32,6 +32,11 @@ import multiprocessing
 import os
 import sys
 
+# One BLAS thread per process: with more, the split of the sums depends on
+# the machine's load and the fits change in their last digits.
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
+
 import numpy as np
 from scipy.optimize import least_squares
 
