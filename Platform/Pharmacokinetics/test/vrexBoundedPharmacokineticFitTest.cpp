@@ -228,18 +228,26 @@ TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
 }
 
 // Fits that once never returned: the solver looped without evaluating the
-// residuals (data/bounded_fit_endless_case.txt: two-compartment exchange,
-// noise 0.03, the far start, soft zones of width 0.001, 20000 iterations).
-// Each ends within its evaluation budget, at scipy's objective or below, or
-// with a stop condition that says it did not converge. A fit still running
-// after a minute fails the test program instead of hanging it.
+// residuals (data/bounded_fit_endless_cases.txt: two-compartment exchange
+// curves of the reference with soft zones of width 0.001 and 20000
+// iterations, from the reference's far start and from random starts in and
+// around the box). Each ends within its evaluation budget, converged at
+// scipy's objective or below (from a random start, where a local method may
+// end in a neighbouring basin, within 2 % of it), or with a stop condition
+// that says it did not converge. A fit still running after a minute fails
+// the test program instead of hanging it.
 TEST(BoundedPharmacokineticFit, EndlessCasesEndWithinTheirBudget)
 {
-  const Reference endless = ReadReference("bounded_fit_endless_case.txt");
+  const Reference endless = ReadReference("bounded_fit_endless_cases.txt");
   ASSERT_FALSE(endless.cases.empty());
   for (const auto& entry : endless.cases)
   {
-    SCOPED_TRACE(entry.model + " " + entry.start + " " + entry.constraints);
+    std::ostringstream label;
+    label << entry.model << " noise " << entry.noise << " start";
+    for (const double v : entry.startValues)
+      label << ' ' << v;
+    label << ' ' << entry.constraints;
+    SCOPED_TRACE(label.str());
     const ModelSetup setup = MakeSetup(entry.model, endless);
     const auto checker = MakeChecker(setup, entry.constraints);
     ASSERT_TRUE(checker);
@@ -264,7 +272,8 @@ TEST(BoundedPharmacokineticFit, EndlessCasesEndWithinTheirBudget)
     const unsigned int chiSquare = n + static_cast<unsigned int>(model->GetNumberOfDerivedParameters());
     const double objective = Penalized(result, n, chiSquare, checker);
     if (stop >= 1.0 && stop <= 4.0)
-      EXPECT_LE(objective, entry.objective * (1.0 + 1e-6)) << "converged above the reference's minimum";
+      EXPECT_LE(objective, entry.objective * (entry.start == "random" ? 1.02 : 1.0 + 1e-6))
+        << "converged above the reference's minimum";
     else
       EXPECT_TRUE(stop == 5.0 || stop == 6.0 || stop == 7.0 || stop == 8.0 ||
                   stop == Functor::StopConditionConstrainedMinimumNotReached)
