@@ -26,6 +26,13 @@ status=$(cat "$log.status")
 tested=$(date +%s)
 echo "test.sh: test phase took $((tested - built)) s"
 echo "test.sh: phases: install $((installed - started)) s, build $((built - installed)) s, test $((tested - built)) s"
+# The ten slowest tests of this run, from CTest's result lines
+# ("  3/20 Test  #3: Name ....   Passed    1.23 sec"), so that a slow one shows
+# in the log.
+echo "test.sh: the ten slowest tests:"
+awk '/ Test +#[0-9]+: / && $NF == "sec" {
+       for (i = 1; i < NF; ++i) if ($i ~ /^#[0-9]+:$/) { printf "%10.2f s  %s\n", $(NF - 1), $(i + 1); break }
+     }' "$log" | sort -r -n | head -n 10 || true
 # CTest's own summary stays the last lines of the log.
 grep -E "tests passed|tests failed|Total Test time" "$log" | tail -n 2 || true
 exit "$status"

@@ -38,7 +38,16 @@ class SimpleBarrierConstraintChecker;
 //     singular value), a little further inside (1e-9, 1e-6, 1e-3 times
 //     max(1, |barrier|)).
 //   - Jacobians are forward differences with the same step as below,
-//     backward where the forward point leaves the region.
+//     backward where the forward point leaves the region. A soft barrier's
+//     penalty enters each step through the square of a line's positive
+//     part: inside the zone the line whose square has the squared
+//     penalty's slope and curvature, before the zone the line through the
+//     zone's edge with the penalty's slope there. So a step sees the zone
+//     before it enters it and can leave it again; it goes at most 9/10 of
+//     the way to the barrier.
+//   - Every loop of the solver ends: the damping stays between 1e-12 and
+//     1e30 (beyond it the fit stops with 7, no further improvement
+//     possible), and every evaluation counts against the budget.
 //   - When the iterations end, one damped and one Gauss-Newton step (with
 //     the last Jacobian) are tried from the result; if either lowers the
 //     squared error by more than max(1e3 * value tolerance, 1e-10)

@@ -11,6 +11,11 @@ namespace detail
 namespace
 {
 constexpr double Machine = std::numeric_limits<double>::epsilon();
+// The damping of the Levenberg-Marquardt steps relative to the scaled
+// curvature: a nearly undamped step at the floor; beyond the ceiling no
+// step is worth taking.
+constexpr double LambdaFloor = 1e-12;
+constexpr double LambdaCeiling = 1e30;
 
 double Dot(const DenseVector& a, const DenseVector& b)
 {
@@ -269,6 +274,7 @@ public:
     , m_Settings(settings)
     , m_N(problem.parameters)
     , m_M(problem.residuals)
+    , m_K(problem.kinkPieces && problem.kinkFrom < problem.residuals ? problem.residuals - problem.kinkFrom : 0)
   {
   }
 
@@ -328,7 +334,7 @@ private:
       if (h == 0.0)
         h = root / std::abs(scale);
       bool found = false;
-      for (int attempt = 0; attempt < 8 && !found; ++attempt)
+      for (int attempt = 0; attempt < 8 && !found && m_Evaluations < m_Settings.maxEvaluations; ++attempt)
       {
         for (const double sign : { 1.0, -1.0 })
         {
@@ -346,16 +352,24 @@ private:
       }
       trial[j] = m_P[j];
     }
+    if (m_K > 0)
+    {
+      // The penalties' pieces replace their difference quotients.
+      m_KinkOffsets.assign(m_K, 0.0);
+      m_KinkSlopes.assign(m_K * m_N, 0.0);
+      m_Problem.kinkPieces(m_P, m_KinkOffsets, m_KinkSlopes);
+      m_KinkOffsets.resize(m_K, 0.0);
+      m_KinkSlopes.resize(m_K * m_N, 0.0);
+      m_KinkBase = m_P;
+    }
+    this->Gradients();
     m_JtJ.assign(m_N * m_N, 0.0);
-    m_G.assign(m_N, 0.0);
     for (unsigned int a = 0; a < m_N; ++a)
     {
-      for (unsigned int i = 0; i < m_M; ++i)
-        m_G[a] += m_J[i * m_N + a] * m_R[i];
       for (unsigned int b = 0; b <= a; ++b)
       {
         double sum = 0.0;
-        for (unsigned int i = 0; i < m_M; ++i)
+        for (unsigned int i = 0; i < m_M - m_K; ++i)
           sum += m_J[i * m_N + a] * m_J[i * m_N + b];
         m_JtJ[a * m_N + b] = m_JtJ[b * m_N + a] = sum;
       }
@@ -370,13 +384,51 @@ private:
     m_JacobianCurrent = true;
   }
 
+  // J'r over all residuals (the gradient) and over the smooth ones (the
+  // penalties with a kink enter the steps through their pieces).
+  void Gradients()
+  {
+    m_G.assign(m_N, 0.0);
+    m_SmoothG.assign(m_N, 0.0);
+    for (unsigned int a = 0; a < m_N; ++a)
+    {
+      for (unsigned int i = 0; i < m_M - m_K; ++i)
+        m_SmoothG[a] += m_J[i * m_N + a] * m_R[i];
+      m_G[a] = m_SmoothG[a];
+    }
+    // A piece's square has the penalty's square's gradient.
+    for (unsigned int k = 0; k < m_K; ++k)
+    {
+      const double offset = this->KinkOffset(k);
+      if (offset > 0.0)
+        for (unsigned int a = 0; a < m_N; ++a)
+          m_G[a] += offset * m_KinkSlopes[k * m_N + a];
+    }
+  }
+
+  // The piece of penalty k at the current point, c + s'(p - base).
+  double KinkOffset(unsigned int k) const
+  {
+    double value = m_KinkOffsets[k];
+    for (unsigned int j = 0; j < m_N; ++j)
+      value += m_KinkSlopes[k * m_N + j] * (m_P[j] - m_KinkBase[j]);
+    return value;
+  }
+
   // The constraints on a step d from the current point.
   std::vector<LinearInequality> StepRegion() const
   {
     std::vector<LinearInequality> shifted = m_Problem.region;
     for (auto& c : shifted)
     {
+      const double slack = Slack(c, m_P);
       c.b -= Dot(c.a, m_P);
+      if (c.keep > 0.0)
+      {
+        // At most 1 - keep of the way to the constraint.
+        c.b += c.keep * std::max(slack, 0.0);
+        c.single = -1;
+      }
       if (c.single >= 0)
         c.bound -= m_P[static_cast<std::size_t>(c.single)];
     }
@@ -392,13 +444,50 @@ private:
       H[j * m_N + j] += lambda * m_D[j] * m_D[j];
     DenseVector d;
     std::vector<unsigned int> active;
-    if (!SolveQuadraticProgram(H, m_G, this->StepRegion(), d, &active))
-      return false;
+    if (m_K == 0)
+    {
+      if (!SolveQuadraticProgram(H, m_G, this->StepRegion(), d, &active))
+        return false;
+    }
+    else
+    {
+      // Each penalty with a kink becomes a variable t_k >= c_k + s_k'd whose
+      // square the step minimises: at the minimum t_k is the positive part
+      // of the piece.
+      const unsigned int size = m_N + m_K;
+      DenseMatrix augmented(size * size, 0.0);
+      for (unsigned int a = 0; a < m_N; ++a)
+        for (unsigned int b = 0; b < m_N; ++b)
+          augmented[a * size + b] = H[a * m_N + b];
+      for (unsigned int k = 0; k < m_K; ++k)
+        augmented[(m_N + k) * size + m_N + k] = 1.0;
+      DenseVector gradient(size, 0.0);
+      std::copy(m_SmoothG.begin(), m_SmoothG.end(), gradient.begin());
+      std::vector<LinearInequality> region = this->StepRegion();
+      for (auto& c : region)
+        c.a.resize(size, 0.0);
+      for (unsigned int k = 0; k < m_K; ++k)
+      {
+        LinearInequality piece;
+        piece.a.assign(size, 0.0);
+        for (unsigned int j = 0; j < m_N; ++j)
+          piece.a[j] = -m_KinkSlopes[k * m_N + j];
+        piece.a[m_N + k] = 1.0;
+        piece.b = this->KinkOffset(k);
+        region.push_back(piece);
+      }
+      if (!SolveQuadraticProgram(augmented, gradient, region, d, &active))
+        return false;
+      d.resize(m_N);
+      active.erase(std::remove_if(active.begin(), active.end(),
+                                  [this](unsigned int i) { return i >= m_Problem.region.size(); }),
+                   active.end());
+    }
     next.resize(m_N);
     for (unsigned int j = 0; j < m_N; ++j)
       next[j] = m_P[j] + d[j];
     for (const unsigned int i : active)
-      if (m_Problem.region[i].single >= 0)
+      if (m_Problem.region[i].single >= 0 && !(m_Problem.region[i].keep > 0.0))
         next[static_cast<std::size_t>(m_Problem.region[i].single)] = m_Problem.region[i].bound;
     if (this->Allowed(next))
       return true;
@@ -456,18 +545,43 @@ private:
     return std::sqrt(sum);
   }
 
-  // The squared model residual |r + J d|^2 of a step.
+  // The squared model residual of a step: |r + J d|^2 over the smooth
+  // residuals and the squared positive parts of the penalties' pieces.
   double ModelValue(const DenseVector& next) const
   {
     double sum = 0.0;
-    for (unsigned int i = 0; i < m_M; ++i)
+    for (unsigned int i = 0; i < m_M - m_K; ++i)
     {
       double value = m_R[i];
       for (unsigned int j = 0; j < m_N; ++j)
         value += m_J[i * m_N + j] * (next[j] - m_P[j]);
       sum += value * value;
     }
+    for (unsigned int k = 0; k < m_K; ++k)
+    {
+      // The squared penalty minus the piece's square at the point: the
+      // model's value there is the value.
+      const double offset = this->KinkOffset(k);
+      const double residual = m_R[m_M - m_K + k];
+      sum += residual * residual - (offset > 0.0 ? offset * offset : 0.0);
+      double value = offset;
+      for (unsigned int j = 0; j < m_N; ++j)
+        value += m_KinkSlopes[k * m_N + j] * (next[j] - m_P[j]);
+      if (value > 0.0)
+        sum += value * value;
+    }
     return sum;
+  }
+
+  // The damping after a refused step. It never falls below its floor, so
+  // that growing it always ends (a damping of 0 would stay 0, and 0 times
+  // an overflowing factor is not a number).
+  void IncreaseDamping()
+  {
+    m_Lambda = std::max(LambdaFloor, m_Lambda) * m_Nu;
+    m_Nu = std::min(2.0 * m_Nu, 1e8);
+    if (!(m_Lambda >= LambdaFloor))
+      m_Lambda = LambdaCeiling * 2.0;
   }
 
   int Iterate()
@@ -497,9 +611,10 @@ private:
         DenseVector next;
         if (!this->Step(m_Lambda, next))
         {
-          m_Lambda *= m_Nu;
-          m_Nu *= 2.0;
-          if (m_Lambda > 1e30)
+          // No step without an evaluation: the damping grows until a step
+          // can be computed or it passes its ceiling (a few dozen rounds).
+          this->IncreaseDamping();
+          if (m_Lambda > LambdaCeiling)
             return 7;
           continue;
         }
@@ -531,14 +646,11 @@ private:
           m_F = value;
           m_JacobianCurrent = false;
           const double cube = (2.0 * ratio - 1.0) * (2.0 * ratio - 1.0) * (2.0 * ratio - 1.0);
-          m_Lambda *= std::max(1.0 / 3.0, 1.0 - cube);
+          m_Lambda = std::max(LambdaFloor, m_Lambda * std::max(1.0 / 3.0, 1.0 - cube));
           m_Nu = 2.0;
         }
         else
-        {
-          m_Lambda *= m_Nu;
-          m_Nu *= 2.0;
-        }
+          this->IncreaseDamping();
         const bool valueConverged =
           std::abs(actual) <= m_Settings.valueTolerance && predicted <= m_Settings.valueTolerance && ratio <= 2.0;
         const bool parameterConverged = stepNorm <= m_Settings.parameterTolerance * pointNorm;
@@ -546,7 +658,7 @@ private:
           return (valueConverged ? 1 : 0) + (parameterConverged ? 2 : 0);
         if (std::abs(actual) <= tolerance && predicted <= tolerance && ratio <= 2.0)
           return 6;
-        if (stepNorm <= tolerance * pointNorm || m_Lambda > 1e30)
+        if (stepNorm <= tolerance * pointNorm || m_Lambda > LambdaCeiling)
           return 7;
         if (accepted)
           break;
@@ -565,17 +677,18 @@ private:
     // converged run barely moved) with the current residuals: the check
     // costs two evaluations, not a new Jacobian.
     if (m_J.empty())
+    {
+      if (m_Evaluations + m_N + 2 > m_Settings.maxEvaluations)
+        return false;
       this->Jacobian();
+    }
     else if (!m_JacobianCurrent)
-      for (unsigned int a = 0; a < m_N; ++a)
-      {
-        m_G[a] = 0.0;
-        for (unsigned int i = 0; i < m_M; ++i)
-          m_G[a] += m_J[i * m_N + a] * m_R[i];
-      }
-    const double lambdas[] = { std::max(m_Lambda, 1e-12), 1e-12 };
+      this->Gradients();
+    const double lambdas[] = { std::max(m_Lambda, LambdaFloor), LambdaFloor };
     for (const double lambda : lambdas)
     {
+      if (m_Evaluations >= m_Settings.maxEvaluations)
+        break;
       DenseVector next, r;
       if (!this->Step(lambda, next) || !this->Evaluate(next, r))
         continue;
@@ -598,7 +711,9 @@ private:
   const BoundedLeastSquaresSettings& m_Settings;
   const unsigned int m_N;
   const unsigned int m_M;
-  DenseVector m_P, m_R, m_D, m_G;
+  const unsigned int m_K; // the last m_K residuals are penalties with a kink
+  DenseVector m_P, m_R, m_D, m_G, m_SmoothG;
+  DenseVector m_KinkOffsets, m_KinkSlopes, m_KinkBase;
   DenseMatrix m_J, m_JtJ;
   double m_F = 0.0;
   double m_Lambda = -1.0;

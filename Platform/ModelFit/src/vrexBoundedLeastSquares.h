@@ -21,6 +21,10 @@ struct LinearInequality
   double b = 0.0;
   int single = -1;
   double bound = 0.0;
+  // A step of the least-squares solver keeps at least this fraction of the
+  // slack it starts from (0: it may reach the constraint), for constraints
+  // that are approached through a penalty rising without bound.
+  double keep = 0.0;
 };
 
 // Minimises 1/2 x'Hx + g'x subject to every a'x >= b, for H symmetric
@@ -51,6 +55,18 @@ struct BoundedLeastSquaresProblem
   std::vector<LinearInequality> region;
   // The exact test of a point, as the constraint checker computes it.
   std::function<bool(const DenseVector& p)> allowed;
+  // Residuals from kinkFrom on are penalties with a kink: 0 outside a zone,
+  // rising from 0 inside it (a soft barrier's -ln(d / w) for d < w). When
+  // kinkPieces is set, it gives at p for each of them (residuals - kinkFrom
+  // of them) a linear piece c + s'(x - p) (offsets c, slopes s row-major)
+  // whose squared positive part max(0, c + s'(x - p))^2 models the squared
+  // penalty near p on both sides of the kink, up to a constant: its
+  // gradient and curvature at p are the squared penalty's (c s its
+  // gradient, s s' its curvature inside a zone; c <= 0 before a zone). The
+  // steps then see a zone before they enter it and can leave it again,
+  // where a difference quotient across the kink would mislead them.
+  unsigned int kinkFrom = 0;
+  std::function<void(const DenseVector& p, DenseVector& offsets, DenseMatrix& slopes)> kinkPieces;
 };
 
 struct BoundedLeastSquaresSettings

@@ -164,6 +164,11 @@ BarrierRegion MakeBarrierRegion(const SimpleBarrierConstraintChecker& checker, u
       inequality.single = static_cast<int>(constraint.parameters[0]);
       inequality.bound = limit;
     }
+    // A step goes at most 9/10 of the way to a soft barrier: the model of
+    // its penalty cannot tell how steep the logarithm gets before it, and a
+    // step to the barrier's hair would leave the fit deep in the penalty.
+    if (soft)
+      inequality.keep = 0.1;
     result.region.push_back(inequality);
     result.offsetScale.push_back(std::max(1.0, std::abs(constraint.barrier)));
     result.softEntry.push_back(soft);
@@ -415,6 +420,39 @@ LevenbergMarquardtModelFitFunctor::ParametersType LevenbergMarquardtModelFitFunc
         return false;
     }
     return true;
+  };
+
+  // The penalty q = -ln(d / w) of a soft barrier at distance d < w: its
+  // square has the gradient -2 q n / d and the curvature 2 (1 + q) n n' / d^2
+  // along the barrier's normal n, the piece's square q^2 / (1 + q) at d
+  // with the slope -sqrt(1 + q) n / d has both. Before the zone (d >= w)
+  // the piece is the line through the zone's edge with the slope there,
+  // (w - d') / w.
+  problem.kinkFrom = sampleCount;
+  problem.kinkPieces = [&barriers, &barrierRegion, parameterCount](const detail::DenseVector& p,
+                                                                   detail::DenseVector& offsets,
+                                                                   detail::DenseMatrix& slopes) {
+    for (std::size_t k = 0; k < barrierRegion.soft.size(); ++k)
+    {
+      const auto& constraint = barriers.GetConstraint(barrierRegion.soft[k]);
+      double value = 0.0;
+      for (const auto index : constraint.parameters)
+        value += p[index];
+      const double sign = constraint.upperBarrier ? -1.0 : 1.0;
+      const double distance = sign * (value - constraint.barrier);
+      double offset = (constraint.width - distance) / constraint.width;
+      double slope = 1.0 / constraint.width;
+      if (distance < constraint.width)
+      {
+        const double penalty = -std::log(distance / constraint.width);
+        const double root = std::sqrt(1.0 + penalty);
+        offset = penalty / root;
+        slope = root / distance;
+      }
+      offsets[k] = offset;
+      for (const auto index : constraint.parameters)
+        slopes[k * parameterCount + index] -= sign * slope;
+    }
   };
 
   detail::BoundedLeastSquaresSettings settings;

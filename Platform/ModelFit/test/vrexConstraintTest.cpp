@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -439,4 +440,68 @@ TEST(SimpleBarrierConstraintChecker, StartsOutsideAreMovedInsideOrFailWithTheirO
       EXPECT_NE(result[i], Checker::DefaultFailedConstraintValue) << i;
   }
 }
+// A soft barrier that holds the minimum: the fit ends inside the barrier's
+// zone, where the error's pull equals the penalty's, from starts far before
+// the zone, inside it and beyond the barrier, within few evaluations. The
+// minimum is found independently: for each slope the best offset is the
+// closed-form least squares one, and the slope minimises the profile by
+// golden-section search over the zone.
+TEST(SimpleBarrierConstraintChecker, SoftBarrierFitsEndAtTheMinimumInsideTheZone)
+{
+  using Functor = vrex::LevenbergMarquardtModelFitFunctor;
+  const auto grid = MakeGrid(20, 0.0, 1.0);
+  auto linear = vrex::LinearModelParameterizer::New();
+  linear->SetDefaultTimeGrid(grid);
+  auto model = linear->GenerateParameterizedModel();
+  const auto signal = vrex::testing::AddNoise(model->GetSignal(MakeArray({ 1.0, 5.0 })), 0.1, 3);
+  for (const double width : { 0.001, 0.5 })
+  {
+    SCOPED_TRACE(width);
+    auto checker = Checker::New();
+    checker->SetLowerBarrier(0, 2.0, width); // slope >= 2, the free slope is about 1
+    const auto objective = [&](double slope, double& offset) {
+      double mean = 0.0;
+      for (unsigned int i = 0; i < grid.GetSize(); ++i)
+        mean += (signal[i] - slope * grid[i]) / grid.GetSize();
+      offset = mean;
+      double sum = 0.0;
+      for (unsigned int i = 0; i < grid.GetSize(); ++i)
+        sum += (signal[i] - slope * grid[i] - offset) * (signal[i] - slope * grid[i] - offset);
+      const double distance = slope - 2.0;
+      if (distance < width)
+        sum += std::log(distance / width) * std::log(distance / width);
+      return sum;
+    };
+    double low = 2.0 + 1e-300, high = 2.0 + width, offset = 0.0;
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+    for (int k = 0; k < 200; ++k)
+    {
+      const double a = high - golden * (high - low), b = low + golden * (high - low);
+      if (objective(a, offset) < objective(b, offset))
+        high = b;
+      else
+        low = a;
+    }
+    const double slope = 0.5 * (low + high);
+    const double minimum = objective(slope, offset);
+
+    for (const double startSlope : { 5.0, 2.0 + 0.5 * width, 0.0 })
+    {
+      SCOPED_TRACE(startSlope);
+      auto functor = Functor::New();
+      functor->SetConstraintChecker(checker);
+      functor->SetDebugParameterMaps(true);
+      const auto result = functor->Compute(signal, model, MakeArray({ startSlope, 0.0 }));
+      const double stop = result[result.GetSize() - 1];
+      EXPECT_GE(stop, 1.0);
+      EXPECT_LE(stop, 4.0);
+      EXPECT_LE(result[result.GetSize() - 2], 100.0) << "evaluations";
+      double ignored = 0.0;
+      EXPECT_LE(objective(result[0], ignored), minimum * (1.0 + 1e-9));
+      EXPECT_NEAR(result[0], slope, 1e-3 * width);
+      EXPECT_NEAR(result[1], offset, 1e-3 * width * 10.0);
+    }
+  }
+}
+
 } // namespace

@@ -1,213 +1,206 @@
-// Cost of bounded fits: per curve, constrained (hard box on every parameter)
-// against unconstrained, for the standard Tofts, extended Tofts and
-// two-compartment exchange models; and the voxel-wise constrained extended
-// Tofts fit of a 64x64x16x60 series (5 s frames) at 1, 2, 4, 8 and all
-// threads. The AIF is Parker's population function, bolus at 30 s.
-#include <vrexExtendedToftsModelParameterizer.h>
-#include <vrexStandardToftsModelParameterizer.h>
-#include <vrexTwoCompartmentExchangeModelParameterizer.h>
+// Cost of bounded fits against unconstrained fits of the same curves from the
+// same starts, on the reference cases of the bounded-fit tests
+// (test/data/bounded_fit_reference.txt: standard Tofts, extended Tofts and
+// two-compartment exchange curves on Parker's AIF, 151 frames of 2 s, noise
+// 0.005 and 0.03, a start far from the truth and the factory's start).
+//   BM_ReferenceFits/model/kind: every curve and start of the model fitted
+//     unconstrained (kind 0), within the hard box (1) and with soft
+//     barriers of width 0.001 at the box (2). Counters: the median time of
+//     one fit in us, the median "nr_of_iterations" (residual evaluations
+//     with barriers, the optimizer's iterations without).
+//   BM_AllReferenceCases: the 336 reference cases with their own
+//     constraints (box, the factories' defaults, soft), one after the other.
+//   BM_VoxelWiseFit/model/kind: a 64x64x16 series whose voxels hold the
+//     model's reference curves in turn, fitted voxel by voxel from the
+//     factory's start on every thread. Counter: the median time of one
+//     voxel's fit in us (its "optimization_time").
+#include "vrexBoundedFitReference.h"
 
-#include <vrexExtractTimeGrid.h>
 #include <vrexIOUtil.h>
+#include <vrexImageCast.h>
 #include <vrexLevenbergMarquardtModelFitFunctor.h>
 #include <vrexPixelBasedParameterFitImageGenerator.h>
-#include <vrexSimpleBarrierConstraintChecker.h>
 
 #include <itkImageFileWriter.h>
+#include <itkImageRegionIterator.h>
 #include <itkImageRegionIteratorWithIndex.h>
-#include <itkMultiThreaderBase.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
 {
-constexpr unsigned int Frames = 60;
-constexpr double Frame = 5.0;
+using vrex::testing::Reference;
+using vrex::testing::ReferenceCase;
+using vrex::testing::ToArray;
 
-double ParkerAIF(double seconds)
+const char* const ModelNames[] = { "tofts", "extended_tofts", "two_compartment_exchange" };
+const char* const KindNames[] = { "none", "box", "soft" };
+
+const Reference& LoadReference()
 {
-  const double t = (seconds - 30.0) / 60.0;
-  if (t < 0.0)
+  static const Reference reference = vrex::testing::ReadReference(VREX_BOUNDED_FIT_REFERENCE);
+  return reference;
+}
+
+double Median(std::vector<double> values)
+{
+  if (values.empty())
     return 0.0;
-  const double pi = 3.14159265358979323846;
-  const auto gauss = [pi, t](double a, double mean, double sigma) {
-    return a / (sigma * std::sqrt(2.0 * pi)) * std::exp(-(t - mean) * (t - mean) / (2.0 * sigma * sigma));
-  };
-  return gauss(0.809, 0.17046, 0.0563) + gauss(0.330, 0.365, 0.132) +
-         1.050 * std::exp(-0.1685 * t) / (1.0 + std::exp(-38.078 * (t - 0.483)));
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : 0.5 * (values[half - 1] + values[half]);
 }
 
-itk::Array<double> Grid()
+// The functor of a kind: no checker, the hard box or soft barriers.
+vrex::LevenbergMarquardtModelFitFunctor::Pointer MakeFunctor(const vrex::testing::ModelSetup& setup, int kind)
 {
-  itk::Array<double> grid(Frames);
-  for (unsigned int i = 0; i < Frames; ++i)
-    grid[i] = i * Frame;
-  return grid;
-}
-
-template <class TParameterizer>
-vrex::ModelParameterizerBase::Pointer MakeParameterizer()
-{
-  auto parameterizer = TParameterizer::New();
-  const auto grid = Grid();
-  itk::Array<double> aif(grid.GetSize());
-  for (unsigned int i = 0; i < grid.GetSize(); ++i)
-    aif[i] = ParkerAIF(grid[i]);
-  parameterizer->SetAIF(aif);
-  parameterizer->SetAIFTimeGrid(grid);
-  parameterizer->SetDefaultTimeGrid(grid);
-  return parameterizer.GetPointer();
-}
-
-struct ModelCase
-{
-  vrex::ModelParameterizerBase::Pointer parameterizer;
-  std::vector<double> lower, upper, low, high; // box; range of the truths
-};
-
-ModelCase Case(int model)
-{
-  switch (model)
-  {
-    case 0:
-      return { MakeParameterizer<vrex::StandardToftsModelParameterizer>(), { 0, 0 }, { 2, 1 }, { 0.02, 0.1 }, { 0.8, 0.6 } };
-    case 1:
-      return { MakeParameterizer<vrex::ExtendedToftsModelParameterizer>(), { 0, 0, 0 }, { 2, 1, 0.5 },
-               { 0.02, 0.1, 0.0 }, { 0.8, 0.6, 0.1 } };
-    default:
-      return { MakeParameterizer<vrex::TwoCompartmentExchangeModelParameterizer>(), { 0, 0, 0, 0 }, { 2, 1, 1, 0.5 },
-               { 0.2, 0.0, 0.1, 0.02 }, { 1.5, 0.3, 0.5, 0.15 } };
-  }
-}
-
-vrex::SimpleBarrierConstraintChecker::Pointer Box(const ModelCase& c)
-{
-  auto checker = vrex::SimpleBarrierConstraintChecker::New();
-  for (unsigned int j = 0; j < c.lower.size(); ++j)
-  {
-    checker->SetLowerBarrier(j, c.lower[j]);
-    checker->SetUpperBarrier(j, c.upper[j]);
-  }
-  return checker;
-}
-
-// Noisy curves with truths spread over the case's range.
-std::vector<itk::Array<double>> Curves(const ModelCase& c, unsigned int count)
-{
-  std::mt19937 generator(5);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::normal_distribution<double> noise(0.0, 0.02);
-  auto model = c.parameterizer->GenerateParameterizedModel();
-  std::vector<itk::Array<double>> curves;
-  for (unsigned int k = 0; k < count; ++k)
-  {
-    itk::Array<double> truth(static_cast<unsigned int>(c.low.size()));
-    for (unsigned int j = 0; j < truth.GetSize(); ++j)
-      truth[j] = c.low[j] + unit(generator) * (c.high[j] - c.low[j]);
-    auto curve = model->GetSignal(truth);
-    for (auto& value : curve)
-      value += noise(generator);
-    curves.push_back(curve);
-  }
-  return curves;
-}
-
-// Arguments: model (0 Tofts, 1 extended Tofts, 2 2CX), constrained (0/1).
-void BM_CurveFit(benchmark::State& state)
-{
-  const ModelCase c = Case(static_cast<int>(state.range(0)));
-  const auto curves = Curves(c, 64);
   auto functor = vrex::LevenbergMarquardtModelFitFunctor::New();
-  const auto checker = Box(c);
-  if (state.range(1))
+  functor->SetDebugParameterMaps(true);
+  if (kind > 0)
+  {
+    const auto checker = vrex::testing::MakeChecker(setup, kind == 1 ? "box" : "soft");
     functor->SetConstraintChecker(checker);
-  auto model = c.parameterizer->GenerateParameterizedModel();
-  const auto start = c.parameterizer->GetDefaultInitialParameterization();
-  std::size_t k = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(functor->Compute(curves[k++ % curves.size()], model, start));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  }
+  return functor;
 }
 
-const vrex::Image* Series()
+void BM_ReferenceFits(benchmark::State& state)
 {
-  static const vrex::Image::Pointer image = [] {
-    using SeriesType = itk::Image<float, 4>;
-    const ModelCase c = Case(1);
-    auto model = c.parameterizer->GenerateParameterizedModel();
-    auto series = SeriesType::New();
-    SeriesType::SizeType size = { { 64, 64, 16, Frames } };
-    series->SetRegions(size);
-    SeriesType::SpacingType spacing;
-    spacing.Fill(1.0);
-    spacing[3] = Frame * 1000.0;
-    series->SetSpacing(spacing);
-    series->Allocate();
-    std::mt19937 generator(3);
-    std::normal_distribution<double> noise(0.0, 0.02);
-    for (long z = 0; z < 16; ++z)
-      for (long y = 0; y < 64; ++y)
-        for (long x = 0; x < 64; ++x)
-        {
-          itk::Array<double> truth(3);
-          truth[0] = 0.02 + 0.78 * x / 63.0;
-          truth[1] = 0.1 + 0.5 * y / 63.0;
-          truth[2] = 0.1 * z / 15.0; // vp = 0 in the first slice
-          const auto curve = model->GetSignal(truth);
-          for (long t = 0; t < static_cast<long>(Frames); ++t)
-            series->SetPixel({ { x, y, z, t } }, static_cast<float>(curve[static_cast<unsigned int>(t)] + noise(generator)));
-        }
-    auto writer = itk::ImageFileWriter<SeriesType>::New();
-    writer->SetInput(series);
-    writer->SetFileName("constrained_fit_benchmark.nrrd");
-    writer->Update();
-    return vrex::Image::Pointer(dynamic_cast<vrex::Image*>(vrex::IOUtil::Load("constrained_fit_benchmark.nrrd").at(0).GetPointer()));
-  }();
+  const Reference& reference = LoadReference();
+  const std::string modelName = ModelNames[state.range(0)];
+  const int kind = static_cast<int>(state.range(1));
+  const auto setup = vrex::testing::MakeSetup(modelName, reference);
+  const auto functor = MakeFunctor(setup, kind);
+  const auto model = setup.parameterizer->GenerateParameterizedModel();
+  // One entry per curve and start: the box cases.
+  std::vector<const ReferenceCase*> cases;
+  for (const auto& entry : reference.cases)
+    if (entry.model == modelName && entry.constraints == "box")
+      cases.push_back(&entry);
+  std::vector<double> times, evaluations;
+  for (auto _ : state)
+    for (const ReferenceCase* entry : cases)
+    {
+      const auto curve = ToArray(entry->curve);
+      const auto start = ToArray(entry->startValues);
+      const auto begin = std::chrono::steady_clock::now();
+      const auto result = functor->Compute(curve, model, start);
+      times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      evaluations.push_back(result[result.GetSize() - 2]);
+      benchmark::DoNotOptimize(result);
+    }
+  state.SetLabel(modelName + " " + KindNames[kind]);
+  state.counters["fits"] = static_cast<double>(cases.size());
+  state.counters["median_us"] = Median(times);
+  state.counters["median_nr_of_iterations"] = Median(evaluations);
+}
+
+void BM_AllReferenceCases(benchmark::State& state)
+{
+  const Reference& reference = LoadReference();
+  struct Prepared
+  {
+    vrex::testing::ModelSetup setup;
+    vrex::SimpleBarrierConstraintChecker::Pointer checker;
+    vrex::LevenbergMarquardtModelFitFunctor::Pointer functor;
+    vrex::ModelBase::Pointer model;
+    itk::Array<double> curve, start;
+  };
+  std::vector<Prepared> fits;
+  for (const auto& entry : reference.cases)
+  {
+    Prepared fit;
+    fit.setup = vrex::testing::MakeSetup(entry.model, reference);
+    fit.checker = vrex::testing::MakeChecker(fit.setup, entry.constraints);
+    fit.functor = vrex::LevenbergMarquardtModelFitFunctor::New();
+    fit.functor->SetConstraintChecker(fit.checker);
+    fit.model = fit.setup.parameterizer->GenerateParameterizedModel();
+    fit.curve = ToArray(entry.curve);
+    fit.start = ToArray(entry.startValues);
+    fits.push_back(fit);
+  }
+  for (auto _ : state)
+    for (const auto& fit : fits)
+      benchmark::DoNotOptimize(fit.functor->Compute(fit.curve, fit.model, fit.start));
+  state.counters["cases"] = static_cast<double>(fits.size());
+}
+
+// The series of a model's reference curves (one per curve and noise), as
+// the workbench loads it.
+vrex::Image::Pointer MakeSeries(const Reference& reference, const std::string& modelName)
+{
+  std::vector<const std::vector<double>*> curves;
+  for (const auto& entry : reference.cases)
+    if (entry.model == modelName && entry.constraints == "box" && entry.start == "factory")
+      curves.push_back(&entry.curve);
+  using Series = itk::Image<float, 4>;
+  auto series = Series::New();
+  const Series::SizeType size = { { 64, 64, 16, reference.grid.GetSize() } };
+  series->SetRegions(size);
+  Series::SpacingType spacing;
+  spacing.Fill(1.0);
+  spacing[3] = (reference.grid[1] - reference.grid[0]) * 1000.0;
+  series->SetSpacing(spacing);
+  series->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<Series> it(series, series->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto i = it.GetIndex();
+    const std::size_t voxel = static_cast<std::size_t>(i[0] + 64 * (i[1] + 64 * i[2]));
+    it.Set(static_cast<float>((*curves[voxel % curves.size()])[static_cast<std::size_t>(i[3])]));
+  }
+  const std::string path = "constrained_fit_benchmark_" + modelName + ".nrrd";
+  auto writer = itk::ImageFileWriter<Series>::New();
+  writer->SetInput(series);
+  writer->SetFileName(path);
+  writer->Update();
+  vrex::Image::Pointer image = dynamic_cast<vrex::Image*>(vrex::IOUtil::Load(path).at(0).GetPointer());
+  std::remove(path.c_str());
   return image;
 }
 
-unsigned int Threads(const benchmark::State& state)
+void BM_VoxelWiseFit(benchmark::State& state)
 {
-  return state.range(0) == 0 ? itk::MultiThreaderBase::GetGlobalDefaultNumberOfThreads()
-                             : static_cast<unsigned int>(state.range(0));
-}
-
-void BM_VoxelWiseConstrainedFit(benchmark::State& state)
-{
-  const ModelCase c = Case(1);
-  const auto image = Series();
-  auto functor = vrex::LevenbergMarquardtModelFitFunctor::New();
-  const auto checker = Box(c);
-  functor->SetConstraintChecker(checker);
+  const Reference& reference = LoadReference();
+  const std::string modelName = ModelNames[state.range(0)];
+  const int kind = static_cast<int>(state.range(1));
+  const auto setup = vrex::testing::MakeSetup(modelName, reference);
+  const auto functor = MakeFunctor(setup, kind);
+  const auto image = MakeSeries(reference, modelName);
+  std::vector<double> times;
   for (auto _ : state)
   {
     auto generator = vrex::PixelBasedParameterFitImageGenerator::New();
-    generator->SetModelParameterizer(c.parameterizer);
+    generator->SetModelParameterizer(setup.parameterizer);
     generator->SetDynamicImage(image);
     generator->SetFitFunctor(functor);
-    generator->SetNumberOfThreads(Threads(state));
     generator->Generate();
-    benchmark::DoNotOptimize(generator->GetParameterImages());
+    state.PauseTiming();
+    itk::Image<double, 3>::Pointer map;
+    vrex::CastToItkImage(generator->GetCriterionImages().at("optimization_time"), map);
+    for (itk::ImageRegionIterator<itk::Image<double, 3>> it(map, map->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+      times.push_back(it.Get() * 1e6);
+    state.ResumeTiming();
   }
-  state.counters["threads"] = Threads(state);
-  state.counters["voxels/s"] = benchmark::Counter(64.0 * 64 * 16 * state.iterations(), benchmark::Counter::kIsRate);
+  state.SetLabel(modelName + " " + KindNames[kind]);
+  state.counters["voxels"] = 64.0 * 64 * 16;
+  state.counters["median_us"] = Median(times);
 }
 } // namespace
 
-BENCHMARK(BM_CurveFit)
-  ->ArgNames({ "model", "constrained" })
-  ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
-  ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VoxelWiseConstrainedFit)
-  ->Arg(1)
-  ->Arg(2)
-  ->Arg(4)
-  ->Arg(8)
-  ->Arg(0)
+BENCHMARK(BM_ReferenceFits)
+  ->ArgNames({ "model", "kind" })
+  ->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 2 } })
+  ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllReferenceCases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoxelWiseFit)
+  ->ArgNames({ "model", "kind" })
+  ->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 2 } })
   ->Iterations(1)
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();

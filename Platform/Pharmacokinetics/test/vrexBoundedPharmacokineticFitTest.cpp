@@ -1,8 +1,9 @@
 // Bounded fits of standard Tofts, extended Tofts and two-compartment
 // exchange curves against scipy's bounded least squares (trust-region
 // reflective) on numpy implementations of the same models
-// (data/bounded_fit_reference.py writes curves, starts and reference fits),
-// and the voxel-wise fit of a series made from the same curves.
+// (data/bounded_fit_reference.py wrote curves, starts and reference fits to
+// data/bounded_fit_reference.txt), and the voxel-wise fit of a series made
+// from the same curves.
 #include <vrexExtendedToftsModelFactory.h>
 #include <vrexExtendedToftsModelParameterizer.h>
 #include <vrexStandardToftsModelFactory.h>
@@ -17,16 +18,20 @@
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexSimpleBarrierConstraintChecker.h>
 
+#include "vrexBoundedFitReference.h"
 #include "vrexPharmacokineticsTestHelpers.h"
-#include "vrexPythonTestSupport.h"
 
 #include <itkImageFileWriter.h>
 #include <itkImageRegionIteratorWithIndex.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -37,133 +42,24 @@ namespace
 using Checker = vrex::SimpleBarrierConstraintChecker;
 using Functor = vrex::LevenbergMarquardtModelFitFunctor;
 
-struct ReferenceCase
-{
-  std::string model, start, constraints;
-  double noise = 0.0;
-  std::vector<double> truth, startValues, curve, fitted, errors;
-  double objective = 0.0;
-};
+using vrex::testing::MakeChecker;
+using vrex::testing::MakeSetup;
+using vrex::testing::ModelSetup;
+using vrex::testing::Reference;
+using vrex::testing::ReferenceCase;
+using vrex::testing::ToArray;
 
-struct Reference
+Reference ReadReference(const std::string& name)
 {
-  itk::Array<double> grid, aif;
-  std::vector<ReferenceCase> cases;
-};
-
-std::vector<double> Numbers(std::istringstream& in)
-{
-  std::vector<double> values;
-  std::string word;
-  while (in >> word && word != "|")
-    values.push_back(std::stod(word));
-  return values;
+  return vrex::testing::ReadReference(std::string(CRG_TEST_DATA_DIR) + "/" + name);
 }
 
-itk::Array<double> ToArray(const std::vector<double>& values)
-{
-  itk::Array<double> array(static_cast<unsigned int>(values.size()));
-  for (unsigned int i = 0; i < array.GetSize(); ++i)
-    array[i] = values[i];
-  return array;
-}
-
-// The reference fits, made once per test program.
+// The reference fits (the output of data/bounded_fit_reference.py, kept in
+// the repository), read once per test program.
 const Reference& LoadReference()
 {
-  static const Reference reference = [] {
-    Reference result;
-    std::ifstream file(std::string(CRG_TEST_DATA_DIR) + "/bounded_fit_reference.py");
-    std::stringstream script;
-    script << file.rdbuf();
-    const auto run = vrex::testing::RunPython(script.str());
-    if (run.exitCode != 0)
-      throw std::runtime_error("the reference fits failed: " + run.err);
-    std::istringstream lines(run.out);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-      std::istringstream in(line);
-      std::string kind;
-      in >> kind;
-      if (kind == "grid")
-        result.grid = ToArray(Numbers(in));
-      else if (kind == "aif")
-        result.aif = ToArray(Numbers(in));
-      else if (kind == "case")
-      {
-        ReferenceCase entry;
-        std::string bar;
-        in >> entry.model >> entry.noise >> entry.start >> entry.constraints >> bar;
-        entry.truth = Numbers(in);
-        entry.startValues = Numbers(in);
-        entry.curve = Numbers(in);
-        entry.fitted = Numbers(in);
-        entry.objective = Numbers(in).at(0);
-        entry.errors = Numbers(in);
-        result.cases.push_back(entry);
-      }
-    }
-    return result;
-  }();
+  static const Reference reference = ReadReference("bounded_fit_reference.txt");
   return reference;
-}
-
-struct ModelSetup
-{
-  vrex::ModelParameterizerBase::Pointer parameterizer;
-  vrex::ModelFactoryBase::Pointer factory;
-  std::vector<double> lower, upper; // the hard box of the reference
-};
-
-ModelSetup MakeSetup(const std::string& model, const Reference& reference)
-{
-  ModelSetup setup;
-  const auto configure = [&reference](auto parameterizer) {
-    parameterizer->SetAIF(reference.aif);
-    parameterizer->SetAIFTimeGrid(reference.grid);
-    parameterizer->SetDefaultTimeGrid(reference.grid);
-    return vrex::ModelParameterizerBase::Pointer(parameterizer.GetPointer());
-  };
-  if (model == "tofts")
-  {
-    setup.parameterizer = configure(vrex::StandardToftsModelParameterizer::New());
-    setup.factory = vrex::StandardToftsModelFactory::New().GetPointer();
-    setup.lower = { 0, 0 };
-    setup.upper = { 2, 1 };
-  }
-  else if (model == "extended_tofts")
-  {
-    setup.parameterizer = configure(vrex::ExtendedToftsModelParameterizer::New());
-    setup.factory = vrex::ExtendedToftsModelFactory::New().GetPointer();
-    setup.lower = { 0, 0, 0 };
-    setup.upper = { 2, 1, 0.5 };
-  }
-  else
-  {
-    setup.parameterizer = configure(vrex::TwoCompartmentExchangeModelParameterizer::New());
-    setup.factory = vrex::TwoCompartmentExchangeModelFactory::New().GetPointer();
-    setup.lower = { 0, 0, 0, 0 };
-    setup.upper = { 2, 1, 1, 0.5 };
-  }
-  return setup;
-}
-
-Checker::Pointer MakeChecker(const ModelSetup& setup, const std::string& constraints)
-{
-  if (constraints == "defaults")
-  {
-    auto defaults = setup.factory->GetDefaultConstraints();
-    return dynamic_cast<Checker*>(defaults.GetPointer());
-  }
-  const double width = constraints == "soft" ? 0.001 : 0.0;
-  auto checker = Checker::New();
-  for (unsigned int j = 0; j < setup.lower.size(); ++j)
-  {
-    checker->SetLowerBarrier(j, setup.lower[j], width);
-    checker->SetUpperBarrier(j, setup.upper[j], width);
-  }
-  return checker;
 }
 
 Functor::Pointer MakeFunctor(const Checker* checker)
@@ -184,12 +80,45 @@ double Penalized(const itk::Array<double>& result, unsigned int parameters, unsi
   return objective;
 }
 
+// Which parameters the data determine at a minimum both fits reached: a
+// parameter's standard error is well below its range (a tenth of the box)
+// and neither fit lies at a face where it has no effect on the curve: with
+// Ktrans = 0 (Tofts) ve is free; with PS = 0 or ve = 0 (two-compartment
+// exchange) the other is, and with F = 0 every other one. Near 0 means
+// within three standard errors or 1 % of the box, as the errors of such a
+// face (taken with a pseudo-inverse) can be as small as rounding.
+std::vector<bool> Determined(const ReferenceCase& entry, const ModelSetup& setup, const itk::Array<double>& result)
+{
+  const std::size_t n = entry.truth.size();
+  std::vector<bool> determined(n);
+  for (std::size_t j = 0; j < n; ++j)
+  {
+    const double range = setup.upper[j] - setup.lower[j];
+    determined[j] = entry.errors[j] > 0.0 && entry.errors[j] < 0.1 * range && entry.fitted[j] <= setup.upper[j];
+  }
+  const auto nearZero = [&](std::size_t j) {
+    const double margin = std::max(3.0 * entry.errors[j], 0.01 * (setup.upper[j] - setup.lower[j]));
+    return std::min(entry.fitted[j], result[static_cast<unsigned int>(j)]) < margin;
+  };
+  // (parameter at 0, parameters it leaves free)
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> faces;
+  if (entry.model == "two_compartment_exchange")
+    faces = { { 0, { 1, 2, 3 } }, { 1, { 2 } }, { 2, { 1 } } };
+  else
+    faces = { { 0, { 1 } } };
+  for (const auto& face : faces)
+    if (nearZero(face.first))
+      for (const std::size_t free : face.second)
+        determined[free] = false;
+  return determined;
+}
+
 TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
 {
   const Reference& reference = LoadReference();
   ASSERT_EQ(reference.grid.GetSize(), 151u);
   ASSERT_GE(reference.cases.size(), 100u);
-  std::map<std::string, unsigned int> cases, onBound, lower, otherBasin;
+  std::map<std::string, unsigned int> cases, onBound, lower, otherBasin, compared;
   for (const auto& entry : reference.cases)
   {
     std::ostringstream label;
@@ -203,18 +132,24 @@ TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
     const auto checker = MakeChecker(setup, entry.constraints);
     ASSERT_TRUE(checker);
     const auto functor = MakeFunctor(checker);
-    // The logarithmic zones make the two-compartment fits from the far start
-    // creep along a zone's edge, where the penalty's slope jumps.
-    if (entry.constraints == "soft")
-      functor->SetIterations(20000);
     const auto model = setup.parameterizer->GenerateParameterizedModel();
     const unsigned int n = static_cast<unsigned int>(entry.truth.size());
     const auto result = functor->Compute(ToArray(entry.curve), model, ToArray(entry.startValues));
     const auto names = functor->GetParameterNames(model);
     const unsigned int chiSquare = n + static_cast<unsigned int>(model->GetNumberOfDerivedParameters());
     const double stop = result[result.GetSize() - 1];
-    EXPECT_GE(stop, 1.0);
-    EXPECT_LE(stop, 4.0); // converged
+    // Converged; or, under the factories' defaults (no upper bound on some
+    // parameters), still lowering the error on the way to an infinite bound
+    // (a blood flow beyond every finite one: the minimum lies at infinity)
+    // when the evaluations ran out.
+    bool towardsInfinity = false;
+    for (unsigned int j = 0; j < n; ++j)
+      towardsInfinity = towardsInfinity || (entry.constraints == "defaults" && result[j] > setup.upper[j]);
+    if (!(towardsInfinity && stop == 5.0))
+    {
+      EXPECT_GE(stop, 1.0);
+      EXPECT_LE(stop, 4.0);
+    }
 
     // Inside every barrier: hard ones give 0, soft ones stay finite.
     const auto penalties = checker->GetPenalties(ToArray({ result.begin(), result.begin() + n }));
@@ -254,9 +189,8 @@ TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
       continue;
     }
     // Where both reach the same minimum, the fitted curves agree far
-    // inside the noise; where the data determine every parameter (each
-    // standard error below half the box), so do the parameters, within 5 %
-    // of their standard errors. Where the library found a lower minimum
+    // inside the noise; so do the parameters the data determine, within
+    // 5 % of their standard errors. Where the library found a lower minimum
     // than the reference, the reference's parameters are no constrained
     // minimum to compare with.
     const auto fittedCurve = model->GetSignal(ToArray({ result.begin(), result.begin() + n }));
@@ -264,17 +198,15 @@ TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
     double meanSquare = 0.0;
     for (unsigned int i = 0; i < fittedCurve.GetSize(); ++i)
       meanSquare += (fittedCurve[i] - referenceCurve[i]) * (fittedCurve[i] - referenceCurve[i]) / fittedCurve.GetSize();
-    bool determined = true;
-    for (unsigned int j = 0; j < n; ++j)
-      determined = determined && entry.errors[j] > 0.0 && entry.errors[j] < 0.5 * (setup.upper[j] - setup.lower[j]) &&
-                   entry.fitted[j] <= setup.upper[j];
+    const std::vector<bool> determined = Determined(entry, setup, result);
     if (objective < entry.objective * (1.0 - 1e-6))
       ++lower[entry.model];
     else
     {
       EXPECT_LE(std::sqrt(meanSquare), 0.05 * entry.noise);
-      for (unsigned int j = 0; j < n && determined; ++j)
-        EXPECT_NEAR(result[j], entry.fitted[j], 0.05 * entry.errors[j] + 1e-6 * (1.0 + std::abs(entry.fitted[j])))
+      for (unsigned int j = 0; j < n; ++j)
+        if (determined[j] && ++compared[entry.model])
+          EXPECT_NEAR(result[j], entry.fitted[j], 0.05 * entry.errors[j] + 1e-6 * (1.0 + std::abs(entry.fitted[j])))
           << names[j] << " standard error " << entry.errors[j];
     }
     for (unsigned int j = 0; j < n; ++j)
@@ -286,9 +218,71 @@ TEST(BoundedPharmacokineticFit, ReachesScipysBoundedMinimum)
   {
     EXPECT_GT(onBound[model], 0u) << model;
     std::cout << model << ": " << onBound[model] << " parameters on a bound, " << lower[model]
-              << " fits below the reference's minimum, " << otherBasin[model] << " in another basin above it\n";
+              << " fits below the reference's minimum, " << otherBasin[model] << " in another basin above it, "
+              << compared[model] << " parameters compared\n";
+    // Most parameters are determined by the data.
+    EXPECT_GT(compared[model], cases[model]) << model;
     // Other basins stay the exception (at most 1 in 25 curves).
     EXPECT_LE(otherBasin[model] * 25, cases[model]) << model;
+  }
+}
+
+// Fits that once never returned: the solver looped without evaluating the
+// residuals (data/bounded_fit_endless_cases.txt: two-compartment exchange
+// curves of the reference with soft zones of width 0.001 and 20000
+// iterations, from the reference's far start and from random starts in and
+// around the box). Each ends within its evaluation budget, converged at
+// scipy's objective or below (from a random start, where a local method may
+// end in a neighbouring basin, within 2 % of it), or with a stop condition
+// that says it did not converge. A fit still running after a minute fails
+// the test program instead of hanging it.
+TEST(BoundedPharmacokineticFit, EndlessCasesEndWithinTheirBudget)
+{
+  const Reference endless = ReadReference("bounded_fit_endless_cases.txt");
+  ASSERT_FALSE(endless.cases.empty());
+  for (const auto& entry : endless.cases)
+  {
+    std::ostringstream label;
+    label << entry.model << " noise " << entry.noise << " start";
+    for (const double v : entry.startValues)
+      label << ' ' << v;
+    label << ' ' << entry.constraints;
+    SCOPED_TRACE(label.str());
+    const ModelSetup setup = MakeSetup(entry.model, endless);
+    const auto checker = MakeChecker(setup, entry.constraints);
+    ASSERT_TRUE(checker);
+    const auto functor = MakeFunctor(checker);
+    constexpr unsigned int iterations = 20000;
+    functor->SetIterations(iterations);
+    const auto model = setup.parameterizer->GenerateParameterizedModel();
+    const unsigned int n = static_cast<unsigned int>(entry.truth.size());
+
+    auto fit = std::async(std::launch::async, [&] {
+      return functor->Compute(ToArray(entry.curve), model, ToArray(entry.startValues));
+    });
+    if (fit.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    {
+      std::cerr << "The fit has not ended after 60 s.\n";
+      std::_Exit(1);
+    }
+    const auto result = fit.get();
+    const double stop = result[result.GetSize() - 1];
+    const double evaluations = result[result.GetSize() - 2];
+    EXPECT_LE(evaluations, iterations * (n + 1.0));
+    const unsigned int chiSquare = n + static_cast<unsigned int>(model->GetNumberOfDerivedParameters());
+    const double objective = Penalized(result, n, chiSquare, checker);
+    if (stop >= 1.0 && stop <= 4.0)
+      EXPECT_LE(objective, entry.objective * (entry.start == "random" ? 1.02 : 1.0 + 1e-6))
+        << "converged above the reference's minimum";
+    else
+      EXPECT_TRUE(stop == 5.0 || stop == 6.0 || stop == 7.0 || stop == 8.0 ||
+                  stop == Functor::StopConditionConstrainedMinimumNotReached)
+        << "stop condition " << stop;
+    for (unsigned int j = 0; j < n; ++j)
+    {
+      EXPECT_GE(result[j], setup.lower[j]);
+      EXPECT_LE(result[j], setup.upper[j]);
+    }
   }
 }
 

@@ -10,11 +10,18 @@ AIF is taken as linear between its samples and convolved with each exponential
 exactly, segment by segment; the two-compartment exchange impulse response
 comes from numpy's eigen-decomposition of the compartment matrix.
 
-Output, one record per line, numbers in repr form:
+The noisy curves are rounded to 12 significant digits before they are
+fitted, so that the written curves are exactly the ones fitted.
+
+Output (bounded_fit_reference.txt next to this script is its output, kept in
+the repository so that the tests do not depend on the numpy, scipy and BLAS
+of the machine), one record per line, numbers in repr form:
   grid <t...>
   aif <c...>
-  case <model> <noise> <start kind> <constraints> | truth | start | curve |
-       reference parameters | reference objective | standard errors
+  curve <index> <c...>
+  case <model> <noise> <start kind> <constraints> | truth | start |
+       curve index | reference parameters | reference objective |
+       standard errors
 "constraints" is "box" (hard bounds), "defaults" (the factories' bounds and
 sum of volume fractions <= 1, the latter by a fit on the face where it holds
 with equality when the bounded minimum breaks it) or
@@ -24,6 +31,11 @@ penalty -ln(d/w) as a further residual; the objective includes it).
 import multiprocessing
 import os
 import sys
+
+# One BLAS thread per process: with more, the split of the sums depends on
+# the machine's load and the fits change in their last digits.
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
 
 import numpy as np
 from scipy.optimize import least_squares
@@ -165,7 +177,7 @@ def standard_errors(model, p, sigma):
 
 
 def run(job):
-    name, truth, noise, curve, start_kind, start, constraints, bounds, soft = job
+    name, truth, noise, index, curve, start_kind, start, constraints, bounds, soft = job
     model = MODELS[name][0]
     fractions = FRACTIONS.get(name) if constraints == "defaults" else None
     p, objective = fit(model, curve, np.array(start, dtype=float), bounds, soft, fractions)
@@ -173,7 +185,7 @@ def run(job):
     fields = ["case", name, repr(noise), start_kind, constraints, "|",
               " ".join(repr(float(v)) for v in truth), "|",
               " ".join(repr(float(v)) for v in start), "|",
-              " ".join(repr(float(v)) for v in curve), "|",
+              str(index), "|",
               " ".join(repr(float(v)) for v in p), "|", repr(objective), "|",
               " ".join(repr(float(v)) for v in errors)]
     return " ".join(fields)
@@ -182,19 +194,23 @@ def run(job):
 def main():
     rng = np.random.default_rng(20240519)
     jobs = []
+    curves = []
     for name, (model, truths, box, defaults, away, factory) in MODELS.items():
         for truth in truths:
             clean = model(np.array(truth, dtype=float))
             for noise in NOISE:
-                curve = clean + rng.normal(0.0, noise, size=clean.shape)
+                curve = np.array([float("%.12g" % v) for v in clean + rng.normal(0.0, noise, size=clean.shape)])
+                curves.append(curve)
                 for start_kind, start in (("away", away), ("factory", factory)):
                     for constraints, bounds, soft in (("box", box, False), ("defaults", defaults, False),
                                                       ("soft", box, True)):
-                        jobs.append((name, truth, noise, curve, start_kind, start, constraints, bounds, soft))
+                        jobs.append((name, truth, noise, len(curves) - 1, curve, start_kind, start, constraints, bounds, soft))
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
         records = pool.map(run, jobs, chunksize=4)
     print("grid", " ".join(repr(float(v)) for v in GRID))
     print("aif", " ".join(repr(float(v)) for v in AIF))
+    for index, curve in enumerate(curves):
+        print("curve", index, " ".join(repr(float(v)) for v in curve))
     for record in records:
         print(record)
     sys.stdout.flush()
