@@ -20,11 +20,12 @@ endfunction()
 
 # crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
 #               [TIMEOUT <s>] [TEST_DIR <dir>] [QT]
-#               [WHOLE_EXECUTABLE [LAUNCHER <command...>]])
+#               [WHOLE_EXECUTABLE [LAUNCHER <command...>] [SHARDS <n>]])
 # Builds a GoogleTest executable on the project's test main (every test process
 # runs in a fresh temporary working directory) and registers each test case
 # with CTest. With WHOLE_EXECUTABLE the executable is one CTest test named
-# <exe> (its output still names every case), run through LAUNCHER when given. With QT the main is the Qt test main (Testing/crgQtTestMain.cpp):
+# <exe> (its output still names every case), run through LAUNCHER when given;
+# the target property CRG_TESTS names its CTest test(s). With QT the main is the Qt test main (Testing/crgQtTestMain.cpp):
 # one QApplication, preferences file in the temporary directory. CRG_TEST_SOURCE_DIR / CRG_TEST_DATA_DIR name the test folder and
 # its data/ folder; CRG_TEST_BINARY_DIR the build tree. Without
 # WHOLE_EXECUTABLE the executable may be built together with the folder's
@@ -33,7 +34,7 @@ function(crg_add_gtest)
   if(NOT CRG_BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(T "QT;WHOLE_EXECUTABLE" "NAME;TIMEOUT;TEST_DIR" "SOURCES;LINKS;LABELS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(T "QT;WHOLE_EXECUTABLE" "NAME;TIMEOUT;TEST_DIR;SHARDS" "SOURCES;LINKS;LABELS;LAUNCHER" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -74,8 +75,30 @@ function(crg_add_gtest)
     list(APPEND _properties ENVIRONMENT_MODIFICATION "${CRG_SANITIZER_TEST_ENVIRONMENT}")
   endif()
   if(T_WHOLE_EXECUTABLE)
-    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
-    set_tests_properties(${T_NAME} PROPERTIES ${_properties})
+    # With SHARDS <n> the executable's cases are split into n CTest tests
+    # "<exe>_<i>of<n>" by GoogleTest's own sharding, so that a long program
+    # keeps one executable (and one display per run) without becoming one
+    # long test.
+    set(_tests ${T_NAME})
+    if(T_SHARDS GREATER 1)
+      set(_tests)
+      math(EXPR _last "${T_SHARDS} - 1")
+      foreach(_shard RANGE ${_last})
+        math(EXPR _number "${_shard} + 1")
+        list(APPEND _tests ${T_NAME}_${_number}of${T_SHARDS})
+      endforeach()
+    endif()
+    set(_shard 0)
+    foreach(_test IN LISTS _tests)
+      add_test(NAME ${_test} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
+      set_tests_properties(${_test} PROPERTIES ${_properties})
+      if(T_SHARDS GREATER 1)
+        set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT
+                     "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${_shard}")
+        math(EXPR _shard "${_shard} + 1")
+      endif()
+    endforeach()
+    set_property(TARGET ${T_NAME} PROPERTY CRG_TESTS ${_tests})
     return()
   endif()
   set_property(TARGET ${T_NAME} PROPERTY CRG_TEST_PROPERTIES "${_properties}")

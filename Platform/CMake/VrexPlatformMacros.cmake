@@ -45,7 +45,8 @@ function(vrex_add_px_module)
 endfunction()
 
 # vrex_platform_test(NAME <exe> SOURCES <src...> [LINKS <targets...>]
-#                    [LABELS unit|offscreen|xvfb] [TIMEOUT <s>] [DEPENDS <targets...>])
+#                    [LABELS unit|offscreen|xvfb] [TIMEOUT <s>] [DEPENDS <targets...>]
+#                    [SHARDS <n>] [ENVIRONMENT <VAR=value...>])
 #
 # A GoogleTest executable on the project's test main (crg_add_gtest);
 # offscreen and xvfb tests get the Qt test main (one QApplication,
@@ -59,11 +60,14 @@ endfunction()
 #              VREX_TEST_SCREENSHOT_DIR defaulting to Testing/screenshots/ of
 #              the build tree. Every xvfb test holds the resource lock
 #              "vrex_xvfb_display", so ctest -j never starts two displays at
-#              once. Keep the number of xvfb executables small.
+#              once. Keep the number of xvfb executables small; SHARDS <n>
+#              splits a long one into n CTest tests "<exe>_<i>of<n>" (each on
+#              a display of its own), ENVIRONMENT adds to each test's
+#              environment (both for xvfb tests only).
 # DEPENDS names targets (for example run-time loaded modules) that must be
 # built before the test runs.
 function(vrex_platform_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINKS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS" "SOURCES;LINKS;LABELS;DEPENDS;ENVIRONMENT" ${ARGN})
   if(NOT CRG_BUILD_TESTING)
     return()
   endif()
@@ -87,21 +91,32 @@ function(vrex_platform_test)
     else()
       message(WARNING "vrex_platform_test: xvfb-run not found; ${T_NAME} runs without a virtual display")
     endif()
+    set(_shards)
+    if(T_SHARDS)
+      set(_shards SHARDS ${T_SHARDS})
+    endif()
     crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt}
-                  WHOLE_EXECUTABLE ${_launcher})
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK vrex_xvfb_display)
+                  WHOLE_EXECUTABLE ${_launcher} ${_shards})
+    get_property(_tests TARGET ${T_NAME} PROPERTY CRG_TESTS)
+    set_tests_properties(${_tests} PROPERTIES RESOURCE_LOCK vrex_xvfb_display)
+    if(T_ENVIRONMENT)
+      set_property(TEST ${_tests} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+    endif()
     if(TARGET CRGKeepLibrariesLoaded)
       # The programs these tests start (the workbench) carry no built-in
       # suppressions of their own. gcc's AddressSanitizer runtime is a shared
       # library that wants to be the first one loaded; the preloaded shim
       # defines dlclose only, which the runtime does not intercept, so the
       # order does not matter and the runtime's check is turned off.
-      set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:CRGKeepLibrariesLoaded>"
+      set_property(TEST ${_tests} APPEND PROPERTY ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:CRGKeepLibrariesLoaded>"
                    "LSAN_OPTIONS=suppressions=${CRG_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp"
                    "ASAN_OPTIONS=verify_asan_link_order=0")
       add_dependencies(${T_NAME} CRGKeepLibrariesLoaded)
     endif()
   else()
+    if(T_SHARDS OR T_ENVIRONMENT)
+      message(FATAL_ERROR "vrex_platform_test: SHARDS and ENVIRONMENT are for xvfb tests (${T_NAME})")
+    endif()
     crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt})
   endif()
   if(T_DEPENDS)
