@@ -472,14 +472,15 @@ TEST_F(ModelFitInspectorViewTest, BookmarksGetThePaletteAndTheExtraInputsTheirTa
   // Two bookmarks by the add button: one refresh each (the bookmark collections are new ones).
   auto* add = Get<QvrexInspectionPositionWidget>("inspectionPositionWidget")->findChild<QPushButton*>("btnAdd");
   ASSERT_NE(add, nullptr);
-  const auto* current = view->GetPlotData().currentPositionPlots.GetPointer();
+  // Held, so that a new collection cannot take the old one's address.
+  const vrex::PlotDataCurveCollection::Pointer current = view->GetPlotData().currentPositionPlots;
   MoveCrosshair(Centre({ { 5, 6, 2 } }));
   add->click();
   EXPECT_EQ(view->GetPlotData().positionalPlots.size(), 1u);
   MoveCrosshair(Centre({ { 6, 2, 3 } }));
   add->click();
   ASSERT_EQ(view->GetPlotData().positionalPlots.size(), 2u);
-  EXPECT_NE(view->GetPlotData().currentPositionPlots.GetPointer(), current);
+  EXPECT_NE(view->GetPlotData().currentPositionPlots.GetPointer(), current.GetPointer());
 
   // Static curves by name ("AIF", "ROI", "ROI ", "roi"): only "ROI" is the region curve.
   const auto color = [](int hue, int value) { return QColor::fromHsv(hue, 255, value, 255); };
