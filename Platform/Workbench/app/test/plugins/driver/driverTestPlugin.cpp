@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -134,7 +135,7 @@ void driverTestView::RunNext()
 
 void driverTestView::ClickLink(const QString& step, const QString& href)
 {
-  QList<QWebEngineView*> views;
+  QList<QPointer<QWebEngineView>> views;
   for (QWebEngineView* view : Window()->findChildren<QWebEngineView*>())
   {
     if (view->isVisible() && view->page())
@@ -142,20 +143,32 @@ void driverTestView::ClickLink(const QString& step, const QString& href)
   }
   if (views.isEmpty())
     return Done(step, "no shown web page");
+  // Where the link is on the page (its centre, scrolled into view): the
+  // mouse clicks there, as a user's would (a click from a script is no
+  // user's and opens no link of the workbench's own scheme).
   const QString script =
     QString("(function () { var a = Array.from(document.querySelectorAll('a')).find(function (e) {"
-            " return e.getAttribute('href') === '%1'; }); if (!a) return false; a.click(); return true; })()")
+            " return e.getAttribute('href') === '%1'; }); if (!a) return ''; a.scrollIntoView({block: 'center'});"
+            " var r = a.getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()")
       .arg(QString(href).replace('\\', "\\\\").replace('\'', "\\'"));
   auto answers = std::make_shared<int>(0);
   auto clicked = std::make_shared<bool>(false);
   QPointer<driverTestView> self(this);
   const int count = views.size();
-  for (QWebEngineView* view : views)
+  for (const QPointer<QWebEngineView>& view : views)
   {
     view->page()->runJavaScript(script,
-                                [self, step, answers, clicked, count](const QVariant& result)
+                                [self, step, view, answers, clicked, count](const QVariant& result)
                                 {
-                                  *clicked = *clicked || result.toBool();
+                                  const QStringList centre = result.toString().split(' ', Qt::SkipEmptyParts);
+                                  if (!*clicked && view && centre.size() == 2)
+                                  {
+                                    QWidget* surface = view->focusProxy() ? view->focusProxy() : view.data();
+                                    const QPoint at(qRound(centre[0].toDouble() * view->zoomFactor()),
+                                                    qRound(centre[1].toDouble() * view->zoomFactor()));
+                                    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+                                    *clicked = true;
+                                  }
                                   if (++*answers == count && self)
                                     self->Done(step, *clicked ? QString() : "no shown page has that link");
                                 });

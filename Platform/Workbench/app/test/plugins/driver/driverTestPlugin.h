@@ -20,7 +20,7 @@ class QSemaphore;
 //   trigger ACTION    the menu item of that object name (queued, as a click)
 //   close-tab TEXT    the close button of the editor tab of that title
 //   close-window      the main window's close button
-//   click-link HREF   a click on the link of that target in a shown web page
+//   click-link HREF   a mouse click on the link of that target in a shown page
 //   wait MS           nothing for MS milliseconds
 // Each step prints "driver: STEP: ok" or "driver: STEP: failed: REASON" to
 // standard output. While steps are left a job of the global thread pool
