@@ -411,6 +411,23 @@ void expectLogShown(const QString& png, const QString& json, const std::string& 
   EXPECT_GE(vrex::testing::CountColours(QImage(png), rect), 4) << what;
 }
 
+// A run without --screenshot prints the system's log records (the job
+// view's) on standard output, in their console format, and none of the
+// platform's messages, which only the log dock shows then.
+TEST(VrexWorkbenchSmoke, AnInteractiveRunPrintsTheSystemsRecordsOnly)
+{
+  const ProgramRun run =
+    runWorkbench({"--plugin-path", DRIVER_PLUGIN_DIR, "--no-intro", "--open-view", DriverView, "--open-view",
+                  "org.vrex.test.host.views.job"},
+                 "interactive-preferences.xml", {"VREX_TEST_DRIVER_STEPS=trigger quit"}, 60000);
+  ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\[\\d+\\.\\d{3}\\] the job view opened$", QRegularExpression::MultilineOption)
+                .match(run.output)
+                .hasMatch())
+    << run.output.toStdString();
+  EXPECT_FALSE(run.output.contains("plug-ins started")) << run.output.toStdString();
+}
+
 // The log dock, closed, comes back from Window > Show View > Log, from
 // Window > Reset perspective, and at the next start.
 TEST(VrexWorkbenchSmoke, TheClosedLogComesBackFromTheWindowMenuAResetAndARestart)
