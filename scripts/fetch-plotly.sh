@@ -41,7 +41,14 @@ fi
 rm -rf "$DEST"
 mkdir -p "$DEST"
 echo "fetch-plotly: npm pack plotly.js@$VERSION"
-(cd "$DEST" && npm pack "plotly.js@$VERSION" --ignore-scripts --silent >/dev/null)
+# npm's own error (no network, a certificate problem, an unknown version)
+# reaches standard error as npm words it; its list of the packed files and
+# the tarball's name do not.
+if ! (cd "$DEST" && npm pack "plotly.js@$VERSION" --ignore-scripts --loglevel=error >/dev/null); then
+  rm -rf "$DEST"
+  echo "fetch-plotly: npm could not fetch plotly.js@$VERSION (npm's message is above); nothing was kept" >&2
+  exit 1
+fi
 if ! tarball_matches; then
   rm -rf "$DEST"
   echo "fetch-plotly: the downloaded plotly.js-$VERSION.tgz does not match the pinned integrity" >&2

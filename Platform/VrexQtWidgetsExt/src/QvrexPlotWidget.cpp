@@ -21,8 +21,13 @@ QvrexPlotWidget::QvrexPlotWidget(QWidget* parent, const char* title)
 
 QvrexPlotWidget::~QvrexPlotWidget()
 {
-  // The plot owns (and deletes) its attached curves.
-  m_Curves.clear();
+  // The legend goes before the curves, and both before the plot: the plot
+  // destroys the items still attached to it, and a legend still there is
+  // updated for each of them, which looks the items up through Qt's
+  // meta-type registry (already gone when the plot is destroyed at the
+  // program's exit).
+  m_Plot->insertLegend(nullptr);
+  Clear();
 }
 
 QwtPlot* QvrexPlotWidget::GetPlot() const

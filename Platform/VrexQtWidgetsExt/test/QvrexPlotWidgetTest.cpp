@@ -5,7 +5,10 @@
 #include <vrexException.h>
 
 #include <qwt_legend.h>
+#include <qwt_legend_data.h>
 #include <qwt_symbol.h>
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -81,5 +84,34 @@ TEST(QvrexPlotWidget, UnknownCurveIdsAreRefusedWithoutChange)
   EXPECT_EQ(QPointF(1, 1), curve->sample(0));
   EXPECT_EQ(QColor(Qt::black), curve->pen().color());
   EXPECT_EQ(nullptr, curve->symbol());
+}
+// Destroyed, the widget takes its legend off the plot before its curves
+// go: no legend is told about a curve while the curves are detached (the
+// legend's look-up of an item fails when the plot is destroyed at the
+// program's exit).
+TEST(QvrexPlotWidget, NoLegendIsUpdatedWhileItsCurvesAreDetached)
+{
+  auto* widget = new QvrexPlotWidget;
+  for (const char* title : { "Sample", "Signal", "Interpolated signal" })
+    widget->SetCurveData(widget->InsertCurve(title), { { 0, 1 }, { 1, 2 } });
+  widget->SetLegend(new QwtLegend, QwtPlot::BottomLegend);
+  widget->Replot();
+  QPointer<QwtLegend> legend = qobject_cast<QwtLegend*>(widget->GetPlot()->legend());
+  ASSERT_FALSE(legend.isNull());
+
+  int detached = 0;
+  int detachedWithTheLegend = 0;
+  QObject watcher;
+  QObject::connect(widget->GetPlot(), &QwtPlot::legendDataChanged, &watcher,
+                   [&](const QVariant&, const QList<QwtLegendData>& data) {
+                     if (!data.isEmpty())
+                       return;
+                     ++detached;
+                     detachedWithTheLegend += !legend.isNull();
+                   });
+  delete widget;
+  EXPECT_EQ(detached, 3);
+  EXPECT_EQ(detachedWithTheLegend, 0);
+  EXPECT_TRUE(legend.isNull());
 }
 } // namespace

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -145,10 +146,18 @@ struct Scene
   vrex::ModelTraitsInterface::TimeGridType grid;
 };
 
+// Made by the first benchmark; closed by main once all have run.
+std::unique_ptr<Scene>& SceneHolder()
+{
+  static std::unique_ptr<Scene> scene;
+  return scene;
+}
+
 Scene& TheScene()
 {
-  static Scene scene;
-  return scene;
+  if (!SceneHolder())
+    SceneHolder() = std::make_unique<Scene>();
+  return *SceneHolder();
 }
 
 // One crosshair move and the events it causes in the view; argument: the number of bookmarks.
@@ -206,3 +215,27 @@ void BM_PlotDataOfOnePosition(benchmark::State& state)
 }
 BENCHMARK(BM_PlotDataOfOnePosition)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+// The benchmarks, then the view is closed as its dock's close button does,
+// and the workbench and the application go, in this order, while the
+// program is still whole.
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  int result = 0;
+  if (std::unique_ptr<Scene>& scene = SceneHolder())
+  {
+    if (scene->view != nullptr && !scene->harness->CloseView("org.vrex.views.fit.inspector"))
+    {
+      std::fputs("vrexModelFitInspectorBenchmark: the view could not be closed\n", stderr);
+      result = 1;
+    }
+    scene->view = nullptr;
+    scene.reset();
+  }
+  return result;
+}

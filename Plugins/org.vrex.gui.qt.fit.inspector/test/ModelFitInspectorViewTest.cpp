@@ -33,6 +33,8 @@
 
 #include <itkImageFileReader.h>
 
+#include <qwt_legend.h>
+#include <qwt_legend_data.h>
 #include <qwt_legend_label.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -46,6 +48,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -469,14 +472,15 @@ TEST_F(ModelFitInspectorViewTest, BookmarksGetThePaletteAndTheExtraInputsTheirTa
   // Two bookmarks by the add button: one refresh each (the bookmark collections are new ones).
   auto* add = Get<QvrexInspectionPositionWidget>("inspectionPositionWidget")->findChild<QPushButton*>("btnAdd");
   ASSERT_NE(add, nullptr);
-  const auto* current = view->GetPlotData().currentPositionPlots.GetPointer();
+  // Held, so that a new collection cannot take the old one's address.
+  const vrex::PlotDataCurveCollection::Pointer current = view->GetPlotData().currentPositionPlots;
   MoveCrosshair(Centre({ { 5, 6, 2 } }));
   add->click();
   EXPECT_EQ(view->GetPlotData().positionalPlots.size(), 1u);
   MoveCrosshair(Centre({ { 6, 2, 3 } }));
   add->click();
   ASSERT_EQ(view->GetPlotData().positionalPlots.size(), 2u);
-  EXPECT_NE(view->GetPlotData().currentPositionPlots.GetPointer(), current);
+  EXPECT_NE(view->GetPlotData().currentPositionPlots.GetPointer(), current.GetPointer());
 
   // Static curves by name ("AIF", "ROI", "ROI ", "roi"): only "ROI" is the region curve.
   const auto color = [](int hue, int value) { return QColor::fromHsv(hue, 255, value, 255); };
@@ -540,6 +544,85 @@ TEST_F(ModelFitInspectorViewTest, BookmarksGetThePaletteAndTheExtraInputsTheirTa
   harness.ProcessEvents();
   EXPECT_EQ(view->GetPlotData().positionalPlots.size(), 1u);
   EXPECT_EQ(Curve(QString("Sample @ Pos. #%1").arg(lastId)), nullptr);
+}
+
+// However the view goes (closed as its dock's close button does, closed
+// while a reference to it is kept, after its plot widget, or with the
+// workbench), its plot goes cleanly and completely: the legend before the
+// curves, so that no legend is updated while the plot's curves are detached.
+TEST_F(ModelFitInspectorViewTest, ThePlotGoesCleanlyInEveryOrderOfTeardown)
+{
+  StoreFit(storage, series, vrex::LinearModelParameterizer::New(), "Fit A");
+  enum class Teardown
+  {
+    CloseView,
+    KeptReference,
+    PlotWidgetFirst,
+    CloseWorkbench
+  };
+  const struct
+  {
+    const char* name;
+    Teardown teardown;
+  } rows[] = { { "closed as its dock's close button does", Teardown::CloseView },
+               { "closed while a reference is kept", Teardown::KeptReference },
+               { "its plot widget destroyed first", Teardown::PlotWidgetFirst },
+               { "closed with the workbench (last: nothing opens after it)", Teardown::CloseWorkbench } };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    Open();
+    MoveCrosshair(Centre({ { 5, 6, 2 } }));
+    Select(series);
+    Get<QvrexInspectionPositionWidget>("inspectionPositionWidget")->findChild<QPushButton*>("btnAdd")->click();
+    MoveCrosshair(Centre({ { 3, 4, 1 } }));
+    QwtPlot* plot = Plot();
+    ASSERT_NE(plot, nullptr);
+    const QPointer<QwtPlot> plotAlive(plot);
+    const QPointer<QwtLegend> legend(qobject_cast<QwtLegend*>(plot->legend()));
+    ASSERT_FALSE(legend.isNull());
+    const int curves = plot->itemList(QwtPlotItem::Rtti_PlotCurve).size();
+    ASSERT_GE(curves, 4) << "the current position's and the bookmark's samples and signals";
+
+    int detached = 0;
+    int detachedWithTheLegend = 0;
+    QObject watcher;
+    QObject::connect(plot, &QwtPlot::legendDataChanged, &watcher,
+                     [&](const QVariant&, const QList<QwtLegendData>& data) {
+                       if (!data.isEmpty())
+                         return;
+                       ++detached;
+                       detachedWithTheLegend += !legend.isNull();
+                     });
+    switch (row.teardown)
+    {
+      case Teardown::CloseView:
+        ASSERT_TRUE(harness.CloseView(ViewId));
+        break;
+      case Teardown::KeptReference:
+      {
+        orvane::IViewPart::Pointer kept = harness.GetPage()->FindView(ViewId);
+        ASSERT_TRUE(kept);
+        ASSERT_TRUE(harness.CloseView(ViewId));
+        harness.ProcessEvents();
+        break;
+      }
+      case Teardown::PlotWidgetFirst:
+        // Nothing runs in between: the view is closed right after.
+        delete Get<QvrexPlotWidget>("widgetPlot");
+        ASSERT_TRUE(harness.CloseView(ViewId));
+        break;
+      case Teardown::CloseWorkbench:
+        ASSERT_TRUE(harness.CloseWorkbench());
+        break;
+    }
+    harness.ProcessEvents();
+    view = nullptr;
+    EXPECT_TRUE(plotAlive.isNull());
+    EXPECT_TRUE(legend.isNull());
+    EXPECT_EQ(detached, curves);
+    EXPECT_EQ(detachedWithTheLegend, 0);
+  }
 }
 
 TEST_F(ModelFitInspectorViewTest, OnlyTheStaleGroupsAreRecomputed)

@@ -40,7 +40,9 @@ using Volume = itk::Image<double, 3>;
 
 // 6x6x2 voxels, 12 steps of 2 s. Each voxel's curve is a baseline b plus a
 // triangle of height h that starts at step `onset`, peaks two steps later
-// and is back at the baseline three steps after the peak.
+// and is back at the baseline three steps after the peak. In the second
+// slice the baselines are -2 to 3: curves whose first sample is 0 or
+// negative, computed like any other.
 constexpr unsigned int Steps = 12;
 constexpr double StepSeconds = 2.0;
 
@@ -58,7 +60,7 @@ struct Curve
 
 Curve CurveAt(const itk::Index<3>& i)
 {
-  return { 10.0 + i[0], 5.0 + i[1] + 3.0 * i[2], 1u + static_cast<unsigned int>(i[0] % 3) };
+  return { (i[2] == 0 ? 10.0 : -2.0) + i[0], 5.0 + i[1] + 3.0 * i[2], 1u + static_cast<unsigned int>(i[0] % 3) };
 }
 
 vrex::Image::Pointer MakeSeries()

@@ -7,6 +7,7 @@
 
 #include <vrexPythonTestSupport.h>
 #include <vrexViewTestSupport.h>
+#include <vrexWidgetDumpTestSupport.h>
 #include <vrexWorkbenchHarness.h>
 
 #include <orvaneIIntroManager.h>
@@ -372,6 +373,39 @@ TEST_F(IntroTest, AClickedLinkSwitchesThePerspectiveAndThePageHasItsColours)
   EXPECT_TRUE(SpinUntil([&] { return Perspective() == EditorPerspective; }, 30000));
 }
 
+TEST_F(IntroTest, ThePagesOwnPerspectiveLinksOpenTheirPerspectives)
+{
+  QvrexVrexWorkbenchIntroPart* intro = ShowIntro();
+  ASSERT_NE(intro, nullptr);
+  const QStringList links =
+    RunScript(intro->GetWebPage(), "Array.from(document.querySelectorAll('a')).map(a => a.getAttribute('href'))"
+                                   ".filter(h => h.startsWith('vrex://perspectives/')).join(' ')")
+      .toString()
+      .split(' ', Qt::SkipEmptyParts);
+  ASSERT_EQ(links.size(), 2) << links.join(' ').toStdString();
+  // Each link, clicked on the page, shows its perspective; the page stays.
+  for (const std::string& perspective : { EditorPerspective, DefaultPerspective })
+  {
+    const QString href = QString::fromStdString("vrex://perspectives/" + perspective);
+    ASSERT_TRUE(links.contains(href)) << perspective;
+    // The mouse on the link's centre, as a user clicks it (a script's click opens none of these).
+    const QStringList centre = RunScript(intro->GetWebPage(),
+                                         QString("(function () { var a = Array.from(document.querySelectorAll('a'))"
+                                                 ".find(e => e.getAttribute('href') === '%1'); var r = "
+                                                 "a.getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + "
+                                                 "(r.top + r.height / 2); })()")
+                                           .arg(href))
+                                 .toString()
+                                 .split(' ');
+    ASSERT_EQ(centre.size(), 2);
+    QWebEngineView* view = intro->GetWebView();
+    QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
+    EXPECT_TRUE(SpinUntil([&] { return Perspective() == perspective; }, 30000)) << perspective;
+    EXPECT_TRUE(harness->GetWorkbench()->GetIntroManager()->GetIntro()) << perspective;
+  }
+}
+
 TEST_F(IntroTest, ShowIntroFollowsHowThePageWasClosed)
 {
   const auto stored = [this] {
@@ -483,6 +517,86 @@ TEST(IntroInTheWorkbench, GreetsAFreshStartAndFollowsThePreferences)
   for (const auto& colour : colours)
     greys += qRed(colour.first) == qGreen(colour.first) && qGreen(colour.first) == qBlue(colour.first);
   EXPECT_GT(greys, 100) << "the head in the display";
+}
+
+// The real program with the system's plug-ins and the driver plug-in, whose
+// view does the steps of a row as a user would; a screenshot and the widget
+// dump of the end.
+struct DrivenRun
+{
+  vrex::testing::ProgramRun run;
+  QImage shot;
+  QJsonArray widgets;
+};
+
+DrivenRun RunDriven(const QString& directory, const QString& name, const QString& steps)
+{
+  const QString program = qEnvironmentVariableIsSet("VREX_TEST_WORKBENCH") ? qEnvironmentVariable("VREX_TEST_WORKBENCH")
+                                                                           : QString(VREX_WORKBENCH_PROGRAM);
+  const QString png = directory + "/" + name + ".png";
+  const QString json = directory + "/" + name + ".json";
+  qputenv("VREX_TEST_DRIVER_STEPS", steps.toUtf8());
+  DrivenRun result;
+  result.run = vrex::testing::RunProgram(
+    program.toStdString(),
+    { "--plugin-path", DRIVER_PLUGIN_DIR, "--plugin-path", SYSTEM_PLUGIN_DIR, "--preferences",
+      (directory + "/" + name + "-preferences.xml").toStdString(), "/usr/share/mricron/templates/ch2.nii.gz",
+      "--open-view", "org.vrex.test.driver.views.driver", "--dump-widgets", json.toStdString(), "--screenshot",
+      png.toStdString(), "--quit-after", "60000" });
+  qunsetenv("VREX_TEST_DRIVER_STEPS");
+  result.shot = QImage(png);
+  vrex::testing::SaveScreenshot(result.shot, "welcome-workbench-" + name);
+  result.widgets = vrex::testing::ReadWidgetDump(json);
+  return result;
+}
+
+// The welcome page, closed by its tab's close button, comes back from
+// Window > Welcome page; its link to the editor perspective, clicked, shows
+// that perspective (the data manager goes) and brings the display to the front.
+TEST(IntroInTheWorkbench, TheWindowMenuReopensThePageAndItsLinksShowPerspectives)
+{
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const struct
+  {
+    const char* name;
+    const char* steps;
+    bool pageInFront;
+    bool dataManagerShown;
+  } rows[] = {
+    { "reopened", "close-tab Welcome; trigger welcomePage", true, true },
+    { "editor-link", "click-link vrex://perspectives/org.vrex.vrexworkbench.perspectives.editor", false, false },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    const DrivenRun driven = RunDriven(directory.path(), row.name, row.steps);
+    const std::string output = driven.run.out + driven.run.err;
+    ASSERT_EQ(driven.run.exitCode, 0) << output;
+    EXPECT_EQ(QString::fromStdString(output).count(": failed:"), 0) << output;
+    EXPECT_NE(output.find("driver: done"), std::string::npos) << output;
+    ASSERT_FALSE(driven.shot.isNull());
+    ASSERT_FALSE(driven.widgets.isEmpty());
+
+    const QRect area = vrex::testing::DumpedGeometry(vrex::testing::FindDumpedWidget(driven.widgets, "orvaneEditorArea"));
+    ASSERT_GE(area.width(), 200) << output;
+    const std::map<QRgb, int> colours = Colours(driven.shot, area);
+    const int pixels = area.width() * area.height();
+    if (row.pageInFront)
+    {
+      EXPECT_GT(CountOf(colours, Background), pixels * 2 / 5) << "the page in the editor area";
+      EXPECT_GT(CountOf(colours, Text), 200);
+    }
+    else
+    {
+      EXPECT_LT(CountOf(colours, Background), pixels / 20) << "the display in front of the page";
+      int greys = 0;
+      for (const auto& colour : colours)
+        greys += qRed(colour.first) == qGreen(colour.first) && qGreen(colour.first) == qBlue(colour.first);
+      EXPECT_GT(greys, 100) << "the head in the display";
+    }
+    EXPECT_EQ(vrex::testing::FindDumpedWidget(driven.widgets, "org.vrex.views.datamanager").isEmpty(), !row.dataManagerShown);
+  }
 }
 
 #include "QvrexVrexWorkbenchIntroTest.moc"

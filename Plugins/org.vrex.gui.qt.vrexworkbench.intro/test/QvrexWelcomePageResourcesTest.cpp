@@ -108,6 +108,8 @@ class Page(HTMLParser):
             print('block', c, 'inside', ' '.join(inside) or '-', 'hidden' if 'hidden' in a else 'shown')
         if tag == 'img':
             print('img', a.get('src'), 'in', ' '.join(inside))
+        if tag == 'a':
+            print('link', a.get('href'), 'in', ' '.join(inside))
         if tag in ('button', 'h2', 'h3'):
             self.text = [tag, a, '']
         if tag not in VOID:
@@ -151,6 +153,16 @@ Page().feed(open(sys.argv[1], encoding='utf-8').read())
                                                            "Zoom | content tips tip tip-content table tr td",
                                                            "Pan | content tips tip tip-content table tr td",
                                                            "Scroll | content tips tip tip-content table tr td" }));
+
+  // The workbench's own links: one for each of its two perspectives, in their paragraph.
+  std::vector<std::string> workbenchLinks;
+  for (const std::string& link : FactsOf(out, "link"))
+    if (link.rfind("vrex", 0) == 0)
+      workbenchLinks.push_back(link);
+  EXPECT_EQ(workbenchLinks,
+            std::vector<std::string>({ "vrex://perspectives/org.vrex.vrexworkbench.perspectives.default in content perspectives",
+                                       "vrex://perspectives/org.vrex.vrexworkbench.perspectives.editor in content perspectives" }))
+    << out;
 
   // Each cell's picture, in the cells' order, and every source a resource.
   std::vector<std::string> cellPictures;

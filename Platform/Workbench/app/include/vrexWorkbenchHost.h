@@ -144,8 +144,17 @@ public slots:
   void ShowPreferencesDialog();
   void ShowLoadedPlugins();
   void ShowAbout();
+  // The perspective's default layout, with the log shown.
   void ResetPerspective();
   void RebuildMenus();
+  // Shows the log dock (Window > Show View > Log), where it was last; it
+  // is shown at every start too.
+  void ShowLog();
+  // Opens the welcome page (Window > Welcome page) or brings it to the front.
+  void ShowWelcomePage();
+  // Ends the event loop (File > Quit, closing the main window), whatever
+  // the layout: the caller's Shutdown then writes the preferences.
+  void Quit();
 
 signals:
   // After files were loaded (from the command line or File > Open).

@@ -39,6 +39,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -78,6 +79,7 @@ namespace vrex
 namespace
 {
 const char* const DataManagerClass = "QvrexDataManagerView";
+const char* const LogDockName = "org.vrex.workbench.log.dock";
 // The data manager's width in a window without a stored layout.
 const int DataManagerWidth = 280;
 // The state-store key of the views open when the workbench closed (ids, one a line).
@@ -174,6 +176,27 @@ private:
   std::function<void(orvane::IWorkbenchPart*, const QString&)> m_Opened;
 };
 
+// The main window. Closing it (File > Quit, its close button, the desktop's
+// request) ends the program: the window stays as it is until the program
+// has recorded its layout, also while views float in windows of their own,
+// which would otherwise keep the program running.
+class HostMainWindow : public QMainWindow
+{
+public:
+  explicit HostMainWindow(std::function<void()> closeRequested) : m_CloseRequested(std::move(closeRequested)) {}
+
+protected:
+  void closeEvent(QCloseEvent* event) override
+  {
+    event->ignore();
+    if (m_CloseRequested)
+      m_CloseRequested();
+  }
+
+private:
+  std::function<void()> m_CloseRequested;
+};
+
 struct WorkbenchHost::Impl
 {
   Options options;
@@ -191,6 +214,8 @@ struct WorkbenchHost::Impl
   orvane::Workbench::Pointer workbench;
   std::unique_ptr<HostPartListener> partListener;
   QPointer<QvrexLogWidget> log;
+  QPointer<QDockWidget> logDock;
+  QPointer<QAction> showWelcomePage;
   // The system's log records into the log window and onto the console.
   std::unique_ptr<WorkbenchLogBackend> logBackend;
   std::unique_ptr<LogBackendCout> consoleBackend;
@@ -223,7 +248,7 @@ void WorkbenchHost::Start()
   preferences->InitializeStorage(d->options.preferencesFile.isEmpty() ? IPreferencesService::GetDefaultStorageFile()
                                                                        : d->options.preferencesFile.toStdString());
 
-  d->window = new QMainWindow;
+  d->window = new HostMainWindow([this]() { Quit(); });
   d->window->setObjectName("org.vrex.workbench.mainwindow");
   d->window->setWindowTitle("VrexWorkbench");
   // The start size, within the screen (a window larger than its screen
@@ -234,7 +259,8 @@ void WorkbenchHost::Start()
   d->window->resize(startSize);
 
   auto* logDock = new QDockWidget("Log", d->window);
-  logDock->setObjectName("org.vrex.workbench.log.dock");
+  logDock->setObjectName(LogDockName);
+  d->logDock = logDock;
   d->log = new QvrexLogWidget(logDock);
   logDock->setWidget(d->log);
   d->window->addDockWidget(Qt::BottomDockWidgetArea, logDock);
@@ -338,8 +364,8 @@ void WorkbenchHost::ShowWindow()
   if (!d->window)
     return;
   d->window->show();
-  if (QDockWidget* log = d->window->findChild<QDockWidget*>("org.vrex.workbench.log.dock"))
-    d->window->resizeDocks({log}, {150}, Qt::Vertical);
+  if (d->logDock)
+    d->window->resizeDocks({d->logDock}, {150}, Qt::Vertical);
 
   orvane::IWorkbenchPage::Pointer page = GetPage();
   if (!page)
@@ -367,6 +393,9 @@ void WorkbenchHost::ShowWindow()
   d->workbench->ShowPerspective(lastPerspective.isEmpty() ? d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective()
                                                           : lastPerspective,
                                 d->workbench->GetActiveWorkbenchWindow());
+  // The log is where later failures are reported: it is there at every
+  // start, also when it was closed in the last run's layout.
+  ShowLog();
 
   bool hasStdEditor = false;
   for (const auto& element :
@@ -775,7 +804,7 @@ void WorkbenchHost::CreateMenus()
   file->addAction("Save s&cene...", this, &WorkbenchHost::SaveSceneDialog)->setObjectName("saveScene");
   file->addAction("&Load scene...", this, &WorkbenchHost::LoadSceneDialog)->setObjectName("loadScene");
   file->addSeparator();
-  QAction* quit = file->addAction("&Quit", d->window.data(), &QWidget::close);
+  QAction* quit = file->addAction("&Quit", this, &WorkbenchHost::Quit);
   quit->setObjectName("quit");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -785,6 +814,8 @@ void WorkbenchHost::CreateMenus()
   addMenu(window, nullptr, "&Perspective", "perspective");
   QAction* reset = window->addAction("&Reset perspective", this, &WorkbenchHost::ResetPerspective);
   reset->setObjectName("resetPerspective");
+  d->showWelcomePage = window->addAction("&Welcome page", this, &WorkbenchHost::ShowWelcomePage);
+  d->showWelcomePage->setObjectName("welcomePage");
   window->addSeparator();
   QAction* preferences = window->addAction("&Preferences...", this, &WorkbenchHost::ShowPreferencesDialog);
   preferences->setObjectName("preferences");
@@ -804,6 +835,8 @@ void WorkbenchHost::RebuildMenus()
   FillOpenEditorMenu();
   FillPerspectiveMenu();
   FillManualsMenu();
+  if (d->showWelcomePage)
+    d->showWelcomePage->setEnabled(d->workbench && d->workbench->GetIntroManager()->HasIntro());
 }
 
 void WorkbenchHost::FillShowViewMenu()
@@ -812,6 +845,10 @@ void WorkbenchHost::FillShowViewMenu()
   if (!menu)
     return;
   menu->clear();
+  // The host's log first: it is no plug-in's view, and it can be closed.
+  QAction* log = menu->addAction("Log", this, &WorkbenchHost::ShowLog);
+  log->setObjectName("showLog");
+  menu->addSeparator();
   // Categories in the order they first appear; views without one under "Other".
   std::vector<std::pair<QString, QMenu*>> categories;
   auto categoryMenu = [&](const QString& name)
@@ -849,7 +886,7 @@ void WorkbenchHost::FillShowViewMenu()
             });
   for (const auto& category : categories)
     menu->addMenu(category.second);
-  menu->setEnabled(!categories.empty());
+  menu->setEnabled(true);
 }
 
 void WorkbenchHost::FillOpenEditorMenu()
@@ -1144,6 +1181,36 @@ void WorkbenchHost::ResetPerspective()
   const orvane::IPerspectiveDescriptor::Pointer perspective = page ? page->GetPerspective() : nullptr;
   if (perspective)
     d->presentation->ApplyDefaultLayout(perspective->IsEditorAreaOnly(), perspective->GetDefaultViews());
+  ShowLog();
+}
+
+void WorkbenchHost::ShowLog()
+{
+  if (!d->logDock)
+    return;
+  // A closed dock comes back where it was last, docked or floating.
+  d->logDock->show();
+  d->logDock->raise();
+}
+
+void WorkbenchHost::ShowWelcomePage()
+{
+  if (!d->workbench || !d->workbench->GetIntroManager()->HasIntro())
+    return;
+  // Opens the page again when it was closed; an open one comes to the front.
+  const orvane::IIntroPart::Pointer intro =
+    d->workbench->GetIntroManager()->ShowIntro(d->workbench->GetActiveWorkbenchWindow(), false);
+  if (!intro)
+    return;
+  if (orvane::IWorkbenchPage::Pointer page = GetPage())
+    page->Activate(orvane::IWorkbenchPart::Pointer(intro.GetPointer()));
+}
+
+void WorkbenchHost::Quit()
+{
+  // The event loop ends; Shutdown, which follows it, records the layout as
+  // it is shown, closes the parts and writes the preferences.
+  QCoreApplication::exit(0);
 }
 
 void WorkbenchHost::ShowError(const QString& title, const QString& text) const

@@ -1,4 +1,5 @@
 #include "vrexWorkbenchHostTestSupport.h"
+#include "vrexStoredPreference.h"
 
 #include "QvrexDataManagerView.h"
 #include "QvrexLogWidget.h"
@@ -52,7 +53,6 @@
 #include <QTimer>
 #include <QThreadPool>
 #include <QTreeWidget>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <chrono>
@@ -89,28 +89,6 @@ bool hasEvent(const std::string& event)
 {
   const auto& events = hostTestEvents();
   return std::find(events.begin(), events.end(), event) != events.end();
-}
-
-// The value of an entry of a preferences node, read from the file with an XML parser.
-QString storedValue(const QString& file, const QString& nodeName, const QString& key)
-{
-  QFile input(file);
-  if (!input.open(QIODevice::ReadOnly))
-    return "<no file>";
-  QXmlStreamReader reader(&input);
-  QStringList nodes;
-  while (!reader.atEnd())
-  {
-    reader.readNext();
-    if (reader.isStartElement() && reader.name() == QLatin1String("node"))
-      nodes.append(reader.attributes().value("name").toString());
-    else if (reader.isEndElement() && reader.name() == QLatin1String("node"))
-      nodes.removeLast();
-    else if (reader.isStartElement() && reader.name() == QLatin1String("entry") && nodes.join('/') == nodeName &&
-             reader.attributes().value("key") == key)
-      return reader.attributes().value("value").toString();
-  }
-  return reader.hasError() ? "<malformed>" : "<absent>";
 }
 
 class WorkbenchHostTest : public ::testing::Test
@@ -164,8 +142,8 @@ TEST_F(WorkbenchHostTest, ShowViewListsTheViewsByCategoryAndOpensThemAsDocks)
   auto host = StartHost(TestOptions());
   QMenu* showView = host->GetMenu("showView");
   ASSERT_NE(showView, nullptr);
-  // Categories sorted, "Other" last; within one the plugin.xml order.
-  EXPECT_EQ(actionTexts(showView), QStringList({"Data", "Host tests", "More host tests", "Other"}));
+  // The log first; categories sorted, "Other" last; within one the plugin.xml order.
+  EXPECT_EQ(actionTexts(showView), QStringList({"Log", "Data", "Host tests", "More host tests", "Other"}));
   EXPECT_EQ(actionTexts(subMenu(showView, "Host tests")),
             QStringList({"Colour view", "Selection view", "Web view", "Job view", "Plain view", "Unregistered view"}));
   EXPECT_EQ(actionTexts(subMenu(showView, "More host tests")), QStringList({"Second-category view"}));
@@ -231,7 +209,7 @@ TEST_F(WorkbenchHostTest, PreferencesOkStoresOnlyTheShownPagesAndFlushes)
   EXPECT_TRUE(hasEvent("ok hostTestPreferencePage"));
   EXPECT_FALSE(hasEvent("created hostTestSecondPreferencePage"));
   EXPECT_FALSE(hasEvent("ok hostTestSecondPreferencePage"));
-  EXPECT_EQ(storedValue(options.preferencesFile, "org.vrex.test.host", "editorValue"), "42");
+  EXPECT_EQ(StoredPreference(options.preferencesFile, "org.vrex.test.host", "editorValue"), "42");
 }
 
 TEST_F(WorkbenchHostTest, FileDialogsStartInTheFolderUsedLastAlsoInTheNextRun)
@@ -271,7 +249,7 @@ TEST_F(WorkbenchHostTest, FileDialogsStartInTheFolderUsedLastAlsoInTheNextRun)
     EXPECT_EQ(startFolder([&] { host->OpenFileDialog(); }), chosen);
     EXPECT_TRUE(host->Shutdown());
   }
-  EXPECT_EQ(QFileInfo(storedValue(options.preferencesFile, "org.vrex.workbench", "lastFolder")).canonicalFilePath(),
+  EXPECT_EQ(QFileInfo(StoredPreference(options.preferencesFile, "org.vrex.workbench", "lastFolder")).canonicalFilePath(),
             chosen);
   auto next = StartHost(options);
   EXPECT_EQ(startFolder([&] { next->OpenFileDialog(); }), chosen) << "kept in the preferences";
@@ -568,7 +546,102 @@ TEST_F(WorkbenchHostTest, ShutdownClosesTheIntroFirstAndFlushesThePreferences)
   EXPECT_TRUE(host->Shutdown());
   EXPECT_TRUE(workbench->IsClosing());
   EXPECT_TRUE(hasEvent("intro destroyed"));
-  EXPECT_EQ(storedValue(options.preferencesFile, "org.vrex.test.host", "atExit"), "yes");
+  EXPECT_EQ(StoredPreference(options.preferencesFile, "org.vrex.test.host", "atExit"), "yes");
+}
+
+// File > Quit and the main window's close button end the event loop, also
+// while views float in windows of their own; the Shutdown after it writes
+// the preferences.
+TEST_F(WorkbenchHostTest, QuitEndsTheEventLoopInEveryLayoutAndShutdownWritesThePreferences)
+{
+  const QString plainView = "org.vrex.test.host.views.plain";
+  const struct
+  {
+    const char* name;
+    const char* floating; // the dock that floats, or null
+    bool closeButton;     // the main window's close button instead of File > Quit
+  } layouts[] = {{"docked", nullptr, false},
+                 {"a floating view", "org.vrex.test.host.views.plain", false},
+                 {"a floating log", "org.vrex.workbench.log.dock", false},
+                 {"the close button, a view floating", "org.vrex.test.host.views.plain", true}};
+  for (const auto& layout : layouts)
+  {
+    SCOPED_TRACE(layout.name);
+    vrex::WorkbenchHost::Options options = TestOptions();
+    options.openViews = QStringList({plainView});
+    QFile::remove(options.preferencesFile);
+    auto host = StartHost(options);
+    QMainWindow* window = host->GetMainWindow();
+    if (layout.floating)
+    {
+      auto* dock = window->findChild<QDockWidget*>(layout.floating);
+      ASSERT_NE(dock, nullptr);
+      dock->setFloating(true);
+      dock->show();
+    }
+    QAction* quit = host->GetMenu("file")->findChild<QAction*>("quit");
+    ASSERT_NE(quit, nullptr);
+    if (layout.closeButton)
+      QTimer::singleShot(0, window, &QWidget::close);
+    else
+      QTimer::singleShot(0, quit, &QAction::trigger);
+    // A loop that does not end is ended after 20 s with another code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(99); });
+    guard.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    guard.stop();
+    ASSERT_TRUE(host->Shutdown());
+    EXPECT_EQ(StoredWorkbenchState(options.preferencesFile, "openViews"), plainView);
+  }
+}
+
+// The log dock, closed, comes back from Window > Show View > Log, from
+// Window > Reset perspective and at the next start; Window > Welcome page
+// opens the page again after it was closed.
+TEST_F(WorkbenchHostTest, TheLogAndTheWelcomePageComeBackFromTheWindowMenu)
+{
+  vrex::WorkbenchHost::Options options = TestOptions();
+  QFile::remove(options.preferencesFile);
+  auto host = StartHost(options);
+  auto* log = host->GetMainWindow()->findChild<QDockWidget*>("org.vrex.workbench.log.dock");
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->isVisible());
+  QAction* showLog = host->GetMenu("showView")->findChild<QAction*>("showLog");
+  ASSERT_NE(showLog, nullptr);
+  EXPECT_EQ(showLog->text(), "Log");
+  log->close();
+  ASSERT_FALSE(log->isVisible());
+  showLog->trigger();
+  EXPECT_TRUE(log->isVisible());
+  log->close();
+  host->GetMenu("window")->findChild<QAction*>("resetPerspective")->trigger();
+  EXPECT_TRUE(log->isVisible());
+
+  // The test plug-in's intro is the product's: the item opens it, again after it was closed.
+  QAction* welcome = host->GetMenu("window")->findChild<QAction*>("welcomePage");
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->text(), "&Welcome page");
+  EXPECT_TRUE(welcome->isEnabled());
+  ASSERT_FALSE(host->GetWorkbench()->GetIntroManager()->GetIntro());
+  for (int opening = 0; opening < 2; ++opening)
+  {
+    welcome->trigger();
+    const orvane::IIntroPart::Pointer intro = host->GetWorkbench()->GetIntroManager()->GetIntro();
+    ASSERT_TRUE(intro) << opening;
+    EXPECT_EQ(host->GetPage()->GetActivePart().GetPointer(), dynamic_cast<orvane::IWorkbenchPart*>(intro.GetPointer()));
+    ASSERT_TRUE(host->GetWorkbench()->GetIntroManager()->CloseIntro(intro));
+    EXPECT_FALSE(host->GetWorkbench()->GetIntroManager()->GetIntro());
+  }
+
+  // Closed when the workbench closed: shown at the next start.
+  log->close();
+  ASSERT_TRUE(host->Shutdown());
+  host = StartHost(options);
+  log = host->GetMainWindow()->findChild<QDockWidget*>("org.vrex.workbench.log.dock");
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->isVisible());
 }
 
 TEST_F(WorkbenchHostTest, PluginManualsOpenInABrowser)
@@ -755,7 +828,7 @@ TEST(WorkbenchHostProcesses, ThePerspectiveAndLayoutLeftInOneRunAreRestoredInThe
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << role << "\n" << output.toStdString();
     // Both are in the file after the first run.
     for (const char* key : {"perspective.org.vrex.vrexworkbench.perspectives.default", "activePerspective", "openViews"})
-      EXPECT_NE(storedValue(file, "org.orvane.ui.workbench", key).left(1), "<") << role << " " << key;
+      EXPECT_NE(StoredPreference(file, "org.orvane.ui.workbench", key).left(1), "<") << role << " " << key;
   }
 }
 } // namespace

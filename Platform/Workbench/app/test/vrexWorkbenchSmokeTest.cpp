@@ -1,9 +1,13 @@
 #include "crgTestSupport.h"
 #include "vrexPythonTestSupport.h"
+#include "vrexStoredPreference.h"
+#include "vrexWidgetDumpTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -35,7 +39,7 @@ struct ProgramRun
 // The real program, as a user starts it, with the test plug-in folder and
 // the preferences (which keep the views open at the end) in preferences.
 ProgramRun runWorkbench(const QStringList& arguments, const QString& preferencesName = "smoke-preferences.xml",
-                        const QStringList& variables = {})
+                        const QStringList& variables = {}, int waitMs = 180000)
 {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -48,7 +52,7 @@ ProgramRun runWorkbench(const QStringList& arguments, const QString& preferences
   process.start(VREX_WORKBENCH_PROGRAM,
                 QStringList({"--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences", preferences}) + arguments);
   ProgramRun run;
-  if (!process.waitForFinished(180000))
+  if (!process.waitForFinished(waitMs))
   {
     process.kill();
     process.waitForFinished();
@@ -424,5 +428,164 @@ TEST(VrexWorkbenchSmoke, RasAndLpsStoredCopiesAreDrawnAlikeAndRadiologically)
         EXPECT_TRUE(kept == pixels) << "the two copies are drawn differently";
     }
   }
+}
+
+const QString DriverView = "org.vrex.test.driver.views.driver";
+const QString PlainView = "org.vrex.test.host.views.plain";
+const QString LogDock = "org.vrex.workbench.log.dock";
+const QString DefaultPerspective = "org.vrex.vrexworkbench.perspectives.default";
+const QString EditorPerspective = "org.vrex.vrexworkbench.perspectives.editor";
+
+// The pictures of the driven runs go where the virtual display's set-up
+// keeps screenshots, else into the test's folder.
+QString pictureFile(const QString& name)
+{
+  const QString folder = qEnvironmentVariableIsSet("VREX_TEST_SCREENSHOT_DIR")
+                           ? qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR")
+                           : QString::fromStdString(crg::testing::testWorkingDirectory());
+  QDir().mkpath(folder);
+  return folder + "/" + name + ".png";
+}
+
+// The preferences file an earlier run left: one value of the test plug-in's page.
+void writeEarlierPreferences(const QString& file)
+{
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences version=\"1\">\n"
+            "  <node name=\"org.vrex.test.host\">\n    <entry key=\"editorValue\" value=\"before\"/>\n  </node>\n"
+            "</preferences>\n");
+}
+
+// A run driven by the driver plug-in's steps, with the host's test plug-in,
+// the driver view and the plain view open.
+ProgramRun runDriven(const QString& steps, const QString& preferencesName, const QStringList& more = {},
+                     int waitMs = 90000)
+{
+  return runWorkbench(QStringList({"--plugin-path", DRIVER_PLUGIN_DIR, "--no-intro", "--open-view", DriverView,
+                                   "--open-view", PlainView}) +
+                        more,
+                      preferencesName, {"VREX_TEST_DRIVER_STEPS=" + steps}, waitMs);
+}
+
+struct QuitLayout
+{
+  const char* name;
+  const char* steps;
+  QString perspective;
+};
+
+void PrintTo(const QuitLayout& layout, std::ostream* out)
+{
+  *out << layout.name;
+}
+
+class VrexWorkbenchQuit : public ::testing::TestWithParam<QuitLayout>
+{
+};
+
+// File > Quit (or the main window's close button) ends the program with 0
+// in every window layout, floating windows too, and the preferences file
+// is written again: the open views and the perspective of this run, beside
+// what an earlier run stored.
+TEST_P(VrexWorkbenchQuit, EndsTheProgramWithZeroAndWritesThePreferences)
+{
+  const QuitLayout& layout = GetParam();
+  const QString name = QString("quit-%1-preferences.xml").arg(layout.name);
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" + name;
+  writeEarlierPreferences(file);
+  // A program that does not end is killed after the wait: exit code -1.
+  const ProgramRun run = runDriven(layout.steps, name, {}, 60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_FALSE(run.output.contains(": failed:")) << run.output.toStdString();
+  EXPECT_TRUE(QRegularExpression("driver: (trigger quit|close-window): ok").match(run.output).hasMatch())
+    << run.output.toStdString();
+  EXPECT_EQ(vrex::hosttest::StoredPreference(file, "org.vrex.test.host", "editorValue"), "before");
+  EXPECT_EQ(vrex::hosttest::StoredWorkbenchState(file, "openViews").toStdString(),
+            (DriverView + "\n" + PlainView).toStdString());
+  EXPECT_EQ(vrex::hosttest::StoredWorkbenchState(file, "activePerspective").toStdString(),
+            layout.perspective.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Layouts, VrexWorkbenchQuit,
+  ::testing::Values(QuitLayout{"docked", "trigger quit", DefaultPerspective},
+                    QuitLayout{"floatingView", "float org.vrex.test.host.views.plain; trigger quit", DefaultPerspective},
+                    QuitLayout{"floatingLog", "float org.vrex.workbench.log.dock; trigger quit", DefaultPerspective},
+                    QuitLayout{"floatingViewInTheEditorPerspective",
+                               "float org.vrex.test.host.views.plain; trigger org.vrex.vrexworkbench.perspectives.editor;"
+                               " trigger quit",
+                               EditorPerspective},
+                    QuitLayout{"closeButtonWithAFloatingView", "float org.vrex.test.host.views.plain; close-window",
+                               DefaultPerspective}),
+  [](const ::testing::TestParamInfo<QuitLayout>& info) { return std::string(info.param.name); });
+
+// Whether a screenshot run shows the log: its dock in the widget dump, its
+// rows (the start-up's records) drawn in the picture.
+void expectLogShown(const QString& png, const QString& json, const std::string& what)
+{
+  const QJsonArray widgets = vrex::testing::ReadWidgetDump(json);
+  ASSERT_FALSE(widgets.isEmpty()) << what;
+  EXPECT_FALSE(vrex::testing::FindDumpedWidget(widgets, LogDock).isEmpty()) << what << ": the log dock is not shown";
+  const QJsonObject log = vrex::testing::FindDumpedWidget(widgets, "org.vrex.workbench.log");
+  ASSERT_FALSE(log.isEmpty()) << what;
+  EXPECT_GE(log.value("rows").toArray().size(), 1) << what;
+  const QRect rect = vrex::testing::DumpedGeometry(log);
+  EXPECT_GE(rect.height(), 40) << what;
+  // Text on the list's background: far more than the background's colour.
+  EXPECT_GE(vrex::testing::CountColours(QImage(png), rect), 4) << what;
+}
+
+// A run without --screenshot prints the system's log records (the job
+// view's) on standard output, in their console format, and none of the
+// platform's messages, which only the log dock shows then.
+TEST(VrexWorkbenchSmoke, AnInteractiveRunPrintsTheSystemsRecordsOnly)
+{
+  const ProgramRun run =
+    runWorkbench({"--plugin-path", DRIVER_PLUGIN_DIR, "--no-intro", "--open-view", DriverView, "--open-view",
+                  "org.vrex.test.host.views.job"},
+                 "interactive-preferences.xml", {"VREX_TEST_DRIVER_STEPS=trigger quit"}, 60000);
+  ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\[\\d+\\.\\d{3}\\] the job view opened$", QRegularExpression::MultilineOption)
+                .match(run.output)
+                .hasMatch())
+    << run.output.toStdString();
+  EXPECT_FALSE(run.output.contains("plug-ins started")) << run.output.toStdString();
+}
+
+// The log dock, closed, comes back from Window > Show View > Log, from
+// Window > Reset perspective, and at the next start.
+TEST(VrexWorkbenchSmoke, TheClosedLogComesBackFromTheWindowMenuAResetAndARestart)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  const struct
+  {
+    const char* name;
+    const char* steps;
+  } menus[] = {{"log-show-view", "close org.vrex.workbench.log.dock; trigger showLog"},
+               {"log-reset-perspective", "close org.vrex.workbench.log.dock; trigger resetPerspective"}};
+  for (const auto& menu : menus)
+  {
+    const QString png = pictureFile(menu.name);
+    const QString json = directory + "/" + menu.name + ".json";
+    const ProgramRun run = runDriven(menu.steps, QString(menu.name) + "-preferences.xml",
+                                     {"--dump-widgets", json, "--screenshot", png, "--quit-after", "60000"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(": failed:")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("driver: done")) << run.output.toStdString();
+    expectLogShown(png, json, menu.name);
+  }
+
+  // Closed, then Quit: the next start shows it again.
+  const QString preferences = "log-restart-preferences.xml";
+  const ProgramRun closing = runDriven("close org.vrex.workbench.log.dock; trigger quit", preferences);
+  ASSERT_EQ(closing.exitCode, 0) << closing.output.toStdString();
+  EXPECT_FALSE(closing.output.contains(": failed:")) << closing.output.toStdString();
+  const QString png = pictureFile("log-restart");
+  const QString json = directory + "/log-restart.json";
+  const ProgramRun restart = runWorkbench({"--no-intro", "--dump-widgets", json, "--screenshot", png, "--quit-after", "60000"},
+                                          preferences);
+  ASSERT_EQ(restart.exitCode, 0) << restart.output.toStdString();
+  expectLogShown(png, json, "after a restart");
 }
 } // namespace

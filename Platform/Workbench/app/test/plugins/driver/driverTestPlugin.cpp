@@ -1,0 +1,204 @@
+#include "driverTestPlugin.h"
+
+#include "orvaneAbstractUICTKPlugin.h"
+#include "orvaneExtensionType.h"
+#include "orvaneIWorkbenchPartSite.h"
+#include "orvaneIWorkbenchWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QSemaphore>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+namespace
+{
+// The first step waits for the window and its parts to settle.
+const int FirstStepAfterMs = 1500;
+// A screenshot run never waits longer for the steps than this.
+const int LongestRunMs = 120000;
+} // namespace
+
+driverTestView::driverTestView() : m_Running(std::make_shared<QSemaphore>(0)) {}
+
+driverTestView::~driverTestView()
+{
+  m_Running->release();
+}
+
+void driverTestView::CreateQtPartControl(QWidget* parent)
+{
+  m_State = new QLabel("running", parent);
+  m_State->setObjectName("driverState");
+  parent->layout()->addWidget(m_State);
+  m_Steps = qEnvironmentVariable("VREX_TEST_DRIVER_STEPS").split(';', Qt::SkipEmptyParts);
+  for (QString& step : m_Steps)
+    step = step.simplified();
+  m_Steps.removeAll(QString());
+  std::shared_ptr<QSemaphore> running = m_Running;
+  QThreadPool::globalInstance()->start([running]() { running->tryAcquire(1, LongestRunMs); });
+  QTimer::singleShot(FirstStepAfterMs, this, &driverTestView::RunNext);
+}
+
+QMainWindow* driverTestView::Window() const
+{
+  const orvane::IWorkbenchWindow::Pointer window = GetSite() ? GetSite()->GetWorkbenchWindow() : nullptr;
+  return window ? qobject_cast<QMainWindow*>(window->GetShell()) : nullptr;
+}
+
+void driverTestView::RunNext()
+{
+  if (m_Steps.isEmpty())
+  {
+    if (m_State)
+      m_State->setText("done");
+    std::printf("driver: done\n");
+    std::fflush(stdout);
+    m_Running->release();
+    return;
+  }
+  const QString step = m_Steps.takeFirst();
+  const QString verb = step.section(' ', 0, 0);
+  const QString argument = step.section(' ', 1);
+  QMainWindow* window = Window();
+  if (!window)
+    return Done(step, "no main window");
+
+  if (verb == "float" || verb == "close")
+  {
+    auto* dock = window->findChild<QDockWidget*>(argument);
+    if (!dock)
+      return Done(step, "no dock of that name");
+    if (verb == "float")
+    {
+      dock->setFloating(true);
+      dock->show();
+      dock->raise();
+    }
+    else
+      dock->close();
+    return Done(step, QString());
+  }
+  if (verb == "trigger")
+  {
+    for (QAction* action : window->findChildren<QAction*>(argument))
+    {
+      if (!action->isEnabled())
+        return Done(step, "the item is disabled");
+      QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+      return Done(step, QString());
+    }
+    return Done(step, "no menu item of that name");
+  }
+  if (verb == "close-tab")
+  {
+    auto* area = window->findChild<QTabWidget*>("orvaneEditorArea");
+    for (int i = 0; area && i < area->count(); ++i)
+    {
+      if (area->tabText(i) != argument)
+        continue;
+      for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide})
+      {
+        if (auto* button = qobject_cast<QAbstractButton*>(area->tabBar()->tabButton(i, side)))
+        {
+          button->click();
+          return Done(step, QString());
+        }
+      }
+      return Done(step, "the tab has no close button");
+    }
+    return Done(step, "no editor tab of that title");
+  }
+  if (verb == "close-window")
+  {
+    // As the desktop's close request, or the window's close button.
+    window->close();
+    return Done(step, QString());
+  }
+  if (verb == "click-link")
+    return ClickLink(step, argument);
+  if (verb == "wait")
+    return Done(step, QString(), argument.toInt());
+  Done(step, "unknown step");
+}
+
+void driverTestView::ClickLink(const QString& step, const QString& href)
+{
+  QList<QPointer<QWebEngineView>> views;
+  for (QWebEngineView* view : Window()->findChildren<QWebEngineView*>())
+  {
+    if (view->isVisible() && view->page())
+      views.append(view);
+  }
+  if (views.isEmpty())
+    return Done(step, "no shown web page");
+  // Where the link is on the page (its centre, scrolled into view): the
+  // mouse clicks there, as a user's would (a click from a script is no
+  // user's and opens no link of the workbench's own scheme).
+  const QString script =
+    QString("(function () { var a = Array.from(document.querySelectorAll('a')).find(function (e) {"
+            " return e.getAttribute('href') === '%1'; }); if (!a) return ''; a.scrollIntoView({block: 'center'});"
+            " var r = a.getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()")
+      .arg(QString(href).replace('\\', "\\\\").replace('\'', "\\'"));
+  auto answers = std::make_shared<int>(0);
+  auto clicked = std::make_shared<bool>(false);
+  QPointer<driverTestView> self(this);
+  const int count = views.size();
+  for (const QPointer<QWebEngineView>& view : views)
+  {
+    view->page()->runJavaScript(script,
+                                [self, step, view, answers, clicked, count](const QVariant& result)
+                                {
+                                  const QStringList centre = result.toString().split(' ', Qt::SkipEmptyParts);
+                                  if (!*clicked && view && centre.size() == 2)
+                                  {
+                                    QWidget* surface = view->focusProxy() ? view->focusProxy() : view.data();
+                                    const QPoint at(qRound(centre[0].toDouble() * view->zoomFactor()),
+                                                    qRound(centre[1].toDouble() * view->zoomFactor()));
+                                    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+                                    *clicked = true;
+                                  }
+                                  if (++*answers == count && self)
+                                    self->Done(step, *clicked ? QString() : "no shown page has that link");
+                                });
+  }
+}
+
+void driverTestView::Done(const QString& step, const QString& failure, int nextAfterMs)
+{
+  if (failure.isEmpty())
+    std::printf("driver: %s: ok\n", qPrintable(step));
+  else
+    std::printf("driver: %s: failed: %s\n", qPrintable(step), qPrintable(failure));
+  std::fflush(stdout);
+  QTimer::singleShot(nextAfterMs, this, &driverTestView::RunNext);
+}
+
+class driverTestPlugin : public orvane::AbstractUICTKPlugin
+{
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID "org_vrex_test_driver")
+  Q_INTERFACES(ctkPluginActivator)
+
+public:
+  void start(ctkPluginContext* context) override
+  {
+    AbstractUICTKPlugin::start(context);
+    orvane::ExtensionType::registerType(driverTestView::staticMetaObject.className(),
+                                        &orvane::extensionTypeDeleteHelper<driverTestView>,
+                                        &orvane::extensionTypeConstructHelper<driverTestView>);
+  }
+};
+
+#include "driverTestPlugin.moc"

@@ -1,0 +1,52 @@
+#ifndef DRIVERTESTPLUGIN_H
+#define DRIVERTESTPLUGIN_H
+
+#include "orvaneQtViewPart.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QLabel;
+class QMainWindow;
+class QSemaphore;
+
+// Does in the real program what a user does with the window, one step after
+// the other, as the variable VREX_TEST_DRIVER_STEPS lists them
+// (";"-separated, each a verb and its argument):
+//   float DOCK        the dock of that object name floats
+//   close DOCK        the dock's close button
+//   trigger ACTION    the menu item of that object name (queued, as a click)
+//   close-tab TEXT    the close button of the editor tab of that title
+//   close-window      the main window's close button
+//   click-link HREF   a mouse click on the link of that target in a shown page
+//   wait MS           nothing for MS milliseconds
+// Each step prints "driver: STEP: ok" or "driver: STEP: failed: REASON" to
+// standard output. While steps are left a job of the global thread pool
+// waits, so that a screenshot run waits for them too; the label
+// "driverState" reads "done" after the last. GUI thread only.
+class driverTestView : public orvane::QtViewPart
+{
+  Q_OBJECT
+
+public:
+  driverTestView();
+  ~driverTestView() override;
+  void CreateQtPartControl(QWidget* parent) override;
+  void SetFocus() override {}
+
+private:
+  void RunNext();
+  // Prints the outcome of the current step and schedules the next one.
+  void Done(const QString& step, const QString& failure, int nextAfterMs = 300);
+  QMainWindow* Window() const;
+  void ClickLink(const QString& step, const QString& href);
+
+  QPointer<QLabel> m_State;
+  QStringList m_Steps;
+  // Released when the steps are done (or the view goes): ends the pool job.
+  std::shared_ptr<QSemaphore> m_Running;
+};
+
+#endif
