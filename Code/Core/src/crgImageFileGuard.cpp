@@ -1,8 +1,8 @@
 #include "crgImageFileGuard.h"
 
 #include "crgExceptionObject.h"
-#include "crgFileDispatch.h"
 
+#include "itkImageIOFactory.h"
 #include "itksys/SystemInformation.hxx"
 #include "itksys/SystemTools.hxx"
 
@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -28,9 +29,9 @@ namespace crg
   {
     namespace
     {
-      // The smaller of the machine's memory and what this process may
-      // allocate (ulimit -v / -d): beyond either an allocation fails. 0 when
-      // neither is known.
+      // The smaller of the machine's memory and what this process may allocate
+      // (ulimit -v / -d): beyond either an allocation fails. 0 when neither is
+      // known.
       std::uint64_t memoryLimitBytes(bool* processBinds = nullptr)
       {
         const std::uint64_t physical = getPhysicalMemoryBytes();
@@ -61,10 +62,25 @@ namespace crg
 
       std::string lowerExtension(const std::string& filePath)
       {
-        std::string extension = FileDispatch::getExtension(filePath);
+        std::string extension = itksys::SystemTools::GetFilenameLastExtension(filePath);
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return extension;
+      }
+
+      std::string trimmed(const std::string& text)
+      {
+        const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+        auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
+        auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
+        return std::string(begin, end);
+      }
+
+      // The text without the characters of set at its two ends.
+      std::string stripped(const std::string& text, const char* set)
+      {
+        const std::string::size_type begin = text.find_first_not_of(set);
+        return begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(set) - begin + 1);
       }
 
       bool isGzip(const std::string& path)
@@ -76,14 +92,17 @@ namespace crg
                static_cast<unsigned char>(magic[1]) == 0x8b;
       }
 
-      // Decodes the zlib or gzip stream that starts at offset in path up to
-      // its end, so that its check sums are tested, and gives back what is
-      // wrong with it ("" for a sound stream). ITK's gzip readers (NIfTI,
-      // NRRD, MetaIO) fill what a truncated stream lacks with zeros and
-      // report nothing, and they do not test the check sums. With
-      // severalMembers, gzip members that follow one another are decoded
-      // like one stream.
-      std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers)
+      // Decodes the zlib or gzip stream that starts at offset in path up to its
+      // end, so that its check sums are tested, and gives back what is wrong
+      // with it ("" for a sound stream). ITK's gzip readers (NIfTI, NRRD,
+      // MetaIO) fill what a truncated stream lacks with zeros and report
+      // nothing, and they do not test the check sums. With severalMembers, gzip
+      // members that follow one another are decoded like one stream. decoded
+      // receives the number of bytes the stream decodes to; with stopAfter the
+      // decoding ends (sound) once that many bytes are out.
+      std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers,
+                                          std::uint64_t* decoded = nullptr,
+                                          std::uint64_t stopAfter = std::numeric_limits<std::uint64_t>::max())
       {
         std::ifstream file(path, std::ios::in | std::ios::binary);
         file.seekg(static_cast<std::streamoff>(offset));
@@ -106,6 +125,7 @@ namespace crg
         };
         std::string problem;
         bool ended = false;
+        std::uint64_t decodedBefore = 0; // by the members already ended
         while (problem.empty() && !ended)
         {
           if (stream.avail_in == 0 && !refill())
@@ -124,6 +144,7 @@ namespace crg
                 (stream.avail_in < 2 || stream.next_in[1] == 0x8b))
             {
               ended = false;
+              decodedBefore += stream.total_out;
               inflateReset(&stream);
             }
           }
@@ -131,6 +152,14 @@ namespace crg
           {
             problem = std::string("it is damaged (zlib: ") + (stream.msg != nullptr ? stream.msg : "corrupt data") + ")";
           }
+          if (decodedBefore + stream.total_out >= stopAfter)
+          {
+            ended = true;
+          }
+        }
+        if (decoded != nullptr)
+        {
+          *decoded = decodedBefore + stream.total_out;
         }
         inflateEnd(&stream);
         if (problem.empty() && !ended)
@@ -140,164 +169,27 @@ namespace crg
         return problem;
       }
 
-      void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset)
+      // Refuses compressed data that is not one sound stream, and a stream that
+      // decodes to fewer than neededBytes (header and image data): ITK's
+      // readers fill the rest with zeros without a word.
+      void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
+                                 std::uint64_t neededBytes = 0)
       {
-        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath));
+        std::uint64_t decoded = 0;
+        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath), &decoded);
+        const std::string where =
+          dataPath == filePath ? "" : " in \"" + itksys::SystemTools::GetFilenameName(dataPath) + "\"";
         if (!problem.empty())
         {
-          const std::string where = dataPath == filePath ? "" : " in \"" + FileDispatch::getName(dataPath) + "\"";
           refuse(filePath, "The compressed image data" + where + " cannot be read: " + problem + ".");
         }
-      }
-
-      std::string trimmed(const std::string& text)
-      {
-        const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-        auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-        auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
-        return std::string(begin, end);
-      }
-
-      // The text without the characters of set at its two ends.
-      std::string stripped(const std::string& text, const char* set)
-      {
-        const std::string::size_type begin = text.find_first_not_of(set);
-        return begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(set) - begin + 1);
-      }
-
-      // NRRD data with "encoding: gzip" is one gzip stream that starts after
-      // the header (or at the start of the detached data file) and the
-      // header's line skip.
-      void checkCompressedNrrdData(const std::string& filePath)
-      {
-        std::ifstream file(filePath, std::ios::in | std::ios::binary);
-        char magic[4] = {};
-        file.read(magic, 4);
-        if (file.gcount() != 4 || std::string(magic, 4) != "NRRD")
+        if (decoded < neededBytes)
         {
-          return; // not a NRRD header (and no line of it to read)
+          std::ostringstream text;
+          text << "The compressed image data" << where << " decode to " << decoded << " bytes, the header asks for "
+               << neededBytes << " (the data is cut short).";
+          refuse(filePath, text.str());
         }
-        file.seekg(0);
-        std::string line;
-        if (!std::getline(file, line))
-        {
-          return;
-        }
-        std::map<std::string, std::string> fields;
-        std::uint64_t headerBytes = line.size() + 1;
-        bool headerEnded = false;
-        while (headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
-        {
-          headerBytes += line.size() + (file.eof() ? 0 : 1);
-          if (!line.empty() && line.back() == '\r')
-          {
-            line.pop_back();
-          }
-          if (line.empty())
-          {
-            headerEnded = true;
-            break;
-          }
-          const std::string::size_type separator = line.find(": ");
-          if (line[0] == '#' || separator == std::string::npos)
-          {
-            continue; // comments and key/value pairs
-          }
-          std::string key = line.substr(0, separator);
-          key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
-          fields[key] = trimmed(line.substr(separator + 2));
-        }
-        if (fields["encoding"] != "gzip" && fields["encoding"] != "gz")
-        {
-          return;
-        }
-        long lineSkip = 0;
-        std::istringstream(fields["lineskip"]) >> lineSkip;
-        const std::string dataFile = fields["datafile"];
-        std::string dataPath = filePath;
-        std::uint64_t offset = headerBytes;
-        if (!dataFile.empty())
-        {
-          // A list of files or a file-name pattern: several streams.
-          if (dataFile.find_first_of(" \t%") != std::string::npos || dataFile.rfind("LIST", 0) == 0)
-          {
-            return;
-          }
-          dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
-                       ? dataFile
-                       : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
-          offset = 0;
-          if (!itksys::SystemTools::FileExists(dataPath, true))
-          {
-            return; // ITK's reader refuses it with the header
-          }
-        }
-        else if (!headerEnded)
-        {
-          return;
-        }
-        std::ifstream data(dataPath, std::ios::in | std::ios::binary);
-        data.seekg(static_cast<std::streamoff>(offset));
-        for (long i = 0; i < lineSkip && data; ++i)
-        {
-          data.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        }
-        offset = data ? static_cast<std::uint64_t>(data.tellg())
-                      : static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
-        checkCompressedStream(filePath, dataPath, offset);
-      }
-
-      // Whether MetaIO can walk the files of a pattern "name%d first last [step]"
-      // (already matched against the pattern's syntax). MetaIO takes the numbers
-      // as int; without a step it derives one, (last - first) / (the NDims-th
-      // DimSize), and divides by it, so a step of 0 stops the process; it then
-      // counts from first while the number is not past last, so a step away from
-      // last never ends.
-      bool isWalkableFilePattern(const std::string& dataFile, const std::string& dimensions,
-                                 const std::string& dimSize)
-      {
-        std::istringstream words(dataFile);
-        std::string name;
-        words >> name;
-        // MetaIO splits the pattern into words of at most 79 characters and
-        // writes longer ones past the end of its buffer.
-        if (name.size() > 79)
-        {
-          return false;
-        }
-        std::vector<long long> numbers;
-        for (std::string word; words >> word;)
-        {
-          const long long number = word.size() > 12 ? std::numeric_limits<long long>::max() : std::stoll(word);
-          if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-          {
-            return false;
-          }
-          numbers.push_back(number);
-        }
-        const long long first = numbers[0];
-        const long long last = numbers[1];
-        long long step = numbers.size() > 2 ? numbers[2] : 0;
-        if (numbers.size() == 2)
-        {
-          // The size of the last dimension: the NDims-th value of DimSize.
-          std::istringstream sizes(dimSize);
-          const long long count = dimensions.empty() ? 0 : std::stoll(dimensions);
-          long long lastSize = 0;
-          for (long long index = 0; index < count; ++index)
-          {
-            if (!(sizes >> lastSize))
-            {
-              return false;
-            }
-          }
-          if (lastSize <= 0 || lastSize > std::numeric_limits<int>::max())
-          {
-            return false;
-          }
-          step = (last - first) / lastSize;
-        }
-        return step != 0 && (step > 0 || first > last);
       }
 
       struct PNGProbe
@@ -407,6 +299,59 @@ namespace crg
         return pos == sizes.end() ? 0 : pos->second;
       }
 
+      // Whether MetaIO can walk the files of a pattern "name%d first last [step]"
+      // (already matched against the pattern's syntax). MetaIO takes the numbers
+      // as int; without a step it derives one, (last - first) / (the NDims-th
+      // DimSize), and divides by it, so a step of 0 stops the process; it then
+      // counts from first while the number is not past last, so a step away from
+      // last never ends.
+      bool isWalkableFilePattern(const std::string& dataFile, const std::string& dimensions,
+                                 const std::string& dimSize)
+      {
+        std::istringstream words(dataFile);
+        std::string name;
+        words >> name;
+        // MetaIO splits the pattern into words of at most 79 characters and
+        // writes longer ones past the end of its buffer.
+        if (name.size() > 79)
+        {
+          return false;
+        }
+        std::vector<long long> numbers;
+        for (std::string word; words >> word;)
+        {
+          const long long number = word.size() > 12 ? std::numeric_limits<long long>::max() : std::stoll(word);
+          if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+          {
+            return false;
+          }
+          numbers.push_back(number);
+        }
+        const long long first = numbers[0];
+        const long long last = numbers[1];
+        long long step = numbers.size() > 2 ? numbers[2] : 0;
+        if (numbers.size() == 2)
+        {
+          // The size of the last dimension: the NDims-th value of DimSize.
+          std::istringstream sizes(dimSize);
+          const long long count = dimensions.empty() ? 0 : std::stoll(dimensions);
+          long long lastSize = 0;
+          for (long long index = 0; index < count; ++index)
+          {
+            if (!(sizes >> lastSize))
+            {
+              return false;
+            }
+          }
+          if (lastSize <= 0 || lastSize > std::numeric_limits<int>::max())
+          {
+            return false;
+          }
+          step = (last - first) / lastSize;
+        }
+        return step != 0 && (step > 0 || first > last);
+      }
+
       bool isNumericList(const std::string& value)
       {
         return value.find_first_not_of("0123456789+-.eE \t") == std::string::npos;
@@ -480,6 +425,83 @@ namespace crg
         }
       }
 
+      std::uint64_t fileLength(const std::string& path)
+      {
+        return static_cast<std::uint64_t>(itksys::SystemTools::FileLength(path));
+      }
+
+      // The first control byte of a header line (tabs aside), or npos. MetaIO
+      // reads keys and values as C strings: a NUL byte ends them early, so the
+      // line MetaIO reads is not the line checked here.
+      std::string::size_type controlByte(const std::string& line)
+      {
+        const auto found = std::find_if(line.begin(), line.end(), [](unsigned char c) {
+          return (c < 0x20 && c != '\t') || c == 0x7f;
+        });
+        return found == line.end() ? std::string::npos : static_cast<std::string::size_type>(found - line.begin());
+      }
+
+      std::string resolvedDataPath(const std::string& dataFile, const std::string& filePath)
+      {
+        return itksys::SystemTools::FileIsFullPath(dataFile)
+                 ? dataFile
+                 : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+      }
+
+      // Bytes of the files a pattern "name%d first last [step]" names (already
+      // found walkable), at most sliceCount of them; MetaIO reads one slice a file.
+      std::uint64_t patternFileBytes(const std::string& dataFile, const std::string& filePath, double sliceCount)
+      {
+        std::istringstream words(dataFile);
+        std::string name;
+        long long first = 0;
+        long long last = 0;
+        long long step = 0;
+        words >> name >> first >> last;
+        if (!(words >> step))
+        {
+          step = first <= last ? 1 : -1;
+        }
+        // Beyond this many files the rest is not counted.
+        constexpr double maximumFiles = 65536.0;
+        std::uint64_t bytes = 0;
+        double count = 0.0;
+        std::vector<char> fileName(name.size() + 128);
+        for (long long number = first;
+             (step > 0 ? number <= last : number >= last) && count < sliceCount && count < maximumFiles;
+             number += step, ++count)
+        {
+          std::snprintf(fileName.data(), fileName.size(), name.c_str(), static_cast<int>(number));
+          const std::string path = resolvedDataPath(fileName.data(), filePath);
+          if (itksys::SystemTools::FileExists(path, true))
+          {
+            bytes += fileLength(path);
+          }
+        }
+        return bytes;
+      }
+
+      // Bytes of the files that the lines after "ElementDataFile = LIST" name.
+      std::uint64_t listFileBytes(std::istream& file, const std::string& filePath)
+      {
+        std::uint64_t bytes = 0;
+        std::string line;
+        for (std::size_t read = 0; read < metaIOMaximumHeaderBytes && std::getline(file, line); read += line.size() + 1)
+        {
+          const std::string name = trimmed(line);
+          if (name.empty())
+          {
+            continue;
+          }
+          const std::string path = resolvedDataPath(name, filePath);
+          if (itksys::SystemTools::FileExists(path, true))
+          {
+            bytes += fileLength(path);
+          }
+        }
+        return bytes;
+      }
+
       void checkMetaImage(std::istream& file, const std::string& filePath, ImageFileReadExtent extent)
       {
         std::map<std::string, std::string> fields;
@@ -506,6 +528,15 @@ namespace crg
           {
             refuse(filePath, "A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
                                " characters.");
+          }
+          const std::string::size_type control = controlByte(line);
+          if (control != std::string::npos)
+          {
+            std::ostringstream problem;
+            problem << "A MetaImage header line holds the control byte "
+                    << static_cast<int>(static_cast<unsigned char>(line[control])) << " (line \""
+                    << line.substr(0, control) << "\").";
+            refuse(filePath, problem.str());
           }
           if (separator == std::string::npos && !key.empty())
           {
@@ -536,14 +567,16 @@ namespace crg
         }
         if (!dataFileFound)
         {
-          return;
+          return; // MetaIO refuses a header without its data file
         }
 
         // MetaIO reads NDims whole numbers from DimSize, on into the following
         // lines where the field holds fewer, and takes them as unsigned ("-3"
         // becomes 4294967293).
         std::istringstream dims(fields["DimSize"]);
+        const std::size_t dimensions = fields["NDims"].empty() ? 0 : std::stoul(fields["NDims"]);
         double voxelCount = 1.0;
+        double lastSize = 1.0;
         std::size_t dimCount = 0;
         for (std::string word; dims >> word; ++dimCount)
         {
@@ -552,55 +585,71 @@ namespace crg
           {
             refuse(filePath, "The MetaImage DimSize \"" + fields["DimSize"] + "\" is not a list of whole numbers.");
           }
-          voxelCount *= std::stod(word);
+          if (dimensions == 0 || dimCount < dimensions)
+          {
+            voxelCount *= std::stod(word);
+            lastSize = std::stod(word);
+          }
         }
-        if (!fields["NDims"].empty() && dimCount < std::stoul(fields["NDims"]))
+        if (dimCount < dimensions)
         {
           refuse(filePath, "The MetaImage DimSize \"" + fields["DimSize"] + "\" holds fewer sizes than NDims.");
         }
 
         const std::string dataFile = fields["ElementDataFile"];
-        if (dataFile.find('%') != std::string::npos)
+        const bool pattern = dataFile.find('%') != std::string::npos;
+        if (pattern)
         {
-          // A file pattern: one integer conversion, then first, last and an
-          // optional step other than 0 (MetaIO divides by it) that MetaIO can walk.
-          static const std::regex pattern(R"(^[^%\s]*%[0-9]*d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
-          if (!std::regex_match(dataFile, pattern) || !isWalkableFilePattern(dataFile, fields["NDims"], fields["DimSize"]))
+          // A file pattern: one integer conversion (of a width that keeps the
+          // name within MetaIO's buffers), then first, last and an optional step
+          // other than 0 (MetaIO divides by it) that MetaIO can walk.
+          static const std::regex patternSyntax(R"(^[^%\s]*%[0-9]{0,2}d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
+          if (!std::regex_match(dataFile, patternSyntax) ||
+              !isWalkableFilePattern(dataFile, fields["NDims"], fields["DimSize"]))
           {
             refuse(filePath, "The MetaImage ElementDataFile \"" + dataFile + "\" is not a valid file pattern.");
           }
-          return;
         }
 
         std::uint64_t presentBytes = 0;
         std::string dataPath = filePath;
         std::uint64_t dataOffset = 0;
-        if (dataFile == "LOCAL")
+        const bool list = dataFile.rfind("LIST", 0) == 0;
+        if (pattern)
         {
-          const auto fileBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(filePath));
+          presentBytes = patternFileBytes(dataFile, filePath, lastSize);
+        }
+        else if (list)
+        {
+          presentBytes = listFileBytes(file, filePath);
+        }
+        else if (dataFile == "LOCAL")
+        {
+          const auto fileBytes = fileLength(filePath);
           presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
           dataOffset = headerBytes;
         }
-        else if (dataFile.rfind("LIST", 0) != 0)
+        else
         {
-          dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
-                                         ? dataFile
-                                         : FileDispatch::createFullPath(FileDispatch::getPath(filePath), dataFile);
+          dataPath = resolvedDataPath(dataFile, filePath);
+          // ITK's reader opens the data file only after the image buffer is
+          // allocated (and zero-filled here) from the header's sizes.
           if (!itksys::SystemTools::FileExists(dataPath, true))
           {
             if (extent == ImageFileReadExtent::HeaderOnly)
             {
               return; // the data is read later, by a complete read
             }
-            // ITK's reader opens the data file only after it has allocated the
-            // image buffer from the header's sizes.
             refuse(filePath, "The MetaImage data file \"" + dataFile + "\" does not exist.");
           }
-          presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
+          presentBytes = fileLength(dataPath);
         }
-        else
+        // A positive HeaderSize is skipped before the data.
+        double skipped = 0.0;
+        if (!pattern && !list && fields.count("HeaderSize") != 0 && (std::istringstream(fields["HeaderSize"]) >> skipped) &&
+            skipped > 0.0)
         {
-          return;
+          presentBytes = skipped >= static_cast<double>(presentBytes) ? 0 : presentBytes - static_cast<std::uint64_t>(skipped);
         }
 
         // MetaIO allocates what CompressedDataSize says before it reads a byte,
@@ -618,6 +667,8 @@ namespace crg
           }
         }
 
+        // MetaIO allocates the image from these sizes before it reads a byte,
+        // whichever form the data takes.
         const std::size_t elementSize = metaElementSize(fields["ElementType"]);
         double channels = 1.0;
         if (fields.count("ElementNumberOfChannels") != 0)
@@ -639,9 +690,256 @@ namespace crg
         const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
         const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
         checkDecodedSizeBound(filePath, dataBytes, voxelCount * channels, presentBytes, compressed, text);
-        if (compressed && extent == ImageFileReadExtent::Complete)
+        if (compressed && !pattern && !list && extent == ImageFileReadExtent::Complete)
         {
-          checkCompressedStream(filePath, dataPath, dataOffset);
+          checkCompressedStream(filePath, dataPath, dataOffset + static_cast<std::uint64_t>(skipped),
+                                static_cast<std::uint64_t>(dataBytes));
+        }
+      }
+
+      // Where the data of an image file lies: the file and the offset of the
+      // data in it, and whether it is one zlib or gzip stream. found is false
+      // where the data is spread over several files or encoded as text; those
+      // are left to the readers, which do not allocate more than they decode.
+      struct DataPlace
+      {
+        bool found = false;
+        std::string path;
+        std::uint64_t offset = 0;
+        // Data that sits at the end of its file (NRRD "byte skip: -1").
+        bool atEnd = false;
+        // The data is one zlib or gzip stream from offset on.
+        bool compressed = false;
+        // Decoded bytes of a compressed stream before the image data.
+        std::uint64_t decodedOffset = 0;
+      };
+
+      // Offset just past lineCount lines from offset on, or the file length
+      // when the file ends earlier.
+      std::uint64_t skipLines(const std::string& path, std::uint64_t offset, long lineCount)
+      {
+        std::ifstream file(path, std::ios::in | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset));
+        for (long i = 0; i < lineCount && file; ++i)
+          file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        return file ? static_cast<std::uint64_t>(file.tellg()) : fileLength(path);
+      }
+
+      DataPlace nrrdDataPlace(const std::string& filePath)
+      {
+        DataPlace place;
+        std::ifstream file(filePath, std::ios::in | std::ios::binary);
+        char magic[4] = {};
+        file.read(magic, 4);
+        if (file.gcount() != 4 || std::string(magic, 4) != "NRRD")
+          return place; // not a NRRD header (and no line of it to read)
+        file.seekg(0);
+        std::string line;
+        if (!std::getline(file, line))
+          return place;
+        std::map<std::string, std::string> fields;
+        std::uint64_t headerBytes = line.size() + 1;
+        bool headerEnded = false;
+        while (headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
+        {
+          headerBytes += line.size() + (file.eof() ? 0 : 1);
+          if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+          if (line.empty())
+          {
+            headerEnded = true;
+            break;
+          }
+          const std::string::size_type separator = line.find(": ");
+          if (line[0] == '#' || separator == std::string::npos)
+            continue; // comments and key/value pairs
+          std::string key = line.substr(0, separator);
+          key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+          fields[key] = trimmed(line.substr(separator + 2));
+        }
+        const std::string encoding = fields["encoding"];
+        place.compressed = encoding == "gzip" || encoding == "gz";
+        if (encoding != "raw" && !place.compressed)
+          return place;
+        long lineSkip = 0;
+        long long byteSkip = 0;
+        std::istringstream(fields["lineskip"]) >> lineSkip;
+        std::istringstream(fields["byteskip"]) >> byteSkip;
+        if (lineSkip < 0 || byteSkip < -1)
+          return place;
+
+        const std::string dataFile = fields["datafile"];
+        if (dataFile.empty())
+        {
+          if (!headerEnded)
+            return place;
+          place.path = filePath;
+          place.offset = headerBytes;
+        }
+        else
+        {
+          // A list of files or a file-name pattern: several data files.
+          if (dataFile.find_first_of(" \t%") != std::string::npos || dataFile.rfind("LIST", 0) == 0)
+            return place;
+          place.path = itksys::SystemTools::FileIsFullPath(dataFile)
+                         ? dataFile
+                         : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+          if (!itksys::SystemTools::FileExists(place.path, true))
+            return place; // ITK's reader refuses it with the header
+        }
+        if (!place.compressed && isGzip(place.path))
+          return place; // ITK's NRRD reader takes such files despite the header
+        place.offset = skipLines(place.path, place.offset, lineSkip);
+        if (place.compressed)
+          place.decodedOffset = byteSkip > 0 ? static_cast<std::uint64_t>(byteSkip) : 0; // counts decoded bytes
+        else if (byteSkip == -1)
+          place.atEnd = true;
+        else
+          place.offset += static_cast<std::uint64_t>(byteSkip);
+        place.found = true;
+        return place;
+      }
+
+      // The data offset that a NIfTI-1, NIfTI-2 or Analyze header (its first
+      // count bytes) gives; false for no such header.
+      bool niftiHeaderOffset(const std::array<char, 540>& bytes, std::size_t count, double& offset)
+      {
+        if (count < 176)
+          return false;
+        const auto read = [&bytes](std::size_t at, auto value, bool swapped) {
+          std::array<char, sizeof(value)> raw;
+          std::copy_n(bytes.begin() + at, raw.size(), raw.begin());
+          if (swapped)
+            std::reverse(raw.begin(), raw.end());
+          std::memcpy(&value, raw.data(), raw.size());
+          return value;
+        };
+        std::int32_t headerSize = read(0, std::int32_t(), false);
+        bool swapped = false;
+        if (headerSize != 348 && headerSize != 540)
+        {
+          swapped = true;
+          headerSize = read(0, std::int32_t(), true);
+        }
+        offset = 0.0;
+        if (headerSize == 348 && count >= 348)
+        {
+          // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
+          // an Analyze header keeps its data at the start of the image file.
+          const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+          if (nifti)
+            offset = read(108, float(), swapped);
+        }
+        else if (headerSize == 540 && count >= 540)
+        {
+          offset = static_cast<double>(read(168, std::int64_t(), swapped));
+        }
+        else
+        {
+          return false;
+        }
+        return std::isfinite(offset) && offset >= 0.0;
+      }
+
+      DataPlace niftiDataPlace(const std::string& filePath)
+      {
+        DataPlace place;
+        std::string extension = itksys::SystemTools::LowerCase(itksys::SystemTools::GetFilenameLastExtension(filePath));
+        if (isGzip(filePath))
+        {
+          place.path = filePath;
+          place.compressed = true;
+          place.found = true;
+          // The data offset of the header at the start of the decoded stream.
+          if (gzFile stream = gzopen(filePath.c_str(), "rb"))
+          {
+            std::array<char, 540> bytes{};
+            const int count = gzread(stream, bytes.data(), static_cast<unsigned int>(bytes.size()));
+            gzclose(stream);
+            double offset = 0.0;
+            if (count > 0 && niftiHeaderOffset(bytes, static_cast<std::size_t>(count), offset))
+              place.decodedOffset = static_cast<std::uint64_t>(offset);
+          }
+          return place;
+        }
+        if (extension == ".gz")
+          return place;
+        std::string headerPath = filePath;
+        std::string dataPath = filePath;
+        if (extension == ".hdr" || extension == ".img")
+        {
+          const std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
+                                   itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
+          headerPath = stem + ".hdr";
+          dataPath = stem + ".img";
+          if (!itksys::SystemTools::FileExists(dataPath, true))
+          {
+            if (itksys::SystemTools::FileExists(dataPath + ".gz", true))
+            {
+              place.path = dataPath + ".gz";
+              place.compressed = true;
+              place.found = true;
+              return place;
+            }
+            refuse(filePath, "The NIfTI data file \"" + itksys::SystemTools::GetFilenameName(dataPath) +
+                               "\" does not exist.");
+          }
+          if (isGzip(dataPath))
+          {
+            place.path = dataPath;
+            place.compressed = true;
+            place.found = true;
+            return place;
+          }
+        }
+        else if (extension != ".nii")
+        {
+          return place;
+        }
+
+        std::ifstream header(headerPath, std::ios::in | std::ios::binary);
+        std::array<char, 540> bytes{};
+        header.read(bytes.data(), bytes.size());
+        double offset = 0.0;
+        if (!niftiHeaderOffset(bytes, static_cast<std::size_t>(header.gcount()), offset))
+          return place;
+        place.path = dataPath;
+        place.offset = static_cast<std::uint64_t>(offset);
+        place.found = true;
+        return place;
+      }
+
+      // Refuses an image whose raw data the file does not hold: the image is
+      // allocated and initialised from the header's sizes before ITK's reader
+      // finds the data missing.
+      void checkRawDataPresent(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      {
+        const std::string ioClass = imageIO.GetNameOfClass();
+        DataPlace place;
+        if (ioClass == "NrrdImageIO")
+          place = nrrdDataPlace(filePath);
+        else if (ioClass == "NiftiImageIO")
+          place = niftiDataPlace(filePath);
+        if (!place.found)
+          return;
+        const std::uint64_t needed = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
+        const std::uint64_t length = fileLength(place.path);
+        if (place.compressed)
+        {
+          // The stream is sound (checked before the header was read); it must
+          // hold what the header asks for.
+          const std::uint64_t compressedBytes = length > place.offset ? length - place.offset : 0;
+          checkDecodedSizeBound(filePath, static_cast<double>(needed + place.decodedOffset), 0.0, compressedBytes, true,
+                                false);
+          checkCompressedStream(filePath, place.path, place.offset, needed + place.decodedOffset);
+          return;
+        }
+        const std::uint64_t present = place.atEnd ? length : (length > place.offset ? length - place.offset : 0);
+        if (needed > present)
+        {
+          std::ostringstream problem;
+          problem << "The header claims " << needed << " bytes of image data, the file holds " << present << ".";
+          refuse(filePath, problem.str());
         }
       }
     } // namespace
@@ -662,8 +960,7 @@ namespace crg
       for (const int resource : { RLIMIT_AS, RLIMIT_DATA })
       {
         rlimit value{};
-        if (getrlimit(resource, &value) == 0 && value.rlim_cur != RLIM_INFINITY &&
-            (limit == 0 || value.rlim_cur < limit))
+        if (getrlimit(resource, &value) == 0 && value.rlim_cur != RLIM_INFINITY && (limit == 0 || value.rlim_cur < limit))
         {
           limit = static_cast<std::uint64_t>(value.rlim_cur);
         }
@@ -709,30 +1006,48 @@ namespace crg
       {
         return;
       }
-      // Compressed NRRD and NIfTI data (".nii.gz", NRRD "encoding: gzip", an
-      // Analyze/NIfTI pair with a gzip-compressed ".img") and any other
-      // gzip-compressed file.
-      checkCompressedNrrdData(filePath);
-      std::string dataPath = filePath;
-      if (extension == ".hdr")
+      // Compressed NRRD and NIfTI data (".nii.gz", a gzip-compressed ".img",
+      // NRRD "encoding: gzip") and any other gzip-compressed file.
+      DataPlace place = nrrdDataPlace(filePath);
+      if (!place.found)
       {
-        const std::string stem = FileDispatch::createFullPath(FileDispatch::getPath(filePath),
-                                                              itksys::SystemTools::GetFilenameWithoutLastExtension(filePath));
-        if (!itksys::SystemTools::FileExists(stem + ".img", true) && itksys::SystemTools::FileExists(stem + ".img.gz", true))
-        {
-          dataPath = stem + ".img.gz";
-        }
-        else
-        {
-          dataPath = stem + ".img";
-        }
+        place = niftiDataPlace(filePath);
       }
-      if (isGzip(dataPath))
+      if (!place.found && isGzip(filePath))
       {
-        checkCompressedStream(filePath, dataPath, 0);
+        place.path = filePath;
+        place.compressed = true;
+        place.found = true;
+      }
+      if (place.found && place.compressed)
+      {
+        checkCompressedStream(filePath, place.path, place.offset);
+      }
+      if (place.found)
+      {
+        // Readers that do not look at the header themselves before they
+        // allocate (itk::ImageFileReader) get the header's checks here.
+        const itk::ImageIOBase::Pointer imageIO =
+          itk::ImageIOFactory::CreateImageIO(filePath.c_str(), itk::ImageIOFactory::IOFileModeEnum::ReadMode);
+        if (imageIO.IsNull())
+        {
+          return;
+        }
+        imageIO->SetFileName(filePath);
+        try
+        {
+          imageIO->ReadImageInformation();
+        }
+        catch (const itk::ExceptionObject&)
+        {
+          return; // the reader reports a header it cannot read itself
+        }
+        checkImageIOAllocation(*imageIO, filePath);
       }
     }
 
+    // Besides memory: raw NRRD and NIfTI data must be in the file in full, and
+    // compressed data must decode to what the header asks for.
     void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
       double bytes = static_cast<double>(imageIO.GetComponentSize()) * imageIO.GetNumberOfComponents();
@@ -741,6 +1056,7 @@ namespace crg
         bytes *= static_cast<double>(imageIO.GetDimensions(i));
       }
       checkFileDataFitsMemory(bytes, filePath, "The image");
+      checkRawDataPresent(imageIO, filePath);
     }
 
   } // namespace core

@@ -93,8 +93,12 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
   // with it ("" for a sound stream). ITK's gzip readers (NIfTI, NRRD,
   // MetaIO) fill what a truncated stream lacks with zeros and report
   // nothing, and they do not test the check sums. With severalMembers, gzip
-  // members that follow one another are decoded like one stream.
-  std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers)
+  // members that follow one another are decoded like one stream. decoded
+  // receives the number of bytes the stream decodes to; with stopAfter the
+  // decoding ends (sound) once that many bytes are out.
+  std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers,
+                                      std::uint64_t* decoded = nullptr,
+                                      std::uint64_t stopAfter = std::numeric_limits<std::uint64_t>::max())
   {
     std::ifstream file(path, std::ios::in | std::ios::binary);
     file.seekg(static_cast<std::streamoff>(offset));
@@ -117,6 +121,7 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     };
     std::string problem;
     bool ended = false;
+    std::uint64_t decodedBefore = 0; // by the members already ended
     while (problem.empty() && !ended)
     {
       if (stream.avail_in == 0 && !refill())
@@ -135,6 +140,7 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
             (stream.avail_in < 2 || stream.next_in[1] == 0x8b))
         {
           ended = false;
+          decodedBefore += stream.total_out;
           inflateReset(&stream);
         }
       }
@@ -142,6 +148,14 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       {
         problem = std::string("it is damaged (zlib: ") + (stream.msg != nullptr ? stream.msg : "corrupt data") + ")";
       }
+      if (decodedBefore + stream.total_out >= stopAfter)
+      {
+        ended = true;
+      }
+    }
+    if (decoded != nullptr)
+    {
+      *decoded = decodedBefore + stream.total_out;
     }
     inflateEnd(&stream);
     if (problem.empty() && !ended)
@@ -151,14 +165,26 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     return problem;
   }
 
-  void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset)
+  // Refuses compressed data that is not one sound stream, and a stream that
+  // decodes to fewer than neededBytes (header and image data): ITK's
+  // readers fill the rest with zeros without a word.
+  void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
+                             std::uint64_t neededBytes = 0)
   {
-    const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath));
+    std::uint64_t decoded = 0;
+    const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath), &decoded);
+    const std::string where =
+      dataPath == filePath ? "" : " in \"" + itksys::SystemTools::GetFilenameName(dataPath) + "\"";
     if (!problem.empty())
     {
-      const std::string where =
-        dataPath == filePath ? "" : " in \"" + itksys::SystemTools::GetFilenameName(dataPath) + "\"";
       refuse(filePath, "The compressed image data" + where + " cannot be read: " + problem + ".");
+    }
+    if (decoded < neededBytes)
+    {
+      std::ostringstream text;
+      text << "The compressed image data" << where << " decode to " << decoded << " bytes, the header asks for "
+           << neededBytes << " (the data is cut short).";
+      refuse(filePath, text.str());
     }
   }
 
@@ -395,6 +421,83 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     }
   }
 
+  std::uint64_t fileLength(const std::string& path)
+  {
+    return static_cast<std::uint64_t>(itksys::SystemTools::FileLength(path));
+  }
+
+  // The first control byte of a header line (tabs aside), or npos. MetaIO
+  // reads keys and values as C strings: a NUL byte ends them early, so the
+  // line MetaIO reads is not the line checked here.
+  std::string::size_type controlByte(const std::string& line)
+  {
+    const auto found = std::find_if(line.begin(), line.end(), [](unsigned char c) {
+      return (c < 0x20 && c != '\t') || c == 0x7f;
+    });
+    return found == line.end() ? std::string::npos : static_cast<std::string::size_type>(found - line.begin());
+  }
+
+  std::string resolvedDataPath(const std::string& dataFile, const std::string& filePath)
+  {
+    return itksys::SystemTools::FileIsFullPath(dataFile)
+             ? dataFile
+             : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+  }
+
+  // Bytes of the files a pattern "name%d first last [step]" names (already
+  // found walkable), at most sliceCount of them; MetaIO reads one slice a file.
+  std::uint64_t patternFileBytes(const std::string& dataFile, const std::string& filePath, double sliceCount)
+  {
+    std::istringstream words(dataFile);
+    std::string name;
+    long long first = 0;
+    long long last = 0;
+    long long step = 0;
+    words >> name >> first >> last;
+    if (!(words >> step))
+    {
+      step = first <= last ? 1 : -1;
+    }
+    // Beyond this many files the rest is not counted.
+    constexpr double maximumFiles = 65536.0;
+    std::uint64_t bytes = 0;
+    double count = 0.0;
+    std::vector<char> fileName(name.size() + 128);
+    for (long long number = first;
+         (step > 0 ? number <= last : number >= last) && count < sliceCount && count < maximumFiles;
+         number += step, ++count)
+    {
+      std::snprintf(fileName.data(), fileName.size(), name.c_str(), static_cast<int>(number));
+      const std::string path = resolvedDataPath(fileName.data(), filePath);
+      if (itksys::SystemTools::FileExists(path, true))
+      {
+        bytes += fileLength(path);
+      }
+    }
+    return bytes;
+  }
+
+  // Bytes of the files that the lines after "ElementDataFile = LIST" name.
+  std::uint64_t listFileBytes(std::istream& file, const std::string& filePath)
+  {
+    std::uint64_t bytes = 0;
+    std::string line;
+    for (std::size_t read = 0; read < metaIOMaximumHeaderBytes && std::getline(file, line); read += line.size() + 1)
+    {
+      const std::string name = trimmed(line);
+      if (name.empty())
+      {
+        continue;
+      }
+      const std::string path = resolvedDataPath(name, filePath);
+      if (itksys::SystemTools::FileExists(path, true))
+      {
+        bytes += fileLength(path);
+      }
+    }
+    return bytes;
+  }
+
   void checkMetaImage(std::istream& file, const std::string& filePath)
   {
     std::map<std::string, std::string> fields;
@@ -421,6 +524,15 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       {
         refuse(filePath, "A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
                            " characters.");
+      }
+      const std::string::size_type control = controlByte(line);
+      if (control != std::string::npos)
+      {
+        std::ostringstream problem;
+        problem << "A MetaImage header line holds the control byte "
+                << static_cast<int>(static_cast<unsigned char>(line[control])) << " (line \""
+                << line.substr(0, control) << "\").";
+        refuse(filePath, problem.str());
       }
       if (separator == std::string::npos && !key.empty())
       {
@@ -451,14 +563,16 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     }
     if (!dataFileFound)
     {
-      return;
+      return; // MetaIO refuses a header without its data file
     }
 
     // MetaIO reads NDims whole numbers from DimSize, on into the following
     // lines where the field holds fewer, and takes them as unsigned ("-3"
     // becomes 4294967293).
     std::istringstream dims(fields["DimSize"]);
+    const std::size_t dimensions = fields["NDims"].empty() ? 0 : std::stoul(fields["NDims"]);
     double voxelCount = 1.0;
+    double lastSize = 1.0;
     std::size_t dimCount = 0;
     for (std::string word; dims >> word; ++dimCount)
     {
@@ -467,51 +581,67 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       {
         refuse(filePath, "The MetaImage DimSize \"" + fields["DimSize"] + "\" is not a list of whole numbers.");
       }
-      voxelCount *= std::stod(word);
+      if (dimensions == 0 || dimCount < dimensions)
+      {
+        voxelCount *= std::stod(word);
+        lastSize = std::stod(word);
+      }
     }
-    if (!fields["NDims"].empty() && dimCount < std::stoul(fields["NDims"]))
+    if (dimCount < dimensions)
     {
       refuse(filePath, "The MetaImage DimSize \"" + fields["DimSize"] + "\" holds fewer sizes than NDims.");
     }
 
     const std::string dataFile = fields["ElementDataFile"];
-    if (dataFile.find('%') != std::string::npos)
+    const bool pattern = dataFile.find('%') != std::string::npos;
+    if (pattern)
     {
-      // A file pattern: one integer conversion, then first, last and an
-      // optional step other than 0 (MetaIO divides by it) that MetaIO can walk.
-      static const std::regex pattern(R"(^[^%\s]*%[0-9]*d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
-      if (!std::regex_match(dataFile, pattern) || !isWalkableFilePattern(dataFile, fields["NDims"], fields["DimSize"]))
+      // A file pattern: one integer conversion (of a width that keeps the
+      // name within MetaIO's buffers), then first, last and an optional step
+      // other than 0 (MetaIO divides by it) that MetaIO can walk.
+      static const std::regex patternSyntax(R"(^[^%\s]*%[0-9]{0,2}d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
+      if (!std::regex_match(dataFile, patternSyntax) ||
+          !isWalkableFilePattern(dataFile, fields["NDims"], fields["DimSize"]))
       {
         refuse(filePath, "The MetaImage ElementDataFile \"" + dataFile + "\" is not a valid file pattern.");
       }
-      return;
     }
 
     std::uint64_t presentBytes = 0;
     std::string dataPath = filePath;
     std::uint64_t dataOffset = 0;
-    if (dataFile == "LOCAL")
+    const bool list = dataFile.rfind("LIST", 0) == 0;
+    if (pattern)
     {
-      const auto fileBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(filePath));
+      presentBytes = patternFileBytes(dataFile, filePath, lastSize);
+    }
+    else if (list)
+    {
+      presentBytes = listFileBytes(file, filePath);
+    }
+    else if (dataFile == "LOCAL")
+    {
+      const auto fileBytes = fileLength(filePath);
       presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
       dataOffset = headerBytes;
     }
-    else if (dataFile.rfind("LIST", 0) != 0)
+    else
     {
-      dataPath = itksys::SystemTools::FileIsFullPath(dataFile)
-                                     ? dataFile
-                                     : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+      dataPath = resolvedDataPath(dataFile, filePath);
       // ITK's reader opens the data file only after the image buffer is
       // allocated (and zero-filled here) from the header's sizes.
       if (!itksys::SystemTools::FileExists(dataPath, true))
       {
         refuse(filePath, "The MetaImage data file \"" + dataFile + "\" does not exist.");
       }
-      presentBytes = static_cast<std::uint64_t>(itksys::SystemTools::FileLength(dataPath));
+      presentBytes = fileLength(dataPath);
     }
-    else
+    // A positive HeaderSize is skipped before the data.
+    double skipped = 0.0;
+    if (!pattern && !list && fields.count("HeaderSize") != 0 && (std::istringstream(fields["HeaderSize"]) >> skipped) &&
+        skipped > 0.0)
     {
-      return;
+      presentBytes = skipped >= static_cast<double>(presentBytes) ? 0 : presentBytes - static_cast<std::uint64_t>(skipped);
     }
 
     // MetaIO allocates what CompressedDataSize says before it reads a byte,
@@ -529,6 +659,8 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       }
     }
 
+    // MetaIO allocates the image from these sizes before it reads a byte,
+    // whichever form the data takes.
     const std::size_t elementSize = metaElementSize(fields["ElementType"]);
     double channels = 1.0;
     if (fields.count("ElementNumberOfChannels") != 0)
@@ -550,15 +682,11 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
     const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
     checkDecodedSizeBound(filePath, dataBytes, voxelCount * channels, presentBytes, compressed, text);
-    if (compressed)
+    if (compressed && !pattern && !list)
     {
-      checkCompressedStream(filePath, dataPath, dataOffset);
+      checkCompressedStream(filePath, dataPath, dataOffset + static_cast<std::uint64_t>(skipped),
+                            static_cast<std::uint64_t>(dataBytes));
     }
-  }
-
-  std::uint64_t fileLength(const std::string& path)
-  {
-    return static_cast<std::uint64_t>(itksys::SystemTools::FileLength(path));
   }
 
   // Where the data of an image file lies: the file and the offset of the
@@ -574,6 +702,8 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     bool atEnd = false;
     // The data is one zlib or gzip stream from offset on.
     bool compressed = false;
+    // Decoded bytes of a compressed stream before the image data.
+    std::uint64_t decodedOffset = 0;
   };
 
   // Offset just past lineCount lines from offset on, or the file length
@@ -653,13 +783,54 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       return place; // ITK's NRRD reader takes such files despite the header
     place.offset = skipLines(place.path, place.offset, lineSkip);
     if (place.compressed)
-      ; // the byte skip counts decoded bytes
+      place.decodedOffset = byteSkip > 0 ? static_cast<std::uint64_t>(byteSkip) : 0; // counts decoded bytes
     else if (byteSkip == -1)
       place.atEnd = true;
     else
       place.offset += static_cast<std::uint64_t>(byteSkip);
     place.found = true;
     return place;
+  }
+
+  // The data offset that a NIfTI-1, NIfTI-2 or Analyze header (its first
+  // count bytes) gives; false for no such header.
+  bool niftiHeaderOffset(const std::array<char, 540>& bytes, std::size_t count, double& offset)
+  {
+    if (count < 176)
+      return false;
+    const auto read = [&bytes](std::size_t at, auto value, bool swapped) {
+      std::array<char, sizeof(value)> raw;
+      std::copy_n(bytes.begin() + at, raw.size(), raw.begin());
+      if (swapped)
+        std::reverse(raw.begin(), raw.end());
+      std::memcpy(&value, raw.data(), raw.size());
+      return value;
+    };
+    std::int32_t headerSize = read(0, std::int32_t(), false);
+    bool swapped = false;
+    if (headerSize != 348 && headerSize != 540)
+    {
+      swapped = true;
+      headerSize = read(0, std::int32_t(), true);
+    }
+    offset = 0.0;
+    if (headerSize == 348 && count >= 348)
+    {
+      // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
+      // an Analyze header keeps its data at the start of the image file.
+      const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+      if (nifti)
+        offset = read(108, float(), swapped);
+    }
+    else if (headerSize == 540 && count >= 540)
+    {
+      offset = static_cast<double>(read(168, std::int64_t(), swapped));
+    }
+    else
+    {
+      return false;
+    }
+    return std::isfinite(offset) && offset >= 0.0;
   }
 
   DataPlace niftiDataPlace(const std::string& filePath)
@@ -671,6 +842,16 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       place.path = filePath;
       place.compressed = true;
       place.found = true;
+      // The data offset of the header at the start of the decoded stream.
+      if (gzFile stream = gzopen(filePath.c_str(), "rb"))
+      {
+        std::array<char, 540> bytes{};
+        const int count = gzread(stream, bytes.data(), static_cast<unsigned int>(bytes.size()));
+        gzclose(stream);
+        double offset = 0.0;
+        if (count > 0 && niftiHeaderOffset(bytes, static_cast<std::size_t>(count), offset))
+          place.decodedOffset = static_cast<std::uint64_t>(offset);
+      }
       return place;
     }
     if (extension == ".gz")
@@ -709,43 +890,10 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
     }
 
     std::ifstream header(headerPath, std::ios::in | std::ios::binary);
-    std::array<char, 348> bytes{};
+    std::array<char, 540> bytes{};
     header.read(bytes.data(), bytes.size());
-    if (static_cast<std::size_t>(header.gcount()) < 176)
-      return place;
-    const auto read = [&bytes](std::size_t at, auto value, bool swapped) {
-      std::array<char, sizeof(value)> raw;
-      std::copy_n(bytes.begin() + at, raw.size(), raw.begin());
-      if (swapped)
-        std::reverse(raw.begin(), raw.end());
-      std::memcpy(&value, raw.data(), raw.size());
-      return value;
-    };
-    std::int32_t headerSize = read(0, std::int32_t(), false);
-    bool swapped = false;
-    if (headerSize != 348 && headerSize != 540)
-    {
-      swapped = true;
-      headerSize = read(0, std::int32_t(), true);
-    }
     double offset = 0.0;
-    if (headerSize == 348)
-    {
-      // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
-      // an Analyze header keeps its data at the start of the image file.
-      const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
-      if (nifti)
-        offset = read(108, float(), swapped);
-    }
-    else if (headerSize == 540)
-    {
-      offset = static_cast<double>(read(168, std::int64_t(), swapped));
-    }
-    else
-    {
-      return place;
-    }
-    if (!std::isfinite(offset) || offset < 0.0)
+    if (!niftiHeaderOffset(bytes, static_cast<std::size_t>(header.gcount()), offset))
       return place;
     place.path = dataPath;
     place.offset = static_cast<std::uint64_t>(offset);
@@ -764,10 +912,20 @@ std::uint64_t MemoryLimitBytes(bool* processBinds = nullptr)
       place = nrrdDataPlace(filePath);
     else if (ioClass == "NiftiImageIO")
       place = niftiDataPlace(filePath);
-    if (!place.found || place.compressed)
+    if (!place.found)
       return;
     const std::uint64_t needed = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
     const std::uint64_t length = fileLength(place.path);
+    if (place.compressed)
+    {
+      // The stream is sound (checked before the header was read); it must
+      // hold what the header asks for.
+      const std::uint64_t compressedBytes = length > place.offset ? length - place.offset : 0;
+      checkDecodedSizeBound(filePath, static_cast<double>(needed + place.decodedOffset), 0.0, compressedBytes, true,
+                            false);
+      checkCompressedStream(filePath, place.path, place.offset, needed + place.decodedOffset);
+      return;
+    }
     const std::uint64_t present = place.atEnd ? length : (length > place.offset ? length - place.offset : 0);
     if (needed > present)
     {
