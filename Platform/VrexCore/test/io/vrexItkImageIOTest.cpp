@@ -542,6 +542,59 @@ TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
+// Time steps that a reader would not get back as they are: an axis that ends
+// beyond the range of numbers, and steps shorter than the precision of their
+// start (they read back with zero length and cannot be selected).
+TEST(vrexItkImageIO, TimeStepsThatWouldNotReadBackAreRefusedWhenWritten)
+{
+  const auto series = [](unsigned int steps, double origin, double spacing) {
+    using ImageType = itk::Image<short, 4>;
+    auto itkImage = ImageType::New();
+    itkImage->SetRegions(ImageType::SizeType{ { 2, 2, 1, steps } });
+    itkImage->Allocate(true);
+    auto itkOrigin = itkImage->GetOrigin();
+    auto itkSpacing = itkImage->GetSpacing();
+    itkOrigin[3] = origin;
+    itkSpacing[3] = spacing;
+    itkImage->SetOrigin(itkOrigin);
+    itkImage->SetSpacing(itkSpacing);
+    vrex::Image::Pointer image;
+    vrex::CastToVrexImage(itkImage.GetPointer(), image);
+    return image;
+  };
+  std::vector<vrex::Image::Pointer> images;
+  {
+    vrex::Image::Pointer image = series(2, 0.0, 1.0);
+    auto time = vrex::ArbitraryTimeGeometry::New();
+    const double bounds[][2] = { { 1e308, 1.5e308 }, { 1.6e308, 1.7e308 } };
+    for (const auto& step : bounds)
+      time->AppendNewTimeStepClone(image->GetGeometry(0), step[0], step[1]);
+    image->SetTimeGeometry(time);
+    images.push_back(image);
+  }
+  images.push_back(series(15, 9.55661945347296e-299, 5.31669167e-315));
+  for (std::size_t i = 0; i < images.size(); ++i)
+  {
+    for (const char* extension : { ".nrrd", ".mha" })
+    {
+      const std::string path = Absolute("unreadable" + std::to_string(i) + extension);
+      SCOPED_TRACE(path);
+      try
+      {
+        vrex::ItkImageIO::WriteImageFile(images[i], path);
+        ADD_FAILURE() << "written";
+      }
+      catch (const vrex::Exception& e)
+      {
+        const std::string text = e.what();
+        EXPECT_NE(std::string::npos, text.find("Cannot write the image \"" + path + "\"")) << text;
+        EXPECT_NE(std::string::npos, text.find("would not read back as they are")) << text;
+      }
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
+
 // Refusals from the image data name the file; time bounds that do not fit
 // the time steps are ignored with a warning that names the file.
 TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
