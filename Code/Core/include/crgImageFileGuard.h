@@ -37,19 +37,26 @@ namespace crg
      * do not survive, before the file reaches them:
      * - a PNG file (by its signature) must go on with its IHDR chunk; libpng
      *   otherwise reports an error ITK's reader ends in abort();
-     * - a MetaImage header (".mha", ".mhd") must keep every key within
+     * - a MetaImage header (".mha", ".mhd") must hold no control bytes
+     *   (MetaIO reads a key or value cut at a NUL byte), keep every key within
      *   MetaIO's 254-character field names and every text value within its
      *   254-character buffers, its ElementDataFile must not be a broken file
      *   pattern, its detached data file must exist (complete reads only), a
-     *   CompressedDataSize must be present in the file, and uncompressed data
-     *   must be there in full.
+     *   CompressedDataSize must be present in the file, and the data the
+     *   header claims must fit in memory and in the data files (local,
+     *   detached, listed or a pattern's; compressed at zlib's largest ratio);
+     * - compressed data (".nii.gz", NRRD "encoding: gzip", MetaImage
+     *   "CompressedData = True") must be one sound zlib/gzip stream (complete
+     *   reads only).
      * Anything else passes unchanged (the readers report it themselves).
      * Throws crg::core::ExceptionObject naming the file. */
     void checkImageFileBeforeReading(const std::string& filePath,
                                      ImageFileReadExtent extent = ImageFileReadExtent::Complete);
 
     /** After an image IO has read a file's header: refuses an image that
-     * would not fit in physical memory. */
+     * would not fit in memory, raw NRRD and NIfTI data that the file does not
+     * hold, and compressed NRRD and NIfTI data that decodes to fewer bytes
+     * than the header asks for. */
     void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
   } // namespace core

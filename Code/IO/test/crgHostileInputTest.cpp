@@ -17,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <zlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,24 @@ namespace
     const short dims[3] = { 32767, 32767, 32767 };
     file.seekp(42); // dim[1..3] of the NIfTI-1 header
     file.write(reinterpret_cast<const char*>(dims), sizeof(dims));
+  }
+
+  /** A 4x4x4 short NIfTI file whose sound gzip stream holds half its data:
+   * ITK's reader would fill the rest with zeros. */
+  void writeShortCompressedNifti()
+  {
+    using ImageType = itk::Image<short, 3>;
+    auto image = ImageType::New();
+    image->SetRegions(ImageType::SizeType{ { 4, 4, 4 } });
+    image->Allocate(true);
+    itk::WriteImage(image, "whole.nii");
+    std::ifstream whole("whole.nii", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 352u + 128u);
+    gzFile file = gzopen("halfData.nii.gz", "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(gzwrite(file, bytes.data(), 352 + 64), 352 + 64);
+    ASSERT_EQ(gzclose(file), Z_OK);
   }
 
   struct HostileImage
@@ -127,6 +147,23 @@ namespace
                 "ElementDataFile = LOCAL\n",
                 "1 2 3\n"),
       "claims 1.6e+09 values of text image data, the file holds 6 characters." },
+    // MetaIO reads keys and values as C strings: the NUL byte hides the rest
+    // of the line from the checks, not from MetaIO.
+    { "nulAfterPatternKey.mha",
+      metaImage(header3D + std::string("ElementDataFile\0 = ", 19) + std::string(100, 'a') + "%d.raw 1 4 1\n"),
+      "holds the control byte 0" },
+    { "nulAfterLocalKey.mha",
+      metaImage("NDims = 2\nDimSize = 40000 40000\nElementType = MET_UCHAR\n" +
+                std::string("ElementDataFile\0 = LOCAL\n", 25)),
+      "holds the control byte 0" },
+    { "nulInValue.mha",
+      metaImage("NDims = 2\nDimSize = 40000 40000\n" + std::string("ElementType = MET_UCHAR\0\n", 25) +
+                "ElementDataFile = LOCAL\n"),
+      "holds the control byte 0" },
+    { "patternWithoutFiles.mha", metaImage(header3D + "ElementDataFile = gone%03d.raw 1 4 1\n"),
+      "claims 128 bytes of image data, the file holds 0." },
+    { "listWithoutFiles.mha", metaImage(header3D + "ElementDataFile = LIST\ngone1.raw\ngone2.raw\n"),
+      "claims 128 bytes of image data, the file holds 0." },
     { "compressedBeyondRatio.mha",
       metaImage("NDims = 2\nDimSize = 10000 10000\nElementType = MET_UCHAR\nCompressedData = True\n"
                 "ElementDataFile = LOCAL\n",
@@ -144,6 +181,7 @@ namespace
         writeTextFile(image.file, image.content);
       }
       writeHugeNifti("hugeDims.nii");
+      writeShortCompressedNifti();
       using ImageType = itk::Image<short, 3>;
       auto image = ImageType::New();
       image->SetRegions(ImageType::SizeType{ { 3, 2, 1 } });
@@ -155,6 +193,8 @@ namespace
     {
       std::vector<HostileImage> all = hostileImages;
       all.push_back({ "hugeDims.nii", "", "bytes, more than the" });
+      // 352 header bytes and 64 of the 128 data bytes
+      all.push_back({ "halfData.nii.gz", "", "decode to 416 bytes, the header asks for 480 (the data is cut short)." });
       return all;
     }
   };

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using namespace vrex::testing;
@@ -235,6 +237,42 @@ TEST(ModelFitStorage, RebuiltModelPlotsTheFittedCurve)
   const auto additional = vrex::GenerateAdditionalModelFitPlotData(position, read, grid);
   ASSERT_EQ(additional->CastToSTLConstContainer().size(), 1u);
   EXPECT_EQ(additional->GetElement("ROI")->GetValues()[1], std::make_pair(1.5, 1.0 / 3.0));
+}
+
+// A stored fit's static parameters come from its file (a scene): a count the
+// model cannot take is refused, never converted.
+TEST(ModelFitStorage, StoredFormulaFitsRefuseParameterCountsOutOfRange)
+{
+  const struct
+  {
+    std::vector<double> number;
+    bool accepted;
+  } cases[] = { { { 2 }, true },      { { 10 }, true },  { { 1e300 }, false },         { { 11 }, false },
+                { { 0 }, false },     { { -1 }, false }, { { std::nan("") }, false }, { {}, false },
+                { { 2, 3 }, false },  { { 2.5 }, false } };
+  for (const auto& c : cases)
+  {
+    auto fit = vrex::modelFit::ModelFitInfo::New();
+    fit->functionClassID = vrex::GenericParamModel::New()->GetClassID();
+    fit->function = "a + b * x";
+    fit->staticParamMap.Add(vrex::GenericParamModel::NAME_STATIC_PARAMETER_number, c.number);
+    SCOPED_TRACE(c.number.empty() ? std::string("empty") : std::to_string(c.number[0]));
+    if (c.accepted)
+    {
+      EXPECT_EQ(vrex::ModelGenerator::GenerateModelParameterizer(*fit)->GetNumberOfParameters(),
+                static_cast<unsigned int>(c.number[0]));
+      continue;
+    }
+    try
+    {
+      vrex::ModelGenerator::GenerateModelParameterizer(*fit);
+      ADD_FAILURE() << "accepted";
+    }
+    catch (const vrex::Exception& e)
+    {
+      EXPECT_NE(std::string(e.what()).find("is no parameter count from 1 to 10"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(ModelFitPlotData, GridsNamesAndRanges)

@@ -19,17 +19,25 @@ ConstraintCheckerBase::Pointer DescriptivePharmacokineticBrixModelFactory::GetDe
 ModelParameterizerBase::Pointer DescriptivePharmacokineticBrixModelFactory::DoCreateParameterizer(
   const modelFit::ModelFitInfo* fit) const
 {
-  const auto tau = [fit]() {
+  // A stored fit (a scene's, say) may hold any list for a static
+  // parameter; the model takes one value each.
+  const auto singleValue = [fit](const std::string& name) {
+    const auto& values = fit->staticParamMap.Get(name);
+    if (values.size() != 1)
+      vrexThrow() << "The fit's static parameter \"" << name << "\" of the Brix model holds " << values.size()
+                  << " values instead of one.";
+    return values[0];
+  };
+  const auto tau = [fit, &singleValue]() {
     return fit && fit->staticParamMap.Contains(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_Tau)
-             ? fit->staticParamMap.Get(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_Tau).at(0)
+             ? singleValue(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_Tau)
              : 0.0;
   };
   if (fit && fit->staticParamMap.Contains(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_BaseValue))
   {
     auto parameterizer = DescriptivePharmacokineticBrixModelValueBasedParameterizer::New();
     parameterizer->SetTau(tau());
-    parameterizer->SetBaseValue(
-      fit->staticParamMap.Get(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_BaseValue).at(0));
+    parameterizer->SetBaseValue(singleValue(DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_BaseValue));
     return parameterizer.GetPointer();
   }
   auto parameterizer = DescriptivePharmacokineticBrixModelParameterizer::New();

@@ -274,6 +274,44 @@ TEST(PharmacokineticFits, RegionFitAndTheStoredFitRebuildTheirCurves)
   EXPECT_EQ(additional->GetElement("ROI")->GetValues().size(), grid.GetSize());
 }
 
+// A stored Brix fit whose static parameters hold no value or several (an
+// empty "Tau" in a scene) is refused with the parameter's name.
+TEST(PharmacokineticFits, StoredBrixFitsRefuseStaticParametersWithoutOneValue)
+{
+  using Model = vrex::DescriptivePharmacokineticBrixModel;
+  const struct
+  {
+    std::vector<double> tau;
+    std::vector<double> baseValue;
+    const char* refused; // the parameter named, or null
+  } cases[] = { { { 0.5 }, { 1 }, nullptr },
+                { {}, { 1 }, "\"Tau\" of the Brix model holds 0 values instead of one." },
+                { { 0.5, 1 }, { 1 }, "\"Tau\" of the Brix model holds 2 values instead of one." },
+                { { 0.5 }, {}, "\"BaseValue\" of the Brix model holds 0 values instead of one." } };
+  for (const auto& c : cases)
+  {
+    auto fit = vrex::modelFit::ModelFitInfo::New();
+    fit->functionClassID = Model::New()->GetClassID();
+    fit->staticParamMap.Add(Model::NAME_STATIC_PARAMETER_Tau, c.tau);
+    fit->staticParamMap.Add(Model::NAME_STATIC_PARAMETER_BaseValue, c.baseValue);
+    SCOPED_TRACE(c.refused ? c.refused : "sound");
+    if (!c.refused)
+    {
+      EXPECT_TRUE(vrex::ModelGenerator::GenerateModelParameterizer(*fit));
+      continue;
+    }
+    try
+    {
+      vrex::ModelGenerator::GenerateModelParameterizer(*fit);
+      ADD_FAILURE() << "accepted";
+    }
+    catch (const vrex::Exception& e)
+    {
+      EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(PharmacokineticFits, StoredPixelBrixRebuildsItsBaseImageFromTheInput)
 {
   const auto image = MakeSeries([](const itk::Index<3>& i, double t) { return Brix(t, 100.0 + i[0], 1, 2, 0.1, 0.5); },

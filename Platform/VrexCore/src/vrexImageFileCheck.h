@@ -24,16 +24,19 @@ void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const st
 
 // Refuses, before ITK 5.2's readers see it, what they do not survive: a PNG
 // signature without its IHDR chunk (libpng's error ends in abort()), MetaImage
-// header keys and text values beyond MetaIO's 254-character buffers, a broken
-// ElementDataFile pattern, a CompressedDataSize or uncompressed data that the
-// file does not hold, and compressed data (gzip files such as ".nii.gz", NRRD
+// header lines with control bytes (MetaIO reads a key or value cut at a NUL
+// byte), keys and text values beyond MetaIO's 254-character buffers, a broken
+// ElementDataFile pattern, a CompressedDataSize or data that the data files
+// (local, detached, listed or a pattern's; compressed at zlib's largest ratio)
+// or the memory cannot hold, and compressed data (gzip files such as ".nii.gz", NRRD
 // "encoding: gzip", MetaImage "CompressedData = True") that is not one whole
 // zlib/gzip stream with sound check sums: ITK's readers fill a truncated
 // stream with zeros without a word. Other files pass unchanged.
 void CheckImageFileBeforeReading(const std::string& filePath);
 
 // After the header is read: refuses an image that does not fit in memory,
-// and raw (uncompressed) NRRD and NIfTI data that the file does not hold.
+// raw NRRD and NIfTI data that the file does not hold, and compressed NRRD
+// and NIfTI data that decodes to fewer bytes than the header asks for.
 void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
 } // namespace detail

@@ -312,6 +312,38 @@ TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& boun
 
 namespace
 {
+// Whether a reader gets these steps back from a file whose time axis starts
+// at first with steps of duration and that holds these bounds: the axis must
+// end within double's range (the image refuses it otherwise), and the steps
+// read, from the bounds or from the axis where the bounds do not fit, must
+// be the bounds written, each of some length and selected by its start.
+bool TimeAxisReadsBack(const BaseGeometry* stepGeometry, TimeStepType steps, double first, double duration,
+                       const std::string& bounds)
+{
+  auto proportional = ProportionalTimeGeometry::New();
+  proportional->Initialize(stepGeometry, steps);
+  try
+  {
+    proportional->SetFirstTimePointAndStepDuration(first, duration);
+  }
+  catch (const vrex::Exception&)
+  {
+    return false;
+  }
+  if (!std::isfinite(proportional->GetMaximumTimePoint()))
+    return false;
+  proportional->Update();
+  const TimeGeometry::Pointer fromBounds = ItkImageIO::TimeGeometryFromBounds(bounds, stepGeometry, steps);
+  const TimeGeometry* read = fromBounds ? fromBounds.GetPointer() : proportional.GetPointer();
+  if (ItkImageIO::BoundsOfTimeGeometry(read) != bounds)
+    return false;
+  for (TimeStepType t = 0; t < steps; ++t)
+    if (!(read->GetMinimumTimePoint(t) < read->GetMaximumTimePoint(t)) ||
+        read->TimePointToTimeStep(read->GetMinimumTimePoint(t)) != t)
+      return false;
+  return true;
+}
+
 ItkImageIO::MetaData StringMetaData(itk::ImageIOBase* io, const std::string& path)
 {
   ItkImageIO::MetaData found;
@@ -495,6 +527,16 @@ void ItkImageIO::WriteImageFile(const Image* image, const std::string& path, con
   MetaData entries = metaData;
   if (entries.find(TIME_BOUNDS_KEY()) == entries.end())
     entries[TIME_BOUNDS_KEY()] = BoundsOfTimeGeometry(timeGeometry);
+  if (dimension == 4)
+  {
+    const double first = timeGeometry->GetMinimumTimePoint(0);
+    const double duration = timeGeometry->GetMaximumTimePoint(0) - first;
+    const std::string& bounds = entries[TIME_BOUNDS_KEY()];
+    if (!TimeAxisReadsBack(geometry, steps, first, duration > 0 ? duration : 1.0, bounds))
+      vrexThrow() << "Cannot write the image \"" << path << "\": its " << steps << " time steps (bounds " << bounds
+                  << ") would not read back as they are: they reach beyond the range of numbers or are shorter "
+                     "than the precision of their start.";
+  }
   itk::MetaDataDictionary dictionary;
   for (const auto& entry : entries)
     itk::EncapsulateMetaData<std::string>(dictionary, entry.first, entry.second);

@@ -29,6 +29,7 @@
 #include <vrexROIBasedParameterFitImageGenerator.h>
 #include <vrexRenderingManager.h>
 #include <vrexStandaloneDataStorage.h>
+#include <vrexStringProperty.h>
 #include <vrexTimeNavigationController.h>
 
 #include <itkImageFileReader.h>
@@ -768,13 +769,38 @@ TEST_F(ModelFitInspectorViewTest, FitsThatCannotBeReadAreReported)
         uid == broken->uid)
       node->GetData()->GetPropertyList()->RemoveProperty(vrex::ModelFitConstants::MODEL_NAME_PROPERTY_NAME());
   }
+  // A formula fit whose stored parameter count (as a scene may hold it) the
+  // model refuses.
+  const auto refused = StoreFit(storage, series, vrex::LinearModelParameterizer::New(), "refused");
+  const auto withRefused = storage->GetAll();
+  for (const auto& node : *withRefused)
+  {
+    std::string uid;
+    if (node->GetData() &&
+        node->GetData()->GetPropertyList()->GetStringProperty(vrex::ModelFitConstants::FIT_UID_PROPERTY_NAME(), uid) &&
+        uid == refused->uid)
+    {
+      node->GetData()->SetProperty(vrex::ModelFitConstants::MODEL_FUNCTION_CLASS_PROPERTY_NAME(),
+                                   vrex::StringProperty::New("org.vrex.models.generic"));
+      node->GetData()->SetProperty(vrex::ModelFitConstants::FIT_STATIC_PARAMETERS_PROPERTY_NAME() + ".number",
+                                   vrex::StringProperty::New("1e300"));
+    }
+  }
   Open();
   Select(series);
   EXPECT_EQ(FitTexts(), QStringList({ QString::fromStdString("Fit A (" + fit->modelName + ")") }));
-  EXPECT_EQ(log.Texts(vrex::LogLevel::Error),
-            std::vector<std::string>({ std::string("Was not able to extract model fit information from storage. Node "
-                                                   "properties in storage may be invalid. Failed fit UID:") +
-                                       broken->uid }));
+  const std::vector<std::string> errors = log.Texts(vrex::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 2u);
+  const std::string unreadable = std::string("Was not able to extract model fit information from storage. Node "
+                                             "properties in storage may be invalid. Failed fit UID:") +
+                                 broken->uid;
+  const std::string unbuildable = "The model of the fit \"refused\" cannot be rebuilt from its stored properties: The "
+                                  "fit's static parameter \"number\" is no parameter count from 1 to 10. Failed fit "
+                                  "UID:" +
+                                  refused->uid;
+  EXPECT_TRUE((errors == std::vector<std::string>{ unreadable, unbuildable }) ||
+              (errors == std::vector<std::string>{ unbuildable, unreadable }))
+    << errors[0] << "\n" << errors[1];
   EXPECT_EQ(log.Messages().front().moduleName, "org_vrex_gui_qt_fit_inspector");
 
   // A result map whose input image is not in the storage.

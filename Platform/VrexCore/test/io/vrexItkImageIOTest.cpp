@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -540,6 +542,59 @@ TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
+// Time steps that a reader would not get back as they are: an axis that ends
+// beyond the range of numbers, and steps shorter than the precision of their
+// start (they read back with zero length and cannot be selected).
+TEST(vrexItkImageIO, TimeStepsThatWouldNotReadBackAreRefusedWhenWritten)
+{
+  const auto series = [](unsigned int steps, double origin, double spacing) {
+    using ImageType = itk::Image<short, 4>;
+    auto itkImage = ImageType::New();
+    itkImage->SetRegions(ImageType::SizeType{ { 2, 2, 1, steps } });
+    itkImage->Allocate(true);
+    auto itkOrigin = itkImage->GetOrigin();
+    auto itkSpacing = itkImage->GetSpacing();
+    itkOrigin[3] = origin;
+    itkSpacing[3] = spacing;
+    itkImage->SetOrigin(itkOrigin);
+    itkImage->SetSpacing(itkSpacing);
+    vrex::Image::Pointer image;
+    vrex::CastToVrexImage(itkImage.GetPointer(), image);
+    return image;
+  };
+  std::vector<vrex::Image::Pointer> images;
+  {
+    vrex::Image::Pointer image = series(2, 0.0, 1.0);
+    auto time = vrex::ArbitraryTimeGeometry::New();
+    const double bounds[][2] = { { 1e308, 1.5e308 }, { 1.6e308, 1.7e308 } };
+    for (const auto& step : bounds)
+      time->AppendNewTimeStepClone(image->GetGeometry(0), step[0], step[1]);
+    image->SetTimeGeometry(time);
+    images.push_back(image);
+  }
+  images.push_back(series(15, 9.55661945347296e-299, 5.31669167e-315));
+  for (std::size_t i = 0; i < images.size(); ++i)
+  {
+    for (const char* extension : { ".nrrd", ".mha" })
+    {
+      const std::string path = Absolute("unreadable" + std::to_string(i) + extension);
+      SCOPED_TRACE(path);
+      try
+      {
+        vrex::ItkImageIO::WriteImageFile(images[i], path);
+        ADD_FAILURE() << "written";
+      }
+      catch (const vrex::Exception& e)
+      {
+        const std::string text = e.what();
+        EXPECT_NE(std::string::npos, text.find("Cannot write the image \"" + path + "\"")) << text;
+        EXPECT_NE(std::string::npos, text.find("would not read back as they are")) << text;
+      }
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
+
 // Refusals from the image data name the file; time bounds that do not fit
 // the time steps are ignored with a warning that names the file.
 TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
@@ -931,6 +986,150 @@ TEST(vrexItkImageIO, SaveCanRecordThePath)
   vrex::IOUtil::Save(image, path, true);
   ASSERT_TRUE(image->GetProperty("path"));
   EXPECT_EQ(path, image->GetProperty("path")->GetValueAsString());
+}
+
+// A refusal of IOUtil::Load, which names the file and the reason.
+void ExpectLoadRefused(const std::string& path, const std::string& reason)
+{
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "loading " << path << " succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+    EXPECT_NE(std::string::npos, text.find(reason)) << text;
+  }
+}
+
+// MetaIO reads keys and values as C strings: a NUL byte hides the rest of a
+// line from the checks but not from MetaIO. And the data the header claims
+// must be in the data files, whichever form the header names them in.
+TEST(vrexItkImageIO, MetaImageHeadersWithControlBytesOrWithoutTheirDataAreRefused)
+{
+  const std::string header = "ObjectType = Image\nNDims = 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n";
+  const std::string square = "ObjectType = Image\nNDims = 2\nDimSize = 40000 40000\n";
+  const struct
+  {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } cases[] = {
+    { "nulkeypattern.mha",
+      header + std::string("ElementDataFile\0 = ", 19) + std::string(100, 'a') + "%d.raw 1 4 1\n",
+      "holds the control byte 0" },
+    { "nulkeylocal.mha", square + "ElementType = MET_UCHAR\n" + std::string("ElementDataFile\0 = LOCAL\n", 25),
+      "holds the control byte 0" },
+    { "nulvalue.mha", square + std::string("ElementType = MET_UCHAR\0\n", 25) + "ElementDataFile = LOCAL\n",
+      "holds the control byte 0" },
+    { "escapekey.mha", header + "Name\x1b = x\nElementDataFile = LOCAL\n" + std::string(128, '\0'),
+      "holds the control byte 27" },
+    { "patternwithoutfiles.mha", header + "ElementDataFile = gone%03d.raw 1 4 1\n",
+      "claims 128 bytes of image data, the file holds 0." },
+    { "listwithoutfiles.mha", header + "ElementDataFile = LIST\ngone1.raw\ngone2.raw\ngone3.raw\ngone4.raw\n",
+      "claims 128 bytes of image data, the file holds 0." },
+    { "hugepattern.mha",
+      "ObjectType = Image\nNDims = 3\nDimSize = 100000 100000 100000\nElementType = MET_UCHAR\n"
+      "ElementDataFile = gone%03d.raw 1 100000 1\n",
+      "bytes, more than the" },
+    { "headersize.mha", header + "HeaderSize = 100\nElementDataFile = LOCAL\n" + std::string(128, '\0'),
+      "claims 128 bytes of image data, the file holds 28." },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = Absolute(c.name);
+    std::ofstream(path, std::ios::binary) << c.content;
+    ExpectLoadRefused(path, c.reason);
+  }
+
+  // With its files a pattern loads, and so does a list.
+  for (int slice = 1; slice <= 4; ++slice)
+    std::ofstream(Absolute("slice" + std::to_string(slice) + ".raw"), std::ios::binary) << std::string(32, '\1');
+  const std::string pattern = Absolute("pattern.mha");
+  std::ofstream(pattern, std::ios::binary) << header + "ElementDataFile = slice%d.raw 1 4 1\n";
+  const std::string list = Absolute("list.mha");
+  std::ofstream(list, std::ios::binary) << header + "ElementDataFile = LIST\nslice1.raw\nslice2.raw\nslice3.raw\n"
+                                                    "slice4.raw\n";
+  for (const std::string& path : { pattern, list })
+  {
+    const auto loaded = vrex::IOUtil::Load(path);
+    ASSERT_EQ(1u, loaded.size()) << path;
+    const auto* loadedImage = dynamic_cast<const vrex::Image*>(loaded[0].GetPointer());
+    ASSERT_NE(nullptr, loadedImage) << path;
+    EXPECT_EQ(4u, loadedImage->GetDimension(2)) << path;
+  }
+}
+
+std::string Gunzip(const std::string& path)
+{
+  std::string bytes;
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return bytes;
+  char buffer[1 << 16];
+  for (int count; (count = gzread(file, buffer, sizeof(buffer))) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  gzclose(file);
+  return bytes;
+}
+
+void Gzip(const std::string& path, const std::string& bytes)
+{
+  gzFile file = gzopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  ASSERT_EQ(static_cast<int>(bytes.size()), gzwrite(file, bytes.data(), static_cast<unsigned int>(bytes.size())));
+  ASSERT_EQ(Z_OK, gzclose(file));
+}
+
+// A sound gzip stream that holds less than the header asks for: ITK's
+// readers would fill the rest with zeros.
+TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
+{
+  const std::string head = "/usr/share/mricron/templates/ch2.nii.gz";
+  if (!fs::exists(head))
+    GTEST_SKIP() << head << " is not installed";
+  const std::string decoded = Gunzip(head);
+  ASSERT_EQ(352u + 181u * 217u * 181u, decoded.size());
+  // The header alone is too short for zlib's largest ratio already; half
+  // the data has to be decoded to tell.
+  const std::size_t half = 352 + (decoded.size() - 352) / 2;
+  const struct
+  {
+    const char* name;
+    std::size_t bytes;
+    std::string reason;
+  } cases[] = { { "headeronly.nii.gz", 352, "compressed bytes of the file can hold." },
+                { "halfdata.nii.gz", half,
+                  "decode to " + std::to_string(half) + " bytes, the header asks for " +
+                    std::to_string(decoded.size()) + " (the data is cut short)." } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = Absolute(c.name);
+    Gzip(path, decoded.substr(0, c.bytes));
+    ExpectLoadRefused(path, c.reason);
+  }
+  const std::string whole = Absolute("whole.nii.gz");
+  Gzip(whole, decoded);
+  EXPECT_EQ(1u, vrex::IOUtil::Load(whole).size());
+
+  // NRRD with "encoding: gzip", its stream cut to half the data.
+  const std::string written = Absolute("written.nrrd");
+  itk::WriteImage(MakeImage<itk::Image<short, 3>>(false, 4), written, true);
+  const std::string bytes = ReadBytes(written);
+  const std::size_t dataStart = bytes.find("\n\n") + 2;
+  ASSERT_NE(std::string::npos, bytes.find("encoding: gzip"));
+  const std::string gzipped = Absolute("data.gz");
+  std::ofstream(gzipped, std::ios::binary) << bytes.substr(dataStart);
+  const std::string data = Gunzip(gzipped);
+  const std::string shortNrrd = Absolute("short.nrrd");
+  Gzip(gzipped, data.substr(0, data.size() / 2));
+  std::ofstream(shortNrrd, std::ios::binary) << bytes.substr(0, dataStart) << ReadBytes(gzipped);
+  ExpectLoadRefused(shortNrrd, "decode to " + std::to_string(data.size() / 2) + " bytes, the header asks for " +
+                                 std::to_string(data.size()));
 }
 
 TEST(vrexItkImageIO, LoadIntoStorageNamesNodesByFileStem)

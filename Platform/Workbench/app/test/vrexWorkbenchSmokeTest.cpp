@@ -150,6 +150,17 @@ TEST(VrexWorkbenchSmoke, AScreenshotRunFailsWhenAFileOrThePictureFails)
     ASSERT_TRUE(head.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
     cut.write(head.read(400000));
   }
+  // Sound gzip streams that hold only the header, and the header with half
+  // the data: ITK's reader would fill the rest with zeros.
+  const QString headerOnly = directory + "/header-only.nii.gz";
+  const QString halfData = directory + "/half-data.nii.gz";
+  const vrex::testing::ProgramRun python = vrex::testing::RunPython(
+    "import gzip, sys\n"
+    "data = gzip.open('/usr/share/mricron/templates/ch2.nii.gz').read()\n"
+    "open(sys.argv[1], 'wb').write(gzip.compress(data[:352]))\n"
+    "open(sys.argv[2], 'wb').write(gzip.compress(data[:352 + (len(data) - 352) // 2]))\n",
+    {headerOnly.toStdString(), halfData.toStdString()});
+  ASSERT_EQ(python.exitCode, 0) << python.err;
   const struct
   {
     QString file;
@@ -157,7 +168,9 @@ TEST(VrexWorkbenchSmoke, AScreenshotRunFailsWhenAFileOrThePictureFails)
     QString named;
   } cases[] = {{"/no/such/image.nrrd", directory + "/failed.png", "/no/such/image.nrrd"},
                {"/usr/share/mricron/templates/ch2.nii.gz", "/no/such/folder/out.png", "/no/such/folder/out.png"},
-               {truncated, directory + "/truncated.png", truncated}};
+               {truncated, directory + "/truncated.png", truncated},
+               {headerOnly, directory + "/header-only.png", headerOnly},
+               {halfData, directory + "/half-data.png", halfData}};
   for (const auto& c : cases)
   {
     const ProgramRun run = runWorkbench({"--no-intro", c.file, "--screenshot", c.png, "--quit-after", "3000"});

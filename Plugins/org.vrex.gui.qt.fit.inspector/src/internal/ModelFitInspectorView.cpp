@@ -275,8 +275,21 @@ int ModelFitInspectorView::ActualizeFitSelectionWidget()
                  << uid;
       continue;
     }
-    m_FitInfos.emplace(info->uid, info);
     const std::string name = info->fitName.empty() ? info->uid : info->fitName;
+    // The model is rebuilt from the stored properties (of a scene, say) when
+    // the fit is selected; a fit whose properties the model refuses cannot
+    // be inspected.
+    try
+    {
+      vrex::ModelGenerator::GenerateModelParameterizer(*info);
+    }
+    catch (const vrex::Exception& e)
+    {
+      VREX_ERROR << "The model of the fit \"" << name << "\" cannot be rebuilt from its stored properties: "
+                 << e.GetDescription() << " Failed fit UID:" << uid;
+      continue;
+    }
+    m_FitInfos.emplace(info->uid, info);
     m_Controls.cmbFit->addItem(QString::fromStdString(name + " (" + info->modelName + ")"),
                                QVariant(QString::fromStdString(info->uid)));
   }

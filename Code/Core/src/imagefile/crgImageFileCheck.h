@@ -1,0 +1,87 @@
+#ifndef CRG_IMAGE_FILE_CHECK_H
+#define CRG_IMAGE_FILE_CHECK_H
+
+// The checks of image files before ITK 5.2's readers see them, shared by the
+// framework's image file guard (crg::core) and the platform's (vrex::detail):
+// compiled into each library as a private copy, each of which turns a
+// Refusal into its own exception naming the file.
+
+#include "itkImageIOBase.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#pragma GCC visibility push(hidden)
+
+namespace crg
+{
+  namespace imagefile
+  {
+    /** What is wrong with a file; what() is the problem, without the file. */
+    class Refusal : public std::runtime_error
+    {
+    public:
+      /** What the problem concerns: the file's image, or data it claims
+       * (sizes beyond memory). */
+      enum class Subject
+      {
+        Image,
+        Data
+      };
+
+      explicit Refusal(const std::string& problem, Subject subject = Subject::Image)
+        : std::runtime_error(problem), m_Subject(subject)
+      {
+      }
+
+      Subject subject() const { return m_Subject; }
+
+    private:
+      Subject m_Subject;
+    };
+
+    /** Bytes of physical memory of this machine; 0 when it cannot be told. */
+    std::uint64_t PhysicalMemoryBytes();
+
+    /** Bytes this process may allocate by its resource limits (address space,
+     * data); 0 when unlimited. */
+    std::uint64_t ProcessMemoryLimitBytes();
+
+    /** Refuses data of this size, as a file's header claims it, that does not
+     * fit in physical memory or in what this process may allocate. */
+    void CheckDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
+
+    /** How much of an image file the read that follows takes. */
+    enum class ReadExtent
+    {
+      /** Header and image data. */
+      Complete,
+      /** Only the header; a detached data file need not be there yet. */
+      HeaderOnly
+    };
+
+    /** Refuses what ITK's readers do not survive or would allocate beyond
+     * the file: a PNG signature without its IHDR chunk; MetaImage header
+     * lines with control bytes (MetaIO reads a key or value cut at a NUL
+     * byte), keys and text values beyond MetaIO's 254-character buffers, a
+     * broken ElementDataFile pattern, a CompressedDataSize or image data that
+     * the data files (local, detached, listed or a pattern's; compressed at
+     * zlib's largest ratio) or the memory cannot hold; compressed data
+     * (".nii.gz", NRRD "encoding: gzip", MetaImage "CompressedData = True")
+     * that is not one sound zlib/gzip stream (complete reads only). With
+     * checkHeader, NRRD and NIfTI files get CheckAfterHeader as well, for
+     * readers that allocate without a look at the header. */
+    void CheckBeforeReading(const std::string& filePath, ReadExtent extent, bool checkHeader);
+
+    /** After the header is read: refuses an image that does not fit in
+     * memory, raw NRRD and NIfTI data that the file does not hold, and
+     * compressed NRRD and NIfTI data that decodes to fewer bytes than the
+     * header asks for. */
+    void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath);
+  } // namespace imagefile
+} // namespace crg
+
+#pragma GCC visibility pop
+
+#endif
