@@ -3,7 +3,6 @@
 #include "vrexDICOMFileStructure.h"
 #include "vrexDICOMReaderService.h"
 
-#include <gdcmAttribute.h>
 #include <gdcmDataSet.h>
 #include <gdcmDicts.h>
 #include <gdcmGlobal.h>
@@ -295,6 +294,7 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   if (pixelSpacing.size() == 2 &&
       std::all_of(pixelSpacing.begin(), pixelSpacing.end(), [](double v) { return std::isfinite(v); }))
     std::copy(pixelSpacing.begin(), pixelSpacing.end(), header.pixelSpacing);
+  header.gridFrameOffsets = static_cast<unsigned int>(std::min<std::size_t>(ParseNumbers(text(0x3004, 0x000c)).size(), 1u << 30));
   const std::vector<double> doseScaling = ParseNumbers(text(0x3004, 0x000e));
   if (doseScaling.size() == 1 && std::isfinite(doseScaling[0]))
   {
@@ -384,16 +384,26 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header)
   : m_Path(header.path)
 {
   // GDCM reads the frame offsets of an RT dose along its Number of Frames
-  // and stops the process when there is none; a single-frame dose gets one.
+  // and stops the process when there is none, or fewer than two offsets;
+  // a dose of one frame gets both (the offsets 0 and 1 mm: one frame has
+  // no spacing of its own).
   const bool dose = header.sopClassUID == "1.2.840.10008.5.1.4.1.1.481.2";
-  if (!dose || header.hasNumberOfFrames)
+  if (!dose || header.numberOfFrames != 1 || (header.hasNumberOfFrames && header.gridFrameOffsets >= 2))
     return;
   gdcm::Reader reader;
   reader.SetFileName(header.path.c_str());
   if (!reader.Read())
     throw std::runtime_error("GDCM cannot parse it");
-  gdcm::Attribute<0x0028, 0x0008> frames = { 1 };
-  reader.GetFile().GetDataSet().Replace(frames.GetAsDataElement());
+  gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const auto replace = [&dataSet](const gdcm::Tag& tag, const gdcm::VR& vr, const std::string& value) {
+    gdcm::DataElement element(tag);
+    element.SetVR(vr);
+    element.SetByteValue(value.data(), static_cast<std::uint32_t>(value.size()));
+    dataSet.Replace(element);
+  };
+  replace(gdcm::Tag(0x0028, 0x0008), gdcm::VR::IS, "1 ");
+  if (header.gridFrameOffsets < 2)
+    replace(gdcm::Tag(0x3004, 0x000c), gdcm::VR::DS, "0\\1 ");
   std::string name = (std::filesystem::temp_directory_path() / "vrex-dicom-XXXXXX").string();
   const int fd = ::mkstemp(&name[0]);
   if (fd < 0)
@@ -430,7 +440,7 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
     w.Number(v);
   w.Number(h.acquisitionTime);
   for (unsigned int v : { h.samplesPerPixel, h.bitsAllocated, h.numberOfFrames, h.rows, h.columns,
-                          h.pixelRepresentation, h.imageDimension, h.components })
+                          h.pixelRepresentation, h.imageDimension, h.components, h.gridFrameOffsets })
     w.Integer(v);
   w.Number(h.pixelSpacing[0]);
   w.Number(h.pixelSpacing[1]);
@@ -472,7 +482,7 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
     v = r.Number();
   h.acquisitionTime = r.Number();
   for (unsigned int* v : { &h.samplesPerPixel, &h.bitsAllocated, &h.numberOfFrames, &h.rows, &h.columns,
-                           &h.pixelRepresentation, &h.imageDimension, &h.components })
+                           &h.pixelRepresentation, &h.imageDimension, &h.components, &h.gridFrameOffsets })
     *v = static_cast<unsigned int>(r.Integer());
   h.pixelSpacing[0] = r.Number();
   h.pixelSpacing[1] = r.Number();

@@ -38,6 +38,7 @@ struct DICOMFileHeader
   std::string transferSyntaxUID;
   std::string sopClassUID;
   bool hasNumberOfFrames = false; // (0028,0008) given
+  unsigned int gridFrameOffsets = 0; // values of (3004,000C)
   bool hasDoseGridScaling = false;
   double doseGridScaling = 1; // (3004,000E): stored value x scaling = Gy
   // ITK's GDCM image IO's view of the file (ReadDICOMImageInformation).

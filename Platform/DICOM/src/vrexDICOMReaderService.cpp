@@ -313,7 +313,16 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
       io->ReadImageInformation();
       if (io->GetImageSizeInBytes() != sliceBytes)
         throw std::runtime_error("its pixel data size differs from the first slice's");
-      io->Read(buffer.Data() + k * sliceBytes);
+      char* slice = buffer.Data() + k * sliceBytes;
+      io->Read(slice);
+      // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
+      // leaves the two halves of each value in big endian order.
+      if (step[k].transferSyntaxUID == "1.2.840.10008.1.2.2" && step[k].bitsAllocated == 32)
+        for (std::size_t i = 0; i + 4 <= sliceBytes; i += 4)
+        {
+          std::swap(slice[i], slice[i + 2]);
+          std::swap(slice[i + 1], slice[i + 3]);
+        }
       return std::string();
     },
     limits);

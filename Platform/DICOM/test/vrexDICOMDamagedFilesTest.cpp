@@ -76,25 +76,25 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     const char* expected; // in the refusal; nullptr: read
   };
   const Case cases[] = {
-    { "deflated_truncated_allocates_3.9GB.dcm", "" },
-    { "gdcm_assert_header_explicit_element_vr.ExplicitDataElement213.dcm", "" },
-    { "gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm", "" },
-    { "gdcm_assert_meta_group_cut_at_element_boundary.dcm", "file meta information" },
+    { "deflated_truncated_allocates_3.9GB.dcm", "Cannot read the DICOM file" },
+    { "gdcm_assert_header_explicit_element_vr.ExplicitDataElement213.dcm", "the DICOM library stopped on it" },
+    { "gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm", "the DICOM library stopped on it" },
+    { "gdcm_assert_meta_group_cut_at_element_boundary.dcm", "the file ends inside the file meta information" },
     { "gdcm_assert_number_of_frames_as_DS.dcm", "(0028,0008) has the value representation DS instead of IS" },
     { "gdcm_assert_private_element_without_creator_implicit_vr.dcm", nullptr },
     { "gdcm_assert_rtdose_without_number_of_frames.min.dcm", nullptr },
     { "gdcm_assert_rtdose_without_number_of_frames.rtdose_1frame.dcm", nullptr },
     { "gdcm_assert_rtdose_without_number_of_frames.rtdose_expb_1frame.dcm", nullptr },
     { "gdcm_assert_rtdose_without_number_of_frames.rtdose_rle_1frame.dcm", nullptr },
-    { "ub_float_cast_ub_number_of_frames_1e10.dcm", "(0028,0008)" },
-    { "ub_float_cast_ub_rows_1e12.dcm", "(0028,0010)" },
-    { "ub_float_cast_ub_samples_per_pixel.dcm", "(0028,0002)" },
-    { "ub_float_cast_ub_temporal_position_1e300.dcm", "(0020,0100)" },
-    { "unchecked_after_pixel_data_4GB_element.dcm", "" },
-    { "unchecked_after_pixel_data_gdcm_assert.VR16ExplicitDataElement46.dcm", "" },
-    { "unchecked_after_pixel_data_gdcm_assert_bad_vr.dcm", "" },
-    { "unchecked_after_pixel_data_slow_2.4GB.timeout.dcm", "" },
-    { "neighbour_series_uid_b_damaged.dcm", "" },
+    { "ub_float_cast_ub_number_of_frames_1e10.dcm", "(0028,0008) has the value representation DS" },
+    { "ub_float_cast_ub_rows_1e12.dcm", "(0028,0010) has the value representation DS instead of US" },
+    { "ub_float_cast_ub_samples_per_pixel.dcm", "(0028,0002) has the value representation DS instead of US" },
+    { "ub_float_cast_ub_temporal_position_1e300.dcm", "(0020,0100) has the value representation DS instead of IS" },
+    { "unchecked_after_pixel_data_4GB_element.dcm", "the file ends inside an element value" },
+    { "unchecked_after_pixel_data_gdcm_assert.VR16ExplicitDataElement46.dcm", "the file ends inside an element header" },
+    { "unchecked_after_pixel_data_gdcm_assert_bad_vr.dcm", "an element has an unknown value representation" },
+    { "unchecked_after_pixel_data_slow_2.4GB.timeout.dcm", "an element has an unknown value representation" },
+    { "neighbour_series_uid_b_damaged.dcm", "the file ends inside the file meta information" },
   };
   std::size_t index = 0;
   for (const Case& c : cases)
@@ -245,7 +245,8 @@ print(' '.join(repr(float(v)) for v in a.flatten()))
 TEST(vrexDICOMDamagedFiles, RTDosesAreReadInGray)
 {
   std::size_t index = 0;
-  for (const char* name : { "rtdose.dcm", "rtdose_1frame.dcm", "rtdose_expb_1frame.dcm", "rtdose_rle_1frame.dcm" })
+  for (const char* name : { "rtdose.dcm", "rtdose_expb.dcm", "rtdose_rle.dcm", "rtdose_1frame.dcm", "rtdose_expb_1frame.dcm",
+                            "rtdose_rle_1frame.dcm" })
   {
     SCOPED_TRACE(name);
     const std::string path = CopyIntoOwnFolder(PydicomTestFiles + name, "dose/" + std::to_string(index++));
@@ -268,7 +269,7 @@ TEST(vrexDICOMDamagedFiles, RTDosesAreReadInGray)
       ASSERT_EQ(15u, frames);
       EXPECT_NEAR(0.975, values[(frames / 2 * rows + rows / 2) * columns + columns / 2], 1e-12);
     }
-    else
+    else if (std::string(name).find("1frame") != std::string::npos)
       EXPECT_EQ(1u, image->GetDimension(2));
   }
 }
