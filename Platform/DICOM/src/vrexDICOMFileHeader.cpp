@@ -141,14 +141,15 @@ bool WholeNumberIn(double value, double low, double high)
 }
 
 // How many bytes of pixels at most a file of the transfer syntax can
-// deliver per byte it holds: the bound of the compression's ratio (1 for
+// deliver per byte it holds: the bound of the compression's ratio (1.5 for
 // native pixels; deflate stays below 1032:1, run-length coding below 64:1;
 // the image compressions reach a few thousand on blank images).
 double MaximumCompressionRatio(const std::string& transferSyntax)
 {
+  // Native pixels: those of YBR_FULL_422 take two thirds of their size.
   if (transferSyntax.empty() || transferSyntax == "1.2.840.10008.1.2" || transferSyntax == "1.2.840.10008.1.2.1" ||
       transferSyntax == "1.2.840.10008.1.2.2")
-    return 1;
+    return 1.5;
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
     return 1100;
   if (transferSyntax == "1.2.840.10008.1.2.5")
@@ -186,7 +187,8 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
 {
   header = DICOMFileHeader();
   header.path = path;
-  if (!CheckDICOMFileStructure(path, header.problem))
+  bool pixelData = true;
+  if (!CheckDICOMFileStructure(path, header.problem, &pixelData))
     return false;
   gdcm::Reader reader;
   reader.SetFileName(path.c_str());
@@ -289,7 +291,7 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     return false;
   // The header is read up to the pixel data, which it does not include; an
   // image pixel description stands for them.
-  header.hasPixelData = header.rows > 0 && header.columns > 0 && header.bitsAllocated > 0;
+  header.hasPixelData = pixelData && header.rows > 0 && header.columns > 0 && header.bitsAllocated > 0;
   const std::vector<double> pixelSpacing = ParseNumbers(text(0x0028, 0x0030));
   if (pixelSpacing.size() == 2 &&
       std::all_of(pixelSpacing.begin(), pixelSpacing.end(), [](double v) { return std::isfinite(v); }))

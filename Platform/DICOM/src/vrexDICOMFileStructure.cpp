@@ -24,6 +24,7 @@ public:
 
   bool bigEndian = false;
   bool implicitVR = false;
+  bool pixelDataSeen = false;
   std::string problem;
 
   std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
@@ -167,6 +168,7 @@ public:
       if (!ReadLength(e, explicitVR))
         return false;
       const bool pixelData = depth == 0 && e.group == 0x7fe0 && e.element == 0x0010;
+      pixelDataSeen = pixelDataSeen || pixelData;
       if (e.length == UndefinedLength)
       {
         // An unknown (UN) element of undefined length holds a sequence in
@@ -187,8 +189,10 @@ private:
 };
 } // namespace
 
-bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
+bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData)
 {
+  if (pixelData)
+    *pixelData = true;
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file)
   {
@@ -297,6 +301,11 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
   }
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
     return true;
+  const auto walked = [&walker, pixelData] {
+    if (pixelData)
+      *pixelData = walker.pixelDataSeen;
+    return true;
+  };
   walker.bigEndian = transferSyntax == "1.2.840.10008.1.2.2";
   const bool explicitVR = transferSyntax != "1.2.840.10008.1.2";
   // Files whose data set is encoded with the other VR kind than the
@@ -304,13 +313,14 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
   // readers, GDCM among them, accept them; so does this check.
   const std::streamoff dataSetStart = file.tellg();
   if (walker.WalkElements(0, explicitVR, false))
-    return true;
+    return walked();
   const std::string declaredProblem = walker.problem;
   file.clear();
   file.seekg(dataSetStart);
   walker.problem.clear();
+  walker.pixelDataSeen = false;
   if (walker.WalkElements(0, !explicitVR, false))
-    return true;
+    return walked();
   problem = declaredProblem;
   return false;
 }
