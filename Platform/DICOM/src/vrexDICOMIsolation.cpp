@@ -79,6 +79,10 @@ void LimitMemory(std::uint64_t budget)
                            const std::function<std::string(std::size_t)>& work, const IsolationLimits& limits)
 {
   std::signal(SIGPIPE, SIG_IGN);
+  // A fatal signal ends the child at once: handlers the program installed
+  // (crash reports) are meant for the program, not for its reading child.
+  for (int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
+    std::signal(signal, SIG_DFL);
   LimitMemory(limits.memoryBudget);
   for (std::size_t i = first; i < count; ++i)
   {
