@@ -1,10 +1,11 @@
 // What reading a 300-slice series (512 x 512, 16 bits, one file a slice,
 // written here with ITK's GDCM image IO; or the series of the file named by
 // VREX_DICOM_BENCHMARK_FILE) costs: the header and image information scan
-// of every file in this process, in one child process for all files, in a
-// child process per file, and the reader's whole series read (scan and
-// pixels in child processes).
+// of every file in this process (and the structure check alone), in one
+// child process for all files, in a child process per file, and the
+// reader's whole series read (scan and pixels in child processes).
 #include "vrexDICOMFileHeader.h"
+#include "vrexDICOMFileStructure.h"
 #include "vrexDICOMIsolation.h"
 #include "vrexDICOMReaderService.h"
 
@@ -82,6 +83,19 @@ std::string Scan(const std::string& path)
     vrex::detail::ReadDICOMImageInformation(header);
   return vrex::detail::EncodeDICOMFileHeader(header);
 }
+
+void StructureCheckOnly(benchmark::State& state)
+{
+  const std::vector<std::string> files = SeriesFiles();
+  for (auto _ : state)
+    for (const std::string& file : files)
+    {
+      std::string problem;
+      benchmark::DoNotOptimize(vrex::detail::CheckDICOMFileStructure(file, problem));
+    }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(StructureCheckOnly)->Unit(benchmark::kMillisecond);
 
 void ScanInThisProcess(benchmark::State& state)
 {
