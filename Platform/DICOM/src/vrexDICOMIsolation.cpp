@@ -167,8 +167,18 @@ std::vector<IsolatedResult> RunIsolated(std::size_t count, const std::function<s
     }
     if (pid == 0)
     {
-      ::close(fds[0]);
-      RunChild(fds[1], next, count, work, limits);
+      // The child keeps its pipe and the standard streams only: a pipe of
+      // another run (another thread's, a QProcess's) left open here would
+      // keep its reader waiting for this child.
+      int out = fds[1];
+      if (out != 3)
+      {
+        out = ::dup2(fds[1], 3);
+        if (out < 0)
+          ::_exit(3);
+      }
+      ::close_range(4, ~0u, 0);
+      RunChild(out, next, count, work, limits);
     }
     ::close(fds[1]);
 

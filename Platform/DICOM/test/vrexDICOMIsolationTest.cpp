@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 using vrex::detail::IsolatedResult;
@@ -87,5 +90,19 @@ TEST(vrexDICOMIsolation, SharedMemoryAndRecordsReachTheParent)
     EXPECT_THROW(reader.Integer(), std::runtime_error);
   }
   EXPECT_EQ(0u, vrex::detail::RunIsolated(0, [](std::size_t) { return std::string(); }).size());
+}
+// A pipe the program holds (another run's, say) is closed in the child, so
+// that its reader is never kept waiting for the child.
+TEST(vrexDICOMIsolation, TheChildHoldsNoOtherDescriptors)
+{
+  int other[2];
+  ASSERT_EQ(0, ::pipe(other));
+  const auto results = vrex::detail::RunIsolated(1, [&other](std::size_t) {
+    return std::string(::fcntl(other[0], F_GETFD) == -1 && ::fcntl(other[1], F_GETFD) == -1 ? "closed" : "open");
+  });
+  EXPECT_EQ("closed", results[0].value);
+  EXPECT_NE(-1, ::fcntl(other[1], F_GETFD));
+  ::close(other[0]);
+  ::close(other[1]);
 }
 } // namespace
