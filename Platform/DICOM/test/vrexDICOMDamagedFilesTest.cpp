@@ -14,6 +14,7 @@
 #include <vrexPreferenceListReaderOptionsFunctor.h>
 
 #include <itkGDCMImageIO.h>
+#include <itkGDCMImageIOFactory.h>
 #include <itkImageFileReader.h>
 #include <itkImageRegionIterator.h>
 
@@ -207,6 +208,26 @@ TEST(vrexDICOMDamagedFiles, FilesOfOtherGeometryFormImagesOfTheirOwn)
     ASSERT_TRUE(odd);
     EXPECT_EQ(1u, odd->GetDimension(2));
     ExpectSameAsITK(directory + "/s2.dcm", odd);
+  }
+}
+
+// A damaged DICOM file under the name of another image format is refused
+// by the image readers too, also where ITK's GDCM image IO is registered
+// (the registration framework registers it): ITK's search for an image IO
+// would let GDCM parse it.
+TEST(vrexDICOMDamagedFiles, ADamagedDICOMFileUnderAnotherNameIsRefused)
+{
+  itk::GDCMImageIOFactory::RegisterOneFactory();
+  const std::string source =
+    std::string(VREX_DICOM_FINDINGS_DIR) + "/gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm";
+  fs::create_directories("renamed");
+  for (const char* extension : { ".nrrd", ".mha", ".nii", ".png", ".vtk", ".tif" })
+  {
+    SCOPED_TRACE(extension);
+    const std::string path = std::string("renamed/image") + extension;
+    fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+    const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { vrex::IOUtil::Load(path); });
+    EXPECT_TRUE(crg::testing::startsWith(text, "Unable to load file: " + path)) << text;
   }
 }
 
