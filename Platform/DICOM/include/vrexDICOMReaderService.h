@@ -14,17 +14,33 @@ namespace vrex
 //
 // - The series is the set of DICOM files (by the marker at byte 128) in the
 //   file's directory with its SeriesInstanceUID (0020,000E); other series
-//   there are left out. Of the other files only that UID is read, so that
-//   no other file of the directory is decoded (a damaged or exotic file
-//   there could take the process down inside GDCM). A file without that
-//   UID, a stream input and a multi-frame file are read alone. Other files
-//   of the given file's SOP instance (0008,0018), copies of it in other
-//   encodings, say, are left out.
+//   there are left out. Of the other files only that UID is read. A file
+//   without that UID, a stream input and a multi-frame file are read
+//   alone. Other files of the given file's SOP instance (0008,0018), copies
+//   of it in other encodings, say, are left out.
+// - GDCM parses and decodes in child processes (GDCM, as Debian builds it,
+//   stops the process on some damaged files): a file on which the child
+//   dies, runs out of its memory budget or takes too long is refused, or,
+//   beside the given file, left out of its series with a warning naming it
+//   and why; so are damaged files there. Before, each file's structure is
+//   walked (every element, item and the pixel data within the file, known
+//   value representations, a file meta group that ends where its group
+//   length says), the value representations and ranges of the image
+//   attributes are checked, and a file whose header asks for more pixels
+//   than it can deliver (by its transfer syntax's compression ratio) or
+//   than the computer can hold is refused before anything is allocated.
+// - Files of the series that cannot be slices of one image with the given
+//   file (another size, orientation, pixel spacing or pixel type) are left
+//   out with a warning naming them; each of them opens as an image of its
+//   own files.
 // - Slices are sorted along the slice normal (ImageOrientationPatient ×
 //   ImagePositionPatient; files without positions by file name), as ITK's
 //   GDCMSeriesFileNames sorts them, and read with ITK's GDCMImageIO, so geometry,
 //   rescale slope and intercept and the pixel type are ITK's (the geometry
 //   of an ITK ImageSeriesReader over the same files).
+// - RT doses (files with a DoseGridScaling (3004,000E)) are read in Gy: the
+//   stored values times the scaling, as double. A single-frame dose without
+//   a Number of Frames or frame offsets is read as one frame.
 // - Several temporal positions (0020,0100) become time steps in ascending
 //   order; each must be a complete volume on the grid of the first. A
 //   step's time bounds come from its files' acquisition times (0008,0032),
@@ -36,11 +52,9 @@ namespace vrex
 //   "DICOM.GGGG.EEEE" (upper-case hex), a TemporoSpatialStringProperty with
 //   the file's value at (time step, slice), trailing padding removed.
 //
-// Slices of differing size, orientation, pixel spacing or pixel type, an
-// irregular slice spacing, time steps on different grids and unreadable
-// files are a vrex::Exception naming the file. Files are checked for
-// completeness before GDCM parses them (GDCM stops the process on some
-// truncated files), so a truncated file is a clear error too.
+// An irregular slice spacing, time steps on different grids and unreadable
+// files are a vrex::Exception naming the file (and the files left out of
+// the series as unreadable).
 //
 // The confidence is Supported for a DICOM file whose header GDCM reads and
 // whose pixels ITK's GDCM image IO can deliver (one or three samples of 8,

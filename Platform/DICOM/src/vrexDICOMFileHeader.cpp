@@ -8,12 +8,26 @@
 #include <gdcmGlobal.h>
 #include <gdcmReader.h>
 #include <gdcmStringFilter.h>
+#include <gdcmWriter.h>
+
+#include <itkGDCMImageIO.h>
+
+#include "vrexDICOMIsolation.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <locale>
 #include <set>
+#include <iomanip>
 #include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
 
 namespace vrex
 {
@@ -59,9 +73,16 @@ gdcm::VR VROf(const gdcm::DataElement& element, const gdcm::DataSet& dataSet)
   const gdcm::Dicts& dicts = gdcm::Global::GetInstance().GetDicts();
   if (tag.IsPrivate() && !tag.IsPrivateCreator())
   {
+    // A private element whose block has no creator cannot be looked up (the
+    // dictionary stops the process on an empty owner); its value is
+    // unknown, so kept as binary.
+    if (tag.GetElement() < 0x0100 || dataSet.GetPrivateCreator(tag).empty())
+      return gdcm::VR::UN;
     const gdcm::PrivateTag privateTag = dataSet.GetPrivateTag(tag);
     return dicts.GetDictEntry(privateTag).GetVR();
   }
+  if (tag.IsPrivate() || tag.IsIllegal())
+    return gdcm::VR::LO;
   return dicts.GetDictEntry(tag).GetVR();
 }
 
@@ -71,6 +92,69 @@ bool IsBinary(const gdcm::VR& vr)
   constexpr auto binary = gdcm::VR::OB | gdcm::VR::OW | gdcm::VR::OF | gdcm::VR::OD | gdcm::VR::OL | gdcm::VR::OV |
                           gdcm::VR::UN | gdcm::VR::SQ;
   return vr == gdcm::VR::INVALID || vr == gdcm::VR::VR_END || (static_cast<long long>(static_cast<gdcm::VR::VRType>(vr)) & binary) != 0;
+}
+
+// The attributes GDCM's image helper reads with a fixed value
+// representation: an explicit VR that does not fit stops the process there.
+const gdcm::Tag ImageAttributes[] = {
+  { 0x0018, 0x0050 }, { 0x0018, 0x0088 }, { 0x0018, 0x1164 }, { 0x0020, 0x0032 }, { 0x0020, 0x0037 },
+  { 0x0020, 0x0100 }, { 0x0028, 0x0002 }, { 0x0028, 0x0004 }, { 0x0028, 0x0006 }, { 0x0028, 0x0008 },
+  { 0x0028, 0x0009 }, { 0x0028, 0x0010 }, { 0x0028, 0x0011 }, { 0x0028, 0x0030 }, { 0x0028, 0x0034 },
+  { 0x0028, 0x0100 }, { 0x0028, 0x0101 }, { 0x0028, 0x0102 }, { 0x0028, 0x0103 }, { 0x0028, 0x1050 },
+  { 0x0028, 0x1051 }, { 0x0028, 0x1052 }, { 0x0028, 0x1053 }, { 0x3004, 0x000c }, { 0x3004, 0x000e },
+};
+
+std::string TagText(const gdcm::Tag& tag)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "(%04X,%04X)", tag.GetGroup(), tag.GetElement());
+  return text;
+}
+
+// The explicit VR of each image attribute fits the dictionary's.
+bool CheckImageAttributeVRs(const gdcm::DataSet& dataSet, std::string& problem)
+{
+  const gdcm::Dicts& dicts = gdcm::Global::GetInstance().GetDicts();
+  for (const gdcm::Tag& tag : ImageAttributes)
+  {
+    if (!dataSet.FindDataElement(tag))
+      continue;
+    const gdcm::VR vr = dataSet.GetDataElement(tag).GetVR();
+    if (vr == gdcm::VR::INVALID || vr == gdcm::VR::UN)
+      continue;
+    const gdcm::VR expected = dicts.GetDictEntry(tag).GetVR();
+    if ((static_cast<long long>(static_cast<gdcm::VR::VRType>(vr)) &
+         static_cast<long long>(static_cast<gdcm::VR::VRType>(expected))) == 0)
+    {
+      problem = std::string("its element ") + TagText(tag) + " has the value representation " +
+                gdcm::VR::GetVRString(vr) + " instead of " + gdcm::VR::GetVRString(expected);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A whole number in [low, high], else false.
+bool WholeNumberIn(double value, double low, double high)
+{
+  return std::isfinite(value) && value >= low && value <= high && value == std::floor(value);
+}
+
+// How many bytes of pixels at most a file of the transfer syntax can
+// deliver per byte it holds: the bound of the compression's ratio (1.5 for
+// native pixels; deflate stays below 1032:1, run-length coding below 64:1;
+// the image compressions reach a few thousand on blank images).
+double MaximumCompressionRatio(const std::string& transferSyntax)
+{
+  // Native pixels: those of YBR_FULL_422 take two thirds of their size.
+  if (transferSyntax.empty() || transferSyntax == "1.2.840.10008.1.2" || transferSyntax == "1.2.840.10008.1.2.1" ||
+      transferSyntax == "1.2.840.10008.1.2.2")
+    return 1.5;
+  if (transferSyntax == "1.2.840.10008.1.2.1.99")
+    return 1100;
+  if (transferSyntax == "1.2.840.10008.1.2.5")
+    return 70;
+  return 20000;
 }
 
 void CollectTags(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, DICOMFileHeader& header)
@@ -103,7 +187,8 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
 {
   header = DICOMFileHeader();
   header.path = path;
-  if (!CheckDICOMFileStructure(path, header.problem))
+  bool pixelData = true;
+  if (!CheckDICOMFileStructure(path, header.problem, &pixelData))
     return false;
   gdcm::Reader reader;
   reader.SetFileName(path.c_str());
@@ -129,50 +214,117 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     return dataSet.FindDataElement(tag) ? TrimPadding(filter.ToString(tag)) : std::string();
   };
 
+  if (!CheckImageAttributeVRs(dataSet, header.problem))
+    return false;
+  const auto fail = [&header](const std::string& problem) {
+    header.problem = problem;
+    return false;
+  };
+  // A single whole number within [low, high] (absent: false, nothing said).
+  bool bad = false;
+  const auto whole = [&](uint16_t group, uint16_t element, double low, double high, double& value) {
+    const std::string given = text(group, element);
+    if (given.empty())
+      return false;
+    const std::vector<double> numbers = ParseNumbers(given);
+    if (numbers.size() != 1 || !WholeNumberIn(numbers[0], low, high))
+    {
+      if (!bad)
+        header.problem = "its element " + TagText(gdcm::Tag(group, element)) + " holds \"" + given +
+                         "\", not a whole number from " + std::to_string(static_cast<long long>(low)) + " to " +
+                         std::to_string(static_cast<long long>(high));
+      bad = true;
+      return false;
+    }
+    value = numbers[0];
+    return true;
+  };
+
   header.seriesInstanceUID = text(0x0020, 0x000e);
   header.sopInstanceUID = text(0x0008, 0x0018);
-  const std::vector<double> temporal = ParseNumbers(text(0x0020, 0x0100));
-  if (temporal.size() == 1)
+  header.sopClassUID = text(0x0008, 0x0016);
+  {
+    const gdcm::DataSet& meta = file.GetHeader();
+    const gdcm::Tag syntaxTag(0x0002, 0x0010);
+    if (meta.FindDataElement(syntaxTag))
+      header.transferSyntaxUID = TrimPadding(filter.ToString(syntaxTag));
+  }
+  double value = 0;
+  if (whole(0x0020, 0x0100, -2147483648.0, 2147483647.0, value))
   {
     header.hasTemporalPosition = true;
-    header.temporalPosition = static_cast<long>(temporal[0]);
+    header.temporalPosition = static_cast<long>(value);
   }
   const std::vector<double> position = ParseNumbers(text(0x0020, 0x0032));
-  if (position.size() == 3)
+  if (position.size() == 3 && std::all_of(position.begin(), position.end(), [](double v) { return std::isfinite(v); }))
   {
     header.hasPosition = true;
     std::copy(position.begin(), position.end(), header.position);
   }
   const std::vector<double> orientation = ParseNumbers(text(0x0020, 0x0037));
-  if (orientation.size() == 6)
+  if (orientation.size() == 6 &&
+      std::all_of(orientation.begin(), orientation.end(), [](double v) { return std::isfinite(v); }))
   {
     header.hasOrientation = true;
     std::copy(orientation.begin(), orientation.end(), header.orientation);
   }
   header.hasAcquisitionTime = ParseDICOMTime(text(0x0008, 0x0032), header.acquisitionTime);
-  const std::vector<double> samples = ParseNumbers(text(0x0028, 0x0002));
-  if (samples.size() == 1)
-    header.samplesPerPixel = static_cast<unsigned int>(samples[0]);
-  const std::vector<double> bits = ParseNumbers(text(0x0028, 0x0100));
-  if (bits.size() == 1)
-    header.bitsAllocated = static_cast<unsigned int>(bits[0]);
-  const std::vector<double> frames = ParseNumbers(text(0x0028, 0x0008));
-  if (frames.size() == 1 && frames[0] >= 1)
-    header.numberOfFrames = static_cast<unsigned int>(frames[0]);
-
-  const std::vector<double> rows = ParseNumbers(text(0x0028, 0x0010));
-  const std::vector<double> columns = ParseNumbers(text(0x0028, 0x0011));
-  if (rows.size() == 1 && columns.size() == 1)
+  if (whole(0x0028, 0x0002, 1, 4, value))
+    header.samplesPerPixel = static_cast<unsigned int>(value);
+  if (whole(0x0028, 0x0100, 1, 64, value))
+    header.bitsAllocated = static_cast<unsigned int>(value);
+  if (whole(0x0028, 0x0103, 0, 1, value))
+    header.pixelRepresentation = static_cast<unsigned int>(value);
+  if (whole(0x0028, 0x0008, 1, 2147483647.0, value))
   {
-    header.rows = static_cast<unsigned int>(rows[0]);
-    header.columns = static_cast<unsigned int>(columns[0]);
+    header.hasNumberOfFrames = true;
+    header.numberOfFrames = static_cast<unsigned int>(value);
   }
+  double rows = 0;
+  double columns = 0;
+  if (whole(0x0028, 0x0010, 0, 65535, rows) && whole(0x0028, 0x0011, 0, 65535, columns))
+  {
+    header.rows = static_cast<unsigned int>(rows);
+    header.columns = static_cast<unsigned int>(columns);
+  }
+  if (bad)
+    return false;
   // The header is read up to the pixel data, which it does not include; an
   // image pixel description stands for them.
-  header.hasPixelData = header.rows > 0 && header.columns > 0 && header.bitsAllocated > 0;
+  header.hasPixelData = pixelData && header.rows > 0 && header.columns > 0 && header.bitsAllocated > 0;
   const std::vector<double> pixelSpacing = ParseNumbers(text(0x0028, 0x0030));
-  if (pixelSpacing.size() == 2)
+  if (pixelSpacing.size() == 2 &&
+      std::all_of(pixelSpacing.begin(), pixelSpacing.end(), [](double v) { return std::isfinite(v); }))
     std::copy(pixelSpacing.begin(), pixelSpacing.end(), header.pixelSpacing);
+  header.gridFrameOffsets = static_cast<unsigned int>(std::min<std::size_t>(ParseNumbers(text(0x3004, 0x000c)).size(), 1u << 30));
+  const std::vector<double> doseScaling = ParseNumbers(text(0x3004, 0x000e));
+  if (doseScaling.size() == 1 && std::isfinite(doseScaling[0]))
+  {
+    header.hasDoseGridScaling = true;
+    header.doseGridScaling = doseScaling[0];
+  }
+
+  // No more pixels than the file can deliver: what its header asks for is
+  // allocated before the pixels are decoded.
+  if (header.hasPixelData)
+  {
+    std::error_code error;
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path, error));
+    const double pixelBytes = static_cast<double>(header.rows) * header.columns * header.numberOfFrames *
+                              header.samplesPerPixel * header.bitsAllocated / 8.0;
+    const double deliverable = error ? 0.0 : fileBytes * MaximumCompressionRatio(header.transferSyntaxUID);
+    if (pixelBytes > deliverable)
+    {
+      std::ostringstream problem;
+      problem.imbue(std::locale::classic());
+      problem << "its header asks for " << std::fixed << std::setprecision(0) << pixelBytes
+              << " bytes of pixels, more than its " << fileBytes << " bytes can hold";
+      return fail(problem.str());
+    }
+    const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    if (memory > 0 && pixelBytes > memory / 2)
+      return fail("its pixels need more memory than this computer has");
+  }
 
   if (withTags)
   {
@@ -204,6 +356,158 @@ bool ReadDICOMSeriesInstanceUID(const std::string& path, std::string& uid)
   {
     return false;
   }
+}
+
+void ReadDICOMImageInformation(DICOMFileHeader& header)
+{
+  DICOMImageSource source(header);
+  auto io = itk::GDCMImageIO::New();
+  io->SetFileName(source.Path());
+  io->ReadImageInformation();
+  header.imageDimension = std::min(io->GetNumberOfDimensions(), 3u);
+  for (unsigned int c = 0; c < 3; ++c)
+  {
+    const bool given = c < header.imageDimension;
+    header.dimensions[c] = given ? io->GetDimensions(c) : 1;
+    header.imageOrigin[c] = given ? io->GetOrigin(c) : 0.0;
+    header.imageSpacing[c] = given ? io->GetSpacing(c) : 1.0;
+    const std::vector<double> axis = io->GetDirection(given ? c : 0);
+    for (unsigned int r = 0; r < 3; ++r)
+      header.imageDirection[3 * c + r] = given && r < axis.size() ? axis[r] : 0.0;
+  }
+  header.ioPixelType = static_cast<int>(io->GetPixelType());
+  header.ioComponentType = static_cast<int>(io->GetComponentType());
+  header.components = io->GetNumberOfComponents();
+  header.imageBytes = io->GetImageSizeInBytes();
+  header.hasImageInformation = true;
+}
+
+DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header)
+  : m_Path(header.path)
+{
+  // GDCM reads the frame offsets of an RT dose along its Number of Frames
+  // and stops the process when there is none, or fewer than two offsets;
+  // a dose of one frame gets both (the offsets 0 and 1 mm: one frame has
+  // no spacing of its own).
+  const bool dose = header.sopClassUID == "1.2.840.10008.5.1.4.1.1.481.2";
+  if (!dose || header.numberOfFrames != 1 || (header.hasNumberOfFrames && header.gridFrameOffsets >= 2))
+    return;
+  gdcm::Reader reader;
+  reader.SetFileName(header.path.c_str());
+  if (!reader.Read())
+    throw std::runtime_error("GDCM cannot parse it");
+  gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const auto replace = [&dataSet](const gdcm::Tag& tag, const gdcm::VR& vr, const std::string& value) {
+    gdcm::DataElement element(tag);
+    element.SetVR(vr);
+    element.SetByteValue(value.data(), static_cast<std::uint32_t>(value.size()));
+    dataSet.Replace(element);
+  };
+  replace(gdcm::Tag(0x0028, 0x0008), gdcm::VR::IS, "1 ");
+  if (header.gridFrameOffsets < 2)
+    replace(gdcm::Tag(0x3004, 0x000c), gdcm::VR::DS, "0\\1 ");
+  std::string name = (std::filesystem::temp_directory_path() / "vrex-dicom-XXXXXX").string();
+  const int fd = ::mkstemp(&name[0]);
+  if (fd < 0)
+    throw std::runtime_error("no temporary copy of it can be written");
+  ::close(fd);
+  m_Path = name;
+  m_Temporary = true;
+  gdcm::Writer writer;
+  writer.SetFile(reader.GetFile());
+  writer.SetFileName(name.c_str());
+  if (!writer.Write())
+    throw std::runtime_error("no temporary copy of it can be written");
+}
+
+DICOMImageSource::~DICOMImageSource()
+{
+  if (m_Temporary)
+    ::unlink(m_Path.c_str());
+}
+
+std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
+{
+  RecordWriter w;
+  for (const std::string* text : { &h.path, &h.problem, &h.seriesInstanceUID, &h.sopInstanceUID, &h.transferSyntaxUID,
+                                   &h.sopClassUID })
+    w.Text(*text);
+  for (bool flag : { h.hasTemporalPosition, h.hasPosition, h.hasOrientation, h.hasAcquisitionTime, h.hasPixelData,
+                     h.hasNumberOfFrames, h.hasDoseGridScaling, h.hasImageInformation })
+    w.Integer(flag);
+  w.Integer(static_cast<std::uint64_t>(h.temporalPosition));
+  for (double v : h.position)
+    w.Number(v);
+  for (double v : h.orientation)
+    w.Number(v);
+  w.Number(h.acquisitionTime);
+  for (unsigned int v : { h.samplesPerPixel, h.bitsAllocated, h.numberOfFrames, h.rows, h.columns,
+                          h.pixelRepresentation, h.imageDimension, h.components, h.gridFrameOffsets })
+    w.Integer(v);
+  w.Number(h.pixelSpacing[0]);
+  w.Number(h.pixelSpacing[1]);
+  w.Number(h.doseGridScaling);
+  for (int c = 0; c < 3; ++c)
+  {
+    w.Integer(h.dimensions[c]);
+    w.Number(h.imageOrigin[c]);
+    w.Number(h.imageSpacing[c]);
+  }
+  for (double v : h.imageDirection)
+    w.Number(v);
+  w.Integer(static_cast<std::uint64_t>(h.ioPixelType));
+  w.Integer(static_cast<std::uint64_t>(h.ioComponentType));
+  w.Integer(h.imageBytes);
+  w.Integer(h.tags.size());
+  for (const auto& tag : h.tags)
+  {
+    w.Text(tag.first);
+    w.Text(tag.second);
+  }
+  return w.Bytes();
+}
+
+DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
+{
+  RecordReader r(record);
+  DICOMFileHeader h;
+  for (std::string* text : { &h.path, &h.problem, &h.seriesInstanceUID, &h.sopInstanceUID, &h.transferSyntaxUID,
+                             &h.sopClassUID })
+    *text = r.Text();
+  for (bool* flag : { &h.hasTemporalPosition, &h.hasPosition, &h.hasOrientation, &h.hasAcquisitionTime,
+                      &h.hasPixelData, &h.hasNumberOfFrames, &h.hasDoseGridScaling, &h.hasImageInformation })
+    *flag = r.Integer() != 0;
+  h.temporalPosition = static_cast<long>(r.Integer());
+  for (double& v : h.position)
+    v = r.Number();
+  for (double& v : h.orientation)
+    v = r.Number();
+  h.acquisitionTime = r.Number();
+  for (unsigned int* v : { &h.samplesPerPixel, &h.bitsAllocated, &h.numberOfFrames, &h.rows, &h.columns,
+                           &h.pixelRepresentation, &h.imageDimension, &h.components, &h.gridFrameOffsets })
+    *v = static_cast<unsigned int>(r.Integer());
+  h.pixelSpacing[0] = r.Number();
+  h.pixelSpacing[1] = r.Number();
+  h.doseGridScaling = r.Number();
+  for (int c = 0; c < 3; ++c)
+  {
+    h.dimensions[c] = r.Integer();
+    h.imageOrigin[c] = r.Number();
+    h.imageSpacing[c] = r.Number();
+  }
+  for (double& v : h.imageDirection)
+    v = r.Number();
+  h.ioPixelType = static_cast<int>(r.Integer());
+  h.ioComponentType = static_cast<int>(r.Integer());
+  h.imageBytes = r.Integer();
+  const std::uint64_t tags = r.Integer();
+  for (std::uint64_t i = 0; i < tags; ++i)
+  {
+    std::string key = r.Text();
+    std::string value = r.Text();
+    h.tags.emplace_back(std::move(key), std::move(value));
+  }
+  return h;
 }
 
 bool ParseDICOMTime(const std::string& text, double& seconds)

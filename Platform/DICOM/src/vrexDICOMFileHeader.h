@@ -1,6 +1,7 @@
 #ifndef VREXDICOMFILEHEADER_H
 #define VREXDICOMFILEHEADER_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,24 @@ struct DICOMFileHeader
   unsigned int rows = 0;
   unsigned int columns = 0;
   double pixelSpacing[2] = { 0, 0 }; // row spacing, column spacing
+  unsigned int pixelRepresentation = 0; // 1: signed
+  std::string transferSyntaxUID;
+  std::string sopClassUID;
+  bool hasNumberOfFrames = false; // (0028,0008) given
+  unsigned int gridFrameOffsets = 0; // values of (3004,000C)
+  bool hasDoseGridScaling = false;
+  double doseGridScaling = 1; // (3004,000E): stored value x scaling = Gy
+  // ITK's GDCM image IO's view of the file (ReadDICOMImageInformation).
+  bool hasImageInformation = false;
+  unsigned int imageDimension = 0;
+  std::size_t dimensions[3] = { 0, 0, 0 };
+  double imageOrigin[3] = { 0, 0, 0 };
+  double imageSpacing[3] = { 1, 1, 1 };
+  double imageDirection[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 }; // column c of axis c: [3 * c + r]
+  int ioPixelType = 0;     // itk::IOPixelEnum
+  int ioComponentType = 0; // itk::IOComponentEnum
+  unsigned int components = 0;
+  std::size_t imageBytes = 0;
   // ("DICOM.GGGG.EEEE", value) of every non-binary element, file meta
   // group first, in tag order.
   std::vector<std::pair<std::string, std::string>> tags;
@@ -45,6 +64,31 @@ struct DICOMFileHeader
 // withTags. False, with the problem set, when the file is damaged or GDCM
 // cannot parse it.
 bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool withTags);
+
+// Adds ITK's GDCM image IO's view of the file (geometry, pixel type) to the
+// header; throws a std::exception naming the fault when the IO refuses it.
+void ReadDICOMImageInformation(DICOMFileHeader& header);
+
+// A file with the header's pixels for ITK's GDCM image IO: the file itself,
+// or a temporary corrected copy where GDCM would stop on the file as it is
+// (an RT dose without a Number of Frames); the copy goes with the object.
+class DICOMImageSource
+{
+public:
+  explicit DICOMImageSource(const DICOMFileHeader& header);
+  ~DICOMImageSource();
+  DICOMImageSource(const DICOMImageSource&) = delete;
+  DICOMImageSource& operator=(const DICOMImageSource&) = delete;
+  const std::string& Path() const { return m_Path; }
+
+private:
+  std::string m_Path;
+  bool m_Temporary = false;
+};
+
+// The header as one flat record, and back (throws on a damaged record).
+std::string EncodeDICOMFileHeader(const DICOMFileHeader& header);
+DICOMFileHeader DecodeDICOMFileHeader(const std::string& record);
 
 // The SeriesInstanceUID (0020,000E) of the DICOM file at path, reading no
 // further; false when the file is damaged or GDCM cannot parse it that far.

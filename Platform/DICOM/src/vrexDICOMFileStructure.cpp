@@ -24,6 +24,7 @@ public:
 
   bool bigEndian = false;
   bool implicitVR = false;
+  bool pixelDataSeen = false;
   std::string problem;
 
   std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
@@ -95,10 +96,18 @@ public:
       return false;
     e.vr[0] = static_cast<char>(b[0]);
     e.vr[1] = static_cast<char>(b[1]);
+    static const char* const shortVRs[] = { "AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO",
+                                            "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US" };
     static const char* const longVRs[] = { "OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV" };
     bool longForm = false;
     for (const char* vr : longVRs)
       longForm = longForm || std::strncmp(vr, e.vr, 2) == 0;
+    bool known = longForm;
+    for (const char* vr : shortVRs)
+      known = known || std::strncmp(vr, e.vr, 2) == 0;
+    // The DICOM library stops the process on a VR it does not know.
+    if (!known)
+      return Fail("an element has an unknown value representation");
     if (longForm)
     {
       if (!Read(b, 2) || !Read(b, 4))
@@ -141,8 +150,9 @@ public:
     }
   }
 
-  // Elements up to the end of the file, an item delimiter (inItem) or the
-  // top-level pixel data, whose value is checked but not walked further.
+  // Elements up to the end of the file or an item delimiter (inItem); the
+  // elements after the pixel data too, which the DICOM library parses all
+  // the same when it reads the pixels.
   bool WalkElements(int depth, bool explicitVR, bool inItem)
   {
     while (inItem || !AtEnd())
@@ -158,6 +168,7 @@ public:
       if (!ReadLength(e, explicitVR))
         return false;
       const bool pixelData = depth == 0 && e.group == 0x7fe0 && e.element == 0x0010;
+      pixelDataSeen = pixelDataSeen || pixelData;
       if (e.length == UndefinedLength)
       {
         // An unknown (UN) element of undefined length holds a sequence in
@@ -168,8 +179,6 @@ public:
       }
       else if (!Skip(e.length, pixelData ? "the pixel data" : "an element value"))
         return false;
-      if (pixelData)
-        return true;
     }
     return true;
   }
@@ -180,8 +189,10 @@ private:
 };
 } // namespace
 
-bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
+bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData)
 {
+  if (pixelData)
+    *pixelData = true;
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file)
   {
@@ -197,11 +208,34 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
     problem = "the file holds no DICOM marker";
     return false;
   }
-  // The file meta group: explicit VR little endian.
+  // The file meta group: explicit VR little endian. Its group length,
+  // where given, must end it at an element boundary: the DICOM library
+  // stops the process on a group that ends elsewhere.
   std::string transferSyntax;
+  bool hasGroupLength = false;
+  std::uint64_t groupEnd = 0;
+  std::uint64_t elements = 0;
   for (;;)
   {
     const std::uint64_t start = walker.Position();
+    if (hasGroupLength && start == groupEnd)
+    {
+      // Where the group length ends the group, the data set starts.
+      unsigned char next[2];
+      if (!walker.AtEnd() && walker.Read(next, 2) && (next[0] | next[1] << 8) == 0x0002)
+      {
+        problem = "the file meta information is longer than its group length says";
+        return false;
+      }
+      file.clear();
+      file.seekg(static_cast<std::streamoff>(start));
+      break;
+    }
+    if (hasGroupLength && start > groupEnd)
+    {
+      problem = "the file meta information does not end where its group length says";
+      return false;
+    }
     StructureWalker::Element e;
     if (walker.AtEnd())
       break;
@@ -220,7 +254,24 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
       problem = walker.problem.empty() ? "the file meta information is damaged" : walker.problem;
       return false;
     }
-    if (e.element == 0x0010 && e.length < 256)
+    ++elements;
+    if (e.element == 0x0000 && e.length == 4 && elements == 1)
+    {
+      unsigned char value[4];
+      if (!walker.Read(value, 4))
+      {
+        problem = walker.problem;
+        return false;
+      }
+      hasGroupLength = true;
+      groupEnd = walker.Position() + walker.U32(value);
+      if (groupEnd > size)
+      {
+        problem = "the file ends inside the file meta information";
+        return false;
+      }
+    }
+    else if (e.element == 0x0010 && e.length < 256)
     {
       char value[256] = {};
       if (!walker.Read(value, e.length))
@@ -238,8 +289,23 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
       return false;
     }
   }
+  if (elements == 0)
+  {
+    problem = "the file holds no file meta information";
+    return false;
+  }
+  if (walker.AtEnd())
+  {
+    problem = "the file holds no data set";
+    return false;
+  }
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
     return true;
+  const auto walked = [&walker, pixelData] {
+    if (pixelData)
+      *pixelData = walker.pixelDataSeen;
+    return true;
+  };
   walker.bigEndian = transferSyntax == "1.2.840.10008.1.2.2";
   const bool explicitVR = transferSyntax != "1.2.840.10008.1.2";
   // Files whose data set is encoded with the other VR kind than the
@@ -247,13 +313,14 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem)
   // readers, GDCM among them, accept them; so does this check.
   const std::streamoff dataSetStart = file.tellg();
   if (walker.WalkElements(0, explicitVR, false))
-    return true;
+    return walked();
   const std::string declaredProblem = walker.problem;
   file.clear();
   file.seekg(dataSetStart);
   walker.problem.clear();
+  walker.pixelDataSeen = false;
   if (walker.WalkElements(0, !explicitVR, false))
-    return true;
+    return walked();
   problem = declaredProblem;
   return false;
 }

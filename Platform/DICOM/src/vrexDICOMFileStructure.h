@@ -13,8 +13,9 @@ namespace detail
 // so files are checked before GDCM sees them. The element structure is
 // walked without reading values (implicit and explicit VR, both byte
 // orders, nested sequences; a deflated data set is not walked). False, with
-// the problem described, when the file is damaged.
-bool CheckDICOMFileStructure(const std::string& path, std::string& problem);
+// the problem described, when the file is damaged. pixelData, when given,
+// tells whether the data set holds pixel data (a deflated one is assumed to).
+bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData = nullptr);
 } // namespace detail
 } // namespace vrex
 

@@ -1,6 +1,7 @@
 #include "vrexDICOMReaderService.h"
 
 #include "vrexDICOMFileHeader.h"
+#include "vrexDICOMIsolation.h"
 #include "vrexDICOMMimeType.h"
 
 #include <vrexArbitraryTimeGeometry.h>
@@ -14,8 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <map>
+
+#include <unistd.h>
 
 namespace vrex
 {
@@ -30,24 +35,82 @@ bool SameFile(const std::string& a, const std::string& b)
   return fs::equivalent(a, b, error);
 }
 
+// The header an isolated scan of path delivered; false, with the problem
+// set, when the file could not be read.
+bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header)
+{
+  header = DICOMFileHeader();
+  header.path = path;
+  if (result.state != detail::IsolatedResult::Done)
+  {
+    header.problem = result.value.empty() ? "it cannot be read" : result.value;
+    return false;
+  }
+  try
+  {
+    header = detail::DecodeDICOMFileHeader(result.value);
+  }
+  catch (const std::exception& e)
+  {
+    header.problem = e.what();
+    return false;
+  }
+  header.path = path;
+  return header.problem.empty();
+}
+
+// A file's header is read in a child process with a limited memory budget
+// (see vrexDICOMIsolation.h): reading stays on the header, image
+// information and attributes, which need little.
+detail::IsolationLimits ScanLimits()
+{
+  detail::IsolationLimits limits;
+  limits.secondsPerItem = 30;
+  limits.memoryBudget = std::uint64_t(1) << 30;
+  return limits;
+}
+
+// The header (with its tags) and ITK's image information of the DICOM file
+// at path, read in isolation. False, with the problem set, when the file is
+// damaged, GDCM stops on it or ITK refuses it.
+bool ScanFile(const std::string& path, DICOMFileHeader& header)
+{
+  const auto results = detail::RunIsolated(
+    1,
+    [&path](std::size_t) {
+      DICOMFileHeader h;
+      if (detail::ReadDICOMFileHeader(path, h, true) && h.hasPixelData)
+        detail::ReadDICOMImageInformation(h);
+      return detail::EncodeDICOMFileHeader(h);
+    },
+    ScanLimits());
+  return DecodeScan(results.front(), path, header);
+}
+
 DICOMFileHeader RequireHeader(const std::string& path)
 {
   DICOMFileHeader header;
-  if (!detail::ReadDICOMFileHeader(path, header, true))
+  if (!ScanFile(path, header))
     vrexThrow() << "Cannot read the DICOM file \"" << path << "\": " << header.problem << ".";
   if (!header.hasPixelData)
     vrexThrow() << "Cannot read the DICOM file \"" << path << "\": it holds no pixel data.";
   return header;
 }
 
-// The files of the series of file in its directory: the DICOM files there
-// (by the marker) with its SeriesInstanceUID, by file name; only file when
-// it names no series. Only the UID of each file is read, so that other
-// files of the directory, damaged ones included, are never decoded.
-std::vector<std::string> SeriesFiles(const std::string& file, const std::string& seriesInstanceUID)
+// What the other DICOM files of a directory hold for a series.
+struct SeriesScan
 {
-  if (seriesInstanceUID.empty())
-    return { file };
+  std::vector<DICOMFileHeader> members;   // of the series, read
+  std::vector<DICOMFileHeader> unreadable; // damaged, with the problem
+};
+
+// The other files of the series of file in its directory: the DICOM files
+// there (by the marker) with its SeriesInstanceUID, by file name. Of the
+// other files only that UID is read. Every file is read in isolation, so a
+// damaged one costs itself alone.
+SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesInstanceUID)
+{
+  SeriesScan scan;
   fs::path directory = fs::path(file).parent_path();
   if (directory.empty())
     directory = ".";
@@ -56,26 +119,51 @@ std::vector<std::string> SeriesFiles(const std::string& file, const std::string&
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
   {
     std::error_code typeError;
-    if (it->is_regular_file(typeError))
+    if (it->is_regular_file(typeError) && !SameFile(it->path().string(), file) &&
+        DICOMMimeType::HasDICOMMarker(it->path().string()))
       candidates.push_back(it->path().string());
   }
   std::sort(candidates.begin(), candidates.end());
-  std::vector<std::string> files;
-  for (const std::string& candidate : candidates)
+  const auto results = detail::RunIsolated(
+    candidates.size(),
+    [&candidates, &seriesInstanceUID](std::size_t i) {
+      DICOMFileHeader h;
+      h.path = candidates[i];
+      std::string uid;
+      if (!detail::ReadDICOMSeriesInstanceUID(candidates[i], uid))
+      {
+        // Damaged: the full read says why.
+        detail::ReadDICOMFileHeader(candidates[i], h, false);
+        if (h.problem.empty())
+          h.problem = "GDCM cannot parse it";
+        return detail::EncodeDICOMFileHeader(h);
+      }
+      if (uid != seriesInstanceUID)
+        return std::string();
+      if (detail::ReadDICOMFileHeader(candidates[i], h, true) && h.hasPixelData)
+        detail::ReadDICOMImageInformation(h);
+      return detail::EncodeDICOMFileHeader(h);
+    },
+    ScanLimits());
+  for (std::size_t i = 0; i < candidates.size(); ++i)
   {
-    if (SameFile(candidate, file))
-    {
-      files.push_back(file);
+    if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())
       continue;
+    DICOMFileHeader header;
+    if (!DecodeScan(results[i], candidates[i], header))
+      scan.unreadable.push_back(std::move(header));
+    else if (header.seriesInstanceUID == seriesInstanceUID)
+    {
+      if (!header.hasPixelData)
+      {
+        header.problem = "it holds no pixel data";
+        scan.unreadable.push_back(std::move(header));
+      }
+      else
+        scan.members.push_back(std::move(header));
     }
-    std::string uid;
-    if (DICOMMimeType::HasDICOMMarker(candidate) && detail::ReadDICOMSeriesInstanceUID(candidate, uid) &&
-        uid == seriesInstanceUID)
-      files.push_back(candidate);
   }
-  if (std::find(files.begin(), files.end(), file) == files.end())
-    files.push_back(file);
-  return files;
+  return scan;
 }
 
 // One time step: its slices, sorted along the normal.
@@ -171,54 +259,120 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
   return steps;
 }
 
-// ITK's view of one file (image information read).
-itk::GDCMImageIO::Pointer OpenSlice(const std::string& path)
+// Whether header can be a slice of the image of first: the same size,
+// orientation, pixel spacing and pixel type (ITK's view of both).
+bool FitsFirst(const DICOMFileHeader& header, const DICOMFileHeader& first)
 {
-  auto io = itk::GDCMImageIO::New();
-  io->SetFileName(path);
-  try
-  {
-    io->ReadImageInformation();
-  }
-  catch (const std::exception& e)
-  {
-    vrexThrow() << "Cannot read the DICOM file \"" << path << "\": " << e.what();
-  }
-  return io;
-}
-
-// Throws unless slice fits the first slice of the series.
-void CheckFits(itk::GDCMImageIO* slice, itk::GDCMImageIO* first)
-{
-  const auto fail = [&](const char* what) {
-    vrexThrow() << "Cannot read the DICOM series of \"" << first->GetFileName() << "\": the " << what << " of \""
-                << slice->GetFileName() << "\" differs from that of the first slice.";
+  const auto near = [](const double* a, const double* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::abs(a[i] - b[i]) > 1e-4)
+        return false;
+    return true;
   };
-  for (unsigned int i = 0; i < 2; ++i)
-  {
-    if (slice->GetDimensions(i) != first->GetDimensions(i))
-      fail("size");
-    if (!Near(slice->GetSpacing(i), first->GetSpacing(i)))
-      fail("pixel spacing");
-    for (unsigned int r = 0; r < 3; ++r)
-      if (std::abs(slice->GetDirection(i)[r] - first->GetDirection(i)[r]) > 1e-4)
-        fail("orientation");
-  }
-  if (slice->GetPixelType() != first->GetPixelType() || slice->GetComponentType() != first->GetComponentType() ||
-      slice->GetNumberOfComponents() != first->GetNumberOfComponents() ||
-      slice->GetImageSizeInBytes() != first->GetImageSizeInBytes())
-    fail("pixel type");
+  return header.rows == first.rows && header.columns == first.columns &&
+         near(header.orientation, first.orientation, 6) && Near(header.pixelSpacing[0], first.pixelSpacing[0]) &&
+         Near(header.pixelSpacing[1], first.pixelSpacing[1]) && header.imageDimension == first.imageDimension &&
+         std::equal(header.dimensions, header.dimensions + 3, first.dimensions) &&
+         near(header.imageSpacing, first.imageSpacing, 2) && near(header.imageDirection, first.imageDirection, 9) &&
+         header.ioPixelType == first.ioPixelType && header.ioComponentType == first.ioComponentType &&
+         header.components == first.components && header.imageBytes == first.imageBytes &&
+         header.hasDoseGridScaling == first.hasDoseGridScaling;
 }
 
-void ReadPixels(itk::GDCMImageIO* io, void* buffer)
+// Up to a few quoted file names of headers, for messages.
+std::string FileList(const std::vector<DICOMFileHeader>& headers, bool withProblems)
 {
-  try
+  std::string text;
+  const std::size_t shown = std::min<std::size_t>(headers.size(), 8);
+  for (std::size_t i = 0; i < shown; ++i)
   {
-    io->Read(buffer);
+    text += (i > 0 ? ", \"" : "\"") + headers[i].path + "\"";
+    if (withProblems && !headers[i].problem.empty())
+      text += " (" + headers[i].problem + ")";
   }
-  catch (const std::exception& e)
+  if (headers.size() > shown)
+    text += " and " + std::to_string(headers.size() - shown) + " more";
+  return text;
+}
+
+// The pixels of the files of one time step, read in isolation by ITK's
+// GDCM image IO into volume (sliceBytes each, in order).
+void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
+{
+  detail::SharedBuffer buffer(sliceBytes * step.size());
+  detail::IsolationLimits limits;
+  limits.secondsPerItem = 60;
+  limits.memoryBudget = 2 * sliceBytes + (std::uint64_t(1) << 30);
+  limits.continueAfterStop = false;
+  const auto results = detail::RunIsolated(
+    step.size(),
+    [&step, &buffer, sliceBytes](std::size_t k) {
+      detail::DICOMImageSource source(step[k]);
+      auto io = itk::GDCMImageIO::New();
+      io->SetFileName(source.Path());
+      io->ReadImageInformation();
+      if (io->GetImageSizeInBytes() != sliceBytes)
+        throw std::runtime_error("its pixel data size differs from the first slice's");
+      char* slice = buffer.Data() + k * sliceBytes;
+      io->Read(slice);
+      // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
+      // leaves the two halves of each value in big endian order.
+      if (step[k].transferSyntaxUID == "1.2.840.10008.1.2.2" && step[k].bitsAllocated == 32)
+        for (std::size_t i = 0; i + 4 <= sliceBytes; i += 4)
+        {
+          std::swap(slice[i], slice[i + 2]);
+          std::swap(slice[i + 1], slice[i + 3]);
+        }
+      return std::string();
+    },
+    limits);
+  for (std::size_t k = 0; k < step.size(); ++k)
+    if (results[k].state != detail::IsolatedResult::Done)
+      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
+                  << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << ".";
+  std::memcpy(volume, buffer.Data(), sliceBytes * step.size());
+}
+
+template <class T>
+void ScaleInto(const char* stored, std::size_t count, double scaling, double* out)
+{
+  for (std::size_t i = 0; i < count; ++i)
   {
-    vrexThrow() << "Cannot read the pixels of the DICOM file \"" << io->GetFileName() << "\": " << e.what();
+    T value;
+    std::memcpy(&value, stored + i * sizeof(T), sizeof(T));
+    out[i] = static_cast<double>(value) * scaling;
+  }
+}
+
+// Stored dose values (of ITK's component type) times the dose grid
+// scaling: Gy. False for a component type that holds no dose.
+bool ScaleDose(itk::IOComponentEnum type, const char* stored, std::size_t count, double scaling, double* out)
+{
+  using C = itk::IOComponentEnum;
+  switch (type)
+  {
+    case C::UCHAR: ScaleInto<unsigned char>(stored, count, scaling, out); return true;
+    case C::CHAR: ScaleInto<signed char>(stored, count, scaling, out); return true;
+    case C::USHORT: ScaleInto<unsigned short>(stored, count, scaling, out); return true;
+    case C::SHORT: ScaleInto<short>(stored, count, scaling, out); return true;
+    case C::UINT: ScaleInto<unsigned int>(stored, count, scaling, out); return true;
+    case C::INT: ScaleInto<int>(stored, count, scaling, out); return true;
+    case C::FLOAT: ScaleInto<float>(stored, count, scaling, out); return true;
+    case C::DOUBLE: ScaleInto<double>(stored, count, scaling, out); return true;
+    default: return false;
+  }
+}
+
+std::size_t ComponentBytes(itk::IOComponentEnum type)
+{
+  using C = itk::IOComponentEnum;
+  switch (type)
+  {
+    case C::UCHAR: case C::CHAR: return 1;
+    case C::USHORT: case C::SHORT: return 2;
+    case C::UINT: case C::INT: case C::FLOAT: return 4;
+    case C::ULONG: case C::LONG: case C::ULONGLONG: case C::LONGLONG: case C::DOUBLE: return 8;
+    default: return 0;
   }
 }
 
@@ -308,10 +462,19 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   const std::string file = GetLocalFileName();
   if (file.empty() || !DICOMMimeType::HasDICOMMarker(file))
     return Unsupported;
+  LocaleSwitch cLocale("C");
+  const auto results = detail::RunIsolated(
+    1,
+    [&file](std::size_t) {
+      DICOMFileHeader h;
+      detail::ReadDICOMFileHeader(file, h, false);
+      return detail::EncodeDICOMFileHeader(h);
+    },
+    ScanLimits());
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
-  if (!detail::ReadDICOMFileHeader(file, header, false))
+  if (!DecodeScan(results.front(), file, header))
     return PartiallySupported;
   if (!header.hasPixelData)
     return Unsupported;
@@ -331,17 +494,21 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
 {
   LocaleSwitch cLocale("C");
   DICOMFileHeader given = RequireHeader(path);
+  if (given.ioComponentType == static_cast<int>(itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE))
+    vrexThrow() << "Cannot read the DICOM file \"" << path << "\": its pixel type is not supported.";
   std::vector<DICOMFileHeader> headers;
-  if (!singleFile && given.numberOfFrames == 1)
+  std::vector<DICOMFileHeader> damaged;
+  if (!singleFile && given.numberOfFrames == 1 && !given.seriesInstanceUID.empty())
   {
-    for (const std::string& file : SeriesFiles(path, given.seriesInstanceUID))
+    SeriesScan scan = ScanSeriesFiles(path, given.seriesInstanceUID);
+    damaged = std::move(scan.unreadable);
+    if (!damaged.empty())
+      vrex::platform::Diagnostics::Warning("Left out of the DICOM series of \"" + path + "\", unreadable: " +
+                                           FileList(damaged, true) + ".");
+    headers.push_back(given);
+    std::vector<DICOMFileHeader> otherGroups;
+    for (DICOMFileHeader& header : scan.members)
     {
-      if (file == path)
-      {
-        headers.push_back(given);
-        continue;
-      }
-      DICOMFileHeader header = RequireHeader(file);
       // Copies of one image (the same SOP instance, say in other
       // encodings) count once, as the given file.
       if (!header.sopInstanceUID.empty() && header.sopInstanceUID == given.sopInstanceUID)
@@ -349,71 +516,109 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
       if (header.numberOfFrames != 1)
       {
         vrex::platform::Diagnostics::Warning("The DICOM series of \"" + path + "\" holds the multi-frame file \"" +
-                                             file + "\"; only \"" + path + "\" is read.");
-        headers.clear();
+                                             header.path + "\"; only \"" + path + "\" is read.");
+        headers.resize(1);
+        otherGroups.clear();
         break;
       }
-      headers.push_back(std::move(header));
+      // Files that cannot be slices of one image with the given file (other
+      // size, orientation, spacing or pixel type) form other images.
+      if (FitsFirst(header, given))
+        headers.push_back(std::move(header));
+      else
+        otherGroups.push_back(std::move(header));
     }
+    if (!otherGroups.empty())
+      vrex::platform::Diagnostics::Warning(
+        "The DICOM series of \"" + path + "\" holds files of another size, orientation, pixel spacing or pixel " +
+        "type, read as images of their own when opened: " + FileList(otherGroups, false) + ".");
+    std::sort(headers.begin(), headers.end(),
+              [](const DICOMFileHeader& a, const DICOMFileHeader& b) { return a.path < b.path; });
   }
-  if (headers.empty())
+  else
     headers.push_back(std::move(given));
-  const std::vector<Step> steps = SortIntoSteps(std::move(headers), path);
+
+  std::vector<Step> steps;
+  try
+  {
+    steps = SortIntoSteps(headers, path);
+  }
+  catch (const vrex::Exception& e)
+  {
+    if (damaged.empty())
+      throw;
+    vrexThrow() << e.GetDescription() << " Left out of it as unreadable: " << FileList(damaged, true) << ".";
+  }
   const std::size_t timeSteps = steps.size();
   const std::size_t slices = steps.front().size();
-
-  itk::GDCMImageIO::Pointer first = OpenSlice(steps.front().front().path);
-  const unsigned int fileDimension = first->GetNumberOfDimensions();
-  const std::size_t frames = fileDimension > 2 ? first->GetDimensions(2) : 1;
-  if (first->GetComponentType() == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
-    vrexThrow() << "Cannot read the DICOM file \"" << first->GetFileName() << "\": its pixel type is not supported.";
+  const DICOMFileHeader& first = steps.front().front();
+  const std::size_t frames = first.imageDimension > 2 ? first.dimensions[2] : 1;
 
   // The geometry of ITK's ImageSeriesReader over these files: the first
   // slice's origin, pixel spacing and (orthogonal) direction, the slice
   // spacing from the first to the last slice.
-  std::size_t size[4] = { first->GetDimensions(0), first->GetDimensions(1), slices * frames, timeSteps };
+  std::size_t size[4] = { first.dimensions[0], first.dimensions[1], slices * frames, timeSteps };
   double origin[4] = { 0, 0, 0, 0 };
   double spacing[4] = { 1, 1, 1, 1 };
   double direction[16] = {};
   const unsigned int dimension = timeSteps > 1 ? 4 : 3;
   for (unsigned int c = 0; c < 3; ++c)
   {
-    origin[c] = c < fileDimension ? first->GetOrigin(c) : 0.0;
-    spacing[c] = c < fileDimension ? first->GetSpacing(c) : 1.0;
-    const std::vector<double> axis = first->GetDirection(c < fileDimension ? c : 0);
+    origin[c] = first.imageOrigin[c];
+    spacing[c] = first.imageSpacing[c];
     for (unsigned int r = 0; r < 3; ++r)
-      direction[r * dimension + c] = c < fileDimension ? axis[r] : 0.0;
+      direction[r * dimension + c] = first.imageDirection[3 * c + r];
   }
-  if (fileDimension < 3)
+  if (first.imageDimension < 3)
     direction[2 * dimension + 2] = 1.0;
   if (dimension == 4)
     direction[15] = 1.0;
-  itk::GDCMImageIO::Pointer last = slices > 1 ? OpenSlice(steps.front().back().path) : first;
   if (slices > 1)
   {
+    const DICOMFileHeader& last = steps.front().back();
     double norm = 0;
     for (unsigned int r = 0; r < 3; ++r)
-      norm += std::pow(last->GetOrigin(r) - first->GetOrigin(r), 2);
+      norm += std::pow(last.imageOrigin[r] - first.imageOrigin[r], 2);
     norm = std::sqrt(norm);
     spacing[2] = norm == 0 ? 1.0 : norm / static_cast<double>(slices - 1);
   }
 
-  const PixelType pixelType(first->GetPixelType(), first->GetComponentType(), first->GetNumberOfComponents());
+  const auto componentType = static_cast<itk::IOComponentEnum>(first.ioComponentType);
+  const std::size_t sliceBytes = first.imageBytes;
+  const std::size_t componentBytes = ComponentBytes(componentType);
+  // RT doses are stored as integers and a scaling to Gy.
+  const bool dose = first.hasDoseGridScaling && first.components == 1 && componentBytes > 0 &&
+                    componentType != itk::IOComponentEnum::ULONG && componentType != itk::IOComponentEnum::LONG &&
+                    componentType != itk::IOComponentEnum::ULONGLONG && componentType != itk::IOComponentEnum::LONGLONG;
+  const PixelType pixelType = dose ? MakePixelTypeOfPixel<double>()
+                                   : PixelType(static_cast<itk::IOPixelEnum>(first.ioPixelType), componentType,
+                                               first.components);
+  // No more memory than the image needs and the computer has.
+  const double imageBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) *
+                            static_cast<double>(timeSteps) * (dose ? 8.0 / static_cast<double>(componentBytes) : 1.0);
+  const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+  if (sliceBytes == 0 || (memory > 0 && imageBytes > memory / 2))
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << imageBytes
+                << " bytes of pixels need more memory than this computer has.";
   Image::Pointer image = Image::New();
   image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
-  const std::size_t sliceBytes = first->GetImageSizeInBytes();
+  std::vector<char> stored(dose ? sliceBytes * slices : 0);
   for (std::size_t t = 0; t < timeSteps; ++t)
   {
     ImageDataItem::Pointer volume = image->GetVolumeData(static_cast<int>(t));
-    if (volume->GetSize() != sliceBytes * slices)
+    const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
+    if (volume->GetSize() != wanted)
       vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";
-    char* buffer = static_cast<char*>(volume->GetData());
-    for (std::size_t k = 0; k < slices; ++k)
+    if (!dose)
     {
-      itk::GDCMImageIO::Pointer io = (t == 0 && k == 0) ? first : OpenSlice(steps[t][k].path);
-      CheckFits(io, first);
-      ReadPixels(io, buffer + k * sliceBytes);
+      ReadStepPixels(steps[t], sliceBytes, static_cast<char*>(volume->GetData()));
+      continue;
     }
+    ReadStepPixels(steps[t], sliceBytes, stored.data());
+    const std::size_t count = sliceBytes / componentBytes;
+    for (std::size_t k = 0; k < slices; ++k)
+      ScaleDose(componentType, stored.data() + k * sliceBytes, count, steps[t][k].doseGridScaling,
+                static_cast<double*>(volume->GetData()) + k * count);
   }
 
   if (timeSteps > 1)

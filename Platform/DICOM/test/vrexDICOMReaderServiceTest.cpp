@@ -290,7 +290,9 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
   }
 }
 
-// Series that cannot be one image fail with a text that names the fault.
+// Series that cannot be one image fail with a text that names the fault
+// (files of another size, orientation or pixel spacing form images of
+// their own instead, see vrexDICOMDamagedFilesTest.cpp).
 TEST(vrexDICOMReaderService, InconsistentSeriesAreRefused)
 {
   struct Case
@@ -317,37 +319,6 @@ TEST(vrexDICOMReaderService, InconsistentSeriesAreRefused)
     return std::vector<ShortImage::Pointer>{ Slice(volume, 0), Slice(volume, 1), Slice(volume, 2) };
   };
   const Case cases[] = {
-    { "size",
-      [&](const std::string& d) {
-        auto s = slices();
-        s[1] = Ramp(6, 4, 1, 0);
-        s[1]->SetOrigin(Slice(volume, 1)->GetOrigin());
-        writeSlices(d, s);
-      },
-      "the size of" },
-    { "orientation",
-      [&](const std::string& d) {
-        auto s = slices();
-        ShortImage::DirectionType direction;
-        direction.SetIdentity();
-        direction[0][0] = 0;
-        direction[0][1] = 1;
-        direction[1][0] = 1;
-        direction[1][1] = 0;
-        direction[2][2] = -1;
-        s[2]->SetDirection(direction);
-        writeSlices(d, s);
-      },
-      "the orientation of" },
-    { "pixel spacing",
-      [&](const std::string& d) {
-        auto s = slices();
-        ShortImage::SpacingType spacing = s[1]->GetSpacing();
-        spacing[0] = 0.7;
-        s[1]->SetSpacing(spacing);
-        writeSlices(d, s);
-      },
-      "the pixel spacing of" },
     { "irregular spacing",
       [&](const std::string& d) {
         auto s = slices();

@@ -56,6 +56,20 @@ itk::ImageIOBase::Pointer CreateIO(const std::string& path, itk::IOFileModeEnum 
   ItkImageIO::RegisterItkImageIOFactories();
   try
   {
+    if (mode == itk::IOFileModeEnum::ReadMode)
+    {
+      // The image IO that can read the file, as ITK's factory finds it, but
+      // without GDCM's: it parses a whole file to answer, and stops the
+      // process on damaged DICOM files (they are for the DICOM reader,
+      // which parses them in a child process), whatever their name.
+      for (const itk::LightObject::Pointer& object : itk::ObjectFactoryBase::CreateAllInstance("itkImageIOBase"))
+      {
+        auto* io = dynamic_cast<itk::ImageIOBase*>(object.GetPointer());
+        if (io && std::strcmp(io->GetNameOfClass(), "GDCMImageIO") != 0 && io->CanReadFile(path.c_str()))
+          return io;
+      }
+      return nullptr;
+    }
     return itk::ImageIOFactory::CreateImageIO(path.c_str(), mode);
   }
   catch (const std::exception&)

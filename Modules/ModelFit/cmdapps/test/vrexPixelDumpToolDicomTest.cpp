@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -104,5 +105,52 @@ namespace
     }
     EXPECT_EQ(0u, differing);
     EXPECT_GT(nonZero, 100u);
+  }
+
+  /** pydicom's dose of the file in Gy, voxel by voxel (frame, row, column),
+   *  after the columns of a row. */
+  std::vector<double> PydicomDoseInGray(const std::string& path, std::size_t& columns)
+  {
+    const auto run = RunPython(R"(
+import sys, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+print(ds.Columns, ' '.join(repr(float(v)) for v in (ds.pixel_array * float(ds.DoseGridScaling)).flatten()))
+)",
+                               { path });
+    std::vector<double> values;
+    std::istringstream stream(run.out);
+    stream >> columns;
+    for (double v; stream >> v;)
+      values.push_back(v);
+    return values;
+  }
+
+  // pydicom's RT doses without a Number of Frames (GDCM stopped the
+  // program on them): dumped in Gy, as pydicom scales them.
+  TEST(PixelDumpToolDicom, DumpsSingleFrameDosesInGray)
+  {
+    for (const char* name : { "rtdose_1frame.dcm", "rtdose_expb_1frame.dcm", "rtdose_rle_1frame.dcm" })
+    {
+      SCOPED_TRACE(name);
+      const std::string directory = std::string("dose_") + name;
+      std::filesystem::create_directories(directory);
+      const std::string path = directory + "/" + name;
+      std::filesystem::copy_file(std::string("/usr/lib/python3/dist-packages/pydicom/data/test_files/") + name, path,
+                                 std::filesystem::copy_options::overwrite_existing);
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", path, "-c", "dose", "-o", "dose.csv" });
+      ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+      std::size_t columns = 0;
+      const std::vector<double> expected = PydicomDoseInGray(path, columns);
+      const auto csv = ReadCsvWithPython("dose.csv");
+      ASSERT_EQ(expected.size() + 1, csv.size());
+      ASSERT_GT(columns, 0u);
+      // One frame: the voxel (x, y) is pydicom's [y, x].
+      for (std::size_t r = 1; r < csv.size(); ++r)
+      {
+        const std::size_t i = std::stoul(csv[r][1]) * columns + std::stoul(csv[r][0]);
+        ASSERT_LT(i, expected.size());
+        ASSERT_NEAR(expected[i], std::stod(csv[r][3]), 1e-6 * std::max(1.0, expected[i])) << r;
+      }
+    }
   }
 }

@@ -1,0 +1,57 @@
+// Fuzz entry point: the bytes as a DICOM file in a folder of its own, beside
+// a sound file of pydicom's test set (when installed). The structure check
+// runs in this process; the reader's confidence and the reading of the file
+// and of its sound neighbour go through the reader service, which reads
+// with GDCM in child processes. No input may end this process; every read
+// either delivers an image or fails with a vrex::Exception.
+
+#include "vrexDICOMFileStructure.h"
+#include "vrexDICOMReaderService.h"
+
+#include <vrexException.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+const char* const SoundNeighbour = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm";
+
+void ReadQuietly(const std::string& path)
+{
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(path);
+  }
+  catch (const vrex::Exception&)
+  {
+  }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories("dicom-input", error);
+  const std::string path = "dicom-input/input.dcm";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  std::string problem;
+  vrex::detail::CheckDICOMFileStructure(path, problem);
+
+  const bool withNeighbour = fs::exists(SoundNeighbour, error);
+  if (withNeighbour)
+    fs::copy_file(SoundNeighbour, "dicom-input/sound.dcm", fs::copy_options::overwrite_existing, error);
+  {
+    vrex::DICOMReaderService reader;
+    reader.SetInput(path);
+    reader.GetConfidenceLevel();
+  }
+  ReadQuietly(path);
+  if (withNeighbour)
+    ReadQuietly("dicom-input/sound.dcm");
+  return 0;
+}

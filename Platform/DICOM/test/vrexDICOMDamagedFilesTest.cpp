@@ -1,0 +1,300 @@
+// The DICOM reader on files that once stopped the process (each in a folder
+// of its own), on damaged files beside sound ones, on series whose files
+// form more than one image, and on RT doses (values in Gy, checked against
+// pydicom's scaled array).
+#include "vrexDICOMReaderService.h"
+#include "vrexDICOMTestSeries.h"
+
+#include <crgTestHelpers.h>
+#include <crgTestSupport.h>
+#include <vrexPythonTestSupport.h>
+
+#include <vrexIOUtil.h>
+#include <vrexImage.h>
+#include <vrexPreferenceListReaderOptionsFunctor.h>
+
+#include <itkGDCMImageIO.h>
+#include <itkGDCMImageIOFactory.h>
+#include <itkImageFileReader.h>
+#include <itkImageRegionIterator.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+using vrex::dicomtest::ShortImage;
+
+const std::string PydicomTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+std::vector<vrex::BaseData::Pointer> LoadDICOM(const std::string& path)
+{
+  const vrex::PreferenceListReaderOptionsFunctor options({ vrex::DICOMReaderService::DESCRIPTION() }, { "" });
+  return vrex::IOUtil::Load(path, options);
+}
+
+vrex::Image::Pointer LoadOneImage(const std::string& path)
+{
+  const auto data = LoadDICOM(path);
+  EXPECT_EQ(1u, data.size());
+  return data.empty() ? nullptr : dynamic_cast<vrex::Image*>(data[0].GetPointer());
+}
+
+std::string CopyIntoOwnFolder(const std::string& file, const std::string& folder)
+{
+  fs::create_directories(folder);
+  const std::string copy = folder + "/" + fs::path(file).filename().string();
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+// The pixels of a 3D image as ITK's GDCM image IO reads the file alone.
+void ExpectSameAsITK(const std::string& path, const vrex::Image* image)
+{
+  auto reader = itk::ImageFileReader<ShortImage>::New();
+  reader->SetImageIO(itk::GDCMImageIO::New());
+  reader->SetFileName(path);
+  reader->Update();
+  const ShortImage* expected = reader->GetOutput();
+  const std::size_t bytes = expected->GetLargestPossibleRegion().GetNumberOfPixels() * sizeof(short);
+  ASSERT_EQ(bytes, image->GetVolumeData(0)->GetSize());
+  EXPECT_EQ(0, std::memcmp(expected->GetBufferPointer(), image->GetVolumeData(0)->GetData(), bytes));
+}
+
+// Each file that stopped the process in a fuzzing campaign, alone in a
+// folder: refused with a text naming the file and what is wrong, or read
+// (the RT doses without a Number of Frames are sound). The process lives on
+// and reads a sound file afterwards.
+TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
+{
+  struct Case
+  {
+    const char* file;
+    const char* expected; // in the refusal; nullptr: read
+  };
+  const Case cases[] = {
+    { "deflated_truncated_allocates_3.9GB.dcm", "Cannot read the DICOM file" },
+    { "gdcm_assert_header_explicit_element_vr.ExplicitDataElement213.dcm", "the DICOM library stopped on it" },
+    { "gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm", "the DICOM library stopped on it" },
+    { "gdcm_assert_meta_group_cut_at_element_boundary.dcm", "the file ends inside the file meta information" },
+    { "gdcm_assert_number_of_frames_as_DS.dcm", "(0028,0008) has the value representation DS instead of IS" },
+    { "gdcm_assert_private_element_without_creator_implicit_vr.dcm", nullptr },
+    { "gdcm_assert_rtdose_without_number_of_frames.min.dcm", nullptr },
+    { "gdcm_assert_rtdose_without_number_of_frames.rtdose_1frame.dcm", nullptr },
+    { "gdcm_assert_rtdose_without_number_of_frames.rtdose_expb_1frame.dcm", nullptr },
+    { "gdcm_assert_rtdose_without_number_of_frames.rtdose_rle_1frame.dcm", nullptr },
+    { "ub_float_cast_ub_number_of_frames_1e10.dcm", "(0028,0008) has the value representation DS" },
+    { "ub_float_cast_ub_rows_1e12.dcm", "(0028,0010) has the value representation DS instead of US" },
+    { "ub_float_cast_ub_samples_per_pixel.dcm", "(0028,0002) has the value representation DS instead of US" },
+    { "ub_float_cast_ub_temporal_position_1e300.dcm", "(0020,0100) has the value representation DS instead of IS" },
+    { "unchecked_after_pixel_data_4GB_element.dcm", "the file ends inside an element value" },
+    { "unchecked_after_pixel_data_gdcm_assert.VR16ExplicitDataElement46.dcm", "the file ends inside an element header" },
+    { "unchecked_after_pixel_data_gdcm_assert_bad_vr.dcm", "an element has an unknown value representation" },
+    { "unchecked_after_pixel_data_slow_2.4GB.timeout.dcm", "an element has an unknown value representation" },
+    { "neighbour_series_uid_b_damaged.dcm", "the file ends inside the file meta information" },
+  };
+  std::size_t index = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const std::string source = std::string(VREX_DICOM_FINDINGS_DIR) + "/" + c.file;
+    ASSERT_TRUE(fs::exists(source));
+    const std::string path = CopyIntoOwnFolder(source, "findings/" + std::to_string(index++));
+    if (!c.expected)
+    {
+      vrex::Image::Pointer image;
+      ASSERT_NO_THROW(image = LoadOneImage(path));
+      ASSERT_TRUE(image);
+      EXPECT_GE(image->GetDimension(0), 1u);
+      continue;
+    }
+    const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { LoadDICOM(path); });
+    EXPECT_TRUE(crg::testing::startsWith(text, "Unable to load file: " + path)) << text;
+    EXPECT_NE(std::string::npos, text.find("\"" + path + "\"")) << text;
+    EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
+  }
+  EXPECT_TRUE(LoadOneImage(PydicomTestFiles + "MR_small.dcm"));
+}
+
+// A sound file loads beside a damaged file of its series; the damaged file
+// is left out.
+TEST(vrexDICOMDamagedFiles, ASoundFileLoadsBesideADamagedNeighbour)
+{
+  fs::create_directories("neighbour");
+  const std::string sound = CopyIntoOwnFolder(PydicomTestFiles + "MR_small.dcm", "neighbour");
+  fs::copy_file(std::string(VREX_DICOM_FINDINGS_DIR) + "/neighbour_series_uid_b_damaged.dcm", "neighbour/b_damaged.dcm",
+                fs::copy_options::overwrite_existing);
+  const vrex::Image::Pointer image = LoadOneImage(sound);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(1u, image->GetDimension(2));
+  ExpectSameAsITK(sound, image);
+}
+
+// A series with a damaged file: the refusal names it.
+TEST(vrexDICOMDamagedFiles, ARefusedSeriesNamesTheDamagedFile)
+{
+  const std::string uid = "1.2.826.0.1.3680043.2.1125.88.21";
+  const ShortImage::Pointer volume = vrex::dicomtest::ColinSlab(10, 4);
+  fs::create_directories("cut");
+  for (unsigned int k = 0; k < 4; ++k)
+    vrex::dicomtest::WriteDICOMFile(vrex::dicomtest::Slice(volume, k), "cut/s" + std::to_string(k + 1) + ".dcm",
+                                    { { "0020|000e", uid },
+                                      { "0008|0018", uid + "." + std::to_string(k + 1) },
+                                      { "0020|0013", std::to_string(k + 1) } });
+  const std::string content = crg::testing::readFile("cut/s2.dcm");
+  crg::testing::writeTextFile("cut/s2.dcm", content.substr(0, content.size() - 100));
+  const std::string text = crg::testing::thrownDescription<vrex::Exception>([] { LoadDICOM("cut/s1.dcm"); });
+  EXPECT_NE(std::string::npos, text.find("slice spacing is irregular")) << text;
+  EXPECT_NE(std::string::npos, text.find("\"cut/s2.dcm\" (the file ends inside the pixel data)")) << text;
+}
+
+// Files of one series that cannot be slices of one image: the opened file
+// is read with those that fit it.
+TEST(vrexDICOMDamagedFiles, FilesOfOtherGeometryFormImagesOfTheirOwn)
+{
+  const std::string uid = "1.2.826.0.1.3680043.2.1125.88.22";
+  const ShortImage::Pointer volume = vrex::dicomtest::ColinSlab(10, 3);
+  const auto writeSeries = [&](const std::string& directory, const std::function<void(ShortImage*)>& alter) {
+    fs::create_directories(directory);
+    for (unsigned int k = 0; k < 3; ++k)
+    {
+      ShortImage::Pointer slice = vrex::dicomtest::Slice(volume, k);
+      if (k == 1)
+        alter(slice);
+      vrex::dicomtest::WriteDICOMFile(slice, directory + "/s" + std::to_string(k + 1) + ".dcm",
+                                      { { "0020|000e", uid },
+                                        { "0008|0018", uid + "." + std::to_string(k + 1) },
+                                        { "0020|0013", std::to_string(k + 1) } });
+    }
+  };
+  struct Case
+  {
+    const char* name;
+    std::function<void(ShortImage*)> alter;
+  };
+  const Case cases[] = {
+    { "pixel spacing",
+      [](ShortImage* s) {
+        ShortImage::SpacingType spacing = s->GetSpacing();
+        spacing[0] *= 1.5;
+        s->SetSpacing(spacing);
+      } },
+    { "orientation",
+      [](ShortImage* s) {
+        ShortImage::DirectionType direction;
+        direction.SetIdentity();
+        direction[0][0] = 0;
+        direction[0][1] = 1;
+        direction[1][0] = 1;
+        direction[1][1] = 0;
+        direction[2][2] = -1;
+        s->SetDirection(direction);
+      } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string directory = std::string("groups/") + c.name;
+    writeSeries(directory, c.alter);
+    const vrex::Image::Pointer outer = LoadOneImage(directory + "/s1.dcm");
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(2u, outer->GetDimension(2));
+    EXPECT_NEAR(2 * volume->GetSpacing()[2], outer->GetGeometry()->GetSpacing()[2], 1e-6);
+    const vrex::Image::Pointer odd = LoadOneImage(directory + "/s2.dcm");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(1u, odd->GetDimension(2));
+    ExpectSameAsITK(directory + "/s2.dcm", odd);
+  }
+}
+
+// A damaged DICOM file under the name of another image format is refused
+// by the image readers too, also where ITK's GDCM image IO is registered
+// (the registration framework registers it): ITK's search for an image IO
+// would let GDCM parse it.
+TEST(vrexDICOMDamagedFiles, ADamagedDICOMFileUnderAnotherNameIsRefused)
+{
+  itk::GDCMImageIOFactory::RegisterOneFactory();
+  const std::string source =
+    std::string(VREX_DICOM_FINDINGS_DIR) + "/gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm";
+  fs::create_directories("renamed");
+  for (const char* extension : { ".nrrd", ".mha", ".nii", ".png", ".vtk", ".tif" })
+  {
+    SCOPED_TRACE(extension);
+    const std::string path = std::string("renamed/image") + extension;
+    fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+    const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { vrex::IOUtil::Load(path); });
+    EXPECT_TRUE(crg::testing::startsWith(text, "Unable to load file: " + path)) << text;
+  }
+}
+
+// pydicom's JPEG 2000 file opens in pydicom's folder, whose files of its
+// series are other encodings of it.
+TEST(vrexDICOMDamagedFiles, Jpeg2000FileOpensAmongOtherEncodings)
+{
+  const vrex::Image::Pointer image = LoadOneImage(PydicomTestFiles + "JPEG2000.dcm");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(256u, image->GetDimension(0));
+  EXPECT_EQ(1024u, image->GetDimension(1));
+}
+
+// pydicom's dose array times its DoseGridScaling, voxel by voxel (C order:
+// frame, row, column).
+std::vector<double> PydicomDose(const std::string& path)
+{
+  const vrex::testing::ProgramRun run = vrex::testing::RunPython(R"(
+import sys, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+a = ds.pixel_array * float(ds.DoseGridScaling)
+print(' '.join(repr(float(v)) for v in a.flatten()))
+)",
+                                                                  { path });
+  std::vector<double> values;
+  std::istringstream stream(run.out);
+  for (double v; stream >> v;)
+    values.push_back(v);
+  EXPECT_FALSE(values.empty()) << run.err;
+  return values;
+}
+
+// RT doses are read in Gy: pydicom's scaled values in every voxel; the
+// centre voxel of pydicom's rtdose.dcm holds 0.975 Gy. The doses without
+// a Number of Frames read as one frame.
+TEST(vrexDICOMDamagedFiles, RTDosesAreReadInGray)
+{
+  std::size_t index = 0;
+  for (const char* name : { "rtdose.dcm", "rtdose_expb.dcm", "rtdose_rle.dcm", "rtdose_1frame.dcm", "rtdose_expb_1frame.dcm",
+                            "rtdose_rle_1frame.dcm" })
+  {
+    SCOPED_TRACE(name);
+    const std::string path = CopyIntoOwnFolder(PydicomTestFiles + name, "dose/" + std::to_string(index++));
+    const vrex::Image::Pointer image = LoadOneImage(path);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(vrex::MakePixelTypeOfPixel<double>(), image->GetPixelType());
+    const std::vector<double> expected = PydicomDose(path);
+    const vrex::ImageDataItem::Pointer volume = image->GetVolumeData(0);
+    ASSERT_EQ(expected.size() * sizeof(double), volume->GetSize());
+    const auto* values = static_cast<const double*>(volume->GetData());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      ASSERT_NEAR(expected[i], values[i], 1e-12 * std::max(1.0, std::abs(expected[i]))) << i;
+    if (std::string(name) == "rtdose.dcm")
+    {
+      const unsigned int columns = image->GetDimension(0);
+      const unsigned int rows = image->GetDimension(1);
+      const unsigned int frames = image->GetDimension(2);
+      ASSERT_EQ(10u, columns);
+      ASSERT_EQ(10u, rows);
+      ASSERT_EQ(15u, frames);
+      EXPECT_NEAR(0.975, values[(frames / 2 * rows + rows / 2) * columns + columns / 2], 1e-12);
+    }
+    else if (std::string(name).find("1frame") != std::string::npos)
+      EXPECT_EQ(1u, image->GetDimension(2));
+  }
+}
+} // namespace
