@@ -2,6 +2,7 @@
 #define QVREXMXNMULTIWIDGET_H
 
 #include "QvrexAbstractMultiWidget.h"
+#include "vrexMxNLayoutReader.h"
 
 #include <vrexDataNode.h>
 
@@ -42,7 +43,7 @@ public:
   // Rows and columns of at least 1 and at most MaximumExtent; false (and no
   // change) otherwise. Existing windows keep their place in row order.
   bool SetLayout(int rows, int columns);
-  static constexpr int MaximumExtent = 16;
+  static constexpr int MaximumExtent = vrex::MxNLayoutReader::MaximumExtent;
 
   // The layout as JSON (see the class comment).
   nlohmann::json GetLayoutDescription() const;
@@ -53,8 +54,8 @@ public Q_SLOTS:
   // One window per node (one row), each showing only its node.
   void SetDataBasedLayout(const QList<vrex::DataNode::Pointer>& nodes);
   void SaveLayout(std::ostream* stream);
-  // Malformed or inconsistent descriptions are refused with a message
-  // (LayoutError and the status bar) and change nothing. Node names that
+  // Descriptions that vrex::MxNLayoutReader refuses are refused with its
+  // message (LayoutError and the status bar) and change nothing. Node names that
   // are not in the storage are skipped.
   bool LoadLayout(const nlohmann::json* description);
 

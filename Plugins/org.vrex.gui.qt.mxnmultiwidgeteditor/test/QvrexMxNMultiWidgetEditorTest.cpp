@@ -19,6 +19,7 @@
 #include <orvaneExtensionRegistry.h>
 #include <orvaneExtensionType.h>
 #include <orvaneIWorkbenchPartReference.h>
+#include <vrexArbitraryTimeGeometry.h>
 #include <vrexDataStorageEditorInput.h>
 #include <vrexDataStorageService.h>
 #include <vrexFakeRenderWindowPart.h>
@@ -100,6 +101,27 @@ vrex::Image::Pointer MakeConstant(float value)
   vrex::Image::Pointer out;
   vrex::CastToVrexImage(image.GetPointer(), out);
   return out;
+}
+
+// Four frames of MakeConstant's lattice, frame t of value 10 * (t + 1), over
+// the unevenly spaced steps [0, 1000), [1000, 2500), [2500, 4000) and
+// [4000, 5500) ms.
+const double kFrameStarts[] = { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 };
+
+vrex::Image::Pointer MakeUnevenFrames()
+{
+  auto first = MakeConstant(0.0f);
+  auto timeGeometry = vrex::ArbitraryTimeGeometry::New();
+  for (int t = 0; t < 4; ++t)
+    timeGeometry->AppendNewTimeStepClone(first->GetGeometry(), kFrameStarts[t], kFrameStarts[t + 1]);
+  auto series = vrex::Image::New();
+  series->Initialize(first->GetPixelType(), *timeGeometry, 1, 4);
+  for (unsigned int t = 0; t < 4; ++t)
+  {
+    const std::vector<float> volume(20 * 20 * 20, 10.0f * (t + 1));
+    EXPECT_TRUE(series->SetVolume(volume.data(), t));
+  }
+  return series;
 }
 
 // A part reference for the part-event table: a part of that id (no part).
@@ -329,8 +351,11 @@ TEST_F(MxNEditorTest, TheConfigurationToolBarReachesTheGrid)
     config->GetAction("loadLayout")->trigger();
     EXPECT_EQ(mxn->GetLayoutDescription(), saved) << text;
   }
-  EXPECT_EQ(reported.size(), 1) << "the tool bar reports what it cannot parse";
-  EXPECT_FALSE(mxn->GetLastLayoutError().isEmpty()) << "the grid refuses what describes no layout";
+  // Both are refused by the tool bar, naming the file, before the grid sees them.
+  ASSERT_EQ(reported.size(), 2) << reported.join("\n").toStdString();
+  for (const QString& message : reported)
+    EXPECT_TRUE(message.contains(chosen)) << message.toStdString();
+  EXPECT_TRUE(reported[1].contains("1 to 16 rows and columns")) << reported[1].toStdString();
 }
 
 TEST_F(MxNEditorTest, ADataBasedLayoutShowsEachNodeInItsOwnWindow)
@@ -548,6 +573,43 @@ TEST_F(MxNEditorTest, TheOpenEditorAppliesThePagesValuesOncePerBurst)
     EXPECT_EQ(turns.requestedWindows.front(), mxn->GetNumberOfRenderWindows()) << burst.what;
     EXPECT_EQ(turns.requestedWindows.size(), 1u) << burst.what;
   }
+}
+
+// A series of unevenly spaced frames: the MxN time row shows each frame's
+// own start, Alt+Right in a window steps through them, and the window shows
+// the frame of the step.
+TEST_F(MxNEditorTest, TheTimeRowShowsTheSeriesOwnTimePoints)
+{
+  auto series = MakeUnevenFrames();
+  auto node = vrex::DataNode::New();
+  node->SetData(series);
+  node->SetName("frames");
+  storage->Add(node);
+  QvrexMxNMultiWidgetEditor* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  QvrexTimeControl* row = editor->GetTimeControl();
+  harness.ProcessEvents();
+  ASSERT_TRUE(row->isVisible());
+  ASSERT_EQ(row->GetSlider()->maximum(), 3);
+  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
+  time->SetSelectedTimeStep(0);
+  QvrexRenderWindow* window = editor->GetMxNMultiWidget()->GetRenderWindow(0, 0);
+  QApplication::setActiveWindow(window->window());
+  window->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), window);
+  QStringList labels;
+  for (int step = 0; step < 4; ++step)
+  {
+    if (step > 0)
+      QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+    harness.ProcessEvents();
+    EXPECT_EQ(time->GetSelectedTimeStep(), static_cast<unsigned>(step));
+    labels << row->GetTimeLabel()->text();
+    EXPECT_EQ(series->GetTimeGeometry()->TimePointToTimeStep(time->GetSelectedTimePoint()),
+              static_cast<unsigned>(step))
+      << "the windows draw the frame of the step";
+  }
+  EXPECT_EQ(labels, QStringList({ "0 ms", "1000 ms", "2500 ms", "4000 ms" }));
 }
 
 namespace
