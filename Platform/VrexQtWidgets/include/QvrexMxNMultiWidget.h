@@ -66,6 +66,8 @@ private:
   // SetLayout without the signal.
   bool ApplyLayout(int rows, int columns);
   bool Refuse(const QString& message);
+  // Gives the heap that removed windows freed back to the system.
+  void ReleaseFreedMemory();
   void ShowOnly(QvrexRenderWindow* window, const QStringList& names);
   void ShowOnly(QvrexRenderWindow* window, const vrex::DataNode* node);
 
@@ -74,6 +76,7 @@ private:
   int m_Columns = 0;
   int m_NextIndex = 0;
   QString m_LastError;
+  bool m_ReleasePending = false;
 };
 
 #endif

@@ -6,6 +6,11 @@
 #include <vrexStatusBar.h>
 
 #include <QGridLayout>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <ostream>
 #include <set>
@@ -53,6 +58,8 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
   const int count = rows * columns;
   for (int i = count; i < ids.size(); ++i)
     RemoveRenderWindow(ids[i]);
+  if (count < ids.size())
+    ReleaseFreedMemory();
   // New windows start on the geometry and position of the first window.
   QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
   for (int i = ids.size(); i < count; ++i)
@@ -185,6 +192,23 @@ bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
   RequestUpdateAll();
   Q_EMIT LayoutChanged();
   return true;
+}
+
+void QvrexMxNMultiWidget::ReleaseFreedMemory()
+{
+#ifdef __GLIBC__
+  // Each window's GL context (with the software rasteriser its compiled
+  // shaders and buffers) leaves megabytes of freed heap that glibc keeps
+  // for the process: after a 16 x 16 layout some 1.7 GB. Handed back once
+  // the removed windows' deferred deletions have run too.
+  if (m_ReleasePending)
+    return;
+  m_ReleasePending = true;
+  QTimer::singleShot(0, this, [this] {
+    m_ReleasePending = false;
+    malloc_trim(0);
+  });
+#endif
 }
 
 bool QvrexMxNMultiWidget::Refuse(const QString& message)

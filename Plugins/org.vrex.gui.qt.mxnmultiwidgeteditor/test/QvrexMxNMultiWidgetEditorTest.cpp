@@ -62,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -122,6 +123,15 @@ vrex::Image::Pointer MakeUnevenFrames()
     EXPECT_TRUE(series->SetVolume(volume.data(), t));
   }
   return series;
+}
+
+// The resident memory of this process in bytes.
+std::size_t ResidentBytes()
+{
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // A part reference for the part-event table: a part of that id (no part).
@@ -610,6 +620,47 @@ TEST_F(MxNEditorTest, TheTimeRowShowsTheSeriesOwnTimePoints)
       << "the windows draw the frame of the step";
   }
   EXPECT_EQ(labels, QStringList({ "0 ms", "1000 ms", "2500 ms", "4000 ms" }));
+}
+
+// 16 x 16 windows on a small image and back to 1 x 1: the process's
+// resident memory is within 10 % of what it was before (the time the layout
+// takes is the benchmark's business: QvrexMxNLayoutBenchmark).
+TEST_F(MxNEditorTest, ASixteenBySixteenLayoutGivesItsMemoryBackOnTheWayTo1x1)
+{
+  auto node = vrex::DataNode::New();
+  node->SetData(MakeConstant(100.0f));
+  node->SetName("constant");
+  storage->Add(node);
+  QvrexMxNMultiWidgetEditor* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  QvrexMxNMultiWidget* mxn = editor->GetMxNMultiWidget();
+  mxn->window()->resize(800, 600);
+  const auto drawn = [mxn] {
+    return vrex::testing::SpinUntil(
+      [mxn] {
+        for (QvrexRenderWindow* window : mxn->GetRenderWindows())
+          if (!window->isVisible() || vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow()))
+            return false;
+        return true;
+      },
+      50000);
+  };
+  ASSERT_TRUE(drawn());
+  harness.ProcessEvents();
+  const std::size_t before = ResidentBytes();
+  editor->OnLayoutSet(16, 16);
+  ASSERT_EQ(mxn->GetRenderWindows().size(), 256);
+  ASSERT_TRUE(drawn()) << "the 256 windows were not drawn in time";
+  const std::size_t grid = ResidentBytes();
+  vrex::testing::SaveScreenshot(vrex::testing::GrabAsShown(mxn), "mxn-16x16");
+  editor->OnLayoutSet(1, 1);
+  ASSERT_EQ(mxn->GetRenderWindows().size(), 1);
+  ASSERT_TRUE(drawn());
+  harness.ProcessEvents();
+  const std::size_t after = ResidentBytes();
+  EXPECT_LT(static_cast<double>(after), 1.1 * static_cast<double>(before))
+    << "MiB before " << before / 1048576 << ", with 16 x 16 windows " << grid / 1048576 << ", back at 1 x 1 "
+    << after / 1048576;
 }
 
 namespace
