@@ -2,7 +2,8 @@
 // host under the virtual display, on the build's product plug-in folder:
 // files opened as File > Open opens them, the time stepped with Alt+Right in
 // a render window, reinit from the data manager. The head's values are
-// ITK's reading of the same file.
+// ITK's reading of the same file, checked against a reading of the file's
+// bytes in python3 (nibabel is not required).
 #include "vrexPixelValueTestSupport.h"
 
 #include <QvrexDataManagerView.h>
@@ -13,6 +14,7 @@
 #include <vrexWorkbenchHost.h>
 
 #include <vrexArbitraryTimeGeometry.h>
+#include <vrexPythonTestSupport.h>
 #include <vrexIOUtil.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>
@@ -39,6 +41,7 @@
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -94,6 +97,48 @@ void WriteMarker(const QString& file, float value)
   writer->SetFileName(file.toStdString());
   writer->Update();
 }
+
+// A reading of a NIfTI-1 file of its own (gzip, struct and the file's sform
+// in the system's python3, without nibabel or numpy): the voxel index of an
+// LPS world point, rounded half up, and the scaled value there.
+const char* const kNiftiValueScript = R"PY(
+import gzip, struct, sys
+def value_at(path, x, y, z):
+    data = gzip.open(path).read() if path.endswith('.gz') else open(path, 'rb').read()
+    e = '<' if struct.unpack('<i', data[:4])[0] == 348 else '>'
+    dim = struct.unpack(e + '8h', data[40:56])
+    datatype = struct.unpack(e + 'h', data[70:72])[0]
+    vox_offset = int(struct.unpack(e + 'f', data[108:112])[0])
+    slope, inter = struct.unpack(e + '2f', data[112:120])
+    qform_code, sform_code = struct.unpack(e + '2h', data[252:256])
+    srow = [struct.unpack(e + '4f', data[280 + 16 * r:296 + 16 * r]) for r in range(3)]
+    if sform_code <= 0:
+        raise SystemExit('no sform')
+    # The point is in LPS; the file's affine maps voxel indices to RAS.
+    ras = (-x, -y, z)
+    a = [list(r[:3]) for r in srow]
+    t = [r[3] for r in srow]
+    d = [ras[i] - t[i] for i in range(3)]
+    det = (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+           + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
+    def cramer(col):
+        m = [row[:] for row in a]
+        for r in range(3):
+            m[r][col] = d[r]
+        return (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) / det
+    import math
+    ijk = [int(math.floor(cramer(c) + 0.5)) for c in range(3)]
+    formats = {2: ('B', 1), 4: ('h', 2), 8: ('i', 4), 16: ('f', 4), 64: ('d', 8), 256: ('b', 1), 512: ('H', 2)}
+    code, size = formats[datatype]
+    n = ijk[0] + dim[1] * (ijk[1] + dim[2] * ijk[2])
+    v = struct.unpack(e + code, data[vox_offset + size * n:vox_offset + size * (n + 1)])[0]
+    if slope not in (0.0, 1.0) or inter != 0.0:
+        v = v * (slope if slope != 0.0 else 1.0) + inter
+    return ijk, v
+ijk, v = value_at(sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]))
+print('%d %d %d %r' % (ijk[0], ijk[1], ijk[2], v))
+)PY";
 
 void Spin(int ms)
 {
@@ -189,6 +234,19 @@ protected:
     return vrex::testing::PrintfPixelValue(head->GetPixel(index));
   }
 
+  // The same by the script's own reading of the file.
+  std::string PythonHeadValueAt(const vrex::Point3D& world) const
+  {
+    const auto run = vrex::testing::RunPython(
+      kNiftiValueScript, { HostHead, std::to_string(world[0]), std::to_string(world[1]), std::to_string(world[2]) });
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    std::istringstream line(run.out);
+    int i = 0, j = 0, k = 0;
+    double value = 0.0;
+    line >> i >> j >> k >> value;
+    return line ? vrex::testing::PrintfPixelValue(value) : std::string("(no reading)");
+  }
+
   QTemporaryDir directory;
   QString seriesFile;
   HostVolume::Pointer head;
@@ -210,6 +268,7 @@ TEST_F(PixelValueHostTest, TheHeadOverASeriesIsValuedAtEveryStepAndTheTimeRowFol
   ASSERT_TRUE(row->isVisible());
   ASSERT_EQ(3, row->GetSlider()->maximum());
   const vrex::Point3D at(5.0, -7.0, 9.0);
+  ASSERT_EQ(PythonHeadValueAt(at), HeadValueAt(at)) << "ITK and the file's own reading agree";
   display->SetSelectedPosition(at);
   Spin(200);
   vrex::TimeNavigationController* time = vrex::RenderingManager::GetInstance()->GetTimeNavigationController();
