@@ -38,20 +38,20 @@ bool SpinUntilDrawn(const QvrexMxNMultiWidget& widget)
   return false;
 }
 
-void BM_MxNLayout16x16(benchmark::State& state)
+// The head in a shown 1 x 1 grid of 1600 x 1200 pixels; false (and the
+// benchmark skipped) without the head or a display.
+bool ShowHead(QvrexMxNMultiWidget& widget, vrex::DataStorage* storage, benchmark::State& state)
 {
-  auto storage = vrex::StandaloneDataStorage::New();
   const auto data = vrex::IOUtil::Load(kHead);
   if (data.size() != 1)
   {
     state.SkipWithError("mricron-data is not installed");
-    return;
+    return false;
   }
   auto node = vrex::DataNode::New();
   node->SetData(data[0]);
   node->SetName("ch2");
   storage->Add(node);
-  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
   widget.SetDataStorage(storage);
   widget.InitializeMultiWidget();
   widget.resize(1600, 1200);
@@ -59,8 +59,18 @@ void BM_MxNLayout16x16(benchmark::State& state)
   if (!QTest::qWaitForWindowExposed(&widget) || !SpinUntilDrawn(widget))
   {
     state.SkipWithError("no display");
-    return;
+    return false;
   }
+  return true;
+}
+
+// From 1 x 1 to 16 x 16, until every window is drawn.
+void BM_MxNLayout16x16(benchmark::State& state)
+{
+  auto storage = vrex::StandaloneDataStorage::New();
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  if (!ShowHead(widget, storage, state))
+    return;
   for (auto _ : state)
   {
     widget.SetLayout(16, 16);
@@ -74,28 +84,13 @@ void BM_MxNLayout16x16(benchmark::State& state)
 }
 BENCHMARK(BM_MxNLayout16x16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// From 16 x 16 back to 1 x 1, until the one window is drawn.
 void BM_MxNLayoutBackTo1x1(benchmark::State& state)
 {
   auto storage = vrex::StandaloneDataStorage::New();
-  const auto data = vrex::IOUtil::Load(kHead);
-  if (data.size() != 1)
-  {
-    state.SkipWithError("mricron-data is not installed");
-    return;
-  }
-  auto node = vrex::DataNode::New();
-  node->SetData(data[0]);
-  storage->Add(node);
   QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
-  widget.SetDataStorage(storage);
-  widget.InitializeMultiWidget();
-  widget.resize(1600, 1200);
-  widget.show();
-  if (!QTest::qWaitForWindowExposed(&widget))
-  {
-    state.SkipWithError("no display");
+  if (!ShowHead(widget, storage, state))
     return;
-  }
   for (auto _ : state)
   {
     state.PauseTiming();

@@ -7,11 +7,11 @@
 #include <QvrexStdMultiWidget.h>
 #include <vrexInteractionEventHandler.h>
 #include <QvrexTestScreenshot.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexWorkbenchHarness.h>
 
 #include <orvaneExtensionRegistry.h>
 #include <orvaneExtensionType.h>
-#include <vrexArbitraryTimeGeometry.h>
 #include <vrexDataStorageEditorInput.h>
 #include <vrexDataStorageService.h>
 #include <vrexIPreferences.h>
@@ -128,29 +128,14 @@ vrex::Image::Pointer MakeSeries(unsigned int steps, double firstTimePoint = 0.0,
   return series;
 }
 
-// Constant volumes of the ramp's lattice, frame t holding 10 * (t + 1), over
-// unevenly spaced time steps: [0, 1000), [1000, 2500), [2500, 4000),
-// [4000, 5500) ms.
+// Frames of the ramp's lattice, frame t holding 10 * (t + 1), over the
+// unevenly spaced steps [0, 1000), [1000, 2500), [2500, 4000), [4000, 5500) ms.
 const double kUnevenStarts[] = { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 };
 
 vrex::Image::Pointer MakeUnevenSeries()
 {
-  auto first = MakeEditorRamp();
-  auto timeGeometry = vrex::ArbitraryTimeGeometry::New();
-  for (int t = 0; t < 4; ++t)
-    timeGeometry->AppendNewTimeStepClone(first->GetGeometry(), kUnevenStarts[t], kUnevenStarts[t + 1]);
-  auto series = vrex::Image::New();
-  series->Initialize(first->GetPixelType(), *timeGeometry, 1, 4);
-  for (unsigned int t = 0; t < 4; ++t)
-  {
-    auto volume = FloatVolume::New();
-    FloatVolume::SizeType size = { { 40, 30, 20 } };
-    volume->SetRegions(size);
-    volume->Allocate();
-    volume->FillBuffer(10.0f * (t + 1));
-    series->SetImportVolume(volume->GetBufferPointer(), t);
-  }
-  return series;
+  return vrex::testing::ConstantFrames(MakeEditorRamp(), { kUnevenStarts, kUnevenStarts + 5 },
+                                       { 10.0f, 20.0f, 30.0f, 40.0f });
 }
 
 using vrex::test::Screenshot;

@@ -19,7 +19,6 @@
 #include <orvaneExtensionRegistry.h>
 #include <orvaneExtensionType.h>
 #include <orvaneIWorkbenchPartReference.h>
-#include <vrexArbitraryTimeGeometry.h>
 #include <vrexDataStorageEditorInput.h>
 #include <vrexDataStorageService.h>
 #include <vrexFakeRenderWindowPart.h>
@@ -32,6 +31,7 @@
 #include <vrexLevelWindowProperty.h>
 #include <vrexRenderingManager.h>
 #include <vrexSliceNavigationController.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexWorkbenchSetUp.h>
 
 #include <itkImage.h>
@@ -111,18 +111,8 @@ const double kFrameStarts[] = { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 };
 
 vrex::Image::Pointer MakeUnevenFrames()
 {
-  auto first = MakeConstant(0.0f);
-  auto timeGeometry = vrex::ArbitraryTimeGeometry::New();
-  for (int t = 0; t < 4; ++t)
-    timeGeometry->AppendNewTimeStepClone(first->GetGeometry(), kFrameStarts[t], kFrameStarts[t + 1]);
-  auto series = vrex::Image::New();
-  series->Initialize(first->GetPixelType(), *timeGeometry, 1, 4);
-  for (unsigned int t = 0; t < 4; ++t)
-  {
-    const std::vector<float> volume(20 * 20 * 20, 10.0f * (t + 1));
-    EXPECT_TRUE(series->SetVolume(volume.data(), t));
-  }
-  return series;
+  return vrex::testing::ConstantFrames(MakeConstant(0.0f), { kFrameStarts, kFrameStarts + 5 },
+                                       { 10.0f, 20.0f, 30.0f, 40.0f });
 }
 
 // The resident memory of this process in bytes.

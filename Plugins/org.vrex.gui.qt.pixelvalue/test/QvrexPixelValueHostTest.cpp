@@ -13,13 +13,13 @@
 #include <QvrexTimeControl.h>
 #include <vrexWorkbenchHost.h>
 
-#include <vrexArbitraryTimeGeometry.h>
 #include <vrexPythonTestSupport.h>
 #include <vrexIOUtil.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>
 #include <vrexRenderingManager.h>
 #include <vrexTimeNavigationController.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexViewTestSupport.h>
 
 #include <itkImage.h>
@@ -69,17 +69,8 @@ void WriteSeries(const QString& file)
   lattice->SetSpacing(spacing);
   lattice->SetOrigin(origin);
   lattice->Allocate(true);
-  const vrex::Image::Pointer frame = vrex::ImportItkImage(lattice.GetPointer());
-  auto time = vrex::ArbitraryTimeGeometry::New();
-  for (int t = 0; t < 4; ++t)
-    time->AppendNewTimeStepClone(frame->GetGeometry(), kSeriesStarts[t], kSeriesStarts[t + 1]);
-  auto series = vrex::Image::New();
-  series->Initialize(frame->GetPixelType(), *time, 1, 4);
-  for (unsigned int t = 0; t < 4; ++t)
-  {
-    const std::vector<float> volume(8000, kSeriesValues[t]);
-    ASSERT_TRUE(series->SetVolume(volume.data(), t));
-  }
+  const vrex::Image::Pointer series = vrex::testing::ConstantFrames(
+    vrex::ImportItkImage(lattice.GetPointer()), { kSeriesStarts, kSeriesStarts + 5 }, { kSeriesValues, kSeriesValues + 4 });
   vrex::IOUtil::Save(series, file.toStdString());
 }
 

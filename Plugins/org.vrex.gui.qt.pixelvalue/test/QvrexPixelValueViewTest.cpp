@@ -6,11 +6,11 @@
 #include "vrexPixelValueTestSupport.h"
 
 #include <vrexCrosshairTestSupport.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexFakeRenderWindowPart.h>
 #include <vrexViewTestSupport.h>
 #include <vrexWorkbenchHarness.h>
 
-#include <vrexArbitraryTimeGeometry.h>
 #include <vrexGeometry3D.h>
 #include <vrexIOUtil.h>
 #include <vrexImage.h>
@@ -161,24 +161,11 @@ vrex::Point3D ToPoint(const FloatImage::PointType& p)
 // spaced steps [0, 1000), [1000, 2500), [2500, 4000), [4000, 5500) ms.
 vrex::Image::Pointer UnevenSeries(const float (&values)[4])
 {
-  const auto first = OneVoxel<float>(0.0f);
   auto lattice = FloatImage::New();
-  FloatImage::SizeType size = { { 10, 10, 10 } };
-  lattice->SetRegions(size);
+  lattice->SetRegions(FloatImage::SizeType{ { 10, 10, 10 } });
   lattice->Allocate();
-  const vrex::Image::Pointer frame = vrex::ImportItkImage(lattice.GetPointer());
-  const double starts[] = { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 };
-  auto time = vrex::ArbitraryTimeGeometry::New();
-  for (int t = 0; t < 4; ++t)
-    time->AppendNewTimeStepClone(frame->GetGeometry(), starts[t], starts[t + 1]);
-  auto series = vrex::Image::New();
-  series->Initialize(frame->GetPixelType(), *time, 1, 4);
-  for (unsigned int t = 0; t < 4; ++t)
-  {
-    const std::vector<float> volume(1000, values[t]);
-    EXPECT_TRUE(series->SetVolume(volume.data(), t));
-  }
-  return series;
+  return vrex::testing::ConstantFrames(vrex::ImportItkImage(lattice.GetPointer()), { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 },
+                                       { values, values + 4 });
 }
 } // namespace
 
