@@ -107,8 +107,9 @@ private:
 // The node of nodes that is visible (for the renderer, when one is given),
 // has data whose geometry at the time point contains the world point, and
 // has the highest "layer" (0 without one) among those; of equal layers the
-// later node wins. Null when no node qualifies, also for a time point
-// outside the data's time bounds.
+// later node wins. Data of one time step (a 3D image) counts at every time
+// point, as it is drawn at every time point; data of more steps only within
+// its time bounds. Null when no node qualifies.
 VREXCORE_EXPORT DataNode::Pointer FindTopmostVisibleNode(const DataStorage::SetOfObjects::ConstPointer& nodes,
                                                          const Point3D& world,
                                                          TimePointType timePoint,

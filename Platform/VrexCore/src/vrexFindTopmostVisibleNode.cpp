@@ -21,9 +21,15 @@ DataNode::Pointer FindTopmostVisibleNode(const DataStorage::SetOfObjects::ConstP
     BaseData* data = node->GetData();
     // Point sets bring their bounds up to date here.
     const TimeGeometry* timeGeometry = data ? data->GetUpdatedTimeGeometry() : nullptr;
-    if (!timeGeometry || !timeGeometry->IsValidTimePoint(timePoint))
+    if (!timeGeometry || timeGeometry->CountTimeSteps() == 0)
       continue;
-    BaseGeometry::Pointer geometry = timeGeometry->GetGeometryForTimePoint(timePoint);
+    // Data of one time step (a 3D image) is drawn at every time point, so it
+    // counts at every time point; a series only within its time bounds.
+    const bool timeless = timeGeometry->CountTimeSteps() == 1;
+    if (!timeless && !timeGeometry->IsValidTimePoint(timePoint))
+      continue;
+    BaseGeometry::Pointer geometry =
+      timeless ? timeGeometry->GetGeometryForTimeStep(0) : timeGeometry->GetGeometryForTimePoint(timePoint);
     if (geometry.IsNull() || !geometry->IsInside(world))
       continue;
     int layer = 0;

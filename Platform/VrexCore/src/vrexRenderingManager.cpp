@@ -1,7 +1,9 @@
 #include "vrexRenderingManager.h"
 
+#include "vrexArbitraryTimeGeometry.h"
 #include "vrexDataNode.h"
 #include "vrexDataStorage.h"
+#include "vrexException.h"
 #include "vrexGeometry3D.h"
 #include "vrexImage.h"
 #include "vrexProportionalTimeGeometry.h"
@@ -21,6 +23,41 @@
 
 namespace vrex
 {
+namespace
+{
+// The geometry over the time steps of steps, with their own bounds: a
+// series of unevenly spaced frames keeps its time points (0, 1000, 2500 ms,
+// not 0, 1000, 2000 ms), so each step selects its own frame.
+TimeGeometry::Pointer OverTimeStepsOf(const BaseGeometry* geometry, const TimeGeometry* steps)
+{
+  const TimeStepType count = steps->CountTimeSteps();
+  const double first = steps->GetMinimumTimePoint(0);
+  const double duration = steps->GetMaximumTimePoint(0) - first;
+  bool even = duration > 0;
+  for (TimeStepType t = 1; t < count && even; ++t)
+    even = steps->GetMinimumTimePoint(t) == first + duration * t &&
+           steps->GetMaximumTimePoint(t) == first + duration * (t + 1);
+  if (!even && duration > 0)
+  {
+    try
+    {
+      auto own = ArbitraryTimeGeometry::New();
+      for (TimeStepType t = 0; t < count; ++t)
+        own->AppendNewTimeStepClone(geometry, steps->GetMinimumTimePoint(t), steps->GetMaximumTimePoint(t));
+      return own.GetPointer();
+    }
+    catch (const Exception&)
+    {
+      // Bounds an arbitrary geometry refuses: evenly spaced steps then.
+    }
+  }
+  auto own = ProportionalTimeGeometry::New();
+  own->Initialize(geometry, count);
+  own->SetFirstTimePointAndStepDuration(first, duration > 0 ? duration : own->GetStepDuration());
+  return own.GetPointer();
+}
+} // namespace
+
 struct RenderingManager::Impl
 {
   struct Entry
@@ -387,14 +424,9 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
     if (containsAll && candidate.geometry->CountTimeSteps() >= mostSteps->CountTimeSteps())
     {
       BaseGeometry::Pointer step0 = candidate.geometry->GetGeometryForTimeStep(0);
-      auto own = ProportionalTimeGeometry::New();
       // On the world's axes, so that the views show the same whatever the
       // voxel order of the image that holds the others.
-      own->Initialize(SliceNavigationController::WorldAlignedGeometry(step0)->Clone(), candidate.geometry->CountTimeSteps());
-      const double duration = candidate.geometry->GetMaximumTimePoint(0) - candidate.geometry->GetMinimumTimePoint(0);
-      own->SetFirstTimePointAndStepDuration(candidate.geometry->GetMinimumTimePoint(0),
-                                            duration > 0 ? duration : own->GetStepDuration());
-      return own.GetPointer();
+      return OverTimeStepsOf(SliceNavigationController::WorldAlignedGeometry(step0), candidate.geometry);
     }
   }
 
@@ -416,12 +448,7 @@ TimeGeometry::Pointer RenderingManager::ComputeBoundingGeometry(const DataStorag
   geometry->SetIndexToWorldTransformByMatrix(matrix, origin);
   geometry->SetBounds(bounds);
   geometry->SetImageGeometry(true);
-  auto time = ProportionalTimeGeometry::New();
-  time->Initialize(geometry, mostSteps->CountTimeSteps());
-  const double duration = mostSteps->GetMaximumTimePoint(0) - mostSteps->GetMinimumTimePoint(0);
-  time->SetFirstTimePointAndStepDuration(mostSteps->GetMinimumTimePoint(0),
-                                         duration > 0 ? duration : time->GetStepDuration());
-  return time.GetPointer();
+  return OverTimeStepsOf(geometry, mostSteps);
 }
 
 bool RenderingManager::InitializeViewsByBoundingObjects(const DataStorage* storage)

@@ -50,8 +50,9 @@ void TimeNavigationController::SetInputWorldTimeGeometry(const TimeGeometry* geo
   if (m_InputWorldTimeGeometry.GetPointer() == geometry)
     return;
   m_InputWorldTimeGeometry = geometry;
-  this->Modified();
+  // The steps first: observers of the modification read the new ones.
   Select(m_TimePoint);
+  this->Modified();
 }
 
 TimeStepType TimeNavigationController::GetSelectedTimeStep() const

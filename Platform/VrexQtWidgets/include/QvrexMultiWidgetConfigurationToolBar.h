@@ -23,7 +23,8 @@ class QvrexAbstractMultiWidget;
 // synchronisation, the interaction scheme, a data-based layout and saving
 // and loading the layout. The tool bar only signals; the editor connects
 // the signals to the multi-widget. A layout file that cannot be opened or
-// parsed is reported and nothing is signalled. GUI thread only.
+// parsed, or whose layout vrex::MxNLayoutReader refuses, is reported with
+// its name and nothing is signalled. GUI thread only.
 class VREXQTWIDGETS_EXPORT QvrexMultiWidgetConfigurationToolBar : public QToolBar
 {
   Q_OBJECT

@@ -2,6 +2,7 @@
 #define QVREXMXNMULTIWIDGET_H
 
 #include "QvrexAbstractMultiWidget.h"
+#include "vrexMxNLayoutReader.h"
 
 #include <vrexDataNode.h>
 
@@ -42,7 +43,7 @@ public:
   // Rows and columns of at least 1 and at most MaximumExtent; false (and no
   // change) otherwise. Existing windows keep their place in row order.
   bool SetLayout(int rows, int columns);
-  static constexpr int MaximumExtent = 16;
+  static constexpr int MaximumExtent = vrex::MxNLayoutReader::MaximumExtent;
 
   // The layout as JSON (see the class comment).
   nlohmann::json GetLayoutDescription() const;
@@ -53,8 +54,8 @@ public Q_SLOTS:
   // One window per node (one row), each showing only its node.
   void SetDataBasedLayout(const QList<vrex::DataNode::Pointer>& nodes);
   void SaveLayout(std::ostream* stream);
-  // Malformed or inconsistent descriptions are refused with a message
-  // (LayoutError and the status bar) and change nothing. Node names that
+  // Descriptions that vrex::MxNLayoutReader refuses are refused with its
+  // message (LayoutError and the status bar) and change nothing. Node names that
   // are not in the storage are skipped.
   bool LoadLayout(const nlohmann::json* description);
 
@@ -65,6 +66,8 @@ private:
   // SetLayout without the signal.
   bool ApplyLayout(int rows, int columns);
   bool Refuse(const QString& message);
+  // Gives the heap that removed windows freed back to the system.
+  void ReleaseFreedMemory();
   void ShowOnly(QvrexRenderWindow* window, const QStringList& names);
   void ShowOnly(QvrexRenderWindow* window, const vrex::DataNode* node);
 
@@ -73,6 +76,7 @@ private:
   int m_Columns = 0;
   int m_NextIndex = 0;
   QString m_LastError;
+  bool m_ReleasePending = false;
 };
 
 #endif

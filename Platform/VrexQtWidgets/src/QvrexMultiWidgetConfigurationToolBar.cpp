@@ -1,6 +1,7 @@
 #include "QvrexMultiWidgetConfigurationToolBar.h"
 
 #include "QvrexAbstractMultiWidget.h"
+#include "vrexMxNLayoutReader.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -176,20 +177,13 @@ void QvrexMultiWidgetConfigurationToolBar::OnLoadLayout()
   const QString file = m_FileChooser ? m_FileChooser(false) : QString();
   if (file.isEmpty())
     return;
-  std::ifstream stream(file.toStdString());
-  if (!stream)
-  {
-    ReportError(tr("The layout file \"%1\" cannot be read.").arg(file));
-    return;
-  }
+  // Checked here, so that a refusal names the file.
   nlohmann::json description;
-  try
+  vrex::MxNLayoutReader::Layout layout;
+  std::string error;
+  if (!vrex::MxNLayoutReader::ReadFile(file.toStdString(), description, layout, error))
   {
-    stream >> description;
-  }
-  catch (const nlohmann::json::exception& e)
-  {
-    ReportError(tr("The layout file \"%1\" is no valid JSON: %2").arg(file, QString::fromUtf8(e.what())));
+    ReportError(QString::fromStdString(error));
     return;
   }
   Q_EMIT LoadLayout(&description);

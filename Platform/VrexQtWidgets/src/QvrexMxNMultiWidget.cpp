@@ -1,10 +1,16 @@
 #include "QvrexMxNMultiWidget.h"
 
+#include "vrexMxNLayoutReader.h"
 #include "vrexQtRendering.h"
 
 #include <vrexStatusBar.h>
 
 #include <QGridLayout>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <ostream>
 #include <set>
@@ -52,6 +58,8 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
   const int count = rows * columns;
   for (int i = count; i < ids.size(); ++i)
     RemoveRenderWindow(ids[i]);
+  if (count < ids.size())
+    ReleaseFreedMemory();
   // New windows start on the geometry and position of the first window.
   QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
   for (int i = ids.size(); i < count; ++i)
@@ -161,80 +169,46 @@ void QvrexMxNMultiWidget::SaveLayout(std::ostream* stream)
 
 bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
 {
-  if (!description || !description->is_object())
+  if (!description)
     return Refuse("The layout is not a JSON object.");
-  const nlohmann::json& d = *description;
-  const auto integer = [&d](const char* key, int& value) {
-    if (!d.contains(key) || !d[key].is_number_integer())
-      return false;
-    value = d[key].get<int>();
-    return true;
-  };
-  int rows = 0, columns = 0;
-  if (!integer("rows", rows) || !integer("columns", columns))
-    return Refuse("The layout needs whole numbers \"rows\" and \"columns\".");
-  if (rows < 1 || columns < 1 || rows > MaximumExtent || columns > MaximumExtent)
-    return Refuse(QString("A layout needs 1 to %1 rows and columns, not %2 x %3.").arg(MaximumExtent).arg(rows).arg(columns));
-  if (!d.contains("windows") || !d["windows"].is_array())
-    return Refuse("The layout needs a \"windows\" list.");
-  struct Entry
-  {
-    QvrexRenderWindow::LayoutIndex direction = QvrexRenderWindow::Axial;
-    QStringList nodes;
-    bool given = false;
-  };
-  std::vector<Entry> entries(static_cast<std::size_t>(rows * columns));
-  for (const nlohmann::json& w : d["windows"])
-  {
-    if (!w.is_object() || !w.contains("row") || !w.contains("column") || !w["row"].is_number_integer() ||
-        !w["column"].is_number_integer())
-      return Refuse("Each window of the layout needs a whole \"row\" and \"column\".");
-    const int row = w["row"].get<int>(), column = w["column"].get<int>();
-    if (row < 0 || row >= rows || column < 0 || column >= columns)
-      return Refuse(QString("The window at row %1, column %2 lies outside the %3 x %4 layout.")
-                      .arg(row)
-                      .arg(column)
-                      .arg(rows)
-                      .arg(columns));
-    Entry& entry = entries[static_cast<std::size_t>(row * columns + column)];
-    if (entry.given)
-      return Refuse(QString("The layout names the window at row %1, column %2 twice.").arg(row).arg(column));
-    entry.given = true;
-    if (!w.contains("viewDirection") || !w["viewDirection"].is_string())
-      return Refuse(QString("The window at row %1, column %2 has no \"viewDirection\".").arg(row).arg(column));
-    const QString name = QString::fromStdString(w["viewDirection"].get<std::string>());
-    const int direction = QvrexRenderWindow::GetLayoutIndexFromName(name);
-    if (direction < 0)
-      return Refuse(QString("Unknown view direction \"%1\" (axial, sagittal, coronal or 3d).").arg(name));
-    entry.direction = static_cast<QvrexRenderWindow::LayoutIndex>(direction);
-    if (w.contains("nodes"))
-    {
-      if (!w["nodes"].is_array())
-        return Refuse("The \"nodes\" of a window must be a list of names.");
-      for (const nlohmann::json& n : w["nodes"])
-      {
-        if (!n.is_string())
-          return Refuse("The \"nodes\" of a window must be a list of names.");
-        entry.nodes.append(QString::fromStdString(n.get<std::string>()));
-      }
-    }
-  }
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].given)
-      return Refuse(QString("The layout has no window at row %1, column %2.").arg(i / columns).arg(i % columns));
+  vrex::MxNLayoutReader::Layout layout;
+  std::string error;
+  if (!vrex::MxNLayoutReader::Interpret(*description, layout, error))
+    return Refuse(QString::fromStdString(error));
 
-  ApplyLayout(rows, columns);
+  ApplyLayout(layout.rows, layout.columns);
   const QStringList ids = GetRenderWindowIds();
   for (int i = 0; i < ids.size(); ++i)
   {
+    const vrex::MxNLayoutReader::Window& entry = layout.windows[static_cast<std::size_t>(i)];
     QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(ids[i]);
-    window->SetLayoutIndex(entries[static_cast<std::size_t>(i)].direction);
-    ShowOnly(window, entries[static_cast<std::size_t>(i)].nodes);
+    window->SetLayoutIndex(static_cast<QvrexRenderWindow::LayoutIndex>(entry.viewDirection));
+    QStringList names;
+    for (const std::string& name : entry.nodes)
+      names.append(QString::fromStdString(name));
+    ShowOnly(window, names);
   }
   m_LastError.clear();
   RequestUpdateAll();
   Q_EMIT LayoutChanged();
   return true;
+}
+
+void QvrexMxNMultiWidget::ReleaseFreedMemory()
+{
+#ifdef __GLIBC__
+  // Each window's GL context (with the software rasteriser its compiled
+  // shaders and buffers) leaves megabytes of freed heap that glibc keeps
+  // for the process: after a 16 x 16 layout some 1.7 GB. Handed back once
+  // the removed windows' deferred deletions have run too.
+  if (m_ReleasePending)
+    return;
+  m_ReleasePending = true;
+  QTimer::singleShot(0, this, [this] {
+    m_ReleasePending = false;
+    malloc_trim(0);
+  });
+#endif
 }
 
 bool QvrexMxNMultiWidget::Refuse(const QString& message)

@@ -21,9 +21,12 @@ class TimeNavigationController;
 
 // The time row of a display editor: a slider and a spin box over the steps
 // of a time navigation controller, and the selected time point in ms. The
-// row is shown while a node of the storage holds data of more than one time
-// step; when such data has more steps than the controller's input, the
-// controller takes that data's time geometry, so every step can be chosen.
+// row follows the controller's input (the views' time geometry, which every
+// reinit sets): it is shown while that input has more than one time step and
+// a node of the storage holds data of more than one. When a node is added
+// whose data has more steps than the controller's input (a series opened
+// after the views were set up), the controller takes that data's time
+// geometry, so every step can be chosen.
 // Moving the slider or the spin box selects the step in the controller,
 // whose time event redraws the windows and reaches the slice-navigation
 // listeners. Keys, while the editor holds the focus: Alt+Right the next
@@ -50,6 +53,7 @@ public:
 
 private:
   void OnTimeChanged();
+  void OnNodeAdded(const vrex::DataNode* node);
   void OnStorageChanged(const vrex::DataNode*);
   void UpdateFromStorage();
   void Step(int delta, bool toEnd);

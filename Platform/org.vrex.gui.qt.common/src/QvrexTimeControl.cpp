@@ -26,6 +26,10 @@ struct QvrexTimeControl::Impl
   QPointer<QSpinBox> spinBox;
   QPointer<QLabel> timeLabel;
   bool updatePending = false;
+  // A node of the storage has data of several time steps.
+  bool seriesShown = false;
+  // A node was added since the last update: its series may be taken over.
+  bool nodeAdded = false;
 
   // The data of the storage with the most time steps (null: none with more
   // than one).
@@ -108,10 +112,12 @@ QvrexTimeControl::QvrexTimeControl(vrex::TimeNavigationController* controller, v
   if (d->storage)
   {
     const vrex::MessageDelegate1<QvrexTimeControl, const vrex::DataNode*> delegate(this, &QvrexTimeControl::OnStorageChanged);
-    d->storage->AddNodeEvent.AddListener(delegate);
+    d->storage->AddNodeEvent.AddListener(
+      vrex::MessageDelegate1<QvrexTimeControl, const vrex::DataNode*>(this, &QvrexTimeControl::OnNodeAdded));
     d->storage->RemoveNodeEvent.AddListener(delegate);
     d->storage->ChangedNodeEvent.AddListener(delegate);
   }
+  d->nodeAdded = true;
   UpdateFromStorage();
 }
 
@@ -122,7 +128,8 @@ QvrexTimeControl::~QvrexTimeControl()
   if (d->storage)
   {
     const vrex::MessageDelegate1<QvrexTimeControl, const vrex::DataNode*> delegate(this, &QvrexTimeControl::OnStorageChanged);
-    d->storage->AddNodeEvent.RemoveListener(delegate);
+    d->storage->AddNodeEvent.RemoveListener(
+      vrex::MessageDelegate1<QvrexTimeControl, const vrex::DataNode*>(this, &QvrexTimeControl::OnNodeAdded));
     d->storage->RemoveNodeEvent.RemoveListener(delegate);
     d->storage->ChangedNodeEvent.RemoveListener(delegate);
   }
@@ -149,6 +156,12 @@ unsigned int QvrexTimeControl::CountStorageTimeSteps() const
   return most ? most->GetTimeGeometry()->CountTimeSteps() : 1u;
 }
 
+void QvrexTimeControl::OnNodeAdded(const vrex::DataNode* node)
+{
+  d->nodeAdded = true;
+  OnStorageChanged(node);
+}
+
 void QvrexTimeControl::OnStorageChanged(const vrex::DataNode*)
 {
   // Later in the event loop, once per turn: the node is complete then and
@@ -167,14 +180,16 @@ void QvrexTimeControl::OnStorageChanged(const vrex::DataNode*)
 
 void QvrexTimeControl::UpdateFromStorage()
 {
-  // Data with more steps than the views know (a series added after the
-  // views were set up) gives the controller its time geometry.
+  // A series added after the views were set up, with more steps than the
+  // views know, gives the controller its time geometry. Only an addition
+  // does: after a reinit the views' geometry holds until the next one.
   const vrex::BaseData* most = d->MostSteps();
   const vrex::TimeGeometry* input = d->controller->GetInputWorldTimeGeometry();
-  if (most && (!input || input->CountTimeSteps() < most->GetTimeGeometry()->CountTimeSteps()))
+  if (d->nodeAdded && most && (!input || input->CountTimeSteps() < most->GetTimeGeometry()->CountTimeSteps()))
     d->controller->SetInputWorldTimeGeometry(most->GetTimeGeometry());
+  d->nodeAdded = false;
+  d->seriesShown = most != nullptr;
   OnTimeChanged();
-  setVisible(most != nullptr);
 }
 
 void QvrexTimeControl::OnTimeChanged()
@@ -192,6 +207,9 @@ void QvrexTimeControl::OnTimeChanged()
     d->spinBox->setValue(step);
   }
   d->timeLabel->setText(tr("%1 ms").arg(d->controller->GetSelectedTimePoint(), 0, 'g', 6));
+  // The row follows the views' time geometry (every reinit sets it): it is
+  // shown while there are steps to choose and data that has steps.
+  setVisible(d->seriesShown && last > 0);
 }
 
 void QvrexTimeControl::Step(int delta, bool toEnd)

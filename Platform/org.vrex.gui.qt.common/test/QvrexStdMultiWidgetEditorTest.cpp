@@ -7,6 +7,7 @@
 #include <QvrexStdMultiWidget.h>
 #include <vrexInteractionEventHandler.h>
 #include <QvrexTestScreenshot.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexWorkbenchHarness.h>
 
 #include <orvaneExtensionRegistry.h>
@@ -125,6 +126,16 @@ vrex::Image::Pointer MakeSeries(unsigned int steps, double firstTimePoint = 0.0,
     series->SetImportVolume(volume->GetBufferPointer(), t);
   }
   return series;
+}
+
+// Frames of the ramp's lattice, frame t holding 10 * (t + 1), over the
+// unevenly spaced steps [0, 1000), [1000, 2500), [2500, 4000), [4000, 5500) ms.
+const double kUnevenStarts[] = { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 };
+
+vrex::Image::Pointer MakeUnevenSeries()
+{
+  return vrex::testing::ConstantFrames(MakeEditorRamp(), { kUnevenStarts, kUnevenStarts + 5 },
+                                       { 10.0f, 20.0f, 30.0f, 40.0f });
 }
 
 using vrex::test::Screenshot;
@@ -406,3 +417,63 @@ TEST_F(StdMultiWidgetEditorTest, ToolBarRequestsReachTheMultiWidget)
 }
 
 #include "QvrexStdMultiWidgetEditorTest.moc"
+
+// A 3D image and a series of unevenly spaced frames: the row shows each
+// frame's own start and the windows that frame; a reinit on the 3D image
+// hides the row (nothing to step through), whatever else changes in the
+// storage; a reinit on the series brings it back, and the keys work.
+TEST_F(StdMultiWidgetEditorTest, TheTimeRowFollowsEachReinitAndTheSeriesOwnTimeBounds)
+{
+  auto rampNode = Add(MakeEditorRamp(), "ramp");
+  auto series = MakeUnevenSeries();
+  auto seriesNode = Add(series, "series");
+  QvrexStdMultiWidgetEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  rampNode->SetVisibility(false);
+  QvrexTimeControl* row = editor->GetTimeControl();
+  ASSERT_NE(row, nullptr);
+  harness.ProcessEvents();
+  ASSERT_TRUE(row->isVisible());
+  ASSERT_EQ(row->GetSlider()->maximum(), 3);
+  QvrexRenderWindow* axial = editor->GetQvrexRenderWindow("axial");
+  const QPointF c = axial->WorldToWidget(series->GetGeometry()->GetCenter());
+  for (int step = 0; step < 4; ++step)
+  {
+    row->GetSpinBox()->setValue(step);
+    harness.ProcessEvents();
+    EXPECT_EQ(row->GetTimeLabel()->text(), QString("%1 ms").arg(kUnevenStarts[step])) << step;
+    EXPECT_EQ(series->GetTimeGeometry()->TimePointToTimeStep(editor->GetSelectedTimePoint()),
+              static_cast<unsigned>(step));
+    // Level window over 10..40: the grey of frame step.
+    Screenshot shot(axial);
+    EXPECT_NEAR(shot.Grey(static_cast<int>(c.x()) + 30, static_cast<int>(c.y()) + 30), 255.0 * (10.0 * step) / 30,
+                2.5)
+      << step;
+  }
+
+  // Reinit on the 3D image (as the data manager does): one step, no row,
+  // also after the series' node changes.
+  vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  ASSERT_TRUE(manager->InitializeViews(rampNode->GetData()->GetTimeGeometry()));
+  harness.ProcessEvents();
+  EXPECT_FALSE(row->isVisible()) << "the display's geometry has one step";
+  seriesNode->SetBoolProperty("selected", true);
+  seriesNode->SetVisibility(true);
+  harness.ProcessEvents();
+  EXPECT_FALSE(row->isVisible()) << "a change of a node is no reinit";
+
+  // Reinit on the series: its four steps, Alt+Right to the next.
+  ASSERT_TRUE(manager->InitializeViews(series->GetTimeGeometry()));
+  harness.ProcessEvents();
+  ASSERT_TRUE(row->isVisible());
+  EXPECT_EQ(row->GetSlider()->maximum(), 3);
+  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
+  time->SetSelectedTimeStep(1);
+  QApplication::setActiveWindow(axial->window());
+  axial->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), axial);
+  QTest::keyClick(axial, Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(time->GetSelectedTimeStep(), 2u);
+  EXPECT_EQ(row->GetSlider()->value(), 2);
+  EXPECT_EQ(row->GetTimeLabel()->text(), QString("2500 ms"));
+}

@@ -31,6 +31,7 @@
 #include <vrexLevelWindowProperty.h>
 #include <vrexRenderingManager.h>
 #include <vrexSliceNavigationController.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexWorkbenchSetUp.h>
 
 #include <itkImage.h>
@@ -61,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -100,6 +102,26 @@ vrex::Image::Pointer MakeConstant(float value)
   vrex::Image::Pointer out;
   vrex::CastToVrexImage(image.GetPointer(), out);
   return out;
+}
+
+// Four frames of MakeConstant's lattice, frame t of value 10 * (t + 1), over
+// the unevenly spaced steps [0, 1000), [1000, 2500), [2500, 4000) and
+// [4000, 5500) ms.
+const double kFrameStarts[] = { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 };
+
+vrex::Image::Pointer MakeUnevenFrames()
+{
+  return vrex::testing::ConstantFrames(MakeConstant(0.0f), { kFrameStarts, kFrameStarts + 5 },
+                                       { 10.0f, 20.0f, 30.0f, 40.0f });
+}
+
+// The resident memory of this process in bytes.
+std::size_t ResidentBytes()
+{
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // A part reference for the part-event table: a part of that id (no part).
@@ -329,8 +351,11 @@ TEST_F(MxNEditorTest, TheConfigurationToolBarReachesTheGrid)
     config->GetAction("loadLayout")->trigger();
     EXPECT_EQ(mxn->GetLayoutDescription(), saved) << text;
   }
-  EXPECT_EQ(reported.size(), 1) << "the tool bar reports what it cannot parse";
-  EXPECT_FALSE(mxn->GetLastLayoutError().isEmpty()) << "the grid refuses what describes no layout";
+  // Both are refused by the tool bar, naming the file, before the grid sees them.
+  ASSERT_EQ(reported.size(), 2) << reported.join("\n").toStdString();
+  for (const QString& message : reported)
+    EXPECT_TRUE(message.contains(chosen)) << message.toStdString();
+  EXPECT_TRUE(reported[1].contains("1 to 16 rows and columns")) << reported[1].toStdString();
 }
 
 TEST_F(MxNEditorTest, ADataBasedLayoutShowsEachNodeInItsOwnWindow)
@@ -548,6 +573,84 @@ TEST_F(MxNEditorTest, TheOpenEditorAppliesThePagesValuesOncePerBurst)
     EXPECT_EQ(turns.requestedWindows.front(), mxn->GetNumberOfRenderWindows()) << burst.what;
     EXPECT_EQ(turns.requestedWindows.size(), 1u) << burst.what;
   }
+}
+
+// A series of unevenly spaced frames: the MxN time row shows each frame's
+// own start, Alt+Right in a window steps through them, and the window shows
+// the frame of the step.
+TEST_F(MxNEditorTest, TheTimeRowShowsTheSeriesOwnTimePoints)
+{
+  auto series = MakeUnevenFrames();
+  auto node = vrex::DataNode::New();
+  node->SetData(series);
+  node->SetName("frames");
+  storage->Add(node);
+  QvrexMxNMultiWidgetEditor* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  QvrexTimeControl* row = editor->GetTimeControl();
+  harness.ProcessEvents();
+  ASSERT_TRUE(row->isVisible());
+  ASSERT_EQ(row->GetSlider()->maximum(), 3);
+  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
+  time->SetSelectedTimeStep(0);
+  QvrexRenderWindow* window = editor->GetMxNMultiWidget()->GetRenderWindow(0, 0);
+  QApplication::setActiveWindow(window->window());
+  window->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), window);
+  QStringList labels;
+  for (int step = 0; step < 4; ++step)
+  {
+    if (step > 0)
+      QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+    harness.ProcessEvents();
+    EXPECT_EQ(time->GetSelectedTimeStep(), static_cast<unsigned>(step));
+    labels << row->GetTimeLabel()->text();
+    EXPECT_EQ(series->GetTimeGeometry()->TimePointToTimeStep(time->GetSelectedTimePoint()),
+              static_cast<unsigned>(step))
+      << "the windows draw the frame of the step";
+  }
+  EXPECT_EQ(labels, QStringList({ "0 ms", "1000 ms", "2500 ms", "4000 ms" }));
+}
+
+// 16 x 16 windows on a small image and back to 1 x 1: the process's
+// resident memory is within 10 % of what it was before (the time the layout
+// takes is the benchmark's business: QvrexMxNLayoutBenchmark).
+TEST_F(MxNEditorTest, ASixteenBySixteenLayoutGivesItsMemoryBackOnTheWayTo1x1)
+{
+  auto node = vrex::DataNode::New();
+  node->SetData(MakeConstant(100.0f));
+  node->SetName("constant");
+  storage->Add(node);
+  QvrexMxNMultiWidgetEditor* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  QvrexMxNMultiWidget* mxn = editor->GetMxNMultiWidget();
+  mxn->window()->resize(800, 600);
+  const auto drawn = [mxn] {
+    return vrex::testing::SpinUntil(
+      [mxn] {
+        for (QvrexRenderWindow* window : mxn->GetRenderWindows())
+          if (!window->isVisible() || vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow()))
+            return false;
+        return true;
+      },
+      50000);
+  };
+  ASSERT_TRUE(drawn());
+  harness.ProcessEvents();
+  const std::size_t before = ResidentBytes();
+  editor->OnLayoutSet(16, 16);
+  ASSERT_EQ(mxn->GetRenderWindows().size(), 256);
+  ASSERT_TRUE(drawn()) << "the 256 windows were not drawn in time";
+  const std::size_t grid = ResidentBytes();
+  vrex::testing::SaveScreenshot(vrex::testing::GrabAsShown(mxn), "mxn-16x16");
+  editor->OnLayoutSet(1, 1);
+  ASSERT_EQ(mxn->GetRenderWindows().size(), 1);
+  ASSERT_TRUE(drawn());
+  harness.ProcessEvents();
+  const std::size_t after = ResidentBytes();
+  EXPECT_LT(static_cast<double>(after), 1.1 * static_cast<double>(before))
+    << "MiB before " << before / 1048576 << ", with 16 x 16 windows " << grid / 1048576 << ", back at 1 x 1 "
+    << after / 1048576;
 }
 
 namespace

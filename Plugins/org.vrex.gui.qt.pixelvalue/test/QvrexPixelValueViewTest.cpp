@@ -6,6 +6,7 @@
 #include "vrexPixelValueTestSupport.h"
 
 #include <vrexCrosshairTestSupport.h>
+#include <vrexTimeStepsTestSupport.h>
 #include <vrexFakeRenderWindowPart.h>
 #include <vrexViewTestSupport.h>
 #include <vrexWorkbenchHarness.h>
@@ -155,7 +156,106 @@ vrex::Point3D ToPoint(const FloatImage::PointType& p)
 {
   return vrex::Point3D(p.GetDataPointer());
 }
+// Frames of 10 x 10 x 10 voxels of 1 mm with their first centre at the
+// world origin, frame t holding values[t] everywhere, over the unevenly
+// spaced steps [0, 1000), [1000, 2500), [2500, 4000), [4000, 5500) ms.
+vrex::Image::Pointer UnevenSeries(const float (&values)[4])
+{
+  auto lattice = FloatImage::New();
+  lattice->SetRegions(FloatImage::SizeType{ { 10, 10, 10 } });
+  lattice->Allocate();
+  return vrex::testing::ConstantFrames(vrex::ImportItkImage(lattice.GetPointer()), { 0.0, 1000.0, 2500.0, 4000.0, 5500.0 },
+                                       { values, values + 4 });
+}
 } // namespace
+
+// The Colin27 head and a series of four unevenly spaced frames inside it:
+// the head counts at every time point, the series only within its bounds,
+// the higher layer (of equal layers the later node) wins. The head's value
+// is ITK's at the rounded index.
+TEST_F(PixelValueViewTest, TheHeadCountsAtEveryTimePointOfASeries)
+{
+  const float frames[4] = { 7.0f, -40.0f, 1234.0f, 99.5f };
+  const FloatImage::Pointer reference = ReadHeadWithITK();
+  const vrex::Point3D at(3.0, 4.0, 5.0);
+  FloatImage::IndexType index;
+  ASSERT_TRUE(reference->TransformPhysicalPointToIndex(FloatImage::PointType(at.GetDataPointer()), index));
+  const std::string headValue = vrex::testing::PrintfPixelValue(reference->GetPixel(index));
+  ASSERT_NE(headValue, vrex::testing::PrintfPixelValue(frames[2]));
+
+  struct Case
+  {
+    const char* what;
+    bool seriesFirst;
+    int seriesLayer;
+    double time;
+    const char* name;
+    std::string value;
+  };
+  const Case cases[] = {
+    { "head added after the series, at 2500 ms", true, 0, 2500.0, "ch2", headValue },
+    { "head added after the series, at 1000 ms", true, 0, 1000.0, "ch2", headValue },
+    { "head added after the series, after the series", true, 0, 9000.0, "ch2", headValue },
+    { "series one layer up, at 2500 ms", true, 1, 2500.0, "frames", vrex::testing::PrintfPixelValue(frames[2]) },
+    { "series one layer up, at 4000 ms", false, 1, 4000.0, "frames", vrex::testing::PrintfPixelValue(frames[3]) },
+    { "series one layer up, at 1200 ms", false, 1, 1200.0, "frames", vrex::testing::PrintfPixelValue(frames[1]) },
+    { "series one layer up, after its last frame", false, 1, 6000.0, "ch2", headValue },
+    { "series one layer up, before its first frame", false, 1, -10.0, "ch2", headValue },
+    { "series added last, at 2500 ms", false, 0, 2500.0, "frames", vrex::testing::PrintfPixelValue(frames[2]) },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : { "ch2", "frames" })
+      if (const vrex::DataNode::Pointer old = storage->GetNamedNode(name))
+        storage->Remove(old);
+    if (!c.seriesFirst)
+      ASSERT_TRUE(AddHead());
+    Add("frames", UnevenSeries(frames), c.seriesLayer);
+    if (c.seriesFirst)
+      ASSERT_TRUE(AddHead());
+    if (!view)
+      Open();
+    MoveTo(at);
+    MoveToTime(c.time);
+    EXPECT_EQ(c.name, Name());
+    EXPECT_EQ(c.value, Value());
+  }
+}
+
+// Without a move of the crosshair: a node added on top, hidden, shown and
+// removed changes the fields at once, and so does removing the last image.
+TEST_F(PixelValueViewTest, NodesThatComeGoOrAreShownOrHiddenRefreshTheFields)
+{
+  ASSERT_TRUE(AddHead());
+  Open();
+  const FloatImage::Pointer reference = ReadHeadWithITK();
+  FloatImage::IndexType index;
+  ASSERT_TRUE(reference->TransformPhysicalPointToIndex(FloatImage::PointType(0.0), index));
+  const std::string headValue = vrex::testing::PrintfPixelValue(reference->GetPixel(index));
+  MoveTo(vrex::testing::UniformPoint(0.0));
+  EXPECT_EQ("ch2", Name());
+  EXPECT_EQ(headValue, Value());
+
+  const vrex::DataNode::Pointer voxel = Add("voxel", OneVoxel<float>(3.0f));
+  EXPECT_EQ("voxel", Name());
+  EXPECT_EQ("3.00", Value());
+  voxel->SetVisibility(false);
+  harness.ProcessEvents();
+  EXPECT_EQ("ch2", Name());
+  EXPECT_EQ(headValue, Value());
+  voxel->SetVisibility(true);
+  harness.ProcessEvents();
+  EXPECT_EQ("voxel", Name());
+  storage->Remove(voxel);
+  harness.ProcessEvents();
+  EXPECT_EQ("ch2", Name());
+  EXPECT_EQ(headValue, Value());
+  storage->Remove(storage->GetNamedNode("ch2"));
+  harness.ProcessEvents();
+  EXPECT_EQ("", Name());
+  EXPECT_EQ("", Value());
+}
 
 // The Colin27 head: a voxel centre, a point on a voxel boundary along x
 // (the voxel above is shown) and a point outside the head (nothing shown).
@@ -431,7 +531,6 @@ TEST_F(PixelValueViewTest, ViewOpenedBeforeTheDisplayShowsTheValueOnceItOpens)
 
   storage->Remove(storage->GetNamedNode("ch2"));
   harness.ProcessEvents();
-  view->Update();
   EXPECT_EQ("", Name());
   EXPECT_EQ("", Value());
 }

@@ -58,7 +58,8 @@ TEST(vrexFindTopmostVisibleNode, TableOfLayersVisibilityPointsAndTimes)
   };
   // "low" covers [-0.5, 9.5]^3, "high" [4.5, 14.5]^3 over it, "hidden" the
   // same as "high" at the highest layer but invisible, "timed" [19.5, 29.5]
-  // x [-0.5, 9.5]^2 over 3 steps (0 to 30 ms).
+  // x [-0.5, 9.5]^2 over 3 steps (0 to 30 ms), "3D over timed" [24.5, 34.5]
+  // x [-0.5, 9.5]^2 one layer below it.
   add("low", Box(0, 0, 0), 1);
   add("high", Box(5, 5, 5), 2);
   auto hidden = add("hidden", Box(5, 5, 5), 9);
@@ -68,6 +69,8 @@ TEST(vrexFindTopmostVisibleNode, TableOfLayersVisibilityPointsAndTimes)
   // Visible in general, hidden only for the renderer.
   auto rendererHidden = add("renderer hidden", Box(0, 0, 0), 7);
   rendererHidden->SetVisibility(false, renderer);
+  // Below "timed" while that has a step, the top-most after its steps.
+  add("3D over timed", Box(25, 0, 0), -1);
 
   struct Case
   {
@@ -87,8 +90,13 @@ TEST(vrexFindTopmostVisibleNode, TableOfLayersVisibilityPointsAndTimes)
     { "just inside the low box's face", { -0.4, 1, 1 }, 0.5, true, "low" },
     { "hidden for the renderer only", { 1, 1, 1 }, 0.5, false, "renderer hidden" },
     { "timed image in its time", { 25, 5, 5 }, 25.0, true, "timed" },
-    { "timed image after its time", { 25, 5, 5 }, 31.0, true, "" },
-    { "timed image before its time", { 25, 5, 5 }, -1.0, true, "" },
+    { "timed image after its time", { 21, 5, 5 }, 31.0, true, "" },
+    { "timed image before its time", { 21, 5, 5 }, -1.0, true, "" },
+    // The 3D images have one step of [0, 1) ms and are drawn at any time.
+    { "3D image long after its one step", { 1, 1, 1 }, 2500.0, true, "low" },
+    { "3D image before its one step", { 7, 7, 7 }, -40.0, true, "high" },
+    { "3D image over the timed one's place", { 25, 5, 5 }, 2500.0, true, "3D over timed" },
+    { "3D image under the timed one in its time", { 25, 5, 5 }, 25.0, true, "timed" },
   };
   for (const Case& c : cases)
   {

@@ -102,7 +102,9 @@ void QvrexPixelValueView::CreateQtPartControl(QWidget* parent)
 {
   m_Controls->setupUi(QvrexCreateResultViewFormWidget(parent));
   m_Created = true;
-  m_SliceNavigationListener.RenderWindowPartActivated(GetRenderWindowPart());
+  vrex::IRenderWindowPart* part = GetRenderWindowPart();
+  m_SliceNavigationListener.RenderWindowPartActivated(part);
+  m_HasCrosshair = m_HasCrosshair || part != nullptr;
   connect(&m_SliceNavigationListener, &QvrexSliceNavigationListener::SelectedPositionChanged, this,
           &QvrexPixelValueView::OnSelectedPositionChanged);
   connect(&m_SliceNavigationListener, &QvrexSliceNavigationListener::SelectedTimePointChanged, this,
@@ -115,6 +117,7 @@ void QvrexPixelValueView::CreateQtPartControl(QWidget* parent)
 void QvrexPixelValueView::RenderWindowPartActivated(vrex::IRenderWindowPart* part)
 {
   m_SliceNavigationListener.RenderWindowPartActivated(part);
+  m_HasCrosshair = m_HasCrosshair || part != nullptr;
   Update();
 }
 
@@ -130,9 +133,19 @@ void QvrexPixelValueView::RenderWindowPartInputChanged(vrex::IRenderWindowPart* 
   Update();
 }
 
+void QvrexPixelValueView::NodeAdded(const vrex::DataNode* /*node*/)
+{
+  Update();
+}
+
 void QvrexPixelValueView::NodeChanged(const vrex::DataNode* /*node*/)
 {
   Update();
+}
+
+void QvrexPixelValueView::NodeRemoved(const vrex::DataNode* node)
+{
+  Refresh(node);
 }
 
 void QvrexPixelValueView::OnSelectedPositionChanged(const vrex::Point<double, 3>& /*position*/)
@@ -155,15 +168,28 @@ void QvrexPixelValueView::Clear()
 
 void QvrexPixelValueView::Update()
 {
+  Refresh(nullptr);
+}
+
+void QvrexPixelValueView::Refresh(const vrex::DataNode* leaving)
+{
   if (!m_Created)
     return;
+  // Without a render-window part so far there is no crosshair (the
+  // listener keeps the last part's position once there was one).
+  if (!m_HasCrosshair)
+    return Clear();
   const vrex::Point3D position = m_SliceNavigationListener.GetCurrentSelectedPosition();
   const vrex::TimePointType timePoint = m_SliceNavigationListener.GetCurrentSelectedTimePoint();
 
   const vrex::DataStorage::Pointer storage = GetDataStorage();
   if (storage.IsNull())
     return Clear();
-  const auto images = storage->GetSubset(vrex::TNodePredicateDataType<vrex::Image>::New());
+  auto all = storage->GetSubset(vrex::TNodePredicateDataType<vrex::Image>::New());
+  auto images = vrex::DataStorage::SetOfObjects::New();
+  for (const vrex::DataNode::Pointer& candidate : *all)
+    if (candidate.GetPointer() != leaving)
+      images->push_back(candidate);
   if (images->empty())
     return Clear();
   const vrex::DataNode::Pointer node = vrex::FindTopmostVisibleNode(images, position, timePoint);
@@ -176,7 +202,11 @@ void QvrexPixelValueView::Update()
   node->GetBoolProperty("binary", binary);
   if (binary)
   {
-    const auto sources = storage->GetSources(node, nullptr, true);
+    const auto direct = storage->GetSources(node, nullptr, true);
+    auto sources = vrex::DataStorage::SetOfObjects::New();
+    for (const vrex::DataNode::Pointer& source : *direct)
+      if (source.GetPointer() != leaving)
+        sources->push_back(source);
     if (!sources->empty())
     {
       const vrex::DataNode::Pointer source = vrex::FindTopmostVisibleNode(sources, position, timePoint);

@@ -17,7 +17,7 @@ class QvrexPixelValueView;
 
 // Workbench view that shows the name of the top-most visible image under
 // the crosshair of the active render-window part and its value there at the
-// selected time point: one number for scalar and vector voxels (the node's
+// selected time point (a 3D image counts at every time point, as it is drawn): one number for scalar and vector voxels (the node's
 // "Image.Displayed Component"), the components of colour voxels, a pointer
 // to the ODF view for tensors. A segmentation is named but valued by its
 // visible source image. Reads that would leave the volume show no value.
@@ -50,15 +50,23 @@ public:
   static std::string FormatValue(double value);
 
 protected:
+  // Nodes that come, go, change, are shown or hidden may change the image
+  // under the crosshair.
+  void NodeAdded(const vrex::DataNode* node) override;
   void NodeChanged(const vrex::DataNode* node) override;
+  void NodeRemoved(const vrex::DataNode* node) override;
 
 private:
+  // Update without the node that is being removed (still in the storage).
+  void Refresh(const vrex::DataNode* leaving);
   void OnSelectedPositionChanged(const vrex::Point<double, 3>& position);
   void OnSelectedTimePointChanged(const double& timePoint);
 
   QvrexSliceNavigationListener m_SliceNavigationListener;
   std::unique_ptr<Ui::QvrexPixelValueView> m_Controls;
   bool m_Created = false;
+  // A render-window part has given the listener a crosshair position.
+  bool m_HasCrosshair = false;
 };
 
 #endif

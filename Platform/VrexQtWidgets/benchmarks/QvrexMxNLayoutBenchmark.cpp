@@ -1,0 +1,115 @@
+// A 16 x 16 layout of the MxN multi-widget on the Colin27 head of
+// mricron-data, from a 1 x 1 layout until every window has been drawn, and
+// the way back to 1 x 1. Needs a display: run it by hand under xvfb-run.
+#include "QvrexMxNMultiWidget.h"
+#include "QvrexRenderWindow.h"
+
+#include <vrexDataNode.h>
+#include <vrexIOUtil.h>
+#include <vrexRenderingManager.h>
+#include <vrexStandaloneDataStorage.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSurfaceFormat>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+const char* const kHead = "/usr/share/mricron/templates/ch2.nii.gz";
+
+// Spins the event loop until no window waits for its drawing (at most 60 s).
+bool SpinUntilDrawn(const QvrexMxNMultiWidget& widget)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 60000)
+  {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool pending = false;
+    for (QvrexRenderWindow* window : widget.GetRenderWindows())
+      pending = pending || !window->isVisible() ||
+                vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
+    if (!pending)
+      return true;
+  }
+  return false;
+}
+
+// The head in a shown 1 x 1 grid of 1600 x 1200 pixels; false (and the
+// benchmark skipped) without the head or a display.
+bool ShowHead(QvrexMxNMultiWidget& widget, vrex::DataStorage* storage, benchmark::State& state)
+{
+  const auto data = vrex::IOUtil::Load(kHead);
+  if (data.size() != 1)
+  {
+    state.SkipWithError("mricron-data is not installed");
+    return false;
+  }
+  auto node = vrex::DataNode::New();
+  node->SetData(data[0]);
+  node->SetName("ch2");
+  storage->Add(node);
+  widget.SetDataStorage(storage);
+  widget.InitializeMultiWidget();
+  widget.resize(1600, 1200);
+  widget.show();
+  if (!QTest::qWaitForWindowExposed(&widget) || !SpinUntilDrawn(widget))
+  {
+    state.SkipWithError("no display");
+    return false;
+  }
+  return true;
+}
+
+// From 1 x 1 to 16 x 16, until every window is drawn.
+void BM_MxNLayout16x16(benchmark::State& state)
+{
+  auto storage = vrex::StandaloneDataStorage::New();
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  if (!ShowHead(widget, storage, state))
+    return;
+  for (auto _ : state)
+  {
+    widget.SetLayout(16, 16);
+    if (!SpinUntilDrawn(widget))
+      state.SkipWithError("the windows were not drawn within 60 s");
+    state.PauseTiming();
+    widget.SetLayout(1, 1);
+    SpinUntilDrawn(widget);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MxNLayout16x16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// From 16 x 16 back to 1 x 1, until the one window is drawn.
+void BM_MxNLayoutBackTo1x1(benchmark::State& state)
+{
+  auto storage = vrex::StandaloneDataStorage::New();
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  if (!ShowHead(widget, storage, state))
+    return;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    widget.SetLayout(16, 16);
+    SpinUntilDrawn(widget);
+    state.ResumeTiming();
+    widget.SetLayout(1, 1);
+    SpinUntilDrawn(widget);
+  }
+}
+BENCHMARK(BM_MxNLayoutBackTo1x1)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
+
+int main(int argc, char** argv)
+{
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
