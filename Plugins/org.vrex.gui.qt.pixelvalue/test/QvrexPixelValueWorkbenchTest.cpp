@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
 #include <locale.h>
 
 namespace
@@ -33,22 +35,41 @@ std::string Workbench()
   return other != nullptr && *other != '\0' ? other : VREX_WORKBENCH_PROGRAM;
 }
 
+// The program run on one file with the pixel value view open: its screenshot
+// and widget dump in the test's folder under <stem>.png and <stem>.json.
+struct PixelValueRun
+{
+  std::string png;
+  QJsonArray widgets;
+  QJsonObject name;
+  QJsonObject value;
+};
+
+PixelValueRun RunWithThePixelValueView(const std::string& file, const std::string& stem)
+{
+  const std::string directory = crg::testing::testWorkingDirectory();
+  PixelValueRun result;
+  result.png = directory + "/" + stem + ".png";
+  const std::string dump = directory + "/" + stem + ".json";
+  const auto run = vrex::testing::RunProgram(
+    Workbench(), { "--preferences", directory + "/preferences.xml", "--no-intro", file, "--open-view",
+                   "org.vrex.views.pixelvalue", "--screenshot", result.png, "--dump-widgets", dump });
+  EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+  result.widgets = vrex::testing::ReadWidgetDump(QString::fromStdString(dump));
+  EXPECT_FALSE(result.widgets.isEmpty()) << "no widgets in " << dump;
+  result.name = vrex::testing::FindDumpedWidget(result.widgets, "imageNameLineEdit");
+  result.value = vrex::testing::FindDumpedWidget(result.widgets, "pixelValueLineEdit");
+  return result;
+}
+
 } // namespace
 
 TEST(PixelValueInTheWorkbench, ShowsTheHeadsValueUnderTheStartingCrosshair)
 {
-  const std::string directory = crg::testing::testWorkingDirectory();
-  const std::string png = directory + "/pixelvalue.png";
-  const std::string dump = directory + "/pixelvalue.json";
-  const auto run = vrex::testing::RunProgram(
-    Workbench(), { "--preferences", directory + "/preferences.xml", "--no-intro", ColinHead, "--open-view",
-                   "org.vrex.views.pixelvalue", "--screenshot", png, "--dump-widgets", dump });
-  ASSERT_EQ(0, run.exitCode) << run.out << run.err;
-
-  const QJsonArray widgets = vrex::testing::ReadWidgetDump(QString::fromStdString(dump));
-  ASSERT_FALSE(widgets.isEmpty()) << "no widgets in " << dump;
-  const QJsonObject name = vrex::testing::FindDumpedWidget(widgets, "imageNameLineEdit");
-  const QJsonObject value = vrex::testing::FindDumpedWidget(widgets, "pixelValueLineEdit");
+  const PixelValueRun run = RunWithThePixelValueView(ColinHead, "pixelvalue");
+  const QJsonObject& name = run.name;
+  const QJsonObject& value = run.value;
+  const std::string& png = run.png;
   ASSERT_FALSE(name.isEmpty());
   ASSERT_FALSE(value.isEmpty());
   EXPECT_EQ("org.vrex.views.pixelvalue", value.value("part").toString().toStdString());
@@ -74,4 +95,26 @@ TEST(PixelValueInTheWorkbench, ShowsTheHeadsValueUnderTheStartingCrosshair)
   ASSERT_TRUE(picture.rect().contains(field)) << field.x() << "," << field.y() << " " << field.width() << "x"
                                               << field.height();
   EXPECT_GT(vrex::testing::CountColours(picture, field), 1);
+}
+
+// An RT dose is shown in Gy: pydicom's rtdose.dcm (doses stored as integers
+// with a DoseGridScaling of 1e-6) holds 0.975 Gy at its centre voxel, where
+// the display starts.
+TEST(PixelValueInTheWorkbench, ShowsAnRTDoseInGrayUnderTheStartingCrosshair)
+{
+  const std::string dose = "/usr/lib/python3/dist-packages/pydicom/data/test_files/rtdose.dcm";
+  if (!std::ifstream(dose))
+    GTEST_SKIP() << dose << " is not installed (python3-pydicom)";
+  // The file in a folder of its own, so that no other file joins its series.
+  const std::string folder = crg::testing::testWorkingDirectory() + "/dose";
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+  {
+    std::ifstream in(dose, std::ios::binary);
+    std::ofstream out(folder + "/rtdose.dcm", std::ios::binary);
+    out << in.rdbuf();
+  }
+  const PixelValueRun run = RunWithThePixelValueView(folder + "/rtdose.dcm", "rtdose");
+  ASSERT_FALSE(run.value.isEmpty());
+  EXPECT_EQ("rtdose", run.name.value("text").toString().toStdString());
+  EXPECT_EQ(vrex::testing::PrintfPixelValue(0.975), run.value.value("text").toString().toStdString());
 }
