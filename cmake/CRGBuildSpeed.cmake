@@ -1,15 +1,18 @@
 # Build speed, for every target of the tree without any call in its folder:
 #
-# - Optimisation: Release builds compile with CRG_RELEASE_OPTIMIZATION (-O2,
-#   as Debian builds ITK, VTK and Qt) instead of CMake's -O3: the ITK
-#   templates that the readers, mapping helpers and algorithm libraries
-#   instantiate take about a quarter longer to compile at -O3 (the two image
-#   readers half as long again) for little gain.
+# - Optimisation: Release builds compile the product (libraries, algorithm
+#   libraries, plug-ins, programs) and the benchmarks with the build type's
+#   own -O3: the registrations spend their time in ITK templates that the
+#   algorithm libraries instantiate, which run up to half as long again at
+#   -O2 (rigid, translation and affine registrations of a head 1.5-1.9 times
+#   the time), and the benchmarks measure what users run.
 #   The test programs (crg_add_gtest, vrex_platform_test), their shared
 #   test/common objects and the fuzz corpus programs compile with
 #   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
 #   working on ITK templates that they instantiate, while their run time is
-#   mostly spent in the libraries they test.
+#   mostly spent in the libraries they test. The few whose own sources run
+#   templates over real images get a level of their own
+#   (crg_optimize_test_programs), chosen by their test time.
 #
 # - Test programs: CRG_MERGE_TEST_PROGRAMS builds the test sources of one
 #   folder that share their settings as one program (crg_add_gtest in
@@ -53,14 +56,10 @@
 include_guard(GLOBAL)
 set(_CRG_BUILD_SPEED_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-set(CRG_RELEASE_OPTIMIZATION "-O2" CACHE STRING
-  "Optimisation of Release builds in place of CMake's -O3 (empty: CMake's)")
-if(CRG_RELEASE_OPTIMIZATION)
-  foreach(_lang C CXX)
-    string(REGEX REPLACE "(^| )-O3( |$)" "\\1${CRG_RELEASE_OPTIMIZATION}\\2"
-      CMAKE_${_lang}_FLAGS_RELEASE "${CMAKE_${_lang}_FLAGS_RELEASE}")
-  endforeach()
-endif()
+# An older build directory may hold an entry CRG_RELEASE_OPTIMIZATION that
+# lowered Release builds to -O2: it is dropped, so that such a directory
+# builds the product at -O3 as a new one does.
+unset(CRG_RELEASE_OPTIMIZATION CACHE)
 
 set(CRG_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation of the test programs in Release builds (empty: the build type's)")
