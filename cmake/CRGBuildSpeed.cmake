@@ -2,17 +2,18 @@
 #
 # - Optimisation: Release builds compile the product (libraries, algorithm
 #   libraries, plug-ins, programs) and the benchmarks with the build type's
-#   own -O3: the registrations spend their time in ITK templates that the
-#   algorithm libraries instantiate, which run up to half as long again at
-#   -O2 (rigid, translation and affine registrations of a head 1.5-1.9 times
-#   the time), and the benchmarks measure what users run.
+#   own -O3. The registrations spend their time in ITK templates that the
+#   algorithm libraries instantiate: at -O2 the multi-modal registrations of
+#   the head took 1.4-1.6 times as long in their benchmark, the deformable
+#   ones, the ICP metric, the field inversion and image mapping 1.1-2 times
+#   (the model fits the same); the benchmarks measure what users run.
 #   The test programs (crg_add_gtest, vrex_platform_test), their shared
 #   test/common objects and the fuzz corpus programs compile with
 #   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
 #   working on ITK templates that they instantiate, while their run time is
-#   mostly spent in the libraries they test. The few whose own sources run
-#   templates over real images get a level of their own
-#   (crg_optimize_test_programs), chosen by their test time.
+#   mostly spent in the libraries they test. Those whose own sources run
+#   templates over real images compile with -O1
+#   (crg_optimize_test_programs in their folder), chosen by their test time.
 #
 # - Test programs: CRG_MERGE_TEST_PROGRAMS builds the test sources of one
 #   folder that share their settings as one program (crg_add_gtest in
@@ -69,11 +70,13 @@ if(CRG_TEST_OPTIMIZATION)
 endif()
 
 # crg_optimize_test_programs(<test programs...>)
-# Test programs whose own sources run algorithm templates over real images
-# (an exhaustive metric search, a plain ITK pipeline to compare with) take
-# several times longer at -O0; they compile with -O1 in Release builds
-# (after the test level, so it wins), with a precompiled header and shared
-# test/common objects of their own settings.
+# Test programs whose own sources run templates over real images (plain ITK
+# pipelines to compare with, algorithm classes instantiated in the test, an
+# exhaustive metric search, field inversions) spend nearly all their run
+# time in their own code, and take three to ten times as long at -O0; they
+# compile with -O1 in Release builds (after the test level, so it wins),
+# with a precompiled header and shared test/common objects of their own
+# settings.
 function(crg_optimize_test_programs)
   if(NOT CRG_TEST_OPTIMIZATION)
     return()
