@@ -1,15 +1,19 @@
 # Build speed, for every target of the tree without any call in its folder:
 #
-# - Optimisation: Release builds compile with CRG_RELEASE_OPTIMIZATION (-O2,
-#   as Debian builds ITK, VTK and Qt) instead of CMake's -O3: the ITK
-#   templates that the readers, mapping helpers and algorithm libraries
-#   instantiate take about a quarter longer to compile at -O3 (the two image
-#   readers half as long again) for little gain.
+# - Optimisation: Release builds compile the product (libraries, algorithm
+#   libraries, plug-ins, programs) and the benchmarks with the build type's
+#   own -O3. The registrations spend their time in ITK templates that the
+#   algorithm libraries instantiate: at -O2 the multi-modal registrations of
+#   the head took 1.4-1.6 times as long in their benchmark, the deformable
+#   ones, the ICP metric, the field inversion and image mapping 1.1-2 times
+#   (the model fits the same); the benchmarks measure what users run.
 #   The test programs (crg_add_gtest, vrex_platform_test), their shared
 #   test/common objects and the fuzz corpus programs compile with
 #   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
 #   working on ITK templates that they instantiate, while their run time is
-#   mostly spent in the libraries they test.
+#   mostly spent in the libraries they test. Those whose own sources run
+#   templates over real images compile with -O1
+#   (crg_optimize_test_programs in their folder), chosen by their test time.
 #
 # - Test programs: CRG_MERGE_TEST_PROGRAMS builds the test sources of one
 #   folder that share their settings as one program (crg_add_gtest in
@@ -53,14 +57,10 @@
 include_guard(GLOBAL)
 set(_CRG_BUILD_SPEED_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-set(CRG_RELEASE_OPTIMIZATION "-O2" CACHE STRING
-  "Optimisation of Release builds in place of CMake's -O3 (empty: CMake's)")
-if(CRG_RELEASE_OPTIMIZATION)
-  foreach(_lang C CXX)
-    string(REGEX REPLACE "(^| )-O3( |$)" "\\1${CRG_RELEASE_OPTIMIZATION}\\2"
-      CMAKE_${_lang}_FLAGS_RELEASE "${CMAKE_${_lang}_FLAGS_RELEASE}")
-  endforeach()
-endif()
+# An older build directory may hold an entry CRG_RELEASE_OPTIMIZATION that
+# lowered Release builds to -O2: it is dropped, so that such a directory
+# builds the product at -O3 as a new one does.
+unset(CRG_RELEASE_OPTIMIZATION CACHE)
 
 set(CRG_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation of the test programs in Release builds (empty: the build type's)")
@@ -70,11 +70,13 @@ if(CRG_TEST_OPTIMIZATION)
 endif()
 
 # crg_optimize_test_programs(<test programs...>)
-# Test programs whose own sources run algorithm templates over real images
-# (an exhaustive metric search, a plain ITK pipeline to compare with) take
-# several times longer at -O0; they compile with -O1 in Release builds
-# (after the test level, so it wins), with a precompiled header and shared
-# test/common objects of their own settings.
+# Test programs whose own sources run templates over real images (plain ITK
+# pipelines to compare with, algorithm classes instantiated in the test, an
+# exhaustive metric search, field inversions) spend nearly all their run
+# time in their own code, and take three to ten times as long at -O0; they
+# compile with -O1 in Release builds (after the test level, so it wins),
+# with a precompiled header and shared test/common objects of their own
+# settings.
 function(crg_optimize_test_programs)
   if(NOT CRG_TEST_OPTIMIZATION)
     return()

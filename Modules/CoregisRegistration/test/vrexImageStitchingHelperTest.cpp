@@ -29,7 +29,7 @@ using vrex::testing::makeRegistration;
 
 namespace
 {
-  constexpr const char* HeadImagePath = "/usr/share/mricron/templates/ch2.nii.gz";
+  constexpr const char* StitchingHeadImagePath = "/usr/share/mricron/templates/ch2.nii.gz";
 
   template <typename TPixel, unsigned int D = 3>
   vrex::Image::Pointer makeStitchImage(unsigned int size, double value, double spacing = 1.0)
@@ -263,13 +263,13 @@ TEST(ImageStitchingHelper, StrategyStreamTexts)
 
 TEST(ImageStitchingHelper, HeadCutOutsStitchBackThroughEveryEntryPoint)
 {
-  if (!itksys::SystemTools::FileExists(HeadImagePath, true))
+  if (!itksys::SystemTools::FileExists(StitchingHeadImagePath, true))
   {
     GTEST_SKIP() << "mricron-data is not installed";
   }
   using HeadImage = itk::Image<short, 3>;
   auto reader = itk::ImageFileReader<HeadImage>::New();
-  reader->SetFileName(HeadImagePath);
+  reader->SetFileName(StitchingHeadImagePath);
   auto shrink = itk::ShrinkImageFilter<HeadImage, HeadImage>::New();
   shrink->SetInput(reader->GetOutput());
   shrink->SetShrinkFactors(5);
