@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -71,6 +73,23 @@ namespace vrex::testing
                        });
       timer->start();
     }
+  }
+
+  void WhenFileDialogTakes(const QString& file)
+  {
+    WhenModal<QFileDialog>(
+      [file](QFileDialog* dialog)
+      {
+        dialog->selectFile(file);
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+          name->setText(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible())
+        {
+          ADD_FAILURE() << "the file dialog did not take " << file.toStdString();
+          dialog->reject();
+        }
+      });
   }
 
   QWidget* FindForm(const QString& objectName)

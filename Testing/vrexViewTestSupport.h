@@ -3,7 +3,8 @@
 
 // The tools widget and view tests share (target VrexViewTestSupport; Qt,
 // QtTest and GoogleTest only):
-// - driving the modal dialogs and pop-up menus a click opens (WhenModal);
+// - driving the modal dialogs and pop-up menus a click opens (WhenModal,
+//   WhenFileDialogTakes);
 // - the widgets of a form, found by their object names (FindForm, FormChild);
 // - spinning the event loop while jobs run (SpinUntil, SpinUntilPoolIdle);
 // - reading the rich-text logs of the views (IsRedBoldLine);
@@ -54,6 +55,13 @@ namespace vrex::testing
     detail::WhenModal(
       T::staticMetaObject, [action](QWidget* widget) { action(static_cast<T*>(widget)); }, timeoutMs);
   }
+
+  /**
+   * Answers the next modal file dialog as a user who types the file's full
+   * name and accepts (WhenModal); a dialog that does not take the name is
+   * closed with a test failure rather than left open.
+   */
+  void WhenFileDialogTakes(const QString& file);
 
   /** The widget of that object name; a visible one before a hidden one (null when there is none). */
   QWidget* FindForm(const QString& objectName);

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -283,19 +282,7 @@ TEST_F(MRPerfusionInWorkbench, AnAIFFileInMillisecondsIsRefusedNamingBothRanges)
   ASSERT_TRUE(fromFile->isVisible());
   fromFile->click();
   QApplication::processEvents();
-  vrex::testing::WhenModal<QFileDialog>(
-    [file](QFileDialog* dialog)
-    {
-      dialog->selectFile(file);
-      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-        name->setText(file);
-      QMetaObject::invokeMethod(dialog, "accept");
-      if (dialog->isVisible())
-      {
-        ADD_FAILURE() << "the file dialog did not take " << file.toStdString();
-        dialog->reject();
-      }
-    });
+  vrex::testing::WhenFileDialogTakes(file);
   QTest::mouseClick(Child<QPushButton>("btnAIFFile"), Qt::LeftButton);
   QApplication::processEvents();
   const QString expected = "The AIF file \"" + file +

@@ -389,25 +389,11 @@ protected:
     harness.ProcessEvents();
   }
 
-  // The file dialog of the AIF button answered as a user types the file's
-  // full name and accepts; a dialog that does not take it is closed with a
-  // failure rather than left open.
+  // The AIF button's file dialog answered with the file's full name.
   void ReadAIFFileThroughTheDialog(const std::string& file)
   {
     const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-    vrex::testing::WhenModal<QFileDialog>(
-      [path](QFileDialog* dialog)
-      {
-        dialog->selectFile(path);
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-          name->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-        if (dialog->isVisible())
-        {
-          ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
-          dialog->reject();
-        }
-      });
+    vrex::testing::WhenFileDialogTakes(path);
     Click("btnAIFFile");
   }
 
