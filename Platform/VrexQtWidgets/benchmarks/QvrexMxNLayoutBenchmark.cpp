@@ -1,9 +1,10 @@
-// A 16 x 16 layout of the MxN multi-widget on the Colin27 head of
+// Layouts up to 16 x 16 of the MxN multi-widget on the Colin27 head of
 // mricron-data, from a 1 x 1 layout until every window has been drawn, and
 // the way back to 1 x 1. Needs a display: run it by hand under xvfb-run.
 #include "QvrexMxNMultiWidget.h"
 #include "QvrexRenderWindow.h"
 
+#include <QVTKOpenGLNativeWidget.h>
 #include <vrexDataNode.h>
 #include <vrexIOUtil.h>
 #include <vrexRenderingManager.h>
@@ -30,7 +31,7 @@ bool SpinUntilDrawn(const QvrexMxNMultiWidget& widget)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     bool pending = false;
     for (QvrexRenderWindow* window : widget.GetRenderWindows())
-      pending = pending || !window->isVisible() ||
+      pending = pending || !window->isVisible() || window->GetFrameCount() == 0 ||
                 vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
     if (!pending)
       return true;
@@ -64,25 +65,33 @@ bool ShowHead(QvrexMxNMultiWidget& widget, vrex::DataStorage* storage, benchmark
   return true;
 }
 
-// From 1 x 1 to 16 x 16, until every window is drawn.
-void BM_MxNLayout16x16(benchmark::State& state)
+// From 1 x 1 to n x n (4, 8, 16), until every window is drawn; counts the
+// frames drawn per window.
+void BM_MxNLayout(benchmark::State& state)
 {
   auto storage = vrex::StandaloneDataStorage::New();
   QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
   if (!ShowHead(widget, storage, state))
     return;
+  double framesPerWindow = 0;
   for (auto _ : state)
   {
-    widget.SetLayout(16, 16);
+    const int extent = static_cast<int>(state.range(0));
+    widget.SetLayout(extent, extent);
     if (!SpinUntilDrawn(widget))
       state.SkipWithError("the windows were not drawn within 60 s");
     state.PauseTiming();
+    unsigned long frames = 0;
+    for (QvrexRenderWindow* window : widget.GetRenderWindows())
+      frames += window->GetFrameCount();
+    framesPerWindow += double(frames) / widget.GetRenderWindows().size();
     widget.SetLayout(1, 1);
     SpinUntilDrawn(widget);
     state.ResumeTiming();
   }
+  state.counters["frames per window"] = framesPerWindow / state.iterations();
 }
-BENCHMARK(BM_MxNLayout16x16)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MxNLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(4)->Arg(8)->Arg(16);
 
 // From 16 x 16 back to 1 x 1, until the one window is drawn.
 void BM_MxNLayoutBackTo1x1(benchmark::State& state)

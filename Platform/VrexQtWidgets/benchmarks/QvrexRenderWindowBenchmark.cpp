@@ -4,6 +4,7 @@
 // Needs a display: run it by hand under xvfb-run.
 #include "QvrexRenderWindow.h"
 
+#include <QVTKOpenGLNativeWidget.h>
 #include <vrexDataNode.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>

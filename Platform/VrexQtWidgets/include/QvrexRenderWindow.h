@@ -8,9 +8,10 @@
 #include <vrexPoint.h>
 #include <vrexSliceNavigationController.h>
 
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
-#include <QVTKOpenGLNativeWidget.h>
+#include <QWidget>
 
 #include <vtkSmartPointer.h>
 
@@ -18,14 +19,16 @@
 
 class QMenu;
 class QToolButton;
+class QVTKInteractorAdapter;
 class vtkGenericOpenGLRenderWindow;
+class vtkRenderWindowInteractor;
 
 namespace vrex
 {
 class DataStorage;
 } // namespace vrex
 
-// A render window of the toolkit on VTK's Qt widget: it owns a
+// A render window of the toolkit: a widget that owns a
 // vtkGenericOpenGLRenderWindow and a vrex::BaseRenderer on it (mapper slot
 // Standard2D for the axial, sagittal and coronal directions, Standard3D for
 // the 3D direction), registered with the rendering manager. A 2D window
@@ -36,8 +39,15 @@ class DataStorage;
 // the orientation letters at its edges. The
 // mouse acts through the interaction event handler (see
 // vrex::InteractionEventHandler); the 3D window rotates with a trackball
-// camera. A small menu in the corner switches the view direction. GUI thread only.
-class VREXQTWIDGETS_EXPORT QvrexRenderWindow : public QVTKOpenGLNativeWidget
+// camera. A small menu in the corner switches the view direction.
+//
+// Every render window of the process draws in one shared OpenGL context
+// (offscreen, into the VTK window's own frame buffers) when it is rendered
+// while shown, and paints the frame read back from it: many windows cost
+// no GL context each. A hidden window is drawn when it is shown again.
+// Without OpenGL (a platform that has none) the window stays black.
+// GUI thread only.
+class VREXQTWIDGETS_EXPORT QvrexRenderWindow : public QWidget
 {
   Q_OBJECT
 
@@ -101,6 +111,12 @@ public:
   void RequestUpdate();
   void ForceImmediateUpdate();
 
+  // The last frame drawn, as the widget shows it, in device pixels (its
+  // device pixel ratio set); null before the first.
+  QImage GetLastFrame() const { return m_Frame; }
+  // Frames drawn so far.
+  unsigned long GetFrameCount() const { return m_FrameCount; }
+
   // Plane point under a widget position; false in 3D or without a plane.
   bool WidgetToWorld(const QPointF& widgetPosition, vrex::Point3D& world) const;
   QPointF WorldToWidget(const vrex::Point3D& world) const;
@@ -121,12 +137,20 @@ Q_SIGNALS:
   // A mouse button was pressed in this window.
   void Activated(QvrexRenderWindow* window);
   void LayoutIndexChanged(QvrexRenderWindow* window, QvrexRenderWindow::LayoutIndex direction);
+  // A new frame was drawn (it shows with the next paint).
+  void FrameDrawn(QvrexRenderWindow* window);
 
 protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
+  class SharedContextWindow;
+  bool CanDraw() const;
+  void TakeFrame();
+  void UpdateRenderWindowSize();
   void OnSliceEvent();
   void UpdateCrosshair();
   void UpdateOrientationLetters();
@@ -143,7 +167,11 @@ private:
 
   QString m_Name;
   LayoutIndex m_LayoutIndex = Axial;
-  vtkSmartPointer<vtkGenericOpenGLRenderWindow> m_RenderWindow;
+  vtkSmartPointer<SharedContextWindow> m_RenderWindow;
+  vtkSmartPointer<vtkRenderWindowInteractor> m_Interactor;
+  QVTKInteractorAdapter* m_InteractorAdapter = nullptr;
+  QImage m_Frame;
+  unsigned long m_FrameCount = 0;
   vrex::BaseRenderer::Pointer m_Renderer;
   unsigned long m_SliceObserverTag = 0;
   std::unique_ptr<Crosshair> m_Crosshair;

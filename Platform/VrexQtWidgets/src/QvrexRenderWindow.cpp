@@ -2,6 +2,7 @@
 
 #include "vrexInteractionEventHandler.h"
 #include "vrexQtRendering.h"
+#include "vrexSharedGLContext.h"
 
 #include <vrexDataStorage.h>
 #include <vrexPlaneCamera.h>
@@ -11,7 +12,10 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
+#include <QVTKInteractor.h>
+#include <QVTKInteractorAdapter.h>
 #include <QWheelEvent>
 
 #include <vtkActor2D.h>
@@ -22,6 +26,9 @@
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkInteractorStyleUser.h>
 #include <vtkNew.h>
+#include <vtkObjectFactory.h>
+#include <vtkOpenGLShaderCache.h>
+#include <vtkOpenGLState.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper2D.h>
@@ -30,8 +37,11 @@
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
+#include <vtk_glew.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -99,6 +109,170 @@ vrex::Vector3D UnitColumn(const vrex::PlaneGeometry* plane, unsigned int column)
 }
 } // namespace
 
+namespace
+{
+// The shader cache a VTK window's GL state holds (the state offers no
+// setter; the member is reached through a pointer to it).
+struct StateAccess : vtkOpenGLState
+{
+  static vtkOpenGLShaderCache*& CacheOf(vtkOpenGLState* state) { return state->*(&StateAccess::ShaderCache); }
+};
+
+// A VTK window's GL state is a private member without a setter. An
+// explicit instantiation may name a private member; the instantiation below
+// hands out a pointer to it.
+struct WindowStateMember
+{
+  using Type = vtkOpenGLState* vtkOpenGLRenderWindow::*;
+  friend Type PointerTo(WindowStateMember);
+};
+template <typename Tag, typename Tag::Type Member>
+struct MemberPointer
+{
+  friend typename Tag::Type PointerTo(Tag) { return Member; }
+};
+template struct MemberPointer<WindowStateMember, &vtkOpenGLRenderWindow::State>;
+
+vtkOpenGLState*& StateOf(vtkOpenGLRenderWindow* window)
+{
+  return window->*PointerTo(WindowStateMember());
+}
+
+// The GL state of the shared context, as VTK tracks it: one for all
+// windows, so that what one window's render leaves set is what the next
+// one's VTK believes is set, and so that a shader program compiled and
+// linked for one window serves all (and the driver compiles its code
+// once). Its programs are released with the context.
+vtkOpenGLState* SharedState()
+{
+  static vtkSmartPointer<vtkOpenGLState> state = [] {
+    auto made = vtkSmartPointer<vtkOpenGLState>::New();
+    vrex::qt::SharedGLContext::AddUser(made.GetPointer(), [shared = made.GetPointer()] {
+      shared->GetShaderCache()->ReleaseGraphicsResources(nullptr);
+    });
+    return made;
+  }();
+  return state;
+}
+} // namespace
+
+// The VTK window of a render window: it draws in the shared context, with
+// the shared GL state, when its widget can show the result, then hands the
+// frame to the widget.
+class QvrexRenderWindow::SharedContextWindow : public vtkGenericOpenGLRenderWindow
+{
+public:
+  static SharedContextWindow* New();
+  vtkTypeMacro(SharedContextWindow, vtkGenericOpenGLRenderWindow);
+
+  QvrexRenderWindow* Owner = nullptr;
+  // A render was asked for while the widget could not show it.
+  bool Stale = false;
+
+  void MakeCurrent() override { vrex::qt::SharedGLContext::MakeCurrent(); }
+  bool IsCurrent() override { return vrex::qt::SharedGLContext::IsCurrent(); }
+
+  void Render() override
+  {
+    if (!Owner || !Owner->CanDraw() || !vrex::qt::SharedGLContext::MakeCurrent())
+    {
+      Stale = true;
+      return;
+    }
+    Stale = false;
+    if (!m_Initialized)
+    {
+      UseState(SharedState());
+      OpenGLInit();
+      m_Initialized = true;
+      vrex::qt::SharedGLContext::AddUser(this, [this] { ReleaseGraphicsResources(this); });
+    }
+    // Another window's program may be the one bound. VTK draws layers that
+    // lie in one plane in their order: a later one passes the depth test.
+    GetShaderCache()->ClearLastShaderBound();
+    GetState()->vtkglDepthFunc(GL_LEQUAL);
+    Superclass::Render();
+    Owner->TakeFrame();
+  }
+
+  // The displayed frame, top row first, as 0xffRRGGBB words.
+  bool ReadFrame(QImage& image)
+  {
+    const int* size = GetSize();
+    const int width = size[0], height = size[1];
+    if (width <= 0 || height <= 0 || !vrex::qt::SharedGLContext::MakeCurrent())
+      return false;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    if (ReadPixels(vtkRecti(0, 0, width, height), 1, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data(), 0) != VTK_OK)
+      return false;
+    if (image.width() != width || image.height() != height || image.format() != QImage::Format_RGB32)
+      image = QImage(width, height, QImage::Format_RGB32);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+    {
+      auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+      std::memcpy(row, pixels.data() + (height - 1 - y) * rowBytes, rowBytes);
+      for (int x = 0; x < width; ++x)
+        row[x] |= 0xff000000u;
+    }
+    return true;
+  }
+
+  // Releases what this window holds; the shared programs stay (an empty
+  // cache stands in for them meanwhile).
+  void ReleaseGraphicsResources(vtkWindow* window) override
+  {
+    if (!m_Initialized)
+      return;
+    m_Initialized = false;
+    vrex::qt::SharedGLContext::RemoveUser(this);
+    // Without the context (the application has ended) its resources went with it.
+    if (!vrex::qt::SharedGLContext::MakeCurrent())
+      return;
+    vtkOpenGLShaderCache*& cache = StateAccess::CacheOf(GetState());
+    vtkOpenGLShaderCache* shared = cache;
+    vtkNew<vtkOpenGLShaderCache> empty;
+    cache = empty;
+    Superclass::ReleaseGraphicsResources(window);
+    cache = shared;
+  }
+
+protected:
+  SharedContextWindow()
+  {
+    SetReadyForRendering(true);
+    SetIsDirect(true);
+    SetSupportsOpenGL(true);
+    SetMapped(true);
+    SetFrameBlitModeToNoBlit();
+    SetMultiSamples(0);
+  }
+  ~SharedContextWindow() override
+  {
+    // Here, not in the base's Finalize: from the base's destructor the
+    // release above is no longer reached. The base then releases once more,
+    // on a state of its own.
+    ReleaseGraphicsResources(this);
+    vtkNew<vtkOpenGLState> own;
+    UseState(own);
+  }
+
+private:
+  void UseState(vtkOpenGLState* state)
+  {
+    vtkOpenGLState*& current = StateOf(this);
+    if (current == state)
+      return;
+    state->Register(this);
+    if (current)
+      current->UnRegister(this);
+    current = state;
+  }
+
+  bool m_Initialized = false;
+};
+vtkStandardNewMacro(QvrexRenderWindow::SharedContextWindow);
+
 // The crosshair overlay: a second vtkRenderer on layer 1 with one 2D line
 // actor per line (two segments each, split by the gap), laid out in display
 // coordinates before each render of the overlay, and the orientation letters
@@ -114,13 +288,22 @@ struct QvrexRenderWindow::Crosshair
 };
 
 QvrexRenderWindow::QvrexRenderWindow(QWidget* parent, const QString& name, LayoutIndex direction)
-  : QVTKOpenGLNativeWidget(parent)
+  : QWidget(parent)
   , m_Name(name)
-  , m_RenderWindow(vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New())
+  , m_RenderWindow(vtkSmartPointer<SharedContextWindow>::New())
   , m_Crosshair(std::make_unique<Crosshair>())
 {
   setObjectName(name);
-  setRenderWindow(m_RenderWindow);
+  // The frame covers the whole widget.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  m_RenderWindow->Owner = this;
+  m_Interactor = vtkSmartPointer<QVTKInteractor>::New();
+  m_Interactor->SetRenderWindow(m_RenderWindow);
+  m_Interactor->Initialize();
+  m_InteractorAdapter = new QVTKInteractorAdapter(this);
   m_RenderWindow->SetNumberOfLayers(2);
   m_Renderer = vrex::BaseRenderer::New(name.toStdString().c_str(), m_RenderWindow);
   m_Renderer->GetVtkRenderer()->SetBackground(0, 0, 0);
@@ -199,6 +382,7 @@ QvrexRenderWindow::QvrexRenderWindow(QWidget* parent, const QString& name, Layou
 
 QvrexRenderWindow::~QvrexRenderWindow()
 {
+  m_RenderWindow->Owner = nullptr;
   vrex::qt::UnregisterRenderWindow(m_RenderWindow);
   m_Renderer->GetSliceNavigationController()->RemoveObserver(m_SliceObserverTag);
   m_Crosshair->overlay->RemoveObserver(m_Crosshair->startCallback);
@@ -351,6 +535,57 @@ void QvrexRenderWindow::ForceImmediateUpdate()
   vrex::qt::ForceImmediateUpdate(m_RenderWindow);
 }
 
+bool QvrexRenderWindow::CanDraw() const
+{
+  const int* size = m_RenderWindow->GetSize();
+  return isVisible() && size[0] > 0 && size[1] > 0;
+}
+
+void QvrexRenderWindow::TakeFrame()
+{
+  if (!m_RenderWindow->ReadFrame(m_Frame))
+    return;
+  m_Frame.setDevicePixelRatio(DevicePixelRatio());
+  ++m_FrameCount;
+  update();
+  Q_EMIT FrameDrawn(this);
+}
+
+void QvrexRenderWindow::UpdateRenderWindowSize()
+{
+  const double ratio = DevicePixelRatio();
+  const int width = static_cast<int>(std::lround(this->width() * ratio));
+  const int height = static_cast<int>(std::lround(this->height() * ratio));
+  m_RenderWindow->SetSize(width, height);
+  m_Interactor->UpdateSize(width, height);
+  m_InteractorAdapter->SetDevicePixelRatio(ratio);
+}
+
+void QvrexRenderWindow::paintEvent(QPaintEvent*)
+{
+  QPainter painter(this);
+  if (m_Frame.isNull())
+  {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  // Until the frame of a new size is drawn the old one shows at its place.
+  painter.drawImage(QPointF(0, 0), m_Frame);
+  const QSizeF shown = QSizeF(m_Frame.size()) / m_Frame.devicePixelRatio();
+  if (shown.width() < width())
+    painter.fillRect(QRectF(shown.width(), 0, width() - shown.width(), height()), Qt::black);
+  if (shown.height() < height())
+    painter.fillRect(QRectF(0, shown.height(), width(), height() - shown.height()), Qt::black);
+}
+
+void QvrexRenderWindow::showEvent(QShowEvent* event)
+{
+  QWidget::showEvent(event);
+  UpdateRenderWindowSize();
+  if (m_RenderWindow->Stale || m_Frame.isNull())
+    RequestUpdate();
+}
+
 double QvrexRenderWindow::DevicePixelRatio() const
 {
   return devicePixelRatioF();
@@ -462,12 +697,14 @@ void QvrexRenderWindow::OnSliceEvent()
 
 void QvrexRenderWindow::resizeEvent(QResizeEvent* event)
 {
-  QVTKOpenGLNativeWidget::resizeEvent(event);
+  QWidget::resizeEvent(event);
+  UpdateRenderWindowSize();
   if (m_CameraIsFitted && !Is3D())
   {
     m_FittedReference = nullptr;
     FitOrAlignCamera();
   }
+  RequestUpdate();
 }
 
 QStringList QvrexRenderWindow::GetOrientationLetters() const
@@ -650,9 +887,12 @@ bool QvrexRenderWindow::event(QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
       // VTK's key bindings (wireframe, exit, ...) are not offered.
-      return QOpenGLWidget::event(event);
+      return QWidget::event(event);
     default:
       break;
   }
-  return QVTKOpenGLNativeWidget::event(event);
+  // The rest (the 3D window's trackball above all) goes to VTK's interactor.
+  if (m_InteractorAdapter && m_Interactor)
+    m_InteractorAdapter->ProcessEvent(event, m_Interactor);
+  return QWidget::event(event);
 }

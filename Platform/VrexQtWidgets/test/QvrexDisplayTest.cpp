@@ -7,6 +7,7 @@
 #include "QvrexStdMultiWidget.h"
 #include "QvrexTestScreenshot.h"
 
+#include <QVTKOpenGLNativeWidget.h>
 #include <vrexDataNode.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>

@@ -9,6 +9,7 @@
 #include "vrexInteractionEventHandler.h"
 #include "vrexQtWidgetsMetaTypes.h"
 
+#include <QVTKOpenGLNativeWidget.h>
 #include <vrexDataNode.h>
 #include <vrexImage.h>
 #include <vrexImageCast.h>
@@ -19,6 +20,8 @@
 #include <itkImage.h>
 #include <itkImageRegionIteratorWithIndex.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QMenu>
@@ -440,6 +443,115 @@ TEST_F(RenderWindowTest, MxNLayoutsAndTheirFiles)
   EXPECT_FALSE(mask->IsVisible(widget.GetRenderWindow(0, 0)->GetRenderer()));
   EXPECT_TRUE(node->IsVisible(widget.GetRenderWindow(0, 1)->GetRenderer()));
   EXPECT_EQ(widget.GetRenderWindow(0, 0)->GetLayoutIndex(), QvrexRenderWindow::Coronal);
+}
+
+// Spins until every shown window of the widget has drawn what it was asked
+// to draw (at most 20 s).
+bool SpinUntilDrawn(const QvrexAbstractMultiWidget& widget)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 20000)
+  {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool pending = false;
+    for (QvrexRenderWindow* window : widget.GetRenderWindows())
+      pending = pending || window->GetFrameCount() == 0 ||
+                vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
+    if (!pending)
+      return true;
+  }
+  return false;
+}
+
+// The windows of a grid draw one after the other in one GL context: what
+// one leaves set must not change what the next shows. Two images of one
+// layer, in a grid of every view direction: each window shows the later
+// one over the earlier, as it shows the later one alone.
+TEST_F(RenderWindowTest, WindowsOfAGridDrawTheLaterOfTwoImagesOfOneLayerOnTop)
+{
+  auto rampImage = RampImage::New();
+  {
+    // The same grid, with its values along y.
+    RampImage::SizeType size = { { 40, 30, 20 } };
+    rampImage->SetRegions(size);
+    const double spacing[3] = { 0.8, 1.2, 2.0 };
+    const double origin[3] = { -12.5, 7.25, 30.0 };
+    rampImage->SetSpacing(spacing);
+    rampImage->SetOrigin(origin);
+    rampImage->Allocate();
+    itk::ImageRegionIteratorWithIndex<RampImage> it(rampImage, rampImage->GetLargestPossibleRegion());
+    for (; !it.IsAtEnd(); ++it)
+      it.Set(static_cast<float>(3 * it.GetIndex()[1]));
+  }
+  vrex::Image::Pointer across;
+  vrex::CastToVrexImage(rampImage.GetPointer(), across);
+  auto later = AddNode(storage, across, "later");
+
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  widget.SetDataStorage(storage);
+  widget.InitializeMultiWidget();
+  widget.resize(640, 480);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(widget.SetLayout(3, 4));
+  const QvrexRenderWindow::LayoutIndex directions[] = { QvrexRenderWindow::Axial, QvrexRenderWindow::Sagittal,
+                                                         QvrexRenderWindow::Coronal, QvrexRenderWindow::ThreeD };
+  for (int i = 0; i < 12; ++i)
+    widget.GetRenderWindow(i / 4, i % 4)->SetLayoutIndex(directions[i % 4]);
+  vrex::RenderingManager::GetInstance()->InitializeViews(ramp->GetTimeGeometry());
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+
+  auto frames = [&widget] {
+    std::vector<QImage> shown;
+    for (int i = 0; i < 12; ++i)
+      shown.push_back(widget.GetRenderWindow(i / 4, i % 4)->GetLastFrame());
+    return shown;
+  };
+  const std::vector<QImage> both = frames();
+  node->SetVisibility(false);
+  vrex::RenderingManager::GetInstance()->RequestUpdateAll();
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+  const std::vector<QImage> laterAlone = frames();
+  node->SetVisibility(true);
+  later->SetVisibility(false);
+  vrex::RenderingManager::GetInstance()->RequestUpdateAll();
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+  const std::vector<QImage> earlierAlone = frames();
+  for (int i = 0; i < 12; ++i)
+  {
+    ASSERT_FALSE(both[i].isNull()) << i;
+    Screenshot(widget.GetRenderWindow(i / 4, i % 4));
+    EXPECT_EQ(both[i].size(), widget.GetRenderWindow(i / 4, i % 4)->size() *
+                                widget.GetRenderWindow(i / 4, i % 4)->devicePixelRatioF())
+      << i;
+    EXPECT_TRUE(both[i] == laterAlone[i]) << "window " << i << " shows the later image on top";
+    EXPECT_FALSE(both[i] == earlierAlone[i]) << "window " << i << " shows something";
+  }
+}
+
+// A hidden window draws nothing; shown again, it draws what it missed.
+TEST_F(RenderWindowTest, AHiddenWindowDrawsWhenItIsShownAgain)
+{
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  widget.SetDataStorage(storage);
+  widget.InitializeMultiWidget();
+  widget.resize(400, 300);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+  QvrexRenderWindow* window = widget.GetRenderWindow(0, 0);
+  const QImage before = window->GetLastFrame();
+  const unsigned long frames = window->GetFrameCount();
+
+  window->hide();
+  window->SetLayoutIndex(QvrexRenderWindow::Coronal);
+  QTest::qWait(50);
+  EXPECT_EQ(window->GetFrameCount(), frames) << "hidden, nothing is drawn";
+  window->show();
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+  EXPECT_GT(window->GetFrameCount(), frames);
+  EXPECT_FALSE(window->GetLastFrame() == before) << "the coronal plane is shown";
 }
 
 TEST_F(RenderWindowTest, DataBasedLayoutShowsOneNodePerWindow)

@@ -4,6 +4,7 @@
 #include "QvrexStdMultiWidgetEditor.h"
 #include "QvrexTimeControl.h"
 
+#include <QVTKOpenGLNativeWidget.h>
 #include <QvrexStdMultiWidget.h>
 #include <vrexInteractionEventHandler.h>
 #include <QvrexTestScreenshot.h>

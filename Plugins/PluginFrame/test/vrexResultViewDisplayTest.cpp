@@ -8,6 +8,7 @@
 #include "vrexRegVisTestSupport.h"
 #include "vrexResultViewFormTestSupport.h"
 
+#include <QVTKOpenGLNativeWidget.h>
 #include <QvrexAbstractMultiWidget.h>
 #include <QvrexRenderWindow.h>
 #include <QvrexSingleNodeSelectionWidget.h>

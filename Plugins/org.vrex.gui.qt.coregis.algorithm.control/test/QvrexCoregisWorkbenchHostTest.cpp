@@ -150,12 +150,12 @@ public:
     return display != nullptr ? display->GetRenderWindow1() : nullptr;
   }
 
-  // The axial window's frame as it was last drawn: the GL widget's frame
-  // buffer, read without asking the platform to draw again.
+  // The axial window's frame as it was last drawn, read without asking it
+  // to draw again.
   QImage AxialFrame() const
   {
     QvrexRenderWindow* axial = Axial();
-    return axial != nullptr ? axial->grabFramebuffer().convertToFormat(QImage::Format_RGB32) : QImage();
+    return axial != nullptr ? axial->GetLastFrame().convertToFormat(QImage::Format_RGB32) : QImage();
   }
 
   // Spins until every render request is served (and at least a few turns).

@@ -27,6 +27,8 @@
 #include "vrexDataStorageEditorInput.h"
 #include "vrexDataStorageService.h"
 #include "vrexRenderingManager.h"
+
+#include <QvrexRenderWindow.h>
 #include "vrexSceneIO.h"
 #include "vrexStatusBar.h"
 #include "vrexWorkbenchLogBackend.h"
@@ -677,9 +679,10 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
 {
   // Idle: no job on the pool (the results they hand to the GUI thread are
   // then delivered), no shown web view loading, no shown widget with its
-  // property "vrexBusy" true, and every shown GL window
-  // with a frame since the request; found twice in a row, with the events
-  // between the checks handled, and after some time for the first paints.
+  // property "vrexBusy" true, every shown GL window with a frame since the
+  // request and every shown render window drawn with nothing left to draw;
+  // found twice in a row, with the events between the checks handled, and
+  // after some time for the first paints.
   auto swapped = std::make_shared<QSet<QOpenGLWidget*>>();
   auto seen = std::make_shared<QSet<QOpenGLWidget*>>();
   auto since = std::make_shared<QElapsedTimer>();
@@ -765,6 +768,11 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
                   busy.append(QString("the GL window %1 (no frame yet)")
                                 .arg(gl->objectName().isEmpty() ? gl->metaObject()->className() : gl->objectName()));
               }
+              for (QvrexRenderWindow* window : d->window->findChildren<QvrexRenderWindow*>())
+                if (window->isVisible() &&
+                    (window->GetFrameCount() == 0 ||
+                     RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow())))
+                  busy.append(QString("the render window %1 (not drawn yet)").arg(window->GetName()));
             }
             *idleChecks = busy.isEmpty() ? *idleChecks + 1 : 0;
             if (*idleChecks >= 2 && elapsed >= 500)

@@ -293,11 +293,16 @@ TEST_F(WorkbenchHostTest, AnExceptionLeavingASlotIsLoggedAndTheWorkbenchGoesOn)
   QSignalSpy logged(host->GetLogWidget(), &QvrexLogWidget::MessageAdded);
   ThrowingReceiver receiver;
   QTimer::singleShot(0, &receiver, &ThrowingReceiver::Fail);
-  ASSERT_TRUE(logged.wait(5000));
+  // Other messages (a display without OpenGL says so) may come first.
   bool found = false;
-  for (const QList<QVariant>& message : logged)
-    found = found || (message[0].toInt() == int(vrex::platform::Diagnostics::Level::Error) &&
-                      message[1].toString().contains("the test slot failed"));
+  for (int turn = 0; turn < 50 && !found; ++turn)
+  {
+    for (const QList<QVariant>& message : logged)
+      found = found || (message[0].toInt() == int(vrex::platform::Diagnostics::Level::Error) &&
+                        message[1].toString().contains("the test slot failed"));
+    if (!found)
+      logged.wait(100);
+  }
   EXPECT_TRUE(found);
 
   // Still working: a view opens and the event loop delivers.
