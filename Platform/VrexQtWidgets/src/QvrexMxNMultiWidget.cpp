@@ -197,10 +197,10 @@ bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
 void QvrexMxNMultiWidget::ReleaseFreedMemory()
 {
 #ifdef __GLIBC__
-  // Each window's GL context (with the software rasteriser its compiled
-  // shaders and buffers) leaves megabytes of freed heap that glibc keeps
-  // for the process: after a 16 x 16 layout some 1.7 GB. Handed back once
-  // the removed windows' deferred deletions have run too.
+  // Each window's frame buffers (with a software rasteriser in main
+  // memory), pipeline and frame leave freed heap that glibc keeps for the
+  // process. Handed back once the removed windows' deferred deletions have
+  // run too.
   if (m_ReleasePending)
     return;
   m_ReleasePending = true;

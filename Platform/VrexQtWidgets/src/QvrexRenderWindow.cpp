@@ -39,6 +39,7 @@
 #include <vtkTextProperty.h>
 #include <vtk_glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -722,13 +723,20 @@ QStringList QvrexRenderWindow::GetOrientationLetters() const
 void QvrexRenderWindow::UpdateOrientationLetters()
 {
   const QStringList letters = GetOrientationLetters();
+  // 16 pixels high, smaller in small windows (a cell of a large grid) so
+  // that the letters leave the picture visible.
+  const int fontSize = static_cast<int>(
+    std::lround(std::clamp(std::min(width(), height()) / 12, 7, 16) * DevicePixelRatio()));
   for (int i = 0; i < 4; ++i)
   {
     vtkTextActor* actor = m_Crosshair->letters[i];
     const bool shown = i < letters.size() && !letters[i].isEmpty();
     actor->SetVisibility(shown);
     if (shown)
+    {
       actor->SetInput(letters[i].toLatin1().constData());
+      actor->GetTextProperty()->SetFontSize(fontSize);
+    }
   }
 }
 

@@ -35,6 +35,7 @@
 
 #include <vtkCamera.h>
 #include <vtkImageData.h>
+#include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
@@ -263,6 +264,53 @@ TEST_F(RenderWindowTest, RightDragUpZoomsInAndMiddleDragPans)
   EXPECT_NEAR(after.y() - before.y(), 10, 0.5);
 }
 
+// Spins until every shown window of the widget has drawn what it was asked
+// to draw (at most 20 s).
+bool SpinUntilDrawn(const QvrexAbstractMultiWidget& widget)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 20000)
+  {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool pending = false;
+    for (QvrexRenderWindow* window : widget.GetRenderWindows())
+      pending = pending || window->GetFrameCount() == 0 ||
+                vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
+    if (!pending)
+      return true;
+  }
+  return false;
+}
+
+// The 3D window hands the mouse to VTK's trackball: a left drag turns the
+// camera about the focal point, and the window draws the new view.
+TEST_F(RenderWindowTest, ALeftDragInThe3DWindowTurnsTheCamera)
+{
+  auto widget = ShowStdMultiWidget();
+  QvrexRenderWindow* window = widget->GetRenderWindow("3d");
+  ASSERT_TRUE(window->Is3D());
+  ASSERT_TRUE(SpinUntilDrawn(*widget));
+  vtkCamera* camera = window->GetRenderer()->GetVtkRenderer()->GetActiveCamera();
+  double before[3], focal[3];
+  camera->GetPosition(before);
+  camera->GetFocalPoint(focal);
+  const unsigned long frames = window->GetFrameCount();
+  const QImage shown = window->GetLastFrame();
+
+  const QPoint c = Centre(window);
+  Drag(window, Qt::LeftButton, c, c + QPoint(60, 0));
+  ASSERT_TRUE(SpinUntilDrawn(*widget));
+  double after[3];
+  camera->GetPosition(after);
+  const double distanceBefore = std::sqrt(vtkMath::Distance2BetweenPoints(before, focal));
+  const double distanceAfter = std::sqrt(vtkMath::Distance2BetweenPoints(after, focal));
+  EXPECT_GT(std::sqrt(vtkMath::Distance2BetweenPoints(before, after)), 0.1 * distanceBefore) << "the camera moved";
+  EXPECT_NEAR(distanceAfter, distanceBefore, 1e-6 * distanceBefore) << "about the focal point";
+  EXPECT_GT(window->GetFrameCount(), frames);
+  EXPECT_FALSE(window->GetLastFrame() == shown);
+}
+
 TEST_F(RenderWindowTest, ConstrainedPanKeepsPartOfTheImageInView)
 {
   auto widget = ShowStdMultiWidget();
@@ -443,25 +491,6 @@ TEST_F(RenderWindowTest, MxNLayoutsAndTheirFiles)
   EXPECT_FALSE(mask->IsVisible(widget.GetRenderWindow(0, 0)->GetRenderer()));
   EXPECT_TRUE(node->IsVisible(widget.GetRenderWindow(0, 1)->GetRenderer()));
   EXPECT_EQ(widget.GetRenderWindow(0, 0)->GetLayoutIndex(), QvrexRenderWindow::Coronal);
-}
-
-// Spins until every shown window of the widget has drawn what it was asked
-// to draw (at most 20 s).
-bool SpinUntilDrawn(const QvrexAbstractMultiWidget& widget)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 20000)
-  {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    bool pending = false;
-    for (QvrexRenderWindow* window : widget.GetRenderWindows())
-      pending = pending || window->GetFrameCount() == 0 ||
-                vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
-    if (!pending)
-      return true;
-  }
-  return false;
 }
 
 // The windows of a grid draw one after the other in one GL context: what

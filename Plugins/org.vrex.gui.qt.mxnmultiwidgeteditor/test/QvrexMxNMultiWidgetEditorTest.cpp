@@ -612,11 +612,9 @@ TEST_F(MxNEditorTest, TheTimeRowShowsTheSeriesOwnTimePoints)
   EXPECT_EQ(labels, QStringList({ "0 ms", "1000 ms", "2500 ms", "4000 ms" }));
 }
 
-// 8 x 8 windows on a small image and back to 1 x 1: the process's resident
-// memory is within 10 % of what it was before (without handing the freed heap
-// back it stays about three times as high). The 16 x 16 layout, which takes
-// half a minute with Mesa's software renderer, is the benchmark's business:
-// QvrexMxNLayoutBenchmark.
+// 16 x 16 windows on a small image and back to 1 x 1: the process's
+// resident memory is within 10 % of what it was before (the windows' freed
+// heap is handed back).
 TEST_F(MxNEditorTest, ALargeLayoutGivesItsMemoryBackOnTheWayTo1x1)
 {
   auto node = vrex::DataNode::New();
@@ -631,7 +629,8 @@ TEST_F(MxNEditorTest, ALargeLayoutGivesItsMemoryBackOnTheWayTo1x1)
     return vrex::testing::SpinUntil(
       [mxn] {
         for (QvrexRenderWindow* window : mxn->GetRenderWindows())
-          if (!window->isVisible() || vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow()))
+          if (!window->isVisible() || window->GetFrameCount() == 0 ||
+              vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow()))
             return false;
         return true;
       },
@@ -640,18 +639,18 @@ TEST_F(MxNEditorTest, ALargeLayoutGivesItsMemoryBackOnTheWayTo1x1)
   ASSERT_TRUE(drawn());
   harness.ProcessEvents();
   const std::size_t before = ResidentBytes();
-  editor->OnLayoutSet(8, 8);
-  ASSERT_EQ(mxn->GetRenderWindows().size(), 64);
-  ASSERT_TRUE(drawn()) << "the 64 windows were not drawn in time";
+  editor->OnLayoutSet(16, 16);
+  ASSERT_EQ(mxn->GetRenderWindows().size(), 256);
+  ASSERT_TRUE(drawn()) << "the 256 windows were not drawn in time";
   const std::size_t grid = ResidentBytes();
-  vrex::testing::SaveScreenshot(vrex::testing::GrabAsShown(mxn), "mxn-8x8");
+  vrex::testing::SaveScreenshot(vrex::testing::GrabAsShown(mxn), "mxn-16x16");
   editor->OnLayoutSet(1, 1);
   ASSERT_EQ(mxn->GetRenderWindows().size(), 1);
   ASSERT_TRUE(drawn());
   harness.ProcessEvents();
   const std::size_t after = ResidentBytes();
   EXPECT_LT(static_cast<double>(after), 1.1 * static_cast<double>(before))
-    << "MiB before " << before / 1048576 << ", with 8 x 8 windows " << grid / 1048576 << ", back at 1 x 1 "
+    << "MiB before " << before / 1048576 << ", with 16 x 16 windows " << grid / 1048576 << ", back at 1 x 1 "
     << after / 1048576;
 }
 
