@@ -617,6 +617,13 @@ TEST_F(MxNEditorTest, TheTimeRowShowsTheSeriesOwnTimePoints)
 // heap is handed back).
 TEST_F(MxNEditorTest, ALargeLayoutGivesItsMemoryBackOnTheWayTo1x1)
 {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine";
+#endif
+#endif
   auto node = vrex::DataNode::New();
   node->SetData(MakeConstant(100.0f));
   node->SetName("constant");
