@@ -108,10 +108,7 @@ vrex::Vector3D UnitColumn(const vrex::PlaneGeometry* plane, unsigned int column)
   v.Normalize();
   return v;
 }
-} // namespace
 
-namespace
-{
 // The shader cache a VTK window's GL state holds (the state offers no
 // setter; the member is reached through a pointer to it).
 struct StateAccess : vtkOpenGLState
@@ -203,8 +200,8 @@ public:
     const int width = size[0], height = size[1];
     if (width <= 0 || height <= 0 || !vrex::qt::SharedGLContext::MakeCurrent())
       return false;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
-    if (ReadPixels(vtkRecti(0, 0, width, height), 1, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data(), 0) != VTK_OK)
+    m_Pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    if (ReadPixels(vtkRecti(0, 0, width, height), 1, GL_BGRA, GL_UNSIGNED_BYTE, m_Pixels.data(), 0) != VTK_OK)
       return false;
     if (image.width() != width || image.height() != height || image.format() != QImage::Format_RGB32)
       image = QImage(width, height, QImage::Format_RGB32);
@@ -212,7 +209,7 @@ public:
     for (int y = 0; y < height; ++y)
     {
       auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-      std::memcpy(row, pixels.data() + (height - 1 - y) * rowBytes, rowBytes);
+      std::memcpy(row, m_Pixels.data() + (height - 1 - y) * rowBytes, rowBytes);
       for (int x = 0; x < width; ++x)
         row[x] |= 0xff000000u;
     }
@@ -271,6 +268,8 @@ private:
   }
 
   bool m_Initialized = false;
+  // The last frame as read, bottom row first.
+  std::vector<unsigned char> m_Pixels;
 };
 vtkStandardNewMacro(QvrexRenderWindow::SharedContextWindow);
 
