@@ -7,7 +7,6 @@
 #include <QVTKOpenGLNativeWidget.h>
 #include <vrexDataNode.h>
 #include <vrexIOUtil.h>
-#include <vrexRenderingManager.h>
 #include <vrexStandaloneDataStorage.h>
 
 #include <QApplication>
@@ -31,8 +30,7 @@ bool SpinUntilDrawn(const QvrexMxNMultiWidget& widget)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     bool pending = false;
     for (QvrexRenderWindow* window : widget.GetRenderWindows())
-      pending = pending || !window->isVisible() || window->GetFrameCount() == 0 ||
-                vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
+      pending = pending || !window->isVisible() || window->IsFramePending();
     if (!pending)
       return true;
   }

@@ -116,6 +116,10 @@ public:
   QImage GetLastFrame() const { return m_Frame; }
   // Frames drawn so far.
   unsigned long GetFrameCount() const { return m_FrameCount; }
+  // True while the shown window has something it has not drawn yet (no
+  // frame so far, an update pending or missed while hidden); false where
+  // no OpenGL context can be had, as nothing will be drawn.
+  bool IsFramePending() const;
 
   // Plane point under a widget position; false in 3D or without a plane.
   bool WidgetToWorld(const QPointF& widgetPosition, vrex::Point3D& world) const;

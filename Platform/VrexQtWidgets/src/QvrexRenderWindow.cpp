@@ -6,6 +6,7 @@
 
 #include <vrexDataStorage.h>
 #include <vrexPlaneCamera.h>
+#include <vrexRenderingManager.h>
 
 #include <itkCommand.h>
 
@@ -533,6 +534,14 @@ void QvrexRenderWindow::RequestUpdate()
 void QvrexRenderWindow::ForceImmediateUpdate()
 {
   vrex::qt::ForceImmediateUpdate(m_RenderWindow);
+}
+
+bool QvrexRenderWindow::IsFramePending() const
+{
+  if (!isVisible() || !vrex::qt::SharedGLContext::MayDraw())
+    return false;
+  return m_FrameCount == 0 || m_RenderWindow->Stale ||
+         vrex::RenderingManager::GetInstance()->IsUpdatePending(m_RenderWindow);
 }
 
 bool QvrexRenderWindow::CanDraw() const

@@ -94,6 +94,12 @@ bool SharedGLContext::IsCurrent()
   return shared.context && QOpenGLContext::currentContext() == shared.context.get();
 }
 
+bool SharedGLContext::MayDraw()
+{
+  const Context& shared = Shared();
+  return !shared.gone && (shared.context || !shared.tried);
+}
+
 void SharedGLContext::AddUser(const void* user, std::function<void()> release)
 {
   Shared().users[user] = std::move(release);

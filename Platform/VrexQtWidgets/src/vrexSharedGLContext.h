@@ -20,6 +20,9 @@ public:
   // application's end). The failure is reported once.
   static bool MakeCurrent();
   static bool IsCurrent();
+  // False once making the context has failed (or the application has
+  // ended): nothing will be drawn then.
+  static bool MayDraw();
 
   // What a user of the context must release while the context is still
   // current, before the context goes with the application. Called with the

@@ -275,8 +275,7 @@ bool SpinUntilDrawn(const QvrexAbstractMultiWidget& widget)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     bool pending = false;
     for (QvrexRenderWindow* window : widget.GetRenderWindows())
-      pending = pending || window->GetFrameCount() == 0 ||
-                vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow());
+      pending = pending || window->IsFramePending();
     if (!pending)
       return true;
   }

@@ -769,9 +769,7 @@ void WorkbenchHost::ScreenshotWhenRendered(const QString& file, int maxWaitMs, s
                                 .arg(gl->objectName().isEmpty() ? gl->metaObject()->className() : gl->objectName()));
               }
               for (QvrexRenderWindow* window : d->window->findChildren<QvrexRenderWindow*>())
-                if (window->isVisible() &&
-                    (window->GetFrameCount() == 0 ||
-                     RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow())))
+                if (window->IsFramePending())
                   busy.append(QString("the render window %1 (not drawn yet)").arg(window->GetName()));
             }
             *idleChecks = busy.isEmpty() ? *idleChecks + 1 : 0;
