@@ -870,13 +870,31 @@ TEST_F(GenericDataFittingViewTest, ResultsOfARemovedSeriesGoToTheTopLevel)
   }
 }
 
-TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitEndsCleanly)
+// The fit goes on without its view: its maps go below the series, as with
+// the view open, and the log says what became of the fit.
+TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitLeavesItsMapsWithTheSeries)
 {
   Select("timeSeriesNodeSelector", series);
   ChooseModel(1);
   PressStart();
   ASSERT_TRUE(harness.CloseView(ViewId));
+  const auto stored = [this] {
+    for (const auto& text : log.Texts(vrex::LogLevel::Info))
+      if (text.find("of the closed generic data fitting view stored") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(vrex::testing::SpinUntil(stored));
   EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
   harness.ProcessEvents();
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+  const std::set<std::string> names = ChildNames(series);
+  EXPECT_EQ(names.size(), 5u);
+  for (const char* name : { "slope", "offset", "Chi^2" })
+    EXPECT_EQ(names.count(name), 1u) << name;
+  bool closedRecord = false;
+  for (const auto& text : log.Texts(vrex::LogLevel::Info))
+    closedRecord = closedRecord || text.find("generic data fitting view was closed while the fit") != std::string::npos;
+  EXPECT_TRUE(closedRecord);
+  EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
 }

@@ -636,8 +636,7 @@ TEST_F(MxNEditorTest, ALargeLayoutGivesItsMemoryBackOnTheWayTo1x1)
     return vrex::testing::SpinUntil(
       [mxn] {
         for (QvrexRenderWindow* window : mxn->GetRenderWindows())
-          if (!window->isVisible() || window->GetFrameCount() == 0 ||
-              vrex::RenderingManager::GetInstance()->IsUpdatePending(window->GetVtkRenderWindow()))
+          if (!window->isVisible() || window->IsFramePending())
             return false;
         return true;
       },

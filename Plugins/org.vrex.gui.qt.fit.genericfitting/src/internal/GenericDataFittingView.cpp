@@ -1,6 +1,7 @@
 #include "GenericDataFittingView.h"
 
 #include <QvrexResultViewForm.h>
+#include <vrexFitJobRelay.h>
 #include <vrexFittingViewSupport.h>
 
 #include <vrexPseudoLogStream.h>
@@ -66,7 +67,12 @@ GenericDataFittingView::GenericDataFittingView()
   m_TimeSeriesPredicate = vrex::NodePredicateAnd::New(isDynamic, isImage, isNoSegmentation).GetPointer();
 }
 
-GenericDataFittingView::~GenericDataFittingView() = default;
+GenericDataFittingView::~GenericDataFittingView()
+{
+  // A running fit is not lost with the view: its relay stores the results.
+  if (auto* relay = qobject_cast<vrex::fitview::FitJobRelay*>(m_FitRelay.data()))
+    relay->ViewClosed();
+}
 
 void GenericDataFittingView::SetFocus()
 {
@@ -336,11 +342,25 @@ vrex::ModelFitFunctorBase::Pointer GenericDataFittingView::CreateDefaultFitFunct
 void GenericDataFittingView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo,
                                    vrex::ParameterFitImageGeneratorBase* generator)
 {
-  fitview::StartFitJob(this, m_Controls.infoBox, generator, fitInfo, m_TimeSeriesNode);
+  // The job's signals reach the view through a relay that outlives it, so that closing the view does not
+  // lose the fit.
+  auto* relay =
+    new vrex::fitview::FitJobRelay(this, GetDataStorage(), fitInfo->fitName, "generic data fitting view");
+  try
+  {
+    fitview::StartFitJob(relay, m_Controls.infoBox, generator, fitInfo, m_TimeSeriesNode);
+  }
+  catch (...)
+  {
+    delete relay;
+    throw;
+  }
+  m_FitRelay = relay;
 }
 
 void GenericDataFittingView::OnJobFinished()
 {
+  m_FitRelay = nullptr;
   m_Controls.infoBox->append(fitview::Green("Fitting finished"));
   m_IsFitting = false;
   UpdateGUIControls();

@@ -17,6 +17,7 @@
 #include <vrexSimpleBarrierConstraintChecker.h>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <string>
@@ -27,7 +28,9 @@
 // voxel by voxel (optionally inside a segmentation's first label) or to the
 // mean curve of the mask. The fit runs as a ParameterFitBackgroundJob on
 // the global thread pool; its result maps go below the time series selected
-// when it started. GUI thread only.
+// when it started, also when the view is closed meanwhile (the job's
+// signals go through a vrex::fitview::FitJobRelay, which outlives the
+// view). GUI thread only.
 class GenericDataFittingView : public QvrexAbstractView
 {
   Q_OBJECT
@@ -82,6 +85,8 @@ private:
   vrex::ModelFactoryBase::Pointer m_SelectedFactory;
   vrex::SimpleBarrierConstraintChecker::Pointer m_Constraints;
   bool m_IsFitting = false;
+  // The relay of the running fit (null while none runs).
+  QPointer<QObject> m_FitRelay;
   std::vector<vrex::ModelFactoryBase::Pointer> m_Factories;
   vrex::NodePredicateBase::Pointer m_TimeSeriesPredicate;
 };

@@ -1,10 +1,10 @@
 #include "MRPerfusionView.h"
 
-#include "MRPerfusionFitRelay.h"
 #include "vrexAIFFileReader.h"
 
 #include <vrexConcentrationSettings.h>
 #include <QvrexResultViewForm.h>
+#include <vrexFitJobRelay.h>
 #include <vrexFittingViewSupport.h>
 
 #include <vrexPseudoLogStream.h>
@@ -106,7 +106,7 @@ MRPerfusionView::MRPerfusionView()
 MRPerfusionView::~MRPerfusionView()
 {
   // A running fit is not lost with the view: its relay stores the results.
-  if (auto* relay = qobject_cast<MRPerfusionFitRelay*>(m_FitRelay.data()))
+  if (auto* relay = qobject_cast<vrex::fitview::FitJobRelay*>(m_FitRelay.data()))
     relay->ViewClosed();
 }
 
@@ -780,7 +780,7 @@ void MRPerfusionView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo, vrex::P
     additionalNodes.push_back(m_AIFInputNode);
   // The job's signals reach the view through a relay that outlives it, so that closing the view does not
   // lose the fit.
-  auto* relay = new MRPerfusionFitRelay(this, GetDataStorage(), fitInfo->fitName);
+  auto* relay = new vrex::fitview::FitJobRelay(this, GetDataStorage(), fitInfo->fitName, "DCE MR perfusion view");
   try
   {
     fitview::StartFitJob(relay, m_Controls.infoBox, generator, fitInfo, m_TimeSeriesNode, additionalNodes);

@@ -34,12 +34,11 @@
 // runs as a ParameterFitBackgroundJob on the global thread pool, and its
 // result maps and concentration nodes go below the series selected when it
 // started, also when the view is closed before the fit ends (the job's
-// signals go through a MRPerfusionFitRelay, which outlives the view).
+// signals go through a vrex::fitview::FitJobRelay, which outlives the view).
 // GUI thread only.
 class MRPerfusionView : public QvrexAbstractView
 {
   Q_OBJECT
-  friend class MRPerfusionFitRelay;
 
 public:
   static const std::string VIEW_ID;
