@@ -20,7 +20,6 @@
 class QMenu;
 class QToolButton;
 class QVTKInteractorAdapter;
-class vtkGenericOpenGLRenderWindow;
 class vtkRenderWindowInteractor;
 
 namespace vrex
@@ -141,8 +140,6 @@ Q_SIGNALS:
   // A mouse button was pressed in this window.
   void Activated(QvrexRenderWindow* window);
   void LayoutIndexChanged(QvrexRenderWindow* window, QvrexRenderWindow::LayoutIndex direction);
-  // A new frame was drawn (it shows with the next paint).
-  void FrameDrawn(QvrexRenderWindow* window);
 
 protected:
   bool event(QEvent* event) override;

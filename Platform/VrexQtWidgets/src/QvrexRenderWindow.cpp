@@ -557,7 +557,6 @@ void QvrexRenderWindow::TakeFrame()
   m_Frame.setDevicePixelRatio(DevicePixelRatio());
   ++m_FrameCount;
   update();
-  Q_EMIT FrameDrawn(this);
 }
 
 void QvrexRenderWindow::UpdateRenderWindowSize()
