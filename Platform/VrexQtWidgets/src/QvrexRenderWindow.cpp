@@ -335,7 +335,6 @@ QvrexRenderWindow::QvrexRenderWindow(QWidget* parent, const QString& name, Layou
     c.letters[i]->GetPositionCoordinate()->SetCoordinateSystemToNormalizedViewport();
     c.letters[i]->GetPositionCoordinate()->SetValue(letterPlaces[i][0], letterPlaces[i][1]);
     vtkTextProperty* text = c.letters[i]->GetTextProperty();
-    text->SetFontSize(16);
     text->BoldOn();
     text->SetColor(1.0, 0.85, 0.3);
     text->SetJustification(i == 0 ? VTK_TEXT_LEFT : i == 1 ? VTK_TEXT_RIGHT : VTK_TEXT_CENTERED);

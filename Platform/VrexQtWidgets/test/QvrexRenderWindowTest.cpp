@@ -58,8 +58,10 @@ const bool kFormatSet = [] {
 
 using RampImage = itk::Image<float, 3>;
 
-// A ramp whose value is its x index, with anisotropic spacing and an origin off zero.
-vrex::Image::Pointer MakeRamp(unsigned int nx = 40, unsigned int ny = 30, unsigned int nz = 20)
+// A ramp whose value is its index along the axis (x by default) times the
+// factor, with anisotropic spacing and an origin off zero.
+vrex::Image::Pointer MakeRamp(unsigned int nx = 40, unsigned int ny = 30, unsigned int nz = 20, unsigned int axis = 0,
+                              float factor = 1.0f)
 {
   auto image = RampImage::New();
   RampImage::SizeType size = { { nx, ny, nz } };
@@ -71,7 +73,7 @@ vrex::Image::Pointer MakeRamp(unsigned int nx = 40, unsigned int ny = 30, unsign
   image->Allocate();
   itk::ImageRegionIteratorWithIndex<RampImage> it(image, image->GetLargestPossibleRegion());
   for (; !it.IsAtEnd(); ++it)
-    it.Set(static_cast<float>(it.GetIndex()[0]));
+    it.Set(factor * static_cast<float>(it.GetIndex()[axis]));
   vrex::Image::Pointer out;
   vrex::CastToVrexImage(image.GetPointer(), out);
   return out;
@@ -498,23 +500,8 @@ TEST_F(RenderWindowTest, MxNLayoutsAndTheirFiles)
 // one over the earlier, as it shows the later one alone.
 TEST_F(RenderWindowTest, WindowsOfAGridDrawTheLaterOfTwoImagesOfOneLayerOnTop)
 {
-  auto rampImage = RampImage::New();
-  {
-    // The same grid, with its values along y.
-    RampImage::SizeType size = { { 40, 30, 20 } };
-    rampImage->SetRegions(size);
-    const double spacing[3] = { 0.8, 1.2, 2.0 };
-    const double origin[3] = { -12.5, 7.25, 30.0 };
-    rampImage->SetSpacing(spacing);
-    rampImage->SetOrigin(origin);
-    rampImage->Allocate();
-    itk::ImageRegionIteratorWithIndex<RampImage> it(rampImage, rampImage->GetLargestPossibleRegion());
-    for (; !it.IsAtEnd(); ++it)
-      it.Set(static_cast<float>(3 * it.GetIndex()[1]));
-  }
-  vrex::Image::Pointer across;
-  vrex::CastToVrexImage(rampImage.GetPointer(), across);
-  auto later = AddNode(storage, across, "later");
+  // The same grid, its values along y.
+  auto later = AddNode(storage, MakeRamp(40, 30, 20, 1, 3.0f), "later");
 
   QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
   widget.SetDataStorage(storage);
