@@ -893,6 +893,8 @@ TEST_F(GenericDataFittingViewTest, TheWheelScrollsTheFormAndAConstraintEditKeeps
   EXPECT_EQ(count->value(), 2);
 
   ChooseModel(1);
+  Get<QToolBox>("toolboxConfiguration")->setCurrentIndex(1);
+  harness.ProcessEvents();
   Click("checkBox_Constraints");
   auto* manager = Get<QvrexSimpleBarrierManagerWidget>("constraintManager");
   auto* list = manager->findChild<QTableView*>("constraintsView");
@@ -912,6 +914,7 @@ TEST_F(GenericDataFittingViewTest, TheWheelScrollsTheFormAndAConstraintEditKeeps
   const int rowsAt = rows->value();
   const int formAt = form->value();
   ASSERT_GT(rowsAt, 0);
+  ASSERT_GT(formAt, 0) << "the form is scrolled to the list";
   const QModelIndex deep = list->model()->index(list->model()->rowCount() - 1, 2);
   auto* editor = vrex::testing::OpenEditor<QLineEdit>(list, deep);
   ASSERT_NE(editor, nullptr);

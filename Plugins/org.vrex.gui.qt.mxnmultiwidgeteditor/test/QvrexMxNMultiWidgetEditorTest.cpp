@@ -380,7 +380,8 @@ TEST_F(MxNEditorTest, LayoutFilesAsPeopleWriteThem)
   QvrexMxNMultiWidget* mxn = m_MxN;
   QvrexMultiWidgetConfigurationToolBar* config = m_Config;
   std::string head;
-  for (const auto& node : *storage->GetAll())
+  const auto all = storage->GetAll();
+  for (const auto& node : *all)
     if (head.empty() && dynamic_cast<vrex::Image*>(node->GetData()) != nullptr)
       head = node->GetName();
   ASSERT_FALSE(head.empty());
