@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QXmlStreamReader>
 
 namespace vrex::testing
@@ -122,6 +123,15 @@ namespace vrex::testing
   bool SpinUntilPoolIdle(int timeoutMs)
   {
     return SpinUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, timeoutMs);
+  }
+
+  bool TurnWheel(QWidget* widget, int angleDelta)
+  {
+    const QPoint at = widget->rect().center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    return wheel.isAccepted();
   }
 
   bool IsRedBoldLine(const QTextEdit* log, const QString& text)

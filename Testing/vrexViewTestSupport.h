@@ -8,6 +8,7 @@
 // - the widgets of a form, found by their object names (FindForm, FormChild);
 // - spinning the event loop while jobs run (SpinUntil, SpinUntilPoolIdle);
 // - reading the rich-text logs of the views (IsRedBoldLine);
+// - turning the mouse wheel over a widget (TurnWheel);
 // - reading what a plug-in library embeds, independently of the plug-in
 //   framework (ReadManifest, ReadContributions, ReadQtPluginMetaData);
 // - the pixels a widget shows, GL children included (GrabAsShown), and
@@ -112,6 +113,14 @@ namespace vrex::testing
 
   /** Whether the log holds the text (blanks simplified) as a line in red bold. */
   bool IsRedBoldLine(const QTextEdit* log, const QString& text);
+
+  /**
+   * One notch of the mouse wheel over the widget's middle (angleDelta in
+   * eighths of a degree, negative towards the user), sent to the widget as
+   * the window passes it on; whether a widget took it. Qt hands such a
+   * synthesized wheel to no parent by itself.
+   */
+  bool TurnWheel(QWidget* widget, int angleDelta = -120);
 
   /** "Key: value" lines of ":/<symbolic name>/META-INF/MANIFEST.MF" (empty without it). */
   std::map<QString, QString> ReadManifest(const QString& symbolicName);

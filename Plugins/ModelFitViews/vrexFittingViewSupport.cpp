@@ -18,7 +18,10 @@
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexROIBasedParameterFitImageGenerator.h>
 
+#include <vrexImageCast.h>
 #include <vrexImageTimeSelector.h>
+
+#include <itkImage.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -29,6 +32,7 @@
 #include <QTextEdit>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vrex::fitview
@@ -188,9 +192,9 @@ namespace vrex::fitview
     const auto labels = segmentation->GetAllLabelValues();
     if (labels.empty())
     {
-      // No first label to take: the fit goes without mask.
-      const std::string text =
-        "Selected segmentation \"" + node->GetName() + "\" has no label. It is not used to mask the model fit.";
+      // No first label to take: the mask selects no voxel, and Start refuses it.
+      const std::string text = "Selected segmentation \"" + node->GetName() +
+                               "\" has no label. It selects no voxel: the fit cannot start with it.";
       log(vrex::LogLevel::Info, "OnMaskNodeSelectionChanged", text);
       infoBox->append(QString::fromStdString(text));
       return nullptr;
@@ -207,6 +211,43 @@ namespace vrex::fitview
       mask = vrex::SelectImageByTimeStep(mask, 0);
     }
     return mask;
+  }
+
+  bool CheckMaskSelectsVoxels(const vrex::DataNode* maskNode,
+                              const vrex::Image* mask,
+                              QTextEdit* infoBox,
+                              const LogFunction& log)
+  {
+    if (maskNode == nullptr)
+      return true;
+    bool inside = false;
+    if (mask != nullptr)
+    {
+      try
+      {
+        using MaskVolume = itk::Image<unsigned char, 3>;
+        MaskVolume::Pointer volume;
+        vrex::CastToItkImage(mask, volume);
+        const unsigned char* pixels = volume->GetBufferPointer();
+        const std::size_t count = volume->GetLargestPossibleRegion().GetNumberOfPixels();
+        inside = std::any_of(pixels, pixels + count, [](unsigned char value) { return value != 0; });
+      }
+      catch (const std::exception& e)
+      {
+        ReportError(infoBox, log, "OnModellingButtonClicked", QString::fromLocal8Bit(e.what()));
+        return false;
+      }
+    }
+    else if (dynamic_cast<const vrex::LabelSetImage*>(maskNode->GetData()) == nullptr)
+    {
+      return true;
+    }
+    if (!inside)
+      ReportError(infoBox, log, "OnModellingButtonClicked",
+                  QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with voxels, or "
+                          "no mask to fit every voxel.")
+                    .arg(QString::fromStdString(maskNode->GetName())));
+    return inside;
   }
 
   void ApplyStrategyRule(QRadioButton* pixelBased, QRadioButton* roiBased, const vrex::Image* mask)

@@ -115,13 +115,27 @@ namespace vrex::fitview
    * The binary mask of a chosen segmentation node: the mask of its first label
    * value, of its first time step (both logged at info level when there are
    * more). Null without node; null with an info-box line and an info record
-   * naming the segmentation when it has no label value; null for data that is
+   * naming the segmentation when it has no label value (such a mask selects no
+   * voxel: CheckMaskSelectsVoxels refuses it at Start); null for data that is
    * no segmentation, with a line and a record when reportNoSegmentation.
    */
   vrex::Image::Pointer MaskFromSegmentation(const vrex::DataNode* node,
                                             QTextEdit* infoBox,
                                             const LogFunction& log,
                                             bool reportNoSegmentation);
+
+  /**
+   * Whether Start may fit with the chosen tissue mask. True without mask node
+   * and for a node that is no segmentation (it masks nothing, as said when it
+   * was chosen). False, with an error record and a bold red line naming the
+   * node, when the mask selects no voxel: a segmentation without label, or a
+   * mask without a voxel above zero. Also false, with the reason, when the
+   * mask cannot be read as a volume.
+   */
+  bool CheckMaskSelectsVoxels(const vrex::DataNode* maskNode,
+                              const vrex::Image* mask,
+                              QTextEdit* infoBox,
+                              const LogFunction& log);
 
   /** Without a mask the fit is pixel based (checked) and ROI based cannot be chosen. */
   void ApplyStrategyRule(QRadioButton* pixelBased, QRadioButton* roiBased, const vrex::Image* mask);

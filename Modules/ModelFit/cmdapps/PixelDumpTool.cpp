@@ -254,6 +254,13 @@ namespace
                   << e.what() << std::endl;
       }
     }
+    // A table of coordinates alone is no dump: the run fails rather than
+    // report success without data.
+    if (internalImages.empty())
+    {
+      vrexThrow() << "No image column is left: every input was excluded from the collection. Nothing is written to \""
+                  << outFileName << "\".";
+    }
 
     vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(ReferenceImage(), CollectVoxelValues{});
   }

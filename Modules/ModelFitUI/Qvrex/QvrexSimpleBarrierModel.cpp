@@ -54,10 +54,12 @@ void QvrexSimpleBarrierModel::addConstraint()
   {
     return;
   }
-  beginResetModel();
+  // Rows inserted and removed rather than a reset: the list keeps its scroll position and selection.
+  const int row = rowCount();
+  beginInsertRows(QModelIndex(), row, row);
   m_Checker->SetLowerBarrier(0, 0.0, 0.0);
   m_Modified = true;
-  endResetModel();
+  endInsertRows();
 }
 
 void QvrexSimpleBarrierModel::deleteConstraint(const QModelIndex& index)
@@ -66,10 +68,10 @@ void QvrexSimpleBarrierModel::deleteConstraint(const QModelIndex& index)
   {
     return;
   }
-  beginResetModel();
+  beginRemoveRows(QModelIndex(), index.row(), index.row());
   m_Checker->DeleteConstraint(static_cast<unsigned int>(index.row()));
   m_Modified = true;
-  endResetModel();
+  endRemoveRows();
 }
 
 bool QvrexSimpleBarrierModel::isModified() const
@@ -202,11 +204,10 @@ bool QvrexSimpleBarrierModel::setData(const QModelIndex& index, const QVariant& 
       }
       break;
   }
-  Q_EMIT dataChanged(index, index);
-  beginResetModel();
+  // The row changes in place (a reset would send the list back to its top).
   m_Checker->SetConstraint(static_cast<unsigned int>(index.row()), constraint);
   m_Modified = true;
-  endResetModel();
+  Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), BarrierColumnCount - 1));
   return true;
 }
 

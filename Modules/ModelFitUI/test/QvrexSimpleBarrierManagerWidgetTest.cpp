@@ -19,14 +19,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -239,8 +242,16 @@ TEST_F(ConstraintEditor, RefusedEditsLeaveTheConstraintAlone)
     SCOPED_TRACE(row.name);
     const auto before = checker->GetConstraint(0);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     EXPECT_EQ(model->setData(model->index(0, row.column), row.value, row.role), row.accepted);
-    EXPECT_EQ(reset.count(), row.accepted ? 1 : 0);
+    // An accepted edit changes its row in place: no reset, which would scroll the list to its top.
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(changed.count(), row.accepted ? 1 : 0);
+    if (row.accepted)
+    {
+      EXPECT_EQ(changed[0][0].toModelIndex(), model->index(0, 0));
+      EXPECT_EQ(changed[0][1].toModelIndex(), model->index(0, 3));
+    }
     if (!row.accepted)
     {
       EXPECT_EQ(checker->GetConstraint(0).width, before.width);
@@ -254,6 +265,48 @@ TEST_F(ConstraintEditor, RefusedEditsLeaveTheConstraintAlone)
   EXPECT_FALSE(model->flags(larger.index(2, 1)) & Qt::ItemIsEditable);
 }
 
+// Editing, adding and deleting deep in a long list keep the list where the
+// user scrolled it.
+TEST_F(ConstraintEditor, EditsDeepInTheListKeepItsScrollPosition)
+{
+  for (int i = 0; i < 40; ++i)
+    add->click();
+  QApplication::processEvents();
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the list must be longer than its view";
+  view->scrollToBottom();
+  QApplication::processEvents();
+  const int bottom = bar->value();
+  ASSERT_GT(bottom, 0);
+  const int deep = model->rowCount() - 2;
+  const struct
+  {
+    const char* what;
+    std::function<void()> edit;
+  } edits[] = {
+    { "typed barrier", [&] { TypeNumber(deep, 2, "4.5"); } },
+    { "typed width", [&] { TypeNumber(deep, 3, "0.25"); } },
+    { "chosen names", [&] { CheckNames(deep, { "offset" }); } },
+    { "set through the model", [&] { ASSERT_TRUE(model->setData(model->index(deep, 2), 6.0)); } },
+    { "deleted row", [&] { model->deleteConstraint(model->index(deep - 5, 0)); } },
+  };
+  for (const auto& e : edits)
+  {
+    SCOPED_TRACE(e.what);
+    view->scrollToBottom();
+    QApplication::processEvents();
+    const int before = bar->value();
+    e.edit();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), std::min(before, bar->maximum()));
+    EXPECT_GT(bar->value(), 0);
+  }
+  const auto& constraint = checker->GetConstraint(static_cast<unsigned int>(deep - 1));
+  EXPECT_EQ(constraint.barrier, 6.0);
+  EXPECT_EQ(constraint.width, 0.25);
+  EXPECT_EQ(constraint.parameters, Checker::ParameterIndexVectorType{ 1 });
+}
+
 TEST_F(ConstraintEditor, DeleteTakesTheCurrentRowOrTheTopRowShown)
 {
   // Without constraints "-" does nothing.
@@ -264,7 +317,7 @@ TEST_F(ConstraintEditor, DeleteTakesTheCurrentRowOrTheTopRowShown)
     add->click();
     ASSERT_TRUE(model->setData(model->index(model->rowCount() - 1, 2), barrier));
   }
-  // A model reset leaves no current index: "-" deletes the top row shown.
+  // Without a current index "-" deletes the top row shown.
   ASSERT_FALSE(view->currentIndex().isValid());
   del->click();
   ASSERT_EQ(checker->GetNumberOfConstraints(), 2u);

@@ -1,6 +1,7 @@
 #ifndef QVREXMULTIWIDGETCONFIGURATIONTOOLBAR_H
 #define QVREXMULTIWIDGETCONFIGURATIONTOOLBAR_H
 
+#include "vrexMxNLayoutReader.h"
 #include "vrexQtWidgetsExports.h"
 
 #include <vrexDataNode.h>
@@ -24,7 +25,9 @@ class QvrexAbstractMultiWidget;
 // and loading the layout. The tool bar only signals; the editor connects
 // the signals to the multi-widget. A layout file that cannot be opened or
 // parsed, or whose layout vrex::MxNLayoutReader refuses, is reported with
-// its name and nothing is signalled. GUI thread only.
+// its name and nothing is signalled; one that names nodes the storage does
+// not hold is loaded and those nodes are reported with the file's name. A
+// layout saved under a name without extension gets ".json". GUI thread only.
 class VREXQTWIDGETS_EXPORT QvrexMultiWidgetConfigurationToolBar : public QToolBar
 {
   Q_OBJECT
@@ -67,6 +70,8 @@ private:
   void OnSaveLayout();
   void OnLoadLayout();
   void ReportError(const QString& message);
+  // The layout's node names that the storage lacks, each with its window; empty when none (or no storage).
+  QString MissingNodes(const vrex::MxNLayoutReader::Layout& layout) const;
 
   QPointer<QvrexAbstractMultiWidget> m_MultiWidget;
   vrex::DataStorage::Pointer m_DataStorage;

@@ -21,7 +21,8 @@ class QGridLayout;
 //   { "rows": 2, "columns": 3,
 //     "windows": [ { "row": 0, "column": 0, "viewDirection": "axial",
 //                    "nodes": [ "image", "mask" ] }, ... ] }
-// with the view directions "axial", "sagittal", "coronal" and "3d".
+// with the view directions "axial", "sagittal", "coronal" and "3d" (read in
+// any case, saved in lower case).
 // GUI thread only.
 class VREXQTWIDGETS_EXPORT QvrexMxNMultiWidget : public QvrexAbstractMultiWidget
 {

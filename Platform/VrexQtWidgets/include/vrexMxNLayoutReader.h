@@ -14,7 +14,8 @@ namespace vrex
 // window changes (the format is described at QvrexMxNMultiWidget). Counts
 // and places are whole numbers in their range as written (a count that
 // would wrap in an int is refused, not shortened), view directions one of
-// "axial", "sagittal", "coronal", "3d", node names strings, and a file holds
+// "axial", "sagittal", "coronal", "3d" in any case ("3D", "Axial"), node
+// names strings, and a file holds
 // one JSON object and nothing after it but white space. Any thread.
 class VREXQTWIDGETS_EXPORT MxNLayoutReader
 {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -157,9 +158,12 @@ void QvrexMultiWidgetConfigurationToolBar::OnCustomLayout()
 
 void QvrexMultiWidgetConfigurationToolBar::OnSaveLayout()
 {
-  const QString file = m_FileChooser ? m_FileChooser(true) : QString();
+  QString file = m_FileChooser ? m_FileChooser(true) : QString();
   if (file.isEmpty())
     return;
+  // A name typed without extension still makes a file that the load dialog's filter shows.
+  if (QFileInfo(file).suffix().isEmpty())
+    file += ".json";
   std::ofstream stream(file.toStdString());
   if (!stream)
   {
@@ -187,6 +191,27 @@ void QvrexMultiWidgetConfigurationToolBar::OnLoadLayout()
     return;
   }
   Q_EMIT LoadLayout(&description);
+  // The layout holds without them, but a window that stays empty must not go unexplained.
+  const QString missing = MissingNodes(layout);
+  if (!missing.isEmpty())
+    ReportError(tr("The layout file \"%1\" names nodes that are not in the data storage: %2. The windows show "
+                   "the layout's other nodes.")
+                  .arg(file, missing));
+}
+
+QString QvrexMultiWidgetConfigurationToolBar::MissingNodes(const vrex::MxNLayoutReader::Layout& layout) const
+{
+  QStringList missing;
+  if (m_DataStorage.IsNull())
+    return QString();
+  for (std::size_t i = 0; i < layout.windows.size(); ++i)
+    for (const std::string& name : layout.windows[i].nodes)
+      if (m_DataStorage->GetNamedNode(name).IsNull())
+        missing << tr("\"%1\" (window at row %2, column %3)")
+                     .arg(QString::fromStdString(name))
+                     .arg(static_cast<int>(i) / layout.columns)
+                     .arg(static_cast<int>(i) % layout.columns);
+  return missing.join(", ");
 }
 
 void QvrexMultiWidgetConfigurationToolBar::ReportError(const QString& message)

@@ -100,7 +100,8 @@ bool MxNLayoutReader::Interpret(const nlohmann::json& d, Layout& layout, std::st
       return false;
     }
     const std::string name = w["viewDirection"].get<std::string>();
-    const int direction = QvrexRenderWindow::GetLayoutIndexFromName(QString::fromStdString(name));
+    // "3D" as people write it, "3d" as the display saves it.
+    const int direction = QvrexRenderWindow::GetLayoutIndexFromName(QString::fromStdString(name).toLower());
     if (direction < 0)
     {
       error = "Unknown view direction " + Text(w["viewDirection"]) + " (axial, sagittal, coronal or 3d).";

@@ -120,4 +120,28 @@ TEST(vrexMxNLayoutReader, WindowsAreOrderedRowByRow)
     EXPECT_EQ(std::vector<std::string>{ std::to_string(i) }, layout.windows[i].nodes) << i;
   }
 }
+// View directions are read in any case: "3D" as the manual writes it.
+TEST(vrexMxNLayoutReader, ViewDirectionsAreReadInAnyCase)
+{
+  const struct
+  {
+    const char* written;
+    QvrexRenderWindow::LayoutIndex read;
+  } cases[] = {
+    { "3d", QvrexRenderWindow::ThreeD },        { "3D", QvrexRenderWindow::ThreeD },
+    { "Axial", QvrexRenderWindow::Axial },      { "SAGITTAL", QvrexRenderWindow::Sagittal },
+    { "coRonal", QvrexRenderWindow::Coronal },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.written);
+    const nlohmann::json description = {
+      { "rows", 1 }, { "columns", 1 }, { "windows", { { { "row", 0 }, { "column", 0 }, { "viewDirection", c.written } } } }
+    };
+    vrex::MxNLayoutReader::Layout layout;
+    std::string error;
+    ASSERT_TRUE(vrex::MxNLayoutReader::Interpret(description, layout, error)) << error;
+    EXPECT_EQ(static_cast<int>(c.read), layout.windows.front().viewDirection);
+  }
+}
 } // namespace

@@ -34,10 +34,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using vrex::testing::HeadImage;
 using vrex::testing::HeadScene;
@@ -254,6 +256,50 @@ TEST_F(RegistrationManipulatorTest, NewRegistrationStartsAtTheCentreDifference)
   EXPECT_EQ(Count(HelperName), 0);
   EXPECT_EQ(Count("ManualRegistration"), 0);
   EXPECT_TRUE(log.Count() == 0) << "cancel logs nothing";
+}
+
+// Scrolling the panel with the wheel over an unfocused slider or spin box
+// scrolls it and leaves the registration; focused, they take the wheel.
+TEST_F(RegistrationManipulatorTest, TheWheelOverAnUnfocusedSliderOrSpinBoxScrollsThePanel)
+{
+  Open();
+  Select("movingNodeSelector", scene.moving);
+  Select("targetNodeSelector", scene.target);
+  Click("pbStart");
+  ASSERT_NE(Interim(), nullptr);
+  const auto mappedCentre = [this]
+  {
+    Reg3::MovingPointType back;
+    EXPECT_TRUE(Interim() != nullptr && Interim()->mapPointInverse(TargetCenter(), back));
+    return back;
+  };
+  const struct
+  {
+    const char* name;
+    std::function<double()> value;
+  } cases[] = {
+    { "slideRotX", [this] { return Get<QSlider>("slideRotX")->value(); } },
+    { "sbRotX", [this] { return Get<QDoubleSpinBox>("sbRotX")->value(); } },
+    { "slideTransZ", [this] { return Get<QSlider>("slideTransZ")->value(); } },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto* widget = Get<QWidget>(c.name);
+    ASSERT_TRUE(widget->isEnabled());
+    const double before = c.value();
+    const auto centre = mappedCentre();
+    EXPECT_TRUE(WheelScrollsTheForm(widget));
+    EXPECT_EQ(c.value(), before);
+    EXPECT_EQ((mappedCentre() - centre).GetNorm(), 0.0) << "the registration is left as it was";
+
+    widget->setFocus(Qt::MouseFocusReason);
+    harness.ProcessEvents();
+    vrex::testing::TurnWheel(widget);
+    harness.ProcessEvents();
+    EXPECT_NE(c.value(), before) << "focused, it takes the wheel";
+  }
+  Click("pbCancel");
 }
 
 TEST_F(RegistrationManipulatorTest, CentreChoicesSetThePivot)

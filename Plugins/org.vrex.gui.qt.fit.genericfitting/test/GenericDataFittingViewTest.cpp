@@ -7,6 +7,7 @@
 #include "GenericDataFittingView.h"
 #include "vrexFittingViewSupport.h"
 #include "vrexHeadSeries.h"
+#include "vrexItemViewTestSupport.h"
 #include "vrexModelFitImageHelpers.h"
 #include "vrexModelFitTestHelpers.h"
 #include "vrexResultViewFormTestSupport.h"
@@ -49,6 +50,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTextBlock>
@@ -457,8 +460,7 @@ TEST_F(GenericDataFittingViewTest, FormulaModelTakesTheParameterCountSetBeforeIt
                                                  { return a(i) + HeadSlope(i) * t + c(i) * t * t; }));
   storage->Add(quadratic);
   Select("timeSeriesNodeSelector", quadratic);
-  // An empty segmentation is no mask: the fit covers the whole image.
-  Select("maskNodeSelector", emptyLabels);
+  // Without mask the fit covers the whole image.
   ChooseModel(1);
   Get<QSpinBox>("nrOfParams")->setValue(3);
   ChooseModel(2);
@@ -760,13 +762,14 @@ TEST_F(GenericDataFittingViewTest, ControlsFollowModelFormulaMaskAndStartValues)
   EXPECT_EQ(fitName->placeholderText(), QString::fromStdString(LinearName + "_pixel"));
   EXPECT_TRUE(start->isEnabled());
 
-  // A segmentation without labels: no mask, a line naming it, pixel based.
+  // A segmentation without labels: no mask, a line naming it and saying that it selects no voxel, pixel based.
   Select("maskNodeSelector", labels);
   Click("radioROIbased");
   Select("maskNodeSelector", emptyLabels);
   EXPECT_TRUE(pixel->isChecked());
   EXPECT_FALSE(roi->isEnabled());
-  EXPECT_TRUE(infoBox->toPlainText().contains("\"Empty labels\" has no label")) << infoBox->toPlainText().toStdString();
+  EXPECT_TRUE(infoBox->toPlainText().contains("\"Empty labels\" has no label. It selects no voxel"))
+    << infoBox->toPlainText().toStdString();
 
   // Deselecting the series leaves the mask selector's filter as it was.
   const vrex::NodePredicateBase* maskPredicate = Get<QvrexSingleNodeSelectionWidget>("maskNodeSelector")->GetNodePredicate();
@@ -836,22 +839,94 @@ TEST_F(GenericDataFittingViewTest, AFailingFormulaAndARefusedSetUpLeaveTheViewId
   EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
   EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
 
-  // A label defined without voxels: the region mean is refused before any job starts.
+  // Masks that select no voxel (a label defined without voxels, a
+  // segmentation without label) are refused before any job starts, for every
+  // strategy they allow.
   const HeadScene& scene = Scene();
   auto hollow = Node("Hollow", MakeLabelSet(scene.head, { 7 }, [](const itk::Index<3>&) { return 0; }));
   storage->Add(hollow);
-  Select("maskNodeSelector", hollow);
   ChooseModel(1);
-  Click("radioROIbased");
-  infoBox->clear();
-  Click("btnModelling");
-  ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
-  EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, "The mask holds no voxel inside (no value > 0)."))
-    << infoBox->toPlainText().toStdString();
-  EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
-  EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
-  EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
-  EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 2u);
+  const struct
+  {
+    vrex::DataNode::Pointer mask;
+    const char* strategy;
+  } refused[] = { { hollow, "radioROIbased" }, { hollow, "radioPixelBased" }, { emptyLabels, "radioPixelBased" } };
+  std::size_t errors = log.Texts(vrex::LogLevel::Error).size();
+  for (const auto& r : refused)
+  {
+    SCOPED_TRACE(r.mask->GetName() + " " + r.strategy);
+    Select("maskNodeSelector", r.mask);
+    Click(r.strategy);
+    ASSERT_TRUE(Get<QRadioButton>(r.strategy)->isChecked());
+    infoBox->clear();
+    Click("btnModelling");
+    ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+    harness.ProcessEvents();
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(
+      infoBox, QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with voxels, or no "
+                       "mask to fit every voxel.")
+                 .arg(QString::fromStdString(r.mask->GetName()))))
+      << infoBox->toPlainText().toStdString();
+    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
+    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
+    EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
+    EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), ++errors);
+    EXPECT_EQ(storage->GetAll()->size(), nodes + 1);
+  }
+}
+
+// The form scrolls with the wheel over an unfocused spin box, which keeps
+// its value; a constraint edited deep in a long list leaves the list and
+// the form where they were, also when its cell editor opens.
+TEST_F(GenericDataFittingViewTest, TheWheelScrollsTheFormAndAConstraintEditKeepsItsPlace)
+{
+  Select("timeSeriesNodeSelector", series);
+  ChooseModel(2);
+  auto* count = Get<QSpinBox>("nrOfParams");
+  count->setValue(3);
+  EXPECT_TRUE(WheelScrollsTheForm(count));
+  EXPECT_EQ(count->value(), 3);
+  // Focused, the spin box takes the wheel.
+  count->setFocus(Qt::MouseFocusReason);
+  harness.ProcessEvents();
+  vrex::testing::TurnWheel(count);
+  EXPECT_EQ(count->value(), 2);
+
+  ChooseModel(1);
+  Get<QToolBox>("toolboxConfiguration")->setCurrentIndex(1);
+  harness.ProcessEvents();
+  Click("checkBox_Constraints");
+  auto* manager = Get<QvrexSimpleBarrierManagerWidget>("constraintManager");
+  auto* list = manager->findChild<QTableView*>("constraintsView");
+  auto* add = manager->findChild<QPushButton*>("btnAdd");
+  ASSERT_TRUE(list && add);
+  for (int i = 0; i < 30; ++i)
+    QTest::mouseClick(add, Qt::LeftButton);
+  harness.ProcessEvents();
+  QScrollBar* rows = list->verticalScrollBar();
+  ASSERT_GT(rows->maximum(), 0);
+  QScrollArea* area = ScrolledFormArea(list->height() + 40);
+  ASSERT_NE(area, nullptr);
+  QScrollBar* form = area->verticalScrollBar();
+  area->ensureWidgetVisible(list, 0, 0);
+  list->scrollToBottom();
+  harness.ProcessEvents();
+  const int rowsAt = rows->value();
+  const int formAt = form->value();
+  ASSERT_GT(rowsAt, 0);
+  ASSERT_GT(formAt, 0) << "the form is scrolled to the list";
+  const QModelIndex deep = list->model()->index(list->model()->rowCount() - 1, 2);
+  auto* editor = vrex::testing::OpenEditor<QLineEdit>(list, deep);
+  ASSERT_NE(editor, nullptr);
+  harness.ProcessEvents();
+  EXPECT_EQ(form->value(), formAt) << "opening the editor leaves the form";
+  editor->selectAll();
+  QTest::keyClicks(editor, "2.5");
+  vrex::testing::CommitEditor(editor);
+  harness.ProcessEvents();
+  EXPECT_EQ(deep.data().toDouble(), 2.5);
+  EXPECT_EQ(rows->value(), rowsAt) << "the list stays where it was";
+  EXPECT_EQ(form->value(), formAt);
 }
 
 TEST_F(GenericDataFittingViewTest, ResultsOfARemovedSeriesGoToTheTopLevel)

@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -240,8 +241,22 @@ protected:
     return editor;
   }
 
+  // The editor open on the head, with its grid and configuration tool bar.
+  void OpenOnTheHead()
+  {
+    LoadHead();
+    m_Editor = Open();
+    ASSERT_NE(m_Editor, nullptr);
+    m_MxN = m_Editor->GetMxNMultiWidget();
+    m_Config = m_Editor->GetConfigurationToolBar();
+    ASSERT_TRUE(m_MxN && m_Config);
+  }
+
   vrex::testing::WorkbenchHarness harness;
   vrex::DataStorage::Pointer storage;
+  QvrexMxNMultiWidgetEditor* m_Editor = nullptr;
+  QvrexMxNMultiWidget* m_MxN = nullptr;
+  QvrexMultiWidgetConfigurationToolBar* m_Config = nullptr;
 };
 } // namespace
 
@@ -283,12 +298,10 @@ TEST_F(MxNEditorTest, ShowsTheHeadBetweenItsToolBarsWithTheDefaults)
 
 TEST_F(MxNEditorTest, TheConfigurationToolBarReachesTheGrid)
 {
-  LoadHead();
-  QvrexMxNMultiWidgetEditor* editor = Open();
-  ASSERT_NE(editor, nullptr);
-  QvrexMxNMultiWidget* mxn = editor->GetMxNMultiWidget();
-  QvrexMultiWidgetConfigurationToolBar* config = editor->GetConfigurationToolBar();
-  ASSERT_TRUE(mxn && config);
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheHead());
+  QvrexMxNMultiWidgetEditor* editor = m_Editor;
+  QvrexMxNMultiWidget* mxn = m_MxN;
+  QvrexMultiWidgetConfigurationToolBar* config = m_Config;
 
   // A layout re-enables the crosshair.
   mxn->SetCrosshairVisibility(false);
@@ -356,6 +369,59 @@ TEST_F(MxNEditorTest, TheConfigurationToolBarReachesTheGrid)
   for (const QString& message : reported)
     EXPECT_TRUE(message.contains(chosen)) << message.toStdString();
   EXPECT_TRUE(reported[1].contains("1 to 16 rows and columns")) << reported[1].toStdString();
+}
+
+// Layout files as people write and name them: a name without extension is
+// saved as ".json", "3D" is the 3D direction, and nodes the storage does not
+// hold are reported with the file while the rest of the layout loads.
+TEST_F(MxNEditorTest, LayoutFilesAsPeopleWriteThem)
+{
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheHead());
+  QvrexMxNMultiWidget* mxn = m_MxN;
+  QvrexMultiWidgetConfigurationToolBar* config = m_Config;
+  std::string head;
+  const auto all = storage->GetAll();
+  for (const auto& node : *all)
+    if (head.empty() && dynamic_cast<vrex::Image*>(node->GetData()) != nullptr)
+      head = node->GetName();
+  ASSERT_FALSE(head.empty());
+
+  QTemporaryDir directory;
+  QString chosen;
+  config->SetFileChooser([&chosen](bool) { return chosen; });
+  QStringList reported;
+  config->SetErrorReporter([&reported](const QString& message) { reported << message; });
+
+  const struct
+  {
+    const char* typed;
+    const char* written;
+  } saved[] = { { "mine", "mine.json" }, { "mine.json", "mine.json" }, { "mine.layout", "mine.layout" } };
+  for (const auto& c : saved)
+  {
+    SCOPED_TRACE(c.typed);
+    QTemporaryDir place;
+    chosen = place.filePath(c.typed);
+    config->GetAction("saveLayout")->trigger();
+    EXPECT_EQ(QDir(place.path()).entryList(QDir::Files), QStringList{ c.written });
+  }
+  EXPECT_TRUE(reported.isEmpty()) << reported.join("\n").toStdString();
+
+  chosen = directory.filePath("written by hand.json");
+  std::ofstream(chosen.toStdString())
+    << R"({ "rows": 1, "columns": 2, "windows": [
+           { "row": 0, "column": 0, "viewDirection": "Axial", "nodes": [ ")" << head << R"(" ] },
+           { "row": 0, "column": 1, "viewDirection": "3D", "nodes": [ "ghost", ")" << head << R"(" ] } ] })";
+  config->GetAction("loadLayout")->trigger();
+  ASSERT_EQ(mxn->GetRenderWindows().size(), 2);
+  EXPECT_EQ(mxn->GetRenderWindow(0, 0)->GetLayoutIndex(), QvrexRenderWindow::Axial);
+  EXPECT_EQ(mxn->GetRenderWindow(0, 1)->GetLayoutIndex(), QvrexRenderWindow::ThreeD);
+  const auto headNode = storage->GetNamedNode(head);
+  EXPECT_TRUE(headNode->IsVisible(mxn->GetRenderWindow(0, 1)->GetRenderer()));
+  ASSERT_EQ(reported.size(), 1) << reported.join("\n").toStdString();
+  EXPECT_EQ(reported.front(), QString("The layout file \"%1\" names nodes that are not in the data storage: \"ghost\" "
+                                      "(window at row 0, column 1). The windows show the layout's other nodes.")
+                                .arg(chosen));
 }
 
 TEST_F(MxNEditorTest, ADataBasedLayoutShowsEachNodeInItsOwnWindow)

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -263,9 +264,9 @@ vrex::DataNode::Pointer Node(const std::string& name, vrex::BaseData* data)
 }
 
 // The AIF file of the closed form at 0.5 s, in seconds (times written
-// multiplied by timeScale, over the first `seconds`).
+// multiplied by timeScale, values by valueScale, over the first `seconds`).
 std::string WriteAIFFile(const std::string& path, bool decreasing = false, double timeScale = 1.0,
-                         double seconds = Frames)
+                         double seconds = Frames, double valueScale = 1.0)
 {
   std::ofstream file(path);
   file.precision(17);
@@ -273,7 +274,7 @@ std::string WriteAIFFile(const std::string& path, bool decreasing = false, doubl
   for (unsigned int k = 0; (decreasing ? k <= 2 * Frames : k < 2 * Frames) && k * 0.5 <= seconds; ++k)
   {
     const double t = decreasing ? (2 * Frames - k) * 0.5 : k * 0.5;
-    file << t * timeScale << "," << Plasma(t) << "\n";
+    file << t * timeScale << "," << valueScale * Plasma(t) << "\n";
   }
   return path;
 }
@@ -395,6 +396,19 @@ protected:
     const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
     vrex::testing::WhenFileDialogTakes(path);
     Click("btnAIFFile");
+  }
+
+  // The view open on the series for a standard Tofts fit of the tissue
+  // region with relative enhancement and the AIF of a file (none read yet).
+  void OpenRegionFitWithAIFFile(vrex::DataNode* series)
+  {
+    Open();
+    Select("timeSeriesNodeSelector", series);
+    Select("maskNodeSelector", tissue);
+    Choose("radioROIbased");
+    ChooseModel(2);
+    Choose("radioAIFFile");
+    RelativeEnhancement();
   }
 
   // The view open on the standard Tofts series "DCE" (Ktrans and ve by
@@ -847,6 +861,96 @@ TEST_F(MRPerfusionViewTest, AFileDialogThatIsCancelledReadsNothing)
   EXPECT_EQ(Get<QPushButton>("btnModelling")->toolTip(), "Start stays disabled: " + readError + ".");
 }
 
+// The AIF file box is what Start fits with: a path typed into it is read on
+// Enter or when the box is left; until then, and after a failed read, Start
+// has no AIF (not the one of the file read before).
+TEST_F(MRPerfusionViewTest, TheAIFFileBoxIsWhatStartFitsWith)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  const std::string good = WriteAIFFile("good.csv");
+  WriteAIFFile("doubled.csv", false, 1.0, Frames, 2.0);
+  OpenRegionFitWithAIFFile(series);
+  auto* start = Get<QPushButton>("btnModelling");
+  auto* box = Get<QLineEdit>("aifFilePath");
+  ReadAIFFileThroughTheDialog(good);
+  ASSERT_TRUE(start->isEnabled());
+
+  const auto type = [&](const QString& text)
+  {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    harness.ProcessEvents();
+  };
+  const auto leave = [&]
+  {
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &focusOut);
+    harness.ProcessEvents();
+  };
+  const auto storedAIF = [&]() -> std::vector<double>
+  {
+    // One fit below the series at a time.
+    for (const auto& child : Children(series))
+      storage->Remove(child);
+    RunFit();
+    const auto fit = OnlyFit(series);
+    return fit ? fit->inputData.GetTableValue("AIF") : std::vector<double>{};
+  };
+  const QString doubledPath = QFileInfo("doubled.csv").absoluteFilePath();
+
+  // Typed: not read until Enter, and Start has no AIF meanwhile.
+  type(doubledPath);
+  EXPECT_EQ(box->text(), doubledPath);
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_EQ(start->toolTip(), "Start stays disabled: the AIF file typed in the box has not been read yet: press "
+                              "Enter there to read it.");
+  QTest::keyClick(box, Qt::Key_Return);
+  harness.ProcessEvents();
+  ASSERT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+  const auto aif = storedAIF();
+  ASSERT_EQ(aif.size(), 2 * Frames);
+  for (unsigned int k = 0; k < 2 * Frames; ++k)
+    EXPECT_DOUBLE_EQ(aif[k], 2.0 * Plasma(k * 0.5)) << k;
+
+  // Typed and left: read as well; a file that cannot be opened is reported by name and leaves no AIF.
+  infoBox->clear();
+  type("missing.csv");
+  leave();
+  EXPECT_TRUE(infoBox->toPlainText().contains("Could not open AIF File!")) << infoBox->toPlainText().toStdString();
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox,
+                                           "Start stays disabled: the AIF file \"missing.csv\" cannot be opened."))
+    << infoBox->toPlainText().toStdString();
+  EXPECT_FALSE(start->isEnabled());
+  // Leaving the box again reads nothing again.
+  const QString reported = infoBox->toPlainText();
+  leave();
+  EXPECT_EQ(infoBox->toPlainText(), reported);
+
+  // Enter reads the path again: the file written since is taken.
+  WriteAIFFile("missing.csv");
+  QTest::keyClick(box, Qt::Key_Return);
+  harness.ProcessEvents();
+  ASSERT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+  const auto again = storedAIF();
+  ASSERT_EQ(again.size(), 2 * Frames);
+  for (unsigned int k = 0; k < 2 * Frames; ++k)
+    EXPECT_DOUBLE_EQ(again[k], Plasma(k * 0.5)) << k;
+}
+
+// The wheel over an unfocused spin box scrolls the form and leaves the value.
+TEST_F(MRPerfusionViewTest, TheWheelOverAnUnfocusedSpinBoxScrollsTheForm)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  Open();
+  Select("timeSeriesNodeSelector", series);
+  ChooseModel(1);
+  auto* injection = Get<QDoubleSpinBox>("injectiontime");
+  injection->setValue(0.5);
+  EXPECT_TRUE(WheelScrollsTheForm(injection));
+  EXPECT_EQ(injection->value(), 0.5);
+}
+
 TEST_F(MRPerfusionViewTest, ProgressIsWrittenAsTheJobReportsIt)
 {
   QTextEdit box;
@@ -1093,13 +1197,7 @@ TEST_F(MRPerfusionViewTest, ConstraintsApplyOnlyWhileTheirBoxIsChecked)
 TEST_F(MRPerfusionViewTest, AnAIFFileThatDoesNotCoverTheSeriesIsRefusedNamingBothRanges)
 {
   auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
-  Open();
-  Select("timeSeriesNodeSelector", series);
-  Select("maskNodeSelector", tissue);
-  Choose("radioROIbased");
-  ChooseModel(2);
-  Choose("radioAIFFile");
-  RelativeEnhancement();
+  OpenRegionFitWithAIFFile(series);
   auto* start = Get<QPushButton>("btnModelling");
   std::ofstream("empty.csv").flush();
   const struct
@@ -1198,36 +1296,58 @@ TEST_F(MRPerfusionViewTest, AViewClosedMidFitLeavesItsMapsInTheDataStorage)
 }
 
 // A tissue mask without voxels is refused before the fit starts: a red
-// line names it, nothing runs and nothing is added, for both strategies.
+// line names it, nothing runs and nothing is added, for every strategy the
+// mask allows. A segmentation without any label (what an all-zero mask file
+// becomes) selects no voxel either.
 TEST_F(MRPerfusionViewTest, AnEmptyTissueMaskIsRefusedBeforeTheFitStarts)
 {
   auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
-  auto empty = Node("Empty tissue", MakeLabelSet(5, "nothing", [](const Index&) { return false; }));
-  storage->Add(empty);
+  auto labelLess = vrex::LabelSetImage::New();
+  {
+    auto pixels = LabelPixels(1, [](const Index&) { return false; });
+    labelLess->InitializeByItk(pixels.GetPointer());
+    labelLess->SetVolume(pixels->GetBufferPointer());
+  }
+  ASSERT_TRUE(labelLess->GetAllLabelValues().empty());
+  const struct
+  {
+    vrex::DataNode::Pointer mask;
+    std::vector<const char*> strategies;
+  } cases[] = {
+    { Node("Empty tissue", MakeLabelSet(5, "nothing", [](const Index&) { return false; })),
+      { "radioPixelBased", "radioROIbased" } },
+    { Node("No labels", labelLess), { "radioPixelBased" } },
+  };
   Open();
   Select("timeSeriesNodeSelector", series);
   ChooseModel(2);
   Select("AIFMaskNodeSelector", artery);
   RelativeEnhancement();
-  Select("maskNodeSelector", empty);
-  for (const char* strategy : { "radioPixelBased", "radioROIbased" })
+  for (const auto& c : cases)
   {
-    SCOPED_TRACE(strategy);
-    Choose(strategy);
-    infoBox->clear();
-    log.Clear();
-    const std::size_t nodes = storage->GetAll()->size();
-    PressStart();
-    ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
-    harness.ProcessEvents();
-    EXPECT_TRUE(vrex::testing::IsRedBoldLine(
-      infoBox, "The mask \"Empty tissue\" selects no voxel: the fit is not started. Choose a mask with voxels, or no "
-               "mask to fit every voxel."))
-      << infoBox->toPlainText().toStdString();
-    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
-    EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
-    EXPECT_EQ(storage->GetAll()->size(), nodes);
-    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
+    storage->Add(c.mask);
+    Select("maskNodeSelector", c.mask);
+    EXPECT_EQ(Get<QRadioButton>("radioROIbased")->isEnabled(), c.strategies.size() > 1);
+    for (const char* strategy : c.strategies)
+    {
+      SCOPED_TRACE(c.mask->GetName() + " " + strategy);
+      Choose(strategy);
+      infoBox->clear();
+      log.Clear();
+      const std::size_t nodes = storage->GetAll()->size();
+      PressStart();
+      ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+      harness.ProcessEvents();
+      EXPECT_TRUE(vrex::testing::IsRedBoldLine(
+        infoBox, QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with voxels, or "
+                         "no mask to fit every voxel.")
+                   .arg(QString::fromStdString(c.mask->GetName()))))
+        << infoBox->toPlainText().toStdString();
+      EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
+      EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
+      EXPECT_EQ(storage->GetAll()->size(), nodes);
+      EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
+    }
   }
 }
 

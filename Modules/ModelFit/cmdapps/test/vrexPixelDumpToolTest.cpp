@@ -32,6 +32,14 @@ namespace
     return buffer;
   }
 
+  std::size_t Occurrences(const std::string& text, const std::string& part)
+  {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+      ++count;
+    return count;
+  }
+
   std::string Index(itk::IndexValueType value)
   {
     return std::to_string(value);
@@ -176,20 +184,64 @@ namespace
     }
   }
 
-  TEST_F(PixelDumpTool, InconsistentInputsAreExcludedWithAMessage)
+  TEST_F(PixelDumpTool, InconsistentInputsAreExcludedWithAMessageAndARunWithoutImageColumnFails)
   {
     auto shifted = SeriesVolume(m_Series, 1);
     auto origin = shifted->GetOrigin();
     origin[2] += 1.0;
     shifted->SetOrigin(origin);
     WriteImage(shifted.GetPointer(), "shifted.nrrd");
-    const auto run = RunProgram(ProgramPath("PixelDumpTool"),
-                                { "-i", m_Series.volumePaths[0], "shifted.nrrd", "-c", "b", "a", "-o", "dump.csv" });
-    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
-    EXPECT_TRUE(crg::testing::startsWith(
-      run.err, "Inconsistent image \"a\" will be excluded from the collection. Error: Images need to have same origin!"))
-      << run.err;
-    EXPECT_EQ((std::vector<std::string>{ "x", "y", "z", "b" }), ReadCsvWithPython("dump.csv").front());
+    const std::string& a = m_Series.volumePaths[0];
+    const std::string& b = m_Series.volumePaths[1];
+    const std::string excluded = "will be excluded from the collection. Error: Images need to have same origin!";
+    const std::string noColumn =
+      "No image column is left: every input was excluded from the collection. Nothing is written to \"dump.csv\".";
+    const struct
+    {
+      std::vector<std::string> arguments;
+      std::vector<std::string> excludedCaptions; // in the order of the messages
+      std::vector<std::string> header;           // empty: the run fails and writes no file
+    } cases[] = {
+      // One column left: the table holds it.
+      { { "-i", a, "shifted.nrrd", "-c", "b", "a" }, { "a" }, { "x", "y", "z", "b" } },
+      // A mask on another grid excludes every input.
+      { { "-i", a, "-m", "shifted.nrrd" }, { a }, {} },
+      { { "-i", a, b, "-c", "first", "second", "-m", "shifted.nrrd" }, { "first", "second" }, {} },
+    };
+    for (const auto& c : cases)
+    {
+      std::vector<std::string> arguments = c.arguments;
+      arguments.insert(arguments.end(), { "-o", "dump.csv" });
+      std::string commandLine;
+      for (const auto& argument : arguments)
+        commandLine += argument + " ";
+      SCOPED_TRACE(commandLine);
+      std::remove("dump.csv");
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), arguments);
+      // Each excluded input is named once, in input order, on standard error.
+      std::size_t from = 0;
+      for (const auto& caption : c.excludedCaptions)
+      {
+        from = run.err.find("Inconsistent image \"" + caption + "\" " + excluded, from);
+        ASSERT_NE(std::string::npos, from) << caption << ": " << run.err;
+      }
+      EXPECT_EQ(c.excludedCaptions.size(), Occurrences(run.err, "Inconsistent image ")) << run.err;
+      const std::string masked = MaskLogTimes(run.out);
+      if (c.header.empty())
+      {
+        EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+        EXPECT_NE(std::string::npos, masked.find("#T# ERROR: " + noColumn + "\n")) << masked;
+        EXPECT_EQ(std::string::npos, run.out.find("Processing finished.")) << run.out;
+        EXPECT_FALSE(FileExists("dump.csv"));
+      }
+      else
+      {
+        EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+        EXPECT_EQ(std::string::npos, run.out.find(noColumn)) << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("Processing finished.\n")) << run.out;
+        EXPECT_EQ(c.header, ReadCsvWithPython("dump.csv").front());
+      }
+    }
   }
 
   TEST_F(PixelDumpTool, A3DPlusTFirstInputWithoutMaskEndsTheRun)

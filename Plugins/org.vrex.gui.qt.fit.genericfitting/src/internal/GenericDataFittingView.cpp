@@ -1,6 +1,7 @@
 #include "GenericDataFittingView.h"
 
 #include <QvrexResultViewForm.h>
+#include <QvrexWheelGuard.h>
 #include <vrexFitJobRelay.h>
 #include <vrexFittingViewSupport.h>
 
@@ -82,6 +83,8 @@ void GenericDataFittingView::SetFocus()
 void GenericDataFittingView::CreateQtPartControl(QWidget* parent)
 {
   m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
+  // Scrolling the form with the wheel must not turn the values under the cursor.
+  QvrexWheelGuard::Install(parent);
   m_Controls.btnModelling->setEnabled(false);
   InitModelComboBox();
   m_Controls.labelMaskInfo->hide();
@@ -211,6 +214,8 @@ void GenericDataFittingView::OnModellingButtonClicked()
     fitview::ShowStaticParametersWarning();
     return;
   }
+  if (!fitview::CheckMaskSelectsVoxels(m_MaskNode, m_MaskImage, m_Controls.infoBox, Log))
+    return;
 
   // The library may refuse the set-up (a parameterizer, a start value, a
   // mask or a grid), and the job may not be made: the view reports it and

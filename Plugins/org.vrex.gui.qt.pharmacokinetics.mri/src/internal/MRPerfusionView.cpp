@@ -4,6 +4,7 @@
 
 #include <vrexConcentrationSettings.h>
 #include <QvrexResultViewForm.h>
+#include <QvrexWheelGuard.h>
 #include <vrexFitJobRelay.h>
 #include <vrexFittingViewSupport.h>
 
@@ -118,6 +119,8 @@ void MRPerfusionView::SetFocus()
 void MRPerfusionView::CreateQtPartControl(QWidget* parent)
 {
   m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
+  // Scrolling the form with the wheel must not turn the values under the cursor.
+  QvrexWheelGuard::Install(parent);
   m_Controls.btnModelling->setEnabled(false);
   InitModelComboBox();
   m_Controls.labelMaskInfo->hide();
@@ -177,6 +180,11 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
   connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.aifFilePath, SLOT(setVisible(bool)));
   connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
   connect(m_Controls.btnAIFFile, SIGNAL(clicked()), this, SLOT(LoadAIFfromFile()));
+  // A path typed into the box is the AIF file as well as one chosen with Browse.
+  connect(m_Controls.aifFilePath, &QLineEdit::textEdited, this, &MRPerfusionView::OnAIFFilePathEdited);
+  connect(m_Controls.aifFilePath, &QLineEdit::returnPressed, this,
+          [this] { ReadAIFFile(m_Controls.aifFilePath->text()); });
+  connect(m_Controls.aifFilePath, &QLineEdit::editingFinished, this, &MRPerfusionView::OnAIFFilePathEditingFinished);
 
   // Brix.
   m_Controls.groupDescBrix->hide();
@@ -346,7 +354,8 @@ bool MRPerfusionView::CheckModelSettings() const
             (!m_Controls.checkDedicatedAIFImage->isChecked() ||
              m_Controls.AIFImageNodeSelector->GetSelectedNode().IsNotNull());
     else if (m_Controls.radioAIFFile->isChecked())
-      aif = !m_FileAIFTimes.empty() && !m_FileAIFValues.empty() && AIFFileProblem().isEmpty();
+      aif = !m_FileAIFTimes.empty() && !m_FileAIFValues.empty() &&
+            m_Controls.aifFilePath->text() == m_FileAIFPath && AIFFileProblem().isEmpty();
 
     if (m_Controls.radioButton_absoluteEnhancement->isChecked() ||
         m_Controls.radioButton_relativeEnchancement->isChecked())
@@ -399,11 +408,35 @@ void MRPerfusionView::LoadAIFfromFile()
 {
   const QString path = QFileDialog::getOpenFileName();
   m_Controls.aifFilePath->setText(path);
+  ReadAIFFile(path);
+}
+
+void MRPerfusionView::OnAIFFilePathEdited()
+{
+  // Until the typed path is read, Start has no AIF: never the samples of the file shown before.
+  m_FileAIFTimes.clear();
+  m_FileAIFValues.clear();
+  m_FileAIFPath.clear();
+  m_AIFFilePathTyped = true;
+  m_FileAIFFailure = "the AIF file typed in the box has not been read yet: press Enter there to read it.";
+  UpdateGUIControls();
+}
+
+void MRPerfusionView::OnAIFFilePathEditingFinished()
+{
+  // Leaving the box after typing reads the path as Enter does; leaving it untouched reads nothing again.
+  if (m_AIFFilePathTyped)
+    ReadAIFFile(m_Controls.aifFilePath->text());
+}
+
+void MRPerfusionView::ReadAIFFile(const QString& path)
+{
   // What the lists hold is always the file shown: a failed load leaves them empty rather than those of an
   // earlier file.
   m_FileAIFTimes.clear();
   m_FileAIFValues.clear();
   m_FileAIFPath = path;
+  m_AIFFilePathTyped = false;
   m_FileAIFFailure.clear();
   try
   {
@@ -434,33 +467,6 @@ void MRPerfusionView::LoadAIFfromFile()
   UpdateGUIControls();
 }
 
-bool MRPerfusionView::CheckMaskHasVoxels()
-{
-  if (m_MaskImage.IsNull())
-    return true;
-  bool inside = false;
-  try
-  {
-    using MaskVolume = itk::Image<unsigned char, 3>;
-    MaskVolume::Pointer mask;
-    vrex::CastToItkImage(m_MaskImage, mask);
-    const unsigned char* pixels = mask->GetBufferPointer();
-    const std::size_t count = mask->GetLargestPossibleRegion().GetNumberOfPixels();
-    inside = std::any_of(pixels, pixels + count, [](unsigned char value) { return value != 0; });
-  }
-  catch (const std::exception& e)
-  {
-    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked", QString::fromLocal8Bit(e.what()));
-    return false;
-  }
-  if (!inside)
-    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked",
-                         QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with "
-                                 "voxels, or no mask to fit every voxel.")
-                           .arg(QString::fromStdString(m_MaskNode.IsNotNull() ? m_MaskNode->GetName() : "")));
-  return inside;
-}
-
 void MRPerfusionView::OnModellingButtonClicked()
 {
   if (m_SelectedFactory.IsNull() || !CheckModelSettings())
@@ -468,7 +474,7 @@ void MRPerfusionView::OnModellingButtonClicked()
     fitview::ShowStaticParametersWarning();
     return;
   }
-  if (!CheckMaskHasVoxels())
+  if (!fitview::CheckMaskSelectsVoxels(m_MaskNode, m_MaskImage, m_Controls.infoBox, Log))
     return;
   m_FitInputConverted = false;
   m_AIFInputConverted = false;

@@ -65,14 +65,18 @@ protected:
   void InitModelComboBox() const;
   void OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
   void OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
+  /** The user typed in the AIF file box: the samples read before no longer count. */
+  void OnAIFFilePathEdited();
+  /** Leaving the AIF file box after typing reads the file it names (Enter reads it in any case). */
+  void OnAIFFilePathEditingFinished();
+  /** Reads the AIF file: the samples on success, else the reason (reported) and no samples. */
+  void ReadAIFFile(const QString& path);
   bool CheckModelSettings() const;
   /** Why the AIF of the file cannot be used now (empty when it can): nothing read, an unreadable or empty
    * file, or times that do not cover the series' time range. */
   QString AIFFileProblem() const;
   /** The AIF mask selector offers masks on the grid of the image the AIF is taken from. */
   void UpdateAIFMaskPredicate();
-  /** False, with a message, when the tissue mask selects no voxel. */
-  bool CheckMaskHasVoxels();
   bool CheckBaselineSelectionSettings() const;
   std::string GetDefaultFitName() const;
   std::string GetFitName() const;
@@ -121,6 +125,8 @@ private:
   // The file the lists come from, and why a load left them empty.
   QString m_FileAIFPath;
   QString m_FileAIFFailure;
+  // The box holds typed text that was not read yet.
+  bool m_AIFFilePathTyped = false;
   // The AIF file problem last written to the info box.
   QString m_ReportedAIFFileProblem;
   vrex::NodePredicateBase::Pointer m_AIFMaskPredicate;
