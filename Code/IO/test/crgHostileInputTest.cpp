@@ -11,6 +11,8 @@
 #include "crgRegistrationFileTestSupport.h"
 
 #include "crgExceptionObject.h"
+#include "crgFieldRepresentationDescriptor.h"
+#include "crgRepresentationException.h"
 
 #include "itkImageFileWriter.h"
 
@@ -397,6 +399,20 @@ TEST(HostileFilesProcess, Role)
                   "bytes, more than the 2147483648 bytes of memory this program may use.");
     EXPECT_NO_THROW(reader->read("good.crgr"));
   }
+
+  // The framework refuses such a grid itself, whoever gives it, before a
+  // field inverted onto it is allocated.
+  const std::string kernel = invertingOver(limitedGridExtent);
+  const std::string::size_type begin = kernel.find("<InverseFieldRepresentation");
+  const std::string::size_type end = kernel.find("</InverseFieldRepresentation>");
+  auto grid = crg::core::FieldRepresentationDescriptor<2>::New();
+  grid->streamFromStructuredData(
+    crg::io::testing::parseElement(kernel.substr(begin, end - begin) + "</InverseFieldRepresentation>"));
+  EXPECT_NE(thrownDescription<crg::core::RepresentationException>(
+              [&]() { grid->checkGridFitsMemory(2 * sizeof(double), "The inverse field"); })
+              .find("The inverse field on a grid of 289000000 points would need 4624000000 bytes, more than the "
+                    "2147483648 bytes of memory this program may use."),
+            std::string::npos);
 }
 
 TEST(HostileFilesProcesses, AProcessLimitRefusesWhatTheMachineCouldHold)
