@@ -10,6 +10,7 @@
 #include "crgRegistrationFileReader.h"
 #include "crgRegistrationFileTestSupport.h"
 
+#include "crgAddressSpaceLimit.h"
 #include "crgExceptionObject.h"
 #include "crgFieldRepresentationDescriptor.h"
 #include "crgRepresentationException.h"
@@ -351,17 +352,7 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  constexpr bool sanitized = true;
-#else
-  constexpr bool sanitized = false;
-#endif
-#else
-  constexpr bool sanitized = false;
-#endif
+  constexpr bool sanitized = crg::testing::underSanitizer;
 
   const char* const addressSpaceLimitVariable = "CRG_TEST_ADDRESS_SPACE_LIMIT";
   // 2 GiB of address space for the child; its inverse field needs more.
