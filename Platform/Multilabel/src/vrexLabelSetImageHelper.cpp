@@ -35,6 +35,12 @@ Image::Pointer Mask(const LabelSetImage* labelSet, unsigned int layer, LabelSetI
   return mask;
 }
 
+// The beginning of every refusal of the conversion, which names the image.
+std::string Refusal(const std::string& name)
+{
+  return "\"" + name + "\" cannot become a segmentation";
+}
+
 // Which label values occur: one flag per possible value (bytes, not bits,
 // as they are set once a pixel).
 using ValuesPresent = std::vector<unsigned char>;
@@ -70,7 +76,7 @@ void LabelValuesOf(const void* data, std::size_t count, LabelSetImage::LabelValu
     {
       std::ostringstream text;
       text.precision(17);
-      text << "\"" << name << "\" cannot become a segmentation: it holds the value " << static_cast<double>(values[i])
+      text << Refusal(name) << ": it holds the value " << static_cast<double>(values[i])
            << " (pixel " << i << " of time step " << t
            << "), and a mask or label image holds only whole numbers from 0 to "
            << static_cast<unsigned int>(std::numeric_limits<LabelSetImage::LabelValueType>::max()) << ".";
@@ -107,8 +113,8 @@ void LabelValuesOfVolume(const Image* image, int t, LabelSetImage* labelSet, Val
     case itk::IOComponentEnum::FLOAT: return LabelValuesOf<float>(data, count, labels, present, name, t);
     case itk::IOComponentEnum::DOUBLE: return LabelValuesOf<double>(data, count, labels, present, name, t);
     default:
-      vrexThrow() << "\"" << name << "\" cannot become a segmentation: its pixel type "
-                  << image->GetPixelType(0).GetTypeAsString() << " is no scalar number.";
+      vrexThrow() << Refusal(name) << ": its pixel type " << image->GetPixelType(0).GetTypeAsString()
+                  << " is no scalar number.";
   }
 }
 
@@ -119,8 +125,7 @@ LabelSetImage::Pointer Convert(const Image* image, const std::string& name)
   double pixels = static_cast<double>(image->GetTimeSteps());
   for (unsigned int axis = 0; axis < image->GetSpatialDimension(); ++axis)
     pixels *= image->GetDimension(static_cast<int>(axis));
-  CheckMemoryFor(pixels * sizeof(LabelSetImage::LabelValueType),
-                 "\"" + name + "\" cannot become a segmentation: its label image");
+  CheckMemoryFor(pixels * sizeof(LabelSetImage::LabelValueType), Refusal(name) + ": its label image");
   auto labelSet = LabelSetImage::New();
   labelSet->Initialize(image);
   ValuesPresent present(std::size_t(std::numeric_limits<LabelSetImage::LabelValueType>::max()) + 1, 0);
@@ -142,13 +147,12 @@ LabelSetImage::Pointer Convert(const Image* image, const std::string& name)
 
 LabelSetImage::Pointer ConvertImageToLabelSetImage(const Image* image, const std::string& name)
 {
+  const std::string refusal = Refusal(name);
   if (!image || !image->IsInitialized())
-    vrexThrow() << "\"" << name << "\" cannot become a segmentation: it holds no image.";
+    vrexThrow() << refusal << ": it holds no image.";
   if (image->GetNumberOfChannels() != 1 || image->GetPixelType(0).GetNumberOfComponents() != 1)
-    vrexThrow() << "\"" << name << "\" cannot become a segmentation: its pixel type "
-                << image->GetPixelType(0).GetTypeAsString() << " with " << image->GetNumberOfChannels()
-                << " channel(s) is no scalar number.";
-  const std::string refusal = "\"" + name + "\" cannot become a segmentation";
+    vrexThrow() << refusal << ": its pixel type " << image->GetPixelType(0).GetTypeAsString() << " with "
+                << image->GetNumberOfChannels() << " channel(s) is no scalar number.";
   try
   {
     return Convert(image, name);

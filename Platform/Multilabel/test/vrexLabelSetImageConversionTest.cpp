@@ -192,3 +192,31 @@ TEST(LabelSetImageConversion, ALabelImageBeyondTheMemoryIsRefusedNamingTheImageB
   }
 }
 
+TEST(LabelSetImageConversion, TimeStepsOfZeroLengthAreRefusedNamingTheImage)
+{
+  // Steps shorter than the precision of their start time: each begins and
+  // ends at the same time, which the label set's time geometry refuses.
+  using Series = itk::Image<short, 4>;
+  auto series = Series::New();
+  series->SetRegions(Series::SizeType{ { 2, 2, 1, 3 } });
+  Series::SpacingType spacing;
+  spacing.Fill(1.0);
+  spacing[3] = 5.31669167e-315;
+  series->SetSpacing(spacing);
+  Series::PointType origin;
+  origin.Fill(0.0);
+  origin[3] = 9.55661945347296e-299;
+  series->SetOrigin(origin);
+  series->Allocate(true);
+  try
+  {
+    vrex::ConvertImageToLabelSetImage(vrex::ImportItkImage(series.GetPointer()), "T1 series");
+    ADD_FAILURE() << "no exception";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.GetDescription();
+    EXPECT_EQ(0u, text.find("\"T1 series\" cannot become a segmentation: ")) << text;
+  }
+}
+
