@@ -166,18 +166,8 @@ void LabelSetImage::CheckNewValues(const ConstLabelVector& labels, const LabelVe
                                    const std::string& what) const
 {
   // One look-up per label, so that a group of tens of thousands of labels
-  // is checked in a moment; one label is looked for in the groups as they are.
-  const std::set<LabelValueType> defined = labels.size() > 1 ? DefinedValues(ignoredGroup) : std::set<LabelValueType>();
-  const auto isDefined = [&](LabelValueType value) {
-    if (labels.size() > 1)
-      return defined.count(value) != 0;
-    for (const auto& group : m_Groups)
-      if (&group != ignoredGroup)
-        for (const auto& label : group)
-          if (label->GetValue() == value)
-            return true;
-    return false;
-  };
+  // is checked in a moment.
+  const std::set<LabelValueType> defined = DefinedValues(ignoredGroup);
   std::set<LabelValueType> values;
   for (const auto& label : labels)
   {
@@ -186,7 +176,7 @@ void LabelSetImage::CheckNewValues(const ConstLabelVector& labels, const LabelVe
     const LabelValueType value = label->GetValue();
     if (value == Label::UnlabeledValue)
       vrexThrow() << "The label value 0 marks unlabelled pixels and cannot be a label.";
-    if (isDefined(value))
+    if (defined.count(value) != 0)
       vrexThrow() << "The label value " << value << " is already defined in the label set.";
     if (!values.insert(value).second)
       vrexThrow() << "Cannot " << what << ": the label value " << value << " comes twice.";
