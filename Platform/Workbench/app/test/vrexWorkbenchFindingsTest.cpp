@@ -210,9 +210,12 @@ TEST_P(vrexWorkbenchFindings, IsRefusedByNameOrLoadsAndTheHeadLoads)
   ASSERT_TRUE(run.exitedNormally) << output;
   EXPECT_TRUE(run.output.contains("loaded the node ch2")) << output;
   EXPECT_TRUE(QFileInfo::exists(folder + "/shot.png")) << output;
-  // The node of a file is named after the file's stem.
-  const QString node = QFileInfo(finding.name).completeBaseName().section('.', 0, 0);
-  const bool loaded = run.output.contains(QRegularExpression("loaded the node " + QRegularExpression::escape(node)));
+  // The node of a file is named after the file without its extension.
+  QString node = finding.name;
+  if (node.endsWith(".gz"))
+    node.chop(3);
+  node.truncate(node.lastIndexOf('.'));
+  const bool loaded = run.output.contains("loaded the node " + node + "\n");
   if (finding.outcome == FindingOutcome::Refused || (finding.outcome == FindingOutcome::LoadsOrRefused && !loaded))
   {
     EXPECT_EQ(run.exitCode, 1) << output;
