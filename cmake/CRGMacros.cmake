@@ -431,6 +431,8 @@ function(crg_add_fuzz_target)
     target_link_libraries(${F_NAME} PRIVATE ${F_LINKS})
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    # crgAddressSpaceLimit.h
+    target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/Testing)
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
   elseif(CRG_BUILD_TESTING)
     add_executable(${F_NAME}Corpus ${F_SOURCES})

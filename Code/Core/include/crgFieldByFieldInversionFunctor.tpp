@@ -106,6 +106,11 @@ namespace crg
         start.Fill(0);
         region.SetIndex(start);
 
+        // The grid may come from a file; one the process cannot hold is
+        // refused before the field is allocated.
+        representation.checkGridFitsMemory(sizeof(typename InverseFieldType::PixelType),
+                                           "The inverse field");
+
         InverseFieldPointer resampled = InverseFieldType::New();
         resampled->SetRegions(region);
         resampled->SetOrigin(representation.getOrigin());

@@ -33,6 +33,10 @@ namespace crg
             << "Error. Cannot generate inverted field. No field representation of the inverse field is given.");
         }
 
+        // The grid may come from a file; one the process cannot hold is
+        // refused before the field is allocated.
+        fieldRepresentation->checkGridFitsMemory(sizeof(typename FieldType::PixelType), "The inverse field");
+
         typename SourceType::Pointer source = SourceType::New();
         source->SetTransform(model);
         source->SetSpacing(fieldRepresentation->getSpacing());

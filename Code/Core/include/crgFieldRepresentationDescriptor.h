@@ -12,6 +12,9 @@
 #include "itkPoint.h"
 #include "itkVector.h"
 
+#include <cstddef>
+#include <string>
+
 namespace crg
 {
   namespace core
@@ -71,6 +74,17 @@ namespace crg
        * otherwise rounded down. Throws crg::core::RepresentationException when
        * the quotient is negative, not finite or too large for a grid. */
       static itk::SizeValueType computeGridPointCount(double size, double spacing);
+
+      /** Number of grid points of the whole grid (computeGridPointCount of
+       * every axis, multiplied). */
+      double computeGridPointTotal() const;
+
+      /** Throws crg::core::RepresentationException (naming what) when a field
+       * on this grid with pixels of pixelBytes bytes each does not fit in
+       * the memory this process may use: its address-space or data limit,
+       * or the machine's physical memory. Call before allocating such a
+       * field. */
+      void checkGridFitsMemory(std::size_t pixelBytes, const std::string& what) const;
 
       /** Throws crg::core::RepresentationException unless the values can
        * describe a grid: finite values, positive spacings, non-negative sizes

@@ -4,12 +4,14 @@
 #include "crgFieldRepresentationDescriptor.h"
 
 #include "crgExceptionObject.h"
+#include "crgImageFileGuard.h"
 #include "crgRepresentationException.h"
 
 #include "itkMath.h"
 #include "vnl/algo/vnl_determinant.h"
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 namespace crg
@@ -116,6 +118,38 @@ namespace crg
         return static_cast<itk::SizeValueType>(nearest);
       }
       return static_cast<itk::SizeValueType>(std::floor(quotient));
+    }
+
+    template <unsigned int VDimension>
+    double FieldRepresentationDescriptor<VDimension>::computeGridPointTotal() const
+    {
+      double points = 1.0;
+      for (unsigned int i = 0; i < VDimension; ++i)
+      {
+        points *= static_cast<double>(computeGridPointCount(_size[i], _spacing[i]));
+      }
+      return points;
+    }
+
+    template <unsigned int VDimension>
+    void FieldRepresentationDescriptor<VDimension>::checkGridFitsMemory(std::size_t pixelBytes,
+                                                                       const std::string& what) const
+    {
+      const std::uint64_t physical = getPhysicalMemoryBytes();
+      const std::uint64_t process = getProcessMemoryLimitBytes();
+      const bool processBinds = process != 0 && (physical == 0 || process < physical);
+      const std::uint64_t limit = processBinds ? process : physical;
+      const double points = computeGridPointTotal();
+      const double bytes = points * static_cast<double>(pixelBytes);
+      if (limit != 0 && bytes > static_cast<double>(limit))
+      {
+        crgGenericExceptionMacro(RepresentationException,
+                                 << "Error. " << what << " on a grid of " << static_cast<std::uint64_t>(points)
+                                 << " points would need " << static_cast<std::uint64_t>(bytes)
+                                 << " bytes, more than the " << limit
+                                 << (processBinds ? " bytes of memory this program may use."
+                                                  : " bytes of physical memory."));
+      }
     }
 
     template <unsigned int VDimension>

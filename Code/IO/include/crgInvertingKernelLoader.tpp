@@ -83,12 +83,7 @@ namespace crg
 
         // The field of the inverse is allocated from this grid; a grid from
         // the file that the machine cannot hold is refused before that.
-        double points = 1.0;
-        for (unsigned int i = 0; i < VInputDimensions; ++i)
-        {
-          points *= static_cast<double>(InverseRepresentationType::computeGridPointCount(
-            inverseRepresentation->getSize()[i], inverseRepresentation->getSpacing()[i]));
-        }
+        const double points = inverseRepresentation->computeGridPointTotal();
         const std::string source = representationElement->attributeExists("sdInternal:SourceURI")
                                      ? representationElement->getAttribute("sdInternal:SourceURI")
                                      : std::string("(registration file)");

@@ -10,7 +10,10 @@
 #include "crgRegistrationFileReader.h"
 #include "crgRegistrationFileTestSupport.h"
 
+#include "crgAddressSpaceLimit.h"
 #include "crgExceptionObject.h"
+#include "crgFieldRepresentationDescriptor.h"
+#include "crgRepresentationException.h"
 
 #include "itkImageFileWriter.h"
 
@@ -349,17 +352,7 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  constexpr bool sanitized = true;
-#else
-  constexpr bool sanitized = false;
-#endif
-#else
-  constexpr bool sanitized = false;
-#endif
+  constexpr bool sanitized = crg::testing::underSanitizer;
 
   const char* const addressSpaceLimitVariable = "CRG_TEST_ADDRESS_SPACE_LIMIT";
   // 2 GiB of address space for the child; its inverse field needs more.
@@ -397,6 +390,20 @@ TEST(HostileFilesProcess, Role)
                   "bytes, more than the 2147483648 bytes of memory this program may use.");
     EXPECT_NO_THROW(reader->read("good.crgr"));
   }
+
+  // The framework refuses such a grid itself, whoever gives it, before a
+  // field inverted onto it is allocated.
+  const std::string kernel = invertingOver(limitedGridExtent);
+  const std::string::size_type begin = kernel.find("<InverseFieldRepresentation");
+  const std::string::size_type end = kernel.find("</InverseFieldRepresentation>");
+  auto grid = crg::core::FieldRepresentationDescriptor<2>::New();
+  grid->streamFromStructuredData(
+    crg::io::testing::parseElement(kernel.substr(begin, end - begin) + "</InverseFieldRepresentation>"));
+  EXPECT_NE(thrownDescription<crg::core::RepresentationException>(
+              [&]() { grid->checkGridFitsMemory(2 * sizeof(double), "The inverse field"); })
+              .find("The inverse field on a grid of 289000000 points would need 4624000000 bytes, more than the "
+                    "2147483648 bytes of memory this program may use."),
+            std::string::npos);
 }
 
 TEST(HostileFilesProcesses, AProcessLimitRefusesWhatTheMachineCouldHold)

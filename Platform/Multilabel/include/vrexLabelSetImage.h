@@ -6,6 +6,8 @@
 
 #include <vrexImage.h>
 
+#include <set>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -97,6 +99,9 @@ public:
   LabelValueVectorType GetLabelValuesByGroup(GroupIndex group) const;
   // Throws vrex::Exception for a value no label has.
   GroupIndex GetGroupIndexOfLabel(LabelValueType value) const;
+  // The group's labels in the order they were added; throws
+  // vrex::Exception for a group that does not exist.
+  ConstLabelVector GetConstLabelsByGroup(GroupIndex group) const;
   // The labels of the values, in the given order. A value no label has is
   // refused with vrex::Exception, or skipped with ignoreMissing.
   ConstLabelVector GetConstLabelsByValue(const LabelValueVectorType& values, bool ignoreMissing = false) const;
@@ -138,8 +143,11 @@ private:
   bool LayersFit() const;
   void CheckLayer(unsigned int layer) const;
   void CheckGroup(GroupIndex group) const;
-  // Throws unless value may be defined now (not 0, not defined elsewhere).
-  void CheckNewValue(LabelValueType value, const LabelSetImage::LabelVector* ignoredGroup) const;
+  // The label values of every group but ignoredGroup.
+  std::set<LabelValueType> DefinedValues(const LabelVector* ignoredGroup) const;
+  // Throws unless the labels may be defined now: none null, none 0, none
+  // defined outside ignoredGroup, none twice ("Cannot <what> ...").
+  void CheckNewValues(const ConstLabelVector& labels, const LabelVector* ignoredGroup, const std::string& what) const;
   std::size_t PixelsPerLayerVolume() const;
   ImageDataItem::Pointer NewLayerBlock() const;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace vrex
 {
@@ -151,17 +152,34 @@ void LabelSetImage::CheckGroup(GroupIndex group) const
     vrexThrow() << "The label set has no group " << group << "; it has " << m_Groups.size() << ".";
 }
 
-void LabelSetImage::CheckNewValue(LabelValueType value, const LabelVector* ignoredGroup) const
+std::set<LabelSetImage::LabelValueType> LabelSetImage::DefinedValues(const LabelVector* ignoredGroup) const
 {
-  if (value == Label::UnlabeledValue)
-    vrexThrow() << "The label value 0 marks unlabelled pixels and cannot be a label.";
+  std::set<LabelValueType> values;
   for (const auto& group : m_Groups)
+    if (&group != ignoredGroup)
+      for (const auto& label : group)
+        values.insert(label->GetValue());
+  return values;
+}
+
+void LabelSetImage::CheckNewValues(const ConstLabelVector& labels, const LabelVector* ignoredGroup,
+                                   const std::string& what) const
+{
+  // One look-up per label, so that a group of tens of thousands of labels
+  // is checked in a moment.
+  const std::set<LabelValueType> defined = DefinedValues(ignoredGroup);
+  std::set<LabelValueType> values;
+  for (const auto& label : labels)
   {
-    if (&group == ignoredGroup)
-      continue;
-    for (const auto& label : group)
-      if (label->GetValue() == value)
-        vrexThrow() << "The label value " << value << " is already defined in the label set.";
+    if (!label)
+      vrexThrow() << "Cannot " << what << " with a null label.";
+    const LabelValueType value = label->GetValue();
+    if (value == Label::UnlabeledValue)
+      vrexThrow() << "The label value 0 marks unlabelled pixels and cannot be a label.";
+    if (defined.count(value) != 0)
+      vrexThrow() << "The label value " << value << " is already defined in the label set.";
+    if (!values.insert(value).second)
+      vrexThrow() << "Cannot " << what << ": the label value " << value << " comes twice.";
   }
 }
 
@@ -175,17 +193,10 @@ LabelSetImage::GroupIndex LabelSetImage::AddLayer(ConstLabelVector labels)
   if (!IsInitialized())
     vrexThrow() << "Cannot add a layer to an uninitialised label set.";
   EnsureLayersFit();
+  CheckNewValues(labels, nullptr, "add a layer");
   LabelVector copies;
-  std::set<LabelValueType> values;
   for (const auto& label : labels)
-  {
-    if (!label)
-      vrexThrow() << "Cannot add a layer with a null label.";
-    CheckNewValue(label->GetValue(), nullptr);
-    if (!values.insert(label->GetValue()).second)
-      vrexThrow() << "Cannot add a layer that defines the label value " << label->GetValue() << " twice.";
     copies.push_back(label->Clone());
-  }
   m_LayerBlocks.push_back(NewLayerBlock());
   m_Groups.push_back(copies);
   this->Modified();
@@ -277,6 +288,12 @@ LabelSetImage::GroupIndex LabelSetImage::GetGroupIndexOfLabel(LabelValueType val
   vrexThrow() << "The label set has no label with the value " << value << ".";
 }
 
+LabelSetImage::ConstLabelVector LabelSetImage::GetConstLabelsByGroup(GroupIndex group) const
+{
+  CheckGroup(group);
+  return ConstLabelVector(m_Groups[group].begin(), m_Groups[group].end());
+}
+
 LabelSetImage::ConstLabelVector LabelSetImage::GetConstLabelsByValue(const LabelValueVectorType& values,
                                                                     bool ignoreMissing) const
 {
@@ -296,17 +313,10 @@ void LabelSetImage::ReplaceGroupLabels(GroupIndex group, const ConstLabelVector&
 {
   EnsureLayersFit();
   CheckGroup(group);
+  CheckNewValues(labels, &m_Groups[group], "give group " + std::to_string(group) + " labels");
   LabelVector copies;
-  std::set<LabelValueType> values;
   for (const auto& label : labels)
-  {
-    if (!label)
-      vrexThrow() << "Cannot replace the labels of group " << group << " by a null label.";
-    CheckNewValue(label->GetValue(), &m_Groups[group]);
-    if (!values.insert(label->GetValue()).second)
-      vrexThrow() << "Cannot give group " << group << " the label value " << label->GetValue() << " twice.";
     copies.push_back(label->Clone());
-  }
   m_Groups[group] = copies;
   if (!GetLabel(m_ActiveLabelValue))
     m_ActiveLabelValue = Label::UnlabeledValue;
@@ -319,7 +329,7 @@ void LabelSetImage::AddLabel(Label* label, GroupIndex group)
   if (!label)
     vrexThrow() << "Cannot add a null label.";
   CheckGroup(group);
-  CheckNewValue(label->GetValue(), nullptr);
+  CheckNewValues({ label }, nullptr, "add a label");
   m_Groups[group].push_back(label);
   this->Modified();
 }

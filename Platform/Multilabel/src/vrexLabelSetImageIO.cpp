@@ -119,6 +119,9 @@ void DecodeLabels(const std::string& path, const std::string& text, LabelSetImag
 {
   if (text.empty())
     return;
+  // The labels of each group, given to the label set at once (checking one
+  // label at a time against all the others would take quadratic time).
+  std::vector<LabelSetImage::ConstLabelVector> groups(labelSet->GetNumberOfLayers());
   for (const std::string& entry : Split(text, ';'))
   {
     const std::vector<std::string> fields = Split(entry, ',');
@@ -138,14 +141,16 @@ void DecodeLabels(const std::string& path, const std::string& text, LabelSetImag
     label->SetOpacity(opacity);
     label->SetVisible(visible != 0);
     label->SetLocked(locked != 0);
-    try
-    {
-      labelSet->AddLabel(label, group);
-    }
-    catch (const vrex::Exception& e)
-    {
-      Damaged(path, std::string("its labels do not fit: ") + e.what());
-    }
+    groups[group].push_back(label.GetPointer());
+  }
+  try
+  {
+    for (unsigned int group = 0; group < groups.size(); ++group)
+      labelSet->ReplaceGroupLabels(group, groups[group]);
+  }
+  catch (const vrex::Exception& e)
+  {
+    Damaged(path, std::string("its labels do not fit: ") + e.what());
   }
 }
 

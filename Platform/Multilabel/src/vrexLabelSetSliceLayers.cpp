@@ -16,8 +16,8 @@ itk::ModifiedTimeType LabelSetSliceLayers::GetMTime(const LabelSetImage* labelSe
   if (!labelSet)
     return 0;
   itk::ModifiedTimeType time = labelSet->GetMTime();
-  for (const Label::LabelValueType value : labelSet->GetAllLabelValues())
-    if (const Label* label = labelSet->GetLabel(value))
+  for (unsigned int group = 0; group < labelSet->GetNumberOfLayers(); ++group)
+    for (const auto& label : labelSet->GetConstLabelsByGroup(group))
       time = std::max(time, label->GetMTime());
   return time;
 }
@@ -46,8 +46,12 @@ std::vector<ImageSliceLayer> LabelSetSliceLayers::Get(const DataNode* node, cons
   common.minOpacity = common.maxOpacity = std::numeric_limits<double>::lowest();
   for (unsigned int layer = 0; layer < count; ++layer)
   {
-    const LabelSetImage::LabelValueVectorType values = labelSet->GetLabelValuesByGroup(layer);
-    const Label::LabelValueType highest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    // The group's labels themselves: looking each up by its value would take
+    // quadratic time for tens of thousands of labels.
+    const LabelSetImage::ConstLabelVector labels = labelSet->GetConstLabelsByGroup(layer);
+    Label::LabelValueType highest = 0;
+    for (const auto& label : labels)
+      highest = std::max(highest, label->GetValue());
     // Entries 0 .. highest + 1; the last (transparent) one also takes every
     // value beyond.
     auto table = vtkSmartPointer<vtkLookupTable>::New();
@@ -55,13 +59,12 @@ std::vector<ImageSliceLayer> LabelSetSliceLayers::Get(const DataNode* node, cons
     table->SetNumberOfTableValues(entries);
     for (vtkIdType i = 0; i < entries; ++i)
       table->SetTableValue(i, 0.0, 0.0, 0.0, 0.0);
-    for (const Label::LabelValueType value : values)
+    for (const auto& label : labels)
     {
-      const Label* label = labelSet->GetLabel(value);
-      if (!label || !label->GetVisible())
+      if (!label->GetVisible())
         continue;
       const Color& colour = label->GetColor();
-      table->SetTableValue(value, colour[0], colour[1], colour[2], label->GetOpacity());
+      table->SetTableValue(label->GetValue(), colour[0], colour[1], colour[2], label->GetOpacity());
     }
     table->SetTableRange(-0.5, static_cast<double>(entries) - 0.5);
     ImageSliceLayer slice{ m_LayerImages[layer], common };

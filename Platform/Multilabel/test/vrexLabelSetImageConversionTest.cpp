@@ -149,3 +149,74 @@ TEST(LabelSetImageConversion, GreyValuesAndNegativeValuesAreRefusedWithTheValue)
   }
   EXPECT_THROW(vrex::ConvertImageToLabelSetImage(nullptr, "none"), vrex::Exception);
 }
+
+TEST(LabelSetImageConversion, EveryValueOfTheLabelRangeBecomesALabel)
+{
+  // 256 x 256 pixels holding 0 to 65535 once each: the conversion takes one
+  // look-up per label, not one per label and label.
+  using ImageType = itk::Image<unsigned short, 3>;
+  auto source = ImageType::New();
+  source->SetRegions(ImageType::SizeType{ { 256, 256, 1 } });
+  source->Allocate();
+  unsigned short value = 0;
+  for (itk::ImageRegionIteratorWithIndex<ImageType> it(source, source->GetLargestPossibleRegion()); !it.IsAtEnd();
+       ++it)
+    it.Set(value++);
+  const auto labelSet = vrex::ConvertImageToLabelSetImage(vrex::ImportItkImage(source.GetPointer()), "labels");
+  const auto values = labelSet->GetAllLabelValues();
+  ASSERT_EQ(values.size(), 65535u);
+  EXPECT_EQ(values.front(), 1);
+  EXPECT_EQ(values.back(), 65535);
+  EXPECT_EQ(labelSet->GetLabel(40000)->GetName(), "Label 40000");
+  EXPECT_EQ(labelSet->GetActiveLabel()->GetValue(), 1);
+  ExpectSameValues(labelSet.GetPointer(), source.GetPointer());
+}
+
+TEST(LabelSetImageConversion, ALabelImageBeyondTheMemoryIsRefusedNamingTheImageBeforeAllocating)
+{
+  // Pixels are allocated on first access, so the image itself takes nothing.
+  auto image = vrex::Image::New();
+  const unsigned int dimensions[3] = { 4000000, 4000000, 4000 };
+  image->Initialize(vrex::MakeScalarPixelType<itk::Image<unsigned char, 3>>(), 3, dimensions);
+  try
+  {
+    vrex::ConvertImageToLabelSetImage(image, "huge");
+    ADD_FAILURE() << "no exception";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.GetDescription();
+    EXPECT_EQ(0u, text.find("\"huge\" cannot become a segmentation: its label image would need "
+                            "128000000000000000 bytes, more than the "))
+      << text;
+  }
+}
+
+TEST(LabelSetImageConversion, TimeStepsOfZeroLengthAreRefusedNamingTheImage)
+{
+  // Steps shorter than the precision of their start time: each begins and
+  // ends at the same time, which the label set's time geometry refuses.
+  using Series = itk::Image<short, 4>;
+  auto series = Series::New();
+  series->SetRegions(Series::SizeType{ { 2, 2, 1, 3 } });
+  Series::SpacingType spacing;
+  spacing.Fill(1.0);
+  spacing[3] = 5.31669167e-315;
+  series->SetSpacing(spacing);
+  Series::PointType origin;
+  origin.Fill(0.0);
+  origin[3] = 9.55661945347296e-299;
+  series->SetOrigin(origin);
+  series->Allocate(true);
+  try
+  {
+    vrex::ConvertImageToLabelSetImage(vrex::ImportItkImage(series.GetPointer()), "T1 series");
+    ADD_FAILURE() << "no exception";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.GetDescription();
+    EXPECT_EQ(0u, text.find("\"T1 series\" cannot become a segmentation: ")) << text;
+  }
+}
+

@@ -169,6 +169,10 @@ TEST(vrexLabelSetImage, LabelsAreUniqueOverAllGroups)
   EXPECT_EQ((Values{ 10, 11 }), labelSet->GetLabelValuesByGroup(0));
   EXPECT_EQ((Values{ 20 }), labelSet->GetLabelValuesByGroup(1));
   EXPECT_EQ((Values{ 30, 31 }), labelSet->GetLabelValuesByGroup(2));
+  const auto group2 = labelSet->GetConstLabelsByGroup(2);
+  ASSERT_EQ(2u, group2.size());
+  EXPECT_EQ(labelSet->GetLabel(30), group2[0].GetPointer());
+  EXPECT_EQ(labelSet->GetLabel(31), group2[1].GetPointer());
   EXPECT_EQ(2u, labelSet->GetGroupIndexOfLabel(31));
   EXPECT_EQ("thirty-one", labelSet->GetLabel(31)->GetName());
   EXPECT_EQ("31", labelSet->GetLabel(31)->GetTrackingID());
@@ -192,6 +196,7 @@ TEST(vrexLabelSetImage, LabelsAreUniqueOverAllGroups)
       } },
     { "unknown values", [&] { labelSet->GetConstLabelsByValue({ 10, 12 }); } },
     { "unknown group", [&] { labelSet->GetLabelValuesByGroup(3); } },
+    { "labels of an unknown group", [&] { labelSet->GetConstLabelsByGroup(3); } },
     { "unknown group of a value", [&] { labelSet->GetGroupIndexOfLabel(12); } },
     { "unknown active label", [&] { labelSet->SetActiveLabel(12); } },
   };

@@ -3,7 +3,8 @@
 // per process. Every fit the loaded scene holds (model-fit results are
 // stored as data properties) is read back from the storage and its model
 // parameterizer rebuilt, as the fit inspector does: each step either works
-// or refuses the fit with a vrex::Exception.
+// or refuses the fit with a vrex::Exception. Level windows that load have
+// finite widths.
 
 #include <vrexDescriptivePharmacokineticBrixModel.h>
 #include <vrexModelFitResultHelper.h>
@@ -13,11 +14,13 @@
 #include <vrexArbitraryTimeGeometry.h>
 #include <vrexException.h>
 #include <vrexIOUtil.h>
+#include <vrexLevelWindowProperty.h>
 #include <vrexImageCast.h>
 #include <vrexStandaloneDataStorage.h>
 
 #include <itkImage.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto nodes = storage->GetAll();
   for (const auto& node : *nodes)
   {
+    // A level window comes back with finite bounds and widths or not at all.
+    if (const auto* property = dynamic_cast<const vrex::LevelWindowProperty*>(node->GetProperty("levelwindow")))
+    {
+      const vrex::LevelWindow& levelWindow = property->GetLevelWindow();
+      if (!std::isfinite(levelWindow.GetWindow()) || !std::isfinite(levelWindow.GetRange()) ||
+          !std::isfinite(levelWindow.GetLevel()))
+        std::abort();
+    }
     for (const std::string& uid : vrex::modelFit::GetFitUIDsOfNode(node, storage))
     {
       const auto fit = vrex::modelFit::CreateFitInfoFromNode(uid, storage);

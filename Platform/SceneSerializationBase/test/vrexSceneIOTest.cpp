@@ -514,6 +514,12 @@ TEST_F(vrexSceneIO, DamagedScenesAddNothing)
                         "</NodeProperties></Node></Scene>" },
     { "bad colour", head + "<Node uid=\"a\"><NodeProperties><Property key=\"k\" type=\"ColorProperty\" value=\"1 2\"/>"
                            "</NodeProperties></Node></Scene>" },
+    { "level window of infinite width",
+      head + "<Node uid=\"a\"><NodeProperties><Property key=\"k\" type=\"LevelWindowProperty\" "
+             "value=\"-1.7976931348623157e308 1.7976931348623157e308 -1 1\"/></NodeProperties></Node></Scene>" },
+    { "level window range of infinite width",
+      head + "<Node uid=\"a\"><NodeProperties><Property key=\"k\" type=\"LevelWindowProperty\" "
+             "value=\"-1 1 -1.7976931348623157e308 1.7976931348623157e308\"/></NodeProperties></Node></Scene>" },
     { "enum value no entry",
       head + "<Node uid=\"a\"><NodeProperties><Property key=\"k\" type=\"EnumerationProperty\" "
              "class=\"EnumerationProperty\" value=\"c\"><Entry id=\"1\" name=\"d\"/></Property></NodeProperties>"

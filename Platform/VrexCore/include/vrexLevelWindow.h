@@ -27,7 +27,9 @@ public:
   ScalarType GetRangeMax() const { return m_RangeMax; }
   ScalarType GetRange() const { return m_RangeMax - m_RangeMin; }
 
-  // Non-finite values are refused with vrex::Exception (nothing changes).
+  // Non-finite values, and bounds too far apart for the width of the window
+  // or the range to be a number, are refused with vrex::Exception (nothing
+  // changes); so every level window has finite bounds and widths.
   void SetLevelWindow(ScalarType level, ScalarType window);
   // Swaps reversed bounds.
   void SetWindowBounds(ScalarType lower, ScalarType upper);
@@ -38,7 +40,7 @@ public:
   // Range and window from the image's value range over all time steps and
   // channels (0 to 255 for unsigned char scalars); an image of one value v
   // gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
-  // image.
+  // image and for values that are not finite or too far apart.
   void SetAuto(const Image* image);
 
   bool operator==(const LevelWindow& other) const;

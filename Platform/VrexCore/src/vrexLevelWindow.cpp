@@ -15,6 +15,16 @@ void CheckFinite(ScalarType a, ScalarType b, const char* what)
   if (!std::isfinite(a) || !std::isfinite(b))
     vrexThrow() << "Cannot set the level window " << what << " to the non-finite values " << a << ", " << b << ".";
 }
+
+// Bounds whose distance is a number: a window or range wider than the
+// largest double would have an infinite width.
+void CheckFiniteSpan(ScalarType lower, ScalarType upper, const char* what)
+{
+  CheckFinite(lower, upper, what);
+  if (!std::isfinite(upper - lower))
+    vrexThrow() << "Cannot set the level window " << what << " to " << lower << ", " << upper
+                << ": the distance between them is too large for a number.";
+}
 } // namespace
 
 LevelWindow::LevelWindow(ScalarType level, ScalarType window)
@@ -23,13 +33,16 @@ LevelWindow::LevelWindow(ScalarType level, ScalarType window)
   window = std::abs(window);
   m_LowerWindowBound = level - window / 2.0;
   m_UpperWindowBound = level + window / 2.0;
+  CheckFiniteSpan(m_LowerWindowBound, m_UpperWindowBound, "window bounds");
   m_RangeMin = m_LowerWindowBound;
   m_RangeMax = m_UpperWindowBound;
 }
 
 ScalarType LevelWindow::GetLevel() const
 {
-  return (m_LowerWindowBound + m_UpperWindowBound) / 2.0;
+  const ScalarType sum = m_LowerWindowBound + m_UpperWindowBound;
+  // Bounds near the largest number of one sign have a sum beyond it.
+  return std::isfinite(sum) ? sum / 2.0 : m_LowerWindowBound / 2.0 + m_UpperWindowBound / 2.0;
 }
 
 ScalarType LevelWindow::GetWindow() const
@@ -46,7 +59,9 @@ void LevelWindow::SetLevelWindow(ScalarType level, ScalarType window)
 
 void LevelWindow::SetWindowBounds(ScalarType lower, ScalarType upper)
 {
-  CheckFinite(lower, upper, "window bounds");
+  CheckFiniteSpan(lower, upper, "window bounds");
+  // The range grows to hold the window, and must stay finite as well.
+  CheckFiniteSpan(std::min(m_RangeMin, std::min(lower, upper)), std::max(m_RangeMax, std::max(lower, upper)), "range");
   if (lower > upper)
     std::swap(lower, upper);
   m_LowerWindowBound = lower;
@@ -57,7 +72,7 @@ void LevelWindow::SetWindowBounds(ScalarType lower, ScalarType upper)
 
 void LevelWindow::SetRangeMinMax(ScalarType minimum, ScalarType maximum)
 {
-  CheckFinite(minimum, maximum, "range");
+  CheckFiniteSpan(minimum, maximum, "range");
   if (minimum > maximum)
     std::swap(minimum, maximum);
   m_RangeMin = minimum;
@@ -94,6 +109,7 @@ void LevelWindow::SetAuto(const Image* image)
     }
     if (!std::isfinite(minimum) || !std::isfinite(maximum))
       vrexThrow() << "Cannot set a level window from an image with non-finite values.";
+    CheckFiniteSpan(minimum, maximum, "range");
     if (maximum <= minimum)
       maximum = minimum + 1;
   }

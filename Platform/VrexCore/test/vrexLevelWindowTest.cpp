@@ -63,14 +63,44 @@ TEST(vrexLevelWindow, SettersKeepTheWindowInsideTheRange)
   }
 }
 
-TEST(vrexLevelWindow, NonFiniteValuesAreRefusedAndChangeNothing)
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double Largest = std::numeric_limits<double>::max();
+
+TEST(vrexLevelWindow, NonFiniteValuesAndInfiniteWidthsAreRefusedAndChangeNothing)
 {
-  vrex::LevelWindow levelWindow(50, 10);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_THROW(levelWindow.SetLevelWindow(nan, 1), vrex::Exception);
-  EXPECT_THROW(levelWindow.SetWindowBounds(0, std::numeric_limits<double>::infinity()), vrex::Exception);
-  EXPECT_THROW(levelWindow.SetRangeMinMax(nan, nan), vrex::Exception);
-  ExpectBounds(levelWindow, { 45, 55, 45, 55 });
+  const struct
+  {
+    const char* what;
+    void (*apply)(vrex::LevelWindow&);
+  } cases[] = {
+    { "NaN level", [](vrex::LevelWindow& l) { l.SetLevelWindow(NaN, 1); } },
+    { "infinite bound", [](vrex::LevelWindow& l) { l.SetWindowBounds(0, Infinity); } },
+    { "NaN range", [](vrex::LevelWindow& l) { l.SetRangeMinMax(NaN, NaN); } },
+    { "window wider than the largest number", [](vrex::LevelWindow& l) { l.SetWindowBounds(-Largest, Largest); } },
+    { "range wider than the largest number", [](vrex::LevelWindow& l) { l.SetRangeMinMax(-Largest, Largest); } },
+    { "level and width whose upper bound overflows", [](vrex::LevelWindow& l) { l.SetLevelWindow(Largest, Largest); } },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    vrex::LevelWindow levelWindow(50, 10);
+    EXPECT_THROW(c.apply(levelWindow), vrex::Exception);
+    ExpectBounds(levelWindow, { 45, 55, 45, 55 });
+  }
+  EXPECT_THROW(vrex::LevelWindow(Largest, Largest), vrex::Exception);
+
+  // A window that would widen the range beyond the largest number.
+  vrex::LevelWindow wide;
+  wide.SetRangeMinMax(-Largest, 0);
+  EXPECT_THROW(wide.SetWindowBounds(Largest / 2, Largest), vrex::Exception);
+  EXPECT_EQ(0.0, wide.GetRangeMax());
+
+  // Bounds near the largest number keep a finite level and width.
+  vrex::LevelWindow high;
+  high.SetWindowBounds(Largest / 2, Largest);
+  EXPECT_DOUBLE_EQ(0.75 * Largest, high.GetLevel());
+  EXPECT_DOUBLE_EQ(Largest / 2, high.GetWindow());
 }
 
 template <class T>
@@ -93,6 +123,7 @@ TEST(vrexLevelWindow, AutoFromTheImageValueRange)
   ExpectBounds(levelWindow, { 2.5, 3.5, 2.5, 3.5 });
   levelWindow.SetAuto(ImageOf<unsigned char>({ 0, 1, 1 }, 1)); // the whole byte range
   ExpectBounds(levelWindow, { 0, 255, 0, 255 });
+  EXPECT_THROW(levelWindow.SetAuto(ImageOf<double>({ -Largest, Largest }, 1)), vrex::Exception); // width beyond
   EXPECT_THROW(levelWindow.SetAuto(nullptr), vrex::Exception);
   EXPECT_THROW(levelWindow.SetAuto(vrex::Image::New()), vrex::Exception);
 }

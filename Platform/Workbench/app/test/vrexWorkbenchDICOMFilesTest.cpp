@@ -3,6 +3,7 @@
 // in a folder of its own, then the Colin27 head, under an address-space
 // limit of 6 GB. Each file loads or is refused with a message naming it;
 // the program stays up to the end and loads the head.
+#include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +26,7 @@ struct DICOMProgramRun
   QString output;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool DICOMRunUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool DICOMRunUnderSanitizer = true;
-#else
-constexpr bool DICOMRunUnderSanitizer = false;
-#endif
-#else
-constexpr bool DICOMRunUnderSanitizer = false;
-#endif
+constexpr bool DICOMRunUnderSanitizer = crg::testing::underSanitizer;
 
 // The workbench with the files and then the head, a screenshot at the end;
 // the address space limited as the user's machine would (not under the

@@ -1,0 +1,21 @@
+#ifndef VREXMEMORYLIMIT_H
+#define VREXMEMORYLIMIT_H
+
+#include "vrexCoreExports.h"
+
+#include <string>
+
+namespace vrex
+{
+// Throws vrex::Exception "<what> would need <bytes> bytes, more than the
+// <available> bytes of memory this program may still use." before an
+// allocation that cannot succeed: what is left is what the address-space or
+// data limit of the process leaves beside its present address space where
+// such a limit binds, otherwise what the machine's physical memory leaves
+// beside the process's resident memory (nothing is refused when neither is
+// known). Sizes that are not finite or negative are refused too; what names
+// the data and whose it is.
+VREXCORE_EXPORT void CheckMemoryFor(double bytes, const std::string& what);
+} // namespace vrex
+
+#endif

@@ -1,0 +1,77 @@
+// The memory check before large allocations: sizes beyond what the process
+// may still allocate are refused with the size and the limit, others pass.
+#include "vrexMemoryLimit.h"
+
+#include "vrexException.h"
+
+#include <crgAddressSpaceLimit.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::string RefusalOf(double bytes)
+{
+  try
+  {
+    vrex::CheckMemoryFor(bytes, "The test data");
+  }
+  catch (const vrex::Exception& e)
+  {
+    return e.GetDescription();
+  }
+  return std::string();
+}
+
+TEST(vrexMemoryLimit, SizesNoMachineHoldsAreRefusedWithTheSize)
+{
+  const struct
+  {
+    double bytes;
+    const char* text;
+  } cases[] = {
+    { 1e30, "The test data would need 1000000000000000019884624838656 bytes, more than the " },
+    { -1.0, "The test data would need -1 bytes" },
+    { std::numeric_limits<double>::infinity(), "The test data would need inf bytes" },
+    { std::numeric_limits<double>::quiet_NaN(), "The test data would need nan bytes" },
+  };
+  for (const auto& c : cases)
+  {
+    const std::string text = RefusalOf(c.bytes);
+    EXPECT_EQ(0u, text.find(c.text)) << text;
+  }
+  EXPECT_EQ("", RefusalOf(0.0));
+  EXPECT_EQ("", RefusalOf(1e6));
+}
+
+// A child process limited to 1 GiB of address space beyond what it holds:
+// 2 GB are refused as more than the program may still use, 100 MB pass.
+TEST(vrexMemoryLimit, TheAddressSpaceLimitLeavesWhatTheProcessDoesNotHold)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs an unlimited address space";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    if (!crg::testing::limitAddressSpace(std::uint64_t(1) << 30))
+      _exit(2);
+    const std::string refused = RefusalOf(2e9);
+    const bool refusedRight =
+      refused.find("The test data would need 2000000000 bytes, more than the ") == 0 &&
+      refused.find(" bytes of memory this program may still use.") != std::string::npos;
+    _exit(refusedRight && RefusalOf(1e8).empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+}
+} // namespace
