@@ -242,6 +242,103 @@ TEST(QvrexLevelWindowWidget, DragAndTypedValuesSetTheWindow)
   EXPECT_DOUBLE_EQ(200.0, levelWindow.GetLowerWindowBound());
 }
 
+// Picks the image in the control's right-click menu as a user does: the
+// menu opens over the bar, the Image submenu opens with the right arrow,
+// Return picks the entry and closes the menus.
+void ChooseInTheImageMenu(QvrexLevelWindowWidget& widget, const QString& name)
+{
+  QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(widget.width() / 2, 20),
+                         widget.mapToGlobal(QPoint(widget.width() / 2, 20)));
+  QApplication::sendEvent(&widget, &open);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(nullptr, menu);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QAction* images = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "Image")
+      images = action;
+  ASSERT_NE(nullptr, images);
+  menu->setActiveAction(images);
+  QTest::keyClick(menu, Qt::Key_Right);
+  QMenu* submenu = images->menu();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(submenu));
+  ASSERT_EQ(submenu, QApplication::activePopupWidget());
+  QAction* entry = nullptr;
+  for (QAction* action : submenu->actions())
+    if (action->text() == name)
+      entry = action;
+  ASSERT_NE(nullptr, entry);
+  submenu->setActiveAction(entry);
+  QTest::keyClick(submenu, Qt::Key_Return);
+  EXPECT_EQ(nullptr, QApplication::activePopupWidget()) << "the menus close";
+}
+
+// The cursor in a field, a number typed, then another image: chosen in the
+// menu (which takes the focus, so the typing ends on the image it was typed
+// for), or on top of the others (the typing is dropped). Either way the
+// fields then show the new image's values, and Enter keeps them.
+TEST(QvrexLevelWindowWidget, TypedValuesGoOnlyToTheImageTheyWereTypedFor)
+{
+  struct Case
+  {
+    const char* what;
+    bool viaMenu;
+    double typedForLevel; // the level the first image ends with
+  };
+  const Case cases[] = { { "chosen in the menu", true, 5 }, { "a new topmost image", false, 549.5 } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto storage = vrex::StandaloneDataStorage::New();
+    auto first = AddImage(storage, "first", 3, 50);
+    AddImage(storage, "second", 0, 2000);
+    QvrexLevelWindowWidget widget;
+    widget.SetDataStorage(storage);
+    widget.resize(60, 400);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    ASSERT_EQ(first.GetPointer(), widget.GetDataNode());
+    auto* level = widget.findChild<QLineEdit*>("levelEdit");
+    auto* window = widget.findChild<QLineEdit*>("windowEdit");
+    ASSERT_TRUE(level && window);
+    EXPECT_EQ("549.5", level->text().toStdString());
+
+    QTest::mouseClick(level, Qt::LeftButton);
+    ASSERT_TRUE(level->hasFocus());
+    level->selectAll();
+    QTest::keyClicks(level, "5");
+    EXPECT_EQ("5", level->text().toStdString());
+    vrex::DataNode::Pointer other;
+    if (c.viaMenu)
+    {
+      ChooseInTheImageMenu(widget, "second");
+      if (HasFailure())
+        return;
+      other = storage->GetNamedNode("second");
+    }
+    else
+    {
+      other = AddImage(storage, "third", 9, -300);
+      Settle();
+    }
+    ASSERT_EQ(other.GetPointer(), widget.GetDataNode());
+    const vrex::LevelWindow shown = widget.GetLevelWindow();
+    EXPECT_EQ(QString::number(shown.GetLevel(), 'g', 6).toStdString(), level->text().toStdString());
+    EXPECT_EQ(QString::number(shown.GetWindow(), 'g', 6).toStdString(), window->text().toStdString());
+
+    // Enter in the field (the cursor is back there after the menu).
+    level->setFocus();
+    QTest::keyClick(level, Qt::Key_Return);
+    vrex::LevelWindow stored;
+    ASSERT_TRUE(other->GetLevelWindow(stored));
+    EXPECT_EQ(shown, stored) << "the typed number reached the new image: level " << stored.GetLevel();
+    ASSERT_TRUE(first->GetLevelWindow(stored));
+    EXPECT_DOUBLE_EQ(c.typedForLevel, stored.GetLevel());
+    EXPECT_DOUBLE_EQ(999.0, stored.GetWindow());
+  }
+}
+
 // The window set with the control is the node's level window, which a
 // scene keeps; the control on the loaded scene shows it again.
 TEST(QvrexLevelWindowWidget, TheWindowSurvivesASceneRoundTrip)
