@@ -401,7 +401,7 @@ namespace orvane
           fullest = std::move(places);
       }
       if (fullest.size() < 2)
-        return;
+        break;
       // The place stacked last joins the one before it, and is shown.
       QDockWidget* target = fullest.at(fullest.size() - 2).front();
       const QList<QDockWidget*> joining = fullest.last();

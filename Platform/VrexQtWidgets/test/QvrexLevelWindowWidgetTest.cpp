@@ -26,8 +26,10 @@ namespace
 {
 using Volume = itk::Image<float, 3>;
 
-// A 10 x 10 x 10 image whose values are the voxels' linear index plus the offset.
-vrex::Image::Pointer MakeCountingImage(float offset = 0)
+// A 10 x 10 x 10 image whose values are the voxels' linear index plus the
+// offset; with an outlier, the first voxel holds -outlier and the last one
+// +outlier.
+vrex::Image::Pointer MakeCountingImage(float offset = 0, float outlier = 0)
 {
   auto image = Volume::New();
   Volume::SizeType size = { { 10, 10, 10 } };
@@ -36,15 +38,21 @@ vrex::Image::Pointer MakeCountingImage(float offset = 0)
   float value = offset;
   for (itk::ImageRegionIteratorWithIndex<Volume> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
     it.Set(value++);
+  if (outlier != 0)
+  {
+    image->GetBufferPointer()[0] = -outlier;
+    image->GetBufferPointer()[999] = outlier;
+  }
   vrex::Image::Pointer out;
   vrex::CastToVrexImage(image.GetPointer(), out);
   return out;
 }
 
-vrex::DataNode::Pointer AddImage(vrex::DataStorage* storage, const std::string& name, int layer, float offset = 0)
+vrex::DataNode::Pointer AddImage(vrex::DataStorage* storage, const std::string& name, int layer, float offset = 0,
+                                 float outlier = 0)
 {
   auto node = vrex::DataNode::New();
-  node->SetData(MakeCountingImage(offset));
+  node->SetData(MakeCountingImage(offset, outlier));
   node->SetName(name);
   node->SetIntProperty("layer", layer);
   storage->Add(node);
@@ -340,31 +348,58 @@ TEST(QvrexLevelWindowWidget, TypedValuesGoOnlyToTheImageTheyWereTypedFor)
 }
 
 // The window set with the control is the node's level window, which a
-// scene keeps; the control on the loaded scene shows it again.
+// scene keeps; the control on the loaded scene shows it again, also where
+// the image would start on another window (a map with outliers starts on
+// its bulk, here the voxels 4 to 994, and was set to its whole range).
 TEST(QvrexLevelWindowWidget, TheWindowSurvivesASceneRoundTrip)
 {
-  auto storage = vrex::StandaloneDataStorage::New();
-  AddImage(storage, "counting", 0);
-  QvrexLevelWindowWidget widget;
-  widget.SetDataStorage(storage);
-  ASSERT_TRUE(widget.ApplyPreset(QvrexLevelWindowWidget::GetPresets().at(0).name));
-  vrex::LevelWindow set = widget.GetLevelWindow();
-  set.SetWindowBounds(123.25, 456.5);
-  widget.SetLevelWindow(set);
+  struct Case
+  {
+    const char* what;
+    float outlier;
+    double initialLower, initialUpper;
+    bool wholeRange; // else the window 123.25 to 456.5
+    double lower, upper;
+    const char* levelText;
+  };
+  const Case cases[] = { { "a set window", 0, 0, 999, false, 123.25, 456.5, "289.875" },
+                         { "the whole range of a map with outliers", 1e9f, 4, 994, true, -1e9, 1e9, "0" } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto storage = vrex::StandaloneDataStorage::New();
+    AddImage(storage, "counting", 0, 0, c.outlier);
+    QvrexLevelWindowWidget widget;
+    widget.SetDataStorage(storage);
+    EXPECT_DOUBLE_EQ(c.initialLower, widget.GetLevelWindow().GetLowerWindowBound());
+    EXPECT_DOUBLE_EQ(c.initialUpper, widget.GetLevelWindow().GetUpperWindowBound());
+    if (c.wholeRange)
+      ASSERT_TRUE(widget.ApplyWholeRange());
+    else
+    {
+      ASSERT_TRUE(widget.ApplyPreset(QvrexLevelWindowWidget::GetPresets().at(0).name));
+      vrex::LevelWindow set = widget.GetLevelWindow();
+      set.SetWindowBounds(123.25, 456.5);
+      widget.SetLevelWindow(set);
+    }
+    const vrex::LevelWindow set = widget.GetLevelWindow();
+    EXPECT_DOUBLE_EQ(c.lower, set.GetLowerWindowBound());
+    EXPECT_DOUBLE_EQ(c.upper, set.GetUpperWindowBound());
 
-  QTemporaryDir directory;
-  ASSERT_TRUE(directory.isValid());
-  const std::string scene = directory.filePath("scene").toStdString();
-  auto io = vrex::SceneIO::New();
-  ASSERT_TRUE(io->SaveScene(storage->GetAll(), storage, scene));
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const std::string scene = directory.filePath("scene").toStdString();
+    auto io = vrex::SceneIO::New();
+    ASSERT_TRUE(io->SaveScene(storage->GetAll(), storage, scene));
 
-  auto loaded = vrex::StandaloneDataStorage::New();
-  ASSERT_TRUE(vrex::SceneIO::New()->LoadScene(scene, loaded).IsNotNull());
-  QvrexLevelWindowWidget again;
-  again.SetDataStorage(loaded);
-  ASSERT_NE(nullptr, again.GetDataNode());
-  EXPECT_EQ("counting", again.GetDataNode()->GetName());
-  EXPECT_EQ(set, again.GetLevelWindow());
-  EXPECT_EQ("289.875", again.findChild<QLineEdit*>("levelEdit")->text().toStdString());
+    auto loaded = vrex::StandaloneDataStorage::New();
+    ASSERT_TRUE(vrex::SceneIO::New()->LoadScene(scene, loaded).IsNotNull());
+    QvrexLevelWindowWidget again;
+    again.SetDataStorage(loaded);
+    ASSERT_NE(nullptr, again.GetDataNode());
+    EXPECT_EQ("counting", again.GetDataNode()->GetName());
+    EXPECT_EQ(set, again.GetLevelWindow());
+    EXPECT_EQ(c.levelText, again.findChild<QLineEdit*>("levelEdit")->text().toStdString());
+  }
 }
 } // namespace
