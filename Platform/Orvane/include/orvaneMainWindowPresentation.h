@@ -19,10 +19,12 @@ namespace orvane
   // The presentation of the workbench program and of the test harness, on a
   // QMainWindow: a QDockWidget per view (object name = view id, title = view
   // name, icon from the plug-in's resources; placed where the layout last
-  // restored or the view's last dock had it, else on the left), a QTabWidget
-  // editor area as the central widget. Part activation follows focus and tab changes;
-  // visibility follows dock and tab state; the dock's and tab's close
-  // buttons close the part. The host adds its menus and docks around it.
+  // restored or the view's last dock had it, else on the left; tabbed with
+  // the dock above it where the window would outgrow its screen), a
+  // QTabWidget editor area as the central widget. Part activation follows
+  // focus and tab changes; visibility follows dock and tab state; the
+  // dock's and tab's close buttons close the part. The host adds its menus
+  // and docks around it.
   class ORVANE_EXPORT MainWindowPresentation : public QObject, public IWorkbenchPresentation
   {
     Q_OBJECT
@@ -44,6 +46,15 @@ namespace orvane
     // workbench program calls it with an empty size once it has shown its
     // window.
     static void KeepInsideScreen(QWidget* window, const QSize& before = QSize());
+    // Joins docks of the left or right side into tab groups (the dock
+    // stacked last onto the one before it, on the side with the most
+    // places) until the window's minimum height is at most height, or one
+    // place is left on each side; a window taller than height (not
+    // maximized or full screen) is then made as low as it can, down to
+    // height. Opening a view and restoring a layout do so for the height
+    // the window may have: its screen's available height without the
+    // frame, or its own height before where that was more.
+    void FitDocksInto(int height);
 
     void SetListener(Listener* listener) override;
     QWidget* GetShell() const override;
@@ -71,12 +82,19 @@ namespace orvane
     // (see AddPart).
     void PostFitNewDocks();
     void FitNewDocks();
+    // The height the window may have (see FitDocksInto).
+    int AllowedHeight() const;
+    // The views' docks shown docked in the area, one list per place (a
+    // single dock or a tab group).
+    QList<QList<QDockWidget*>> DockPlaces(Qt::DockWidgetArea area) const;
 
     QMainWindow* m_Window;
     bool m_OwnsWindow;
     QTabWidget* m_EditorArea;
     Listener* m_Listener = nullptr;
     QHash<QWidget*, QDockWidget*> m_Docks;
+    // The views' docks in the order they were made.
+    QList<QDockWidget*> m_DockOrder;
     QHash<QWidget*, bool> m_Visible;
     QPointer<QWidget> m_CurrentEditor;
     QList<QPointer<QDockWidget>> m_NewDocks;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QResizeEvent>
@@ -10,10 +11,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace orvane
@@ -209,6 +212,9 @@ namespace orvane
     m_Visible.insert(container, false);
     if (kind == PartKind::View)
     {
+      // Measured before the dock is added, whose minimum height may grow the
+      // window at once.
+      const int allowed = AllowedHeight();
       auto* dock = new QDockWidget(title, m_Window);
       // The object name keys the dock in saveState/restoreState.
       dock->setObjectName(id);
@@ -226,6 +232,7 @@ namespace orvane
       dock->setWidget(scroll);
       dock->installEventFilter(this);
       m_Docks.insert(container, dock);
+      m_DockOrder.append(dock);
       connect(dock, &QDockWidget::visibilityChanged, this,
               [this, container](bool visible) { NotifyVisibility(container, visible); });
       // A view the last restored layout knows (from this run or, through the
@@ -243,6 +250,10 @@ namespace orvane
         m_NewDocks.append(dock);
       }
       dock->show();
+      // Never past the screen: where the docks' minimum heights would make
+      // the window taller than the screen, the new dock joins its
+      // neighbour's tabs.
+      FitDocksInto(allowed);
       NotifyVisibility(container, dock->isVisible());
     }
     else
@@ -262,6 +273,7 @@ namespace orvane
     m_Visible.remove(container);
     if (QDockWidget* dock = m_Docks.take(container))
     {
+      m_DockOrder.removeAll(dock);
       dock->removeEventFilter(this);
       dock->disconnect(this);
       m_Window->removeDockWidget(dock);
@@ -328,12 +340,80 @@ namespace orvane
 
   bool MainWindowPresentation::RestoreLayout(const QByteArray& state)
   {
+    const int allowed = AllowedHeight();
     if (!m_Window->restoreState(state))
       return false;
     // The restored layout holds the sizes the user left: the docks opened
-    // just before it keep them.
+    // just before it keep them. A layout of a larger screen is tabbed
+    // where it would not fit this one.
     m_NewDocks.clear();
+    FitDocksInto(allowed);
     return true;
+  }
+
+  int MainWindowPresentation::AllowedHeight() const
+  {
+    const QScreen* screen = m_Window->screen();
+    if (!screen)
+      return std::numeric_limits<int>::max();
+    // The frame's title bar and borders: known once shown, else about a
+    // title bar.
+    const int decoration = m_Window->isVisible() ? m_Window->frameGeometry().height() - m_Window->height()
+                                                 : m_Window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // A window the program made taller than its screen is its own affair.
+    return std::max(screen->availableGeometry().height() - decoration, m_Window->height());
+  }
+
+  QList<QList<QDockWidget*>> MainWindowPresentation::DockPlaces(Qt::DockWidgetArea area) const
+  {
+    // In the order the docks were made, which is the order new ones were
+    // stacked in (the window's children change their order as docks are
+    // raised); the docks of one tab group make one place.
+    QList<QList<QDockWidget*>> places;
+    for (QDockWidget* dock : m_DockOrder)
+    {
+      if (dock->isHidden() || dock->isFloating() || m_Window->dockWidgetArea(dock) != area)
+        continue;
+      const QList<QDockWidget*> group = m_Window->tabifiedDockWidgets(dock);
+      auto same = std::find_if(places.begin(), places.end(), [&group](const QList<QDockWidget*>& place)
+                               { return std::any_of(place.begin(), place.end(), [&group](QDockWidget* other)
+                                                    { return group.contains(other); }); });
+      if (same != places.end())
+        same->append(dock);
+      else
+        places.append({ dock });
+    }
+    return places;
+  }
+
+  void MainWindowPresentation::FitDocksInto(int height)
+  {
+    // Each round joins two places of one side into one tab group, so there
+    // are at most as many rounds as docks.
+    for (int rounds = static_cast<int>(m_Docks.size()); rounds > 0 && m_Window->minimumSizeHint().height() > height;
+         --rounds)
+    {
+      QList<QList<QDockWidget*>> fullest;
+      for (Qt::DockWidgetArea area : { Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea })
+      {
+        QList<QList<QDockWidget*>> places = DockPlaces(area);
+        if (places.size() > fullest.size())
+          fullest = std::move(places);
+      }
+      if (fullest.size() < 2)
+        break;
+      // The place stacked last joins the one before it, and is shown.
+      QDockWidget* target = fullest.at(fullest.size() - 2).front();
+      const QList<QDockWidget*> joining = fullest.last();
+      for (QDockWidget* dock : joining)
+        m_Window->tabifyDockWidget(target, dock);
+      joining.front()->raise();
+    }
+    // The window's minimum follows now, and a window the docks grew gets
+    // the height back.
+    m_Window->layout()->activate();
+    if (m_Window->height() > height && !m_Window->isMaximized() && !m_Window->isFullScreen())
+      m_Window->resize(m_Window->width(), std::max(height, m_Window->minimumHeight()));
   }
 
   void MainWindowPresentation::ApplyDefaultLayout(bool editorAreaOnly, const QStringList& viewIds)
@@ -486,9 +566,11 @@ namespace orvane
     if (!m_Window->isVisible())
       return;
     const QList<QPointer<QDockWidget>> newDocks = std::exchange(m_NewDocks, {});
+    // Tabbed docks share their place: their heights are the group's.
     const auto docked = [this](const QDockWidget* dock)
     {
-      if (!dock || !dock->isVisible() || dock->isFloating())
+      if (!dock || !dock->isVisible() || dock->isFloating() ||
+          !m_Window->tabifiedDockWidgets(const_cast<QDockWidget*>(dock)).isEmpty())
         return false;
       const Qt::DockWidgetArea area = m_Window->dockWidgetArea(const_cast<QDockWidget*>(dock));
       return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;

@@ -78,10 +78,12 @@ public:
 
   // Every 2D renderer of the type's windows steps through the geometry
   // (its slice navigation controller gets it and selects its centre
-  // slice), the time navigation controller gets it, the cameras are reset
-  // when resetCamera is true (3D cameras to the geometry's world box), and
-  // the windows are requested. A null or invalid geometry is ignored
-  // (false).
+  // slice), the time navigation controller gets it (over the time steps of
+  // the visible node of the windows' storages that has the most, when that
+  // is more than the geometry has: a series that is shown can still be
+  // stepped), the cameras are reset when resetCamera is true (3D cameras to
+  // the geometry's world box), and the windows are requested. A null or
+  // invalid geometry is ignored (false).
   bool InitializeViews(const TimeGeometry* geometry,
                        RequestType type = REQUEST_UPDATE_ALL,
                        bool resetCamera = true);

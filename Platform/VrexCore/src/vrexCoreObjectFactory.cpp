@@ -23,12 +23,14 @@ namespace
 void SetImageDefaults(DataNode* node)
 {
   auto* image = dynamic_cast<Image*>(node->GetData());
-  if (image && image->IsInitialized())
+  // A node that has its window (a scene's, a caller's) keeps it: the values
+  // need not be read.
+  if (image && image->IsInitialized() && !node->GetProperty("levelwindow"))
   {
     try
     {
       LevelWindow levelWindow;
-      levelWindow.SetAuto(image);
+      levelWindow.SetInitial(image);
       node->AddProperty("levelwindow", LevelWindowProperty::New(levelWindow));
     }
     catch (const Exception&)

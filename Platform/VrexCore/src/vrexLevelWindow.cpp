@@ -3,8 +3,13 @@
 #include "vrexException.h"
 #include "vrexImage.h"
 
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vrex
 {
@@ -117,6 +122,100 @@ void LevelWindow::SetAuto(const Image* image)
   m_RangeMax = maximum;
   m_LowerWindowBound = minimum;
   m_UpperWindowBound = maximum;
+}
+
+namespace
+{
+// Values sampled at most for the quantiles, over all the steps sampled.
+constexpr std::size_t MaximumSamples = 1u << 20;
+
+// The finite values of channel 0 (all components) of the image's steps
+// that hold data; evenly spread samples where there are more, so that the
+// cost stays bounded for large series.
+std::vector<double> SampleValues(const Image* image, const std::vector<unsigned int>& steps)
+{
+  std::vector<double> values;
+  const auto budget = static_cast<vtkIdType>(MaximumSamples / std::max<std::size_t>(1, steps.size()));
+  for (const unsigned int t : steps)
+  {
+    if (!image->IsVolumeSet(static_cast<int>(t), 0))
+      continue;
+    vtkDataArray* scalars = nullptr;
+    try
+    {
+      auto* data = const_cast<vtkImageData*>(image->GetVtkImageData(static_cast<int>(t), 0));
+      scalars = data ? data->GetPointData()->GetScalars() : nullptr;
+    }
+    catch (const Exception&)
+    {
+      // Pixels VTK cannot hold: nothing to sample.
+    }
+    if (!scalars)
+      continue;
+    const vtkIdType count = scalars->GetNumberOfValues();
+    const vtkIdType components = std::max(1, scalars->GetNumberOfComponents());
+    const vtkIdType stride = std::max<vtkIdType>(1, count / std::max<vtkIdType>(1, budget));
+    values.reserve(values.size() + static_cast<std::size_t>(count / stride + 1));
+    for (vtkIdType i = 0; i < count; i += stride)
+    {
+      const double value = scalars->GetComponent(i / components, static_cast<int>(i % components));
+      if (std::isfinite(value))
+        values.push_back(value);
+    }
+  }
+  return values;
+}
+
+// The 0.5 % and the 99.5 % quantile of values (reordered); false when
+// they coincide or there are no values.
+bool QuantileBounds(std::vector<double>& values, double& lower, double& upper)
+{
+  if (values.empty())
+    return false;
+  auto quantile = [&values](double q) {
+    const auto at = static_cast<std::size_t>(std::floor(q * static_cast<double>(values.size() - 1)));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+  };
+  lower = quantile(0.005);
+  upper = quantile(0.995);
+  return upper > lower;
+}
+} // namespace
+
+void LevelWindow::SetInitial(const Image* image)
+{
+  SetAuto(image);
+  const PixelType pixelType = image->GetPixelType(0);
+  if (image->GetNumberOfChannels() == 1 && pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR &&
+      pixelType.GetNumberOfComponents() == 1)
+    return;
+  std::vector<unsigned int> steps(image->GetTimeSteps());
+  for (unsigned int t = 0; t < steps.size(); ++t)
+    steps[t] = t;
+  std::vector<double> values = SampleValues(image, steps);
+  double lower = 0, upper = 0;
+  if (QuantileBounds(values, lower, upper) && GetRange() > BulkFactor * (upper - lower))
+    SetWindowBounds(lower, upper);
+}
+
+bool LevelWindow::SetQuantileWindow(const Image* image, unsigned int timeStep)
+{
+  if (!image || !image->IsInitialized() || timeStep >= image->GetTimeSteps())
+    return false;
+  std::vector<double> values = SampleValues(image, { timeStep });
+  if (values.empty())
+    return false;
+  double lower = 0, upper = 0;
+  if (!QuantileBounds(values, lower, upper))
+  {
+    // Nearly all values alike: the whole range of the step.
+    const auto [minimum, maximum] = std::minmax_element(values.begin(), values.end());
+    lower = *minimum;
+    upper = *maximum > *minimum ? *maximum : *minimum + 1;
+  }
+  SetWindowBounds(lower, upper);
+  return true;
 }
 
 bool LevelWindow::operator==(const LevelWindow& other) const

@@ -56,6 +56,28 @@ TimeGeometry::Pointer OverTimeStepsOf(const BaseGeometry* geometry, const TimeGe
   own->SetFirstTimePointAndStepDuration(first, duration > 0 ? duration : own->GetStepDuration());
   return own.GetPointer();
 }
+
+// The time geometry of the visible node of the storages whose data has the
+// most time steps, when that is more than steps; else steps.
+const TimeGeometry* MostVisibleSteps(const std::vector<const DataStorage*>& storages, const TimeGeometry* steps)
+{
+  const TimeGeometry* most = steps;
+  for (const DataStorage* storage : storages)
+  {
+    // Held: the query's result lives only as long as its pointer.
+    const DataStorage::SetOfObjects::ConstPointer all = storage->GetAll();
+    for (const DataNode::Pointer& node : *all)
+    {
+      if (node.IsNull() || !node->IsVisible(nullptr))
+        continue;
+      const BaseData* data = node->GetData();
+      const TimeGeometry* geometry = data ? data->GetTimeGeometry() : nullptr;
+      if (geometry && geometry->IsValid() && geometry->CountTimeSteps() > most->CountTimeSteps())
+        most = geometry;
+    }
+  }
+  return most;
+}
 } // namespace
 
 struct RenderingManager::Impl
@@ -347,7 +369,18 @@ bool RenderingManager::InitializeViews(const TimeGeometry* geometry, RequestType
       renderer->GetVtkRenderer()->ResetCamera(bounds);
     }
   }
-  m_Impl->timeNavigation->SetInputWorldTimeGeometry(geometry);
+  // A series that stays visible keeps its time steps when the views are
+  // fitted to data of fewer (a 3D image): its time can still be stepped.
+  std::vector<const DataStorage*> storages;
+  for (const BaseRenderer::Pointer& renderer : renderers)
+    if (const DataStorage* storage = renderer->GetDataStorage())
+      if (std::find(storages.begin(), storages.end(), storage) == storages.end())
+        storages.push_back(storage);
+  const TimeGeometry* steps = MostVisibleSteps(storages, geometry);
+  if (steps == geometry)
+    m_Impl->timeNavigation->SetInputWorldTimeGeometry(geometry);
+  else
+    m_Impl->timeNavigation->SetInputWorldTimeGeometry(OverTimeStepsOf(geometry->GetGeometryForTimeStep(0), steps));
   for (const BaseRenderer::Pointer& renderer : renderers)
     if (vtkRenderWindow* window = renderer->GetRenderWindow())
       RequestUpdate(window);

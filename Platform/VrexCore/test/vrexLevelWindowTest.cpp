@@ -1,5 +1,6 @@
 #include "vrexLevelWindow.h"
 
+#include "vrexDataNode.h"
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexLevelWindowProperty.h"
@@ -126,6 +127,67 @@ TEST(vrexLevelWindow, AutoFromTheImageValueRange)
   EXPECT_THROW(levelWindow.SetAuto(ImageOf<double>({ -Largest, Largest }, 1)), vrex::Exception); // width beyond
   EXPECT_THROW(levelWindow.SetAuto(nullptr), vrex::Exception);
   EXPECT_THROW(levelWindow.SetAuto(vrex::Image::New()), vrex::Exception);
+}
+
+// The values 0 to n - 1, the first and the last replaced by the given ones.
+std::vector<float> Ramp(unsigned int n, float first, float last)
+{
+  std::vector<float> values(n);
+  for (unsigned int i = 0; i < n; ++i)
+    values[i] = static_cast<float>(i);
+  values.front() = first;
+  values.back() = last;
+  return values;
+}
+
+// The 0.5 % and 99.5 % quantiles below are the 5th value from either end
+// of the sorted values (1000 of them), the 10th of 2000.
+TEST(vrexLevelWindow, InitialWindowShowsTheBulkWhereOutliersStretchTheRange)
+{
+  struct Case
+  {
+    const char* what;
+    vrex::Image::Pointer image;
+    Bounds expected;
+  };
+  std::vector<float> twoSteps = Ramp(1000, 0, 999);
+  const std::vector<float> outliers = Ramp(1000, -1e9f, 1e9f);
+  twoSteps.insert(twoSteps.end(), outliers.begin(), outliers.end());
+  const Case cases[] = {
+    { "an even spread: the whole range", ImageOf(Ramp(1000, 0, 999), 1), { 0, 999, 0, 999 } },
+    { "two outliers of a fitted map", ImageOf(outliers, 1), { 4, 994, -1e9, 1e9 } },
+    { "a range less than ten times the bulk", ImageOf(Ramp(1000, 0, 9000), 1), { 0, 9000, 0, 9000 } },
+    { "the outliers of one of two steps", ImageOf(twoSteps, 2), { 4, 994, -1e9, 1e9 } },
+    { "one value", ImageOf<float>({ 3, 3, 3 }, 1), { 3, 4, 3, 4 } },
+    { "unsigned char: the byte range", ImageOf<unsigned char>({ 0, 1, 1, 1, 1, 1, 1, 1, 1, 255 }, 1),
+      { 0, 255, 0, 255 } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    vrex::LevelWindow levelWindow;
+    levelWindow.SetInitial(c.image);
+    ExpectBounds(levelWindow, c.expected);
+    // What a node of the image starts with.
+    auto node = vrex::DataNode::New();
+    node->SetData(c.image);
+    ASSERT_TRUE(node->GetLevelWindow(levelWindow));
+    ExpectBounds(levelWindow, c.expected);
+  }
+  vrex::LevelWindow levelWindow;
+  EXPECT_THROW(levelWindow.SetInitial(nullptr), vrex::Exception);
+}
+
+// A window the node has before it gets its data (as a loaded scene's
+// nodes have) is kept.
+TEST(vrexLevelWindow, ANodesOwnWindowIsKept)
+{
+  auto node = vrex::DataNode::New();
+  node->SetLevelWindow(vrex::LevelWindow(500, 200));
+  node->SetData(ImageOf(Ramp(1000, -1e9f, 1e9f), 1));
+  vrex::LevelWindow levelWindow;
+  ASSERT_TRUE(node->GetLevelWindow(levelWindow));
+  ExpectBounds(levelWindow, { 400, 600, 400, 600 });
 }
 
 TEST(vrexLevelWindowProperty, EqualityCloneAndText)

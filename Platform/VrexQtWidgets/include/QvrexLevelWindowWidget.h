@@ -30,8 +30,12 @@ class QMenu;
 //   sets it.
 // - The right-click menu offers "Auto (histogram)" (the window from the
 //   0.5 % to the 99.5 % quantile of the values of the time step on display),
-//   presets, "Whole range", "Reset" (the window and range of the image's
-//   values, as on load) and the choice of the image.
+//   presets, "Whole range", "Reset" (window and range the whole range of
+//   the image's values) and the choice of the image. An image starts with
+//   vrex::LevelWindow::SetInitial's window, on the bulk of its values.
+// - The fields show the values of the image shown: a switch of image drops
+//   text typed for the image before, so an edit applies only to the image
+//   it was typed for.
 // It follows the storage's nodes (added, removed, changed) in the GUI
 // thread. GUI thread only.
 class VREXQTWIDGETS_EXPORT QvrexLevelWindowWidget : public QWidget
@@ -71,10 +75,10 @@ public:
   bool Reset();
   static QList<Preset> GetPresets();
 
-  // Sets the window bounds of levelWindow to the 0.5 % and the 99.5 %
-  // quantile of the finite values of the image's time step (channel 0, all
-  // components; the range widens to hold them when needed); false, leaving
-  // levelWindow as it is, for a missing step or an image without finite values.
+  // vrex::LevelWindow::SetQuantileWindow: the window bounds of levelWindow
+  // at the 0.5 % and the 99.5 % quantile of the finite values of the
+  // image's time step; false, leaving levelWindow as it is, for a missing
+  // step or an image without finite values.
   static bool ComputeAutoWindow(const vrex::Image* image, unsigned int timeStep, vrex::LevelWindow& levelWindow);
 
   // The right-click menu as it would open now (owned by the caller).

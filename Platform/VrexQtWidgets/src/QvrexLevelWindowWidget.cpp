@@ -17,10 +17,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <vtkDataArray.h>
-#include <vtkImageData.h>
-#include <vtkPointData.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -29,8 +25,6 @@ namespace
 {
 // Pixels around a bound of the blue bar that grab that bound.
 constexpr int kGrabMargin = 4;
-// Values sampled at most for the quantiles.
-constexpr std::size_t kMaximumSamples = 1u << 20;
 
 QString NumberText(double value)
 {
@@ -192,7 +186,10 @@ void QvrexLevelWindowWidget::Refresh()
   if (changed)
     m_Drag = Drag::None;
   setEnabled(m_Current.IsNotNull());
-  UpdateTexts();
+  // Text typed for the image shown before is dropped: the fields show the
+  // new image's values, and Enter cannot set them on an image they were not
+  // typed for.
+  UpdateTexts(changed);
   update();
   Q_EMIT LevelWindowChanged();
 }
@@ -232,45 +229,7 @@ bool QvrexLevelWindowWidget::ComputeAutoWindow(const vrex::Image* image,
                                                unsigned int timeStep,
                                                vrex::LevelWindow& levelWindow)
 {
-  if (!image || !image->IsInitialized() || timeStep >= image->GetTimeSteps() || !image->IsVolumeSet(timeStep, 0))
-    return false;
-  const vtkImageData* constData = image->GetVtkImageData(static_cast<int>(timeStep), 0);
-  auto* data = const_cast<vtkImageData*>(constData);
-  vtkDataArray* scalars = data ? data->GetPointData()->GetScalars() : nullptr;
-  if (!scalars)
-    return false;
-  const vtkIdType count = scalars->GetNumberOfValues();
-  const vtkIdType components = std::max(1, scalars->GetNumberOfComponents());
-  if (count <= 0)
-    return false;
-  // Evenly spread samples bound the cost for large images.
-  const vtkIdType stride = std::max<vtkIdType>(1, count / static_cast<vtkIdType>(kMaximumSamples));
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(count / stride + 1));
-  for (vtkIdType i = 0; i < count; i += stride)
-  {
-    const double value = scalars->GetComponent(i / components, static_cast<int>(i % components));
-    if (std::isfinite(value))
-      values.push_back(value);
-  }
-  if (values.empty())
-    return false;
-  auto quantile = [&values](double q) {
-    const auto at = static_cast<std::size_t>(std::floor(q * static_cast<double>(values.size() - 1)));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-  };
-  double lower = quantile(0.005);
-  double upper = quantile(0.995);
-  if (!(upper > lower))
-  {
-    // Nearly all values alike: the whole range of the step.
-    const auto [minimum, maximum] = std::minmax_element(values.begin(), values.end());
-    lower = *minimum;
-    upper = *maximum > *minimum ? *maximum : *minimum + 1;
-  }
-  levelWindow.SetWindowBounds(lower, upper);
-  return true;
+  return levelWindow.SetQuantileWindow(image, timeStep);
 }
 
 bool QvrexLevelWindowWidget::ApplyAutoWindow()

@@ -21,12 +21,16 @@
 #include <itkOrientImageFilter.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QSurfaceFormat>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -347,5 +351,67 @@ TEST_F(DisplayTest, DarkFramesOfASeriesCanBeBrightened)
   EXPECT_GE(GreyAt(axial, image, voxel), 120);
   // The whole series keeps the range of all its values.
   EXPECT_DOUBLE_EQ(2000.0, levelWindow.GetRangeMax());
+}
+// A fitted map of 0 to 100 (5 per voxel along x) whose background holds a
+// few wild values, as unconstrained fits leave (+1e9 and -1e9 in 9 voxels
+// each): at its initial window the map's values are told apart in the
+// picture, as they are on the window of its bulk, 0 to 100; the whole range
+// would draw them all the same grey.
+TEST_F(DisplayTest, AFittedMapWithOutliersIsReadableAtItsInitialWindow)
+{
+  using Map = itk::Image<float, 3>;
+  auto map = Map::New();
+  Map::SizeType size = { { 21, 16, 9 } };
+  map->SetRegions(size);
+  map->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<Map> it(map, map->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto& index = it.GetIndex();
+    float value = 5.0f * static_cast<float>(index[0]);
+    if (index[0] == 0 && index[1] == 0)
+      value = 1e9f;
+    if (index[0] == 20 && index[1] == 15)
+      value = -1e9f;
+    it.Set(value);
+  }
+  vrex::Image::Pointer image = ToImage(map.GetPointer());
+  auto storage = vrex::StandaloneDataStorage::New();
+  AddImageNode(storage, image, "Ktrans");
+  auto widget = ShowDisplay(storage);
+  const vrex::LevelWindow initial = widget->GetLevelWindowWidget()->GetLevelWindow();
+  EXPECT_DOUBLE_EQ(0.0, initial.GetLowerWindowBound());
+  EXPECT_DOUBLE_EQ(100.0, initial.GetUpperWindowBound());
+  EXPECT_DOUBLE_EQ(-1e9, initial.GetRangeMin()) << "Whole range still reaches the outliers";
+  EXPECT_DOUBLE_EQ(1e9, initial.GetRangeMax());
+
+  QvrexRenderWindow* axial = widget->GetRenderWindow("axial");
+  axial->SetSelectedPosition(vrex::Point3D(0, 0, 4), false);
+  QApplication::processEvents();
+  QTemporaryDir temporary;
+  const QString folder =
+    qEnvironmentVariableIsSet("VREX_TEST_SCREENSHOT_DIR") ? qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR") : temporary.path();
+  QDir().mkpath(folder);
+  const QString file = folder + "/fitted-map-initial-window.png";
+  ASSERT_TRUE(vrex::test::Screenshot(axial).Picture().save(file));
+
+  // The grey of each voxel centre along the map's middle row, read from the
+  // PNG: the bulk window's grey of its value, each value its own.
+  const QImage png(file);
+  ASSERT_FALSE(png.isNull());
+  const double ratio = axial->devicePixelRatioF();
+  std::set<int> greys;
+  for (int x = 1; x < 20; ++x)
+  {
+    vrex::Point3D world;
+    image->GetGeometry()->IndexToWorld(vrex::Point3D(x, 8, 4), world);
+    const QPointF at = axial->WorldToWidget(world) * ratio;
+    const QPoint pixel(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+    ASSERT_TRUE(png.rect().contains(pixel)) << x;
+    const QRgb colour = png.pixel(pixel);
+    EXPECT_NEAR(ExpectedGrey(5.0 * x, 0, 100), qRed(colour), 2) << x;
+    EXPECT_EQ(qRed(colour), qGreen(colour)) << x;
+    greys.insert(qRed(colour));
+  }
+  EXPECT_EQ(19u, greys.size());
 }
 } // namespace

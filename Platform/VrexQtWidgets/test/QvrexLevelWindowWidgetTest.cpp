@@ -26,8 +26,10 @@ namespace
 {
 using Volume = itk::Image<float, 3>;
 
-// A 10 x 10 x 10 image whose values are the voxels' linear index plus the offset.
-vrex::Image::Pointer MakeCountingImage(float offset = 0)
+// A 10 x 10 x 10 image whose values are the voxels' linear index plus the
+// offset; with an outlier, the first voxel holds -outlier and the last one
+// +outlier.
+vrex::Image::Pointer MakeCountingImage(float offset = 0, float outlier = 0)
 {
   auto image = Volume::New();
   Volume::SizeType size = { { 10, 10, 10 } };
@@ -36,15 +38,21 @@ vrex::Image::Pointer MakeCountingImage(float offset = 0)
   float value = offset;
   for (itk::ImageRegionIteratorWithIndex<Volume> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
     it.Set(value++);
+  if (outlier != 0)
+  {
+    image->GetBufferPointer()[0] = -outlier;
+    image->GetBufferPointer()[999] = outlier;
+  }
   vrex::Image::Pointer out;
   vrex::CastToVrexImage(image.GetPointer(), out);
   return out;
 }
 
-vrex::DataNode::Pointer AddImage(vrex::DataStorage* storage, const std::string& name, int layer, float offset = 0)
+vrex::DataNode::Pointer AddImage(vrex::DataStorage* storage, const std::string& name, int layer, float offset = 0,
+                                 float outlier = 0)
 {
   auto node = vrex::DataNode::New();
-  node->SetData(MakeCountingImage(offset));
+  node->SetData(MakeCountingImage(offset, outlier));
   node->SetName(name);
   node->SetIntProperty("layer", layer);
   storage->Add(node);
@@ -242,32 +250,156 @@ TEST(QvrexLevelWindowWidget, DragAndTypedValuesSetTheWindow)
   EXPECT_DOUBLE_EQ(200.0, levelWindow.GetLowerWindowBound());
 }
 
+// Picks the image in the control's right-click menu as a user does: the
+// menu opens over the bar, the Image submenu opens with the right arrow,
+// Return picks the entry and closes the menus.
+void ChooseInTheImageMenu(QvrexLevelWindowWidget& widget, const QString& name)
+{
+  QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(widget.width() / 2, 20),
+                         widget.mapToGlobal(QPoint(widget.width() / 2, 20)));
+  QApplication::sendEvent(&widget, &open);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(nullptr, menu);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QAction* images = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "Image")
+      images = action;
+  ASSERT_NE(nullptr, images);
+  menu->setActiveAction(images);
+  QTest::keyClick(menu, Qt::Key_Right);
+  QMenu* submenu = images->menu();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(submenu));
+  ASSERT_EQ(submenu, QApplication::activePopupWidget());
+  QAction* entry = nullptr;
+  for (QAction* action : submenu->actions())
+    if (action->text() == name)
+      entry = action;
+  ASSERT_NE(nullptr, entry);
+  submenu->setActiveAction(entry);
+  QTest::keyClick(submenu, Qt::Key_Return);
+  EXPECT_EQ(nullptr, QApplication::activePopupWidget()) << "the menus close";
+}
+
+// The cursor in a field, a number typed, then another image: chosen in the
+// menu (which takes the focus, so the typing ends on the image it was typed
+// for), or on top of the others (the typing is dropped). Either way the
+// fields then show the new image's values, and Enter keeps them.
+TEST(QvrexLevelWindowWidget, TypedValuesGoOnlyToTheImageTheyWereTypedFor)
+{
+  struct Case
+  {
+    const char* what;
+    bool viaMenu;
+    double typedForLevel; // the level the first image ends with
+  };
+  const Case cases[] = { { "chosen in the menu", true, 5 }, { "a new topmost image", false, 549.5 } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto storage = vrex::StandaloneDataStorage::New();
+    auto first = AddImage(storage, "first", 3, 50);
+    AddImage(storage, "second", 0, 2000);
+    QvrexLevelWindowWidget widget;
+    widget.SetDataStorage(storage);
+    widget.resize(60, 400);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    ASSERT_EQ(first.GetPointer(), widget.GetDataNode());
+    auto* level = widget.findChild<QLineEdit*>("levelEdit");
+    auto* window = widget.findChild<QLineEdit*>("windowEdit");
+    ASSERT_TRUE(level && window);
+    EXPECT_EQ("549.5", level->text().toStdString());
+
+    QTest::mouseClick(level, Qt::LeftButton);
+    ASSERT_TRUE(level->hasFocus());
+    level->selectAll();
+    QTest::keyClicks(level, "5");
+    EXPECT_EQ("5", level->text().toStdString());
+    vrex::DataNode::Pointer other;
+    if (c.viaMenu)
+    {
+      ChooseInTheImageMenu(widget, "second");
+      if (HasFailure())
+        return;
+      other = storage->GetNamedNode("second");
+    }
+    else
+    {
+      other = AddImage(storage, "third", 9, -300);
+      Settle();
+    }
+    ASSERT_EQ(other.GetPointer(), widget.GetDataNode());
+    const vrex::LevelWindow shown = widget.GetLevelWindow();
+    EXPECT_EQ(QString::number(shown.GetLevel(), 'g', 6).toStdString(), level->text().toStdString());
+    EXPECT_EQ(QString::number(shown.GetWindow(), 'g', 6).toStdString(), window->text().toStdString());
+
+    // Enter in the field (the cursor is back there after the menu).
+    level->setFocus();
+    QTest::keyClick(level, Qt::Key_Return);
+    vrex::LevelWindow stored;
+    ASSERT_TRUE(other->GetLevelWindow(stored));
+    EXPECT_EQ(shown, stored) << "the typed number reached the new image: level " << stored.GetLevel();
+    ASSERT_TRUE(first->GetLevelWindow(stored));
+    EXPECT_DOUBLE_EQ(c.typedForLevel, stored.GetLevel());
+    EXPECT_DOUBLE_EQ(999.0, stored.GetWindow());
+  }
+}
+
 // The window set with the control is the node's level window, which a
-// scene keeps; the control on the loaded scene shows it again.
+// scene keeps; the control on the loaded scene shows it again, also where
+// the image would start on another window (a map with outliers starts on
+// its bulk, here the voxels 4 to 994, and was set to its whole range).
 TEST(QvrexLevelWindowWidget, TheWindowSurvivesASceneRoundTrip)
 {
-  auto storage = vrex::StandaloneDataStorage::New();
-  AddImage(storage, "counting", 0);
-  QvrexLevelWindowWidget widget;
-  widget.SetDataStorage(storage);
-  ASSERT_TRUE(widget.ApplyPreset(QvrexLevelWindowWidget::GetPresets().at(0).name));
-  vrex::LevelWindow set = widget.GetLevelWindow();
-  set.SetWindowBounds(123.25, 456.5);
-  widget.SetLevelWindow(set);
+  struct Case
+  {
+    const char* what;
+    float outlier;
+    double initialLower, initialUpper;
+    bool wholeRange; // else the window 123.25 to 456.5
+    double lower, upper;
+    const char* levelText;
+  };
+  const Case cases[] = { { "a set window", 0, 0, 999, false, 123.25, 456.5, "289.875" },
+                         { "the whole range of a map with outliers", 1e9f, 4, 994, true, -1e9, 1e9, "0" } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto storage = vrex::StandaloneDataStorage::New();
+    AddImage(storage, "counting", 0, 0, c.outlier);
+    QvrexLevelWindowWidget widget;
+    widget.SetDataStorage(storage);
+    EXPECT_DOUBLE_EQ(c.initialLower, widget.GetLevelWindow().GetLowerWindowBound());
+    EXPECT_DOUBLE_EQ(c.initialUpper, widget.GetLevelWindow().GetUpperWindowBound());
+    if (c.wholeRange)
+      ASSERT_TRUE(widget.ApplyWholeRange());
+    else
+    {
+      ASSERT_TRUE(widget.ApplyPreset(QvrexLevelWindowWidget::GetPresets().at(0).name));
+      vrex::LevelWindow set = widget.GetLevelWindow();
+      set.SetWindowBounds(123.25, 456.5);
+      widget.SetLevelWindow(set);
+    }
+    const vrex::LevelWindow set = widget.GetLevelWindow();
+    EXPECT_DOUBLE_EQ(c.lower, set.GetLowerWindowBound());
+    EXPECT_DOUBLE_EQ(c.upper, set.GetUpperWindowBound());
 
-  QTemporaryDir directory;
-  ASSERT_TRUE(directory.isValid());
-  const std::string scene = directory.filePath("scene").toStdString();
-  auto io = vrex::SceneIO::New();
-  ASSERT_TRUE(io->SaveScene(storage->GetAll(), storage, scene));
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const std::string scene = directory.filePath("scene").toStdString();
+    auto io = vrex::SceneIO::New();
+    ASSERT_TRUE(io->SaveScene(storage->GetAll(), storage, scene));
 
-  auto loaded = vrex::StandaloneDataStorage::New();
-  ASSERT_TRUE(vrex::SceneIO::New()->LoadScene(scene, loaded).IsNotNull());
-  QvrexLevelWindowWidget again;
-  again.SetDataStorage(loaded);
-  ASSERT_NE(nullptr, again.GetDataNode());
-  EXPECT_EQ("counting", again.GetDataNode()->GetName());
-  EXPECT_EQ(set, again.GetLevelWindow());
-  EXPECT_EQ("289.875", again.findChild<QLineEdit*>("levelEdit")->text().toStdString());
+    auto loaded = vrex::StandaloneDataStorage::New();
+    ASSERT_TRUE(vrex::SceneIO::New()->LoadScene(scene, loaded).IsNotNull());
+    QvrexLevelWindowWidget again;
+    again.SetDataStorage(loaded);
+    ASSERT_NE(nullptr, again.GetDataNode());
+    EXPECT_EQ("counting", again.GetDataNode()->GetName());
+    EXPECT_EQ(set, again.GetLevelWindow());
+    EXPECT_EQ(c.levelText, again.findChild<QLineEdit*>("levelEdit")->text().toStdString());
+  }
 }
 } // namespace

@@ -50,11 +50,9 @@ struct Screenshot
     return rgb[0];
   }
 
-  void Save(const QString& name) const
+  // The frame as a picture, top row first.
+  QImage Picture() const
   {
-    const QString directory = qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR");
-    if (directory.isEmpty())
-      return;
     QImage picture(dims[0], dims[1], QImage::Format_RGB888);
     for (int y = 0; y < dims[1]; ++y)
       for (int x = 0; x < dims[0]; ++x)
@@ -63,9 +61,17 @@ struct Screenshot
         Pixel(x, y, rgb);
         picture.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
       }
+    return picture;
+  }
+
+  void Save(const QString& name) const
+  {
+    const QString directory = qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+      return;
     const QString test = QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
     static int count = 0;
-    picture.save(QString("%1/%2.%3.%4.png").arg(directory, test, name).arg(++count));
+    Picture().save(QString("%1/%2.%3.%4.png").arg(directory, test, name).arg(++count));
   }
 
   vtkSmartPointer<vtkImageData> image;

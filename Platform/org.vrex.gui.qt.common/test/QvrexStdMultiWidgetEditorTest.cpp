@@ -421,8 +421,10 @@ TEST_F(StdMultiWidgetEditorTest, ToolBarRequestsReachTheMultiWidget)
 
 // A 3D image and a series of unevenly spaced frames: the row shows each
 // frame's own start and the windows that frame; a reinit on the 3D image
-// hides the row (nothing to step through), whatever else changes in the
-// storage; a reinit on the series brings it back, and the keys work.
+// while the series is shown fits the windows to the image and keeps the
+// row, its steps and the time on display; with the series hidden it hides
+// the row (nothing to step through), whatever else changes in the storage;
+// a reinit on the series brings it back, and the keys work.
 TEST_F(StdMultiWidgetEditorTest, TheTimeRowFollowsEachReinitAndTheSeriesOwnTimeBounds)
 {
   auto rampNode = Add(MakeEditorRamp(), "ramp");
@@ -452,12 +454,28 @@ TEST_F(StdMultiWidgetEditorTest, TheTimeRowFollowsEachReinitAndTheSeriesOwnTimeB
       << step;
   }
 
-  // Reinit on the 3D image (as the data manager does): one step, no row,
-  // also after the series' node changes.
+  // Reinit on the 3D image (as the data manager does) with the series shown:
+  // the windows step through the image, the row through the series.
   vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
+  time->SetSelectedTimeStep(2);
   ASSERT_TRUE(manager->InitializeViews(rampNode->GetData()->GetTimeGeometry()));
   harness.ProcessEvents();
-  EXPECT_FALSE(row->isVisible()) << "the display's geometry has one step";
+  EXPECT_EQ(axial->GetSliceNavigationController()->GetInputWorldTimeGeometry(), rampNode->GetData()->GetTimeGeometry());
+  ASSERT_TRUE(row->isVisible()) << "the shown series keeps its steps";
+  EXPECT_EQ(row->GetSlider()->maximum(), 3);
+  EXPECT_EQ(time->GetSelectedTimeStep(), 2u);
+  EXPECT_EQ(row->GetTimeLabel()->text(), QString("%1 ms").arg(kUnevenStarts[2]));
+  row->GetSpinBox()->setValue(1);
+  harness.ProcessEvents();
+  EXPECT_EQ(series->GetTimeGeometry()->TimePointToTimeStep(editor->GetSelectedTimePoint()), 1u);
+
+  // With the series hidden: one step, no row, also after the series' node
+  // changes.
+  seriesNode->SetVisibility(false);
+  ASSERT_TRUE(manager->InitializeViews(rampNode->GetData()->GetTimeGeometry()));
+  harness.ProcessEvents();
+  EXPECT_FALSE(row->isVisible()) << "nothing shown has more than one step";
   seriesNode->SetBoolProperty("selected", true);
   seriesNode->SetVisibility(true);
   harness.ProcessEvents();
@@ -468,7 +486,6 @@ TEST_F(StdMultiWidgetEditorTest, TheTimeRowFollowsEachReinitAndTheSeriesOwnTimeB
   harness.ProcessEvents();
   ASSERT_TRUE(row->isVisible());
   EXPECT_EQ(row->GetSlider()->maximum(), 3);
-  vrex::TimeNavigationController* time = editor->GetTimeNavigationController();
   time->SetSelectedTimeStep(1);
   QApplication::setActiveWindow(axial->window());
   axial->setFocus(Qt::OtherFocusReason);

@@ -144,7 +144,8 @@ public slots:
   void ShowPreferencesDialog();
   void ShowLoadedPlugins();
   void ShowAbout();
-  // The perspective's default layout, with the log shown.
+  // The perspective's default layout, with the log shown, and the main
+  // window's default size.
   void ResetPerspective();
   void RebuildMenus();
   // Shows the log dock (Window > Show View > Log), where it was last; it

@@ -84,6 +84,16 @@ const char* const DataManagerClass = "QvrexDataManagerView";
 const char* const LogDockName = "org.vrex.workbench.log.dock";
 // The data manager's width in a window without a stored layout.
 const int DataManagerWidth = 280;
+// The main window's size at start and after Reset perspective, within the
+// screen (a window larger than its screen puts the Start buttons and the
+// log out of reach).
+QSize defaultWindowSize()
+{
+  QSize size(1280, 900);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  return size;
+}
 // The state-store key of the views open when the workbench closed (ids, one a line).
 const char* const OpenViewsKey = "openViews";
 // The preferences entry of the folder the file dialogs used last.
@@ -253,12 +263,7 @@ void WorkbenchHost::Start()
   d->window = new HostMainWindow([this]() { Quit(); });
   d->window->setObjectName("org.vrex.workbench.mainwindow");
   d->window->setWindowTitle("VrexWorkbench");
-  // The start size, within the screen (a window larger than its screen
-  // puts the Start buttons and the log out of reach).
-  QSize startSize(1280, 900);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    startSize = startSize.boundedTo(screen->availableGeometry().size());
-  d->window->resize(startSize);
+  d->window->resize(defaultWindowSize());
 
   auto* logDock = new QDockWidget("Log", d->window);
   logDock->setObjectName(LogDockName);
@@ -1188,6 +1193,15 @@ void WorkbenchHost::ResetPerspective()
   if (perspective)
     d->presentation->ApplyDefaultLayout(perspective->IsEditorAreaOnly(), perspective->GetDefaultViews());
   ShowLog();
+  // The default size again; the docks it cannot hold one above the other
+  // are tabbed.
+  if (d->window && !d->window->isMaximized() && !d->window->isFullScreen())
+  {
+    const QSize size = defaultWindowSize();
+    d->presentation->FitDocksInto(size.height());
+    d->window->resize(size);
+    orvane::MainWindowPresentation::KeepInsideScreen(d->window);
+  }
 }
 
 void WorkbenchHost::ShowLog()

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks an install tree of the workbench (argument: its prefix): the program
 # in bin/, the libraries in lib/, the plug-ins in lib/plugins/ and no test
-# plug-in anywhere; the installed program starts from there (run paths of the
-# install tree) and lists every installed plug-in as ACTIVE.
+# plug-in or test library anywhere; the installed program starts from there
+# (run paths of the install tree) and lists every installed plug-in as ACTIVE.
 set -eu
 prefix=$1
 fail() { echo "install check: $*" >&2; exit 1; }
@@ -13,6 +13,10 @@ for library in libVrexWorkbenchHost.so libOrvane.so libCTKPluginFramework.so lib
 done
 test_plugins=$(find "$prefix" -name 'liborg_vrex_test_*' | head -n 1)
 [ -z "$test_plugins" ] || fail "a test plug-in is installed: $test_plugins"
+# The test harness (libVrexWorkbenchTesting) and the test support libraries
+# belong to the tests.
+test_libraries=$(find "$prefix" -name 'lib*Test*' | head -n 1)
+[ -z "$test_libraries" ] || fail "a test library is installed: $test_libraries"
 if ldd "$prefix/bin/VrexWorkbench" | grep -q "not found"; then
   ldd "$prefix/bin/VrexWorkbench" | grep "not found" >&2
   fail "bin/VrexWorkbench has unresolved libraries"

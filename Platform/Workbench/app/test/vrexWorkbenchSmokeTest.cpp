@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -37,9 +38,10 @@ struct ProgramRun
 };
 
 // The real program, as a user starts it, with the test plug-in folder and
-// the preferences (which keep the views open at the end) in preferences.
+// the preferences (which keep the views open at the end) in preferences;
+// started by the launcher's command when one is given.
 ProgramRun runWorkbench(const QStringList& arguments, const QString& preferencesName = "smoke-preferences.xml",
-                        const QStringList& variables = {}, int waitMs = 180000)
+                        const QStringList& variables = {}, int waitMs = 180000, const QStringList& launcher = {})
 {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -49,8 +51,10 @@ ProgramRun runWorkbench(const QStringList& arguments, const QString& preferences
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   const QString preferences = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" + preferencesName;
-  process.start(VREX_WORKBENCH_PROGRAM,
-                QStringList({"--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences", preferences}) + arguments);
+  const QStringList command = launcher + QStringList({VREX_WORKBENCH_PROGRAM, "--plugin-path", HOST_TEST_PLUGIN_DIR,
+                                                     "--preferences", preferences}) +
+                              arguments;
+  process.start(command.front(), command.mid(1));
   ProgramRun run;
   if (!process.waitForFinished(waitMs))
   {
@@ -600,5 +604,86 @@ TEST(VrexWorkbenchSmoke, TheClosedLogComesBackFromTheWindowMenuAResetAndARestart
                                           preferences);
   ASSERT_EQ(restart.exitCode, 0) << restart.output.toStdString();
   expectLogShown(png, json, "after a restart");
+}
+
+// "driver: window W H frame X Y W H available X Y W H docks N" of the run's
+// output, in order.
+struct WindowReport
+{
+  QSize size;
+  QRect frame;
+  QRect available;
+  int docks = 0;
+};
+
+QList<WindowReport> windowReports(const QString& output)
+{
+  QList<WindowReport> reports;
+  const QRegularExpression line("^driver: window (\\d+) (\\d+) frame (-?\\d+) (-?\\d+) (\\d+) (\\d+) available "
+                                "(-?\\d+) (-?\\d+) (\\d+) (\\d+) docks (\\d+)$",
+                                QRegularExpression::MultilineOption);
+  for (auto it = line.globalMatch(output); it.hasNext();)
+  {
+    const QRegularExpressionMatch m = it.next();
+    const auto at = [&m](int i) { return m.captured(i).toInt(); };
+    reports.append({QSize(at(1), at(2)), QRect(at(3), at(4), at(5), at(6)), QRect(at(7), at(8), at(9), at(10)), at(11)});
+  }
+  return reports;
+}
+
+// Every view of Window > Show View (the system's plug-ins of the build) in
+// the real program on a 1600 x 1200 screen: the main window stays within
+// the screen's available geometry, its docks scrolling or tabbed, with
+// every view's dock there; Reset perspective brings back the window's
+// default size, and nothing is left outside the picture.
+TEST(VrexWorkbenchSmoke, EveryViewOpensWithoutTheWindowOutgrowingTheScreen)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  const QString png = pictureFile("every-view-reset");
+  const QString json = directory + "/every-view-reset.json";
+  const ProgramRun run = runWorkbench(
+    {"--plugin-path", PRODUCT_PLUGIN_DIR, "--plugin-path", DRIVER_PLUGIN_DIR, "--no-intro", "--open-view", DriverView,
+     "--dump-widgets", json, "--screenshot", png, "--quit-after", "100000"},
+    "every-view-preferences.xml",
+    {"VREX_XVFB_SCREEN=1600x1200x24",
+     "VREX_TEST_DRIVER_STEPS=show-every-view; wait 4000; report-window; trigger resetPerspective; wait 2000;"
+     " report-window"},
+    150000, {VREX_XVFB_RUN_SCRIPT, QFileInfo(png).absolutePath()});
+  ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_FALSE(run.output.contains(": failed:")) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("driver: done")) << run.output.toStdString();
+  const QRegularExpressionMatch shown = QRegularExpression("driver: views shown (\\d+)").match(run.output);
+  ASSERT_TRUE(shown.hasMatch()) << run.output.toStdString();
+  const int views = shown.captured(1).toInt();
+  EXPECT_GE(views, 15) << "the system's views";
+
+  const QList<WindowReport> reports = windowReports(run.output);
+  ASSERT_EQ(reports.size(), 2) << run.output.toStdString();
+  // Every view's dock (the data manager's among them), the driver's and
+  // the log; after the reset the default perspective's data manager and the
+  // log.
+  const struct
+  {
+    const char* when;
+    const WindowReport& report;
+    int docks;
+  } moments[] = {{"with every view", reports[0], views + 2}, {"after Reset perspective", reports[1], 2}};
+  for (const auto& moment : moments)
+  {
+    SCOPED_TRACE(moment.when);
+    EXPECT_EQ(moment.report.available.size(), QSize(1600, 1200));
+    EXPECT_TRUE(moment.report.available.contains(moment.report.frame))
+      << moment.report.frame.x() << " " << moment.report.frame.y() << " " << moment.report.frame.width() << " "
+      << moment.report.frame.height();
+    EXPECT_EQ(moment.report.docks, moment.docks);
+  }
+  EXPECT_EQ(reports[1].size.width(), 1280);
+  EXPECT_EQ(reports[1].size.height(), 900) << "the default size";
+
+  // The picture is the window at its default size, and every widget of the
+  // dump is inside it (the status bar and the docks included).
+  const QStringList facts = readDump(json, "no record");
+  EXPECT_EQ(factsOf(facts, "size").join('\n').toStdString(), "1280 900");
+  EXPECT_EQ(factsOf(facts, "outside").join('\n').toStdString(), "");
 }
 } // namespace

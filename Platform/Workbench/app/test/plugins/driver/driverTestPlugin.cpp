@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
 #include <QSemaphore>
 #include <QTabBar>
 #include <QTabWidget>
@@ -130,6 +132,38 @@ void driverTestView::RunNext()
     return ClickLink(step, argument);
   if (verb == "wait")
     return Done(step, QString(), argument.toInt());
+  if (verb == "show-every-view")
+  {
+    auto* menu = window->findChild<QMenu*>("showView");
+    if (!menu)
+      return Done(step, "no Show View menu");
+    int shown = 0;
+    for (QMenu* category : menu->findChildren<QMenu*>())
+    {
+      for (QAction* action : category->actions())
+      {
+        const QString id = action->data().toString();
+        if (id.isEmpty() || id.startsWith("org.vrex.test."))
+          continue;
+        action->trigger();
+        ++shown;
+      }
+    }
+    std::printf("driver: views shown %d\n", shown);
+    return Done(step, QString());
+  }
+  if (verb == "report-window")
+  {
+    const QRect frame = window->frameGeometry();
+    const QRect available = window->screen() ? window->screen()->availableGeometry() : QRect();
+    int docks = 0;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+      docks += !dock->isHidden();
+    std::printf("driver: window %d %d frame %d %d %d %d available %d %d %d %d docks %d\n", window->width(),
+                window->height(), frame.x(), frame.y(), frame.width(), frame.height(), available.x(), available.y(),
+                available.width(), available.height(), docks);
+    return Done(step, QString());
+  }
   Done(step, "unknown step");
 }
 

@@ -22,6 +22,13 @@ class QSemaphore;
 //   close-window      the main window's close button
 //   click-link HREF   a mouse click on the link of that target in a shown page
 //   wait MS           nothing for MS milliseconds
+//   show-every-view   every view of Window > Show View but the test
+//                     plug-ins' (a click on each entry), then prints
+//                     "driver: views shown N"
+//   report-window     prints "driver: window W H frame X Y W H available
+//                     X Y W H docks N": the main window's size, its frame
+//                     and its screen's available geometry in screen
+//                     coordinates, and the number of docks not hidden
 // Each step prints "driver: STEP: ok" or "driver: STEP: failed: REASON" to
 // standard output. While steps are left a job of the global thread pool
 // waits, so that a screenshot run waits for them too; the label
