@@ -296,12 +296,13 @@ TEST_F(PixelValueHostTest, TheHeadOverASeriesIsValuedAtEveryStepAndTheTimeRowFol
   EXPECT_EQ("marker", session.Field("imageNameLineEdit"));
   EXPECT_EQ("77.00", session.Field("pixelValueLineEdit"));
 
-  // Reinit on the 3D head: nothing to step through, no row.
+  // Reinit on the 3D head with the series still shown: the row keeps the
+  // series' steps, and selecting a node changes nothing.
   session.ReinitOn("ch2");
-  EXPECT_FALSE(row->isVisible()) << "the display's time has one step";
+  EXPECT_TRUE(row->isVisible()) << "the shown series keeps its steps";
   session.host->SelectNodes({ "series" });
   Spin(200);
-  EXPECT_FALSE(row->isVisible()) << "selecting a node is no reinit";
+  EXPECT_TRUE(row->isVisible()) << "selecting a node is no reinit";
   // Reinit on the series: its four steps, and the keys step.
   session.ReinitOn("series");
   ASSERT_TRUE(row->isVisible());
