@@ -16,6 +16,7 @@
 
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
+#include <itkImageIOFactory.h>
 #include <itkImageRegionConstIterator.h>
 #include <itkImageRegionIterator.h>
 #include <itkShrinkImageFilter.h>
@@ -26,6 +27,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -606,7 +608,9 @@ TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
     const char* spacing;
     const char* reason;
   } refused[] = { { "spacing0.mha", "0", "0", "spacing 0" },
-                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" } };
+                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" },
+                  { "zerolengthsteps.mha", "9.55661945347296e-299", "5.31669167e-315",
+                    "time steps are not all of some length" } };
   for (const auto& c : refused)
   {
     const std::string path = Absolute(c.name);
@@ -902,6 +906,93 @@ INSTANTIATE_TEST_SUITE_P(Formats,
                            return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
                          });
 
+// Files of every other format the reader offers, as ITK writes them, cut
+// short: refused naming the file and what is missing, before the image is
+// allocated; whole they load.
+struct CutFile
+{
+  const char* name;
+  bool twoD;              // a 2D unsigned char image, else 3D short
+  const char* fileType;   // "ascii" or "binary" for the VTK and NRRD writers, else ""
+  std::uintmax_t cut;     // bytes cut from the end (0: half the file)
+  const char* reason;     // expected in the message
+};
+
+class vrexItkImageIOCutFile : public ::testing::TestWithParam<CutFile>
+{
+};
+
+TEST_P(vrexItkImageIOCutFile, IsRefusedNamingWhatIsMissing)
+{
+  const CutFile& c = GetParam();
+  const std::string path = Absolute(c.name);
+  const bool compressed = std::string(c.name).find(".gz") != std::string::npos ||
+                          std::string(c.name).find("gzip") != std::string::npos;
+  const auto write = [&](auto image) {
+    using ImageType = typename decltype(image)::ObjectType;
+    if (std::string(c.fileType).empty())
+    {
+      itk::WriteImage(image, path, compressed);
+      return;
+    }
+    // The writer's IO, told which of its file types to write.
+    itk::ImageIOBase::Pointer io =
+      itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::IOFileModeEnum::WriteMode);
+    io->SetFileType(std::string(c.fileType) == "ascii" ? itk::IOFileEnum::ASCII : itk::IOFileEnum::Binary);
+    auto writer = itk::ImageFileWriter<ImageType>::New();
+    writer->SetImageIO(io);
+    writer->SetFileName(path);
+    writer->SetInput(image);
+    writer->Update();
+  };
+  if (c.twoD)
+  {
+    auto image = itk::Image<unsigned char, 2>::New();
+    image->SetRegions(itk::Size<2>{ { 64, 48 } });
+    image->Allocate();
+    std::mt19937 random(5);
+    for (itk::ImageRegionIterator<itk::Image<unsigned char, 2>> it(image, image->GetLargestPossibleRegion());
+         !it.IsAtEnd(); ++it)
+      it.Set(static_cast<unsigned char>(random()));
+    write(image);
+  }
+  else
+  {
+    write(MakeImage<itk::Image<short, 3>>(false, 3));
+  }
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+  const std::uintmax_t size = fs::file_size(path);
+  fs::resize_file(path, size - (c.cut != 0 ? c.cut : size / 2));
+  try
+  {
+    vrex::IOUtil::Load(path);
+    FAIL() << "loading the cut " << c.name << " succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Formats,
+  vrexItkImageIOCutFile,
+  ::testing::Values(CutFile{ "binary.vtk", false, "binary", 30, "30 bytes are missing." },
+                    CutFile{ "ascii.vtk", false, "ascii", 20, "values of text image data" },
+                    CutFile{ "image.gipl", false, "", 30, "30 bytes are missing." },
+                    CutFile{ "image.gipl.gz", false, "", 6, "The compressed image data cannot be read" },
+                    CutFile{ "image.bmp", true, "", 30, "30 bytes are missing." },
+                    CutFile{ "image.jpg", true, "", 0, "The JPEG data cannot be read in full" },
+                    CutFile{ "gzip.nrrd", false, "", 6, "The compressed image data cannot be read" },
+                    CutFile{ "ascii.nrrd", false, "ascii", 20, "values of text image data" },
+                    CutFile{ "image.nii.gz", false, "", 6, "The compressed image data cannot be read" }),
+  [](const ::testing::TestParamInfo<CutFile>& info) {
+    return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
+  });
+
 INSTANTIATE_TEST_SUITE_P(
   Files,
   vrexItkImageIOBadFile,
@@ -912,11 +1003,99 @@ INSTANTIATE_TEST_SUITE_P(
                              "NRRD0004\ntype: short\ndimension: 3\nsizes: 40 40 40\nencoding: raw\nendian: little\n\n"
                              "0123456789",
                              "claims 128000 bytes of image data, the file holds 10." },
+                    BadFile{ "ascii.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 4 4 2\nencoding: ascii\n\n1 2 3\n",
+                             "claims 32 values of text image data, the file holds 6 characters." },
+                    BadFile{ "text.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 4 4 2\nencoding: text\n\n"
+                             "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n",
+                             "claims 32 values of text image data, the file holds 15 (17 are missing)." },
+                    BadFile{ "hex.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 4 4 2\nencoding: hex\nendian: little\n\n"
+                             "0a0b0c0d\n",
+                             "claims 64 bytes of hexadecimal image data" },
+                    BadFile{ "spacedhex.nrrd",
+                             "NRRD0004\ntype: uchar\ndimension: 2\nsizes: 4 2\nencoding: hex\n\n0a  0b  0c  0d  0e\n",
+                             "claims 8 bytes of hexadecimal image data, the file holds 5." },
+                    BadFile{ "bzip2.nrrd",
+                             "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 40000 40000 1\nencoding: bzip2\n\nBZh9",
+                             "The NRRD encoding \"bzip2\" is not supported." },
                     BadFile{ "fivedim.nrrd",
                              "NRRD0004\ntype: uchar\ndimension: 5\nsizes: 2 2 2 2 2\nencoding: raw\n\n"
                              "0123456789012345678901234567890123456789",
                              "dimension 5" }),
   BadFileTestName);
+
+// NRRD data split over a pattern's or a list's files: each file must hold
+// its share, else the header is refused naming the file and what it lacks.
+TEST(vrexItkImageIO, NrrdDataFilesShortOfTheirShareAreRefused)
+{
+  const std::string header = "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 2\nencoding: raw\n";
+  const struct
+  {
+    const char* name;
+    std::string dataFile;
+    const char* files[2];
+  } cases[] = { { "pattern.nhdr", "data file: slice%03d.raw 0 1 1\n\n", { "slice000.raw", "slice001.raw" } },
+                { "list.nhdr", "data file: LIST\nfirst.raw\nsecond.raw\n", { "first.raw", "second.raw" } } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = Absolute(c.name);
+    std::ofstream(path, std::ios::binary) << header << c.dataFile;
+    for (const char* file : c.files)
+      std::ofstream(Absolute(file), std::ios::binary) << std::string(16, '\x07');
+    ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+    fs::resize_file(Absolute(c.files[1]), 10);
+    try
+    {
+      vrex::IOUtil::Load(path);
+      ADD_FAILURE() << "loaded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      const std::string text = e.what();
+      EXPECT_NE(std::string::npos, text.find(path)) << text;
+      EXPECT_NE(std::string::npos, text.find("claims 16 bytes of image data, the file holds 10. 6 bytes are missing in \"" +
+                                             std::string(c.files[1]) + "\"."))
+        << text;
+    }
+  }
+}
+
+// The files of the image-file fuzzing corpus: each is refused naming it, in
+// a few seconds, but the sound scaled NIfTI files, which load.
+TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
+{
+  std::size_t refused = 0;
+  for (const auto& entry : fs::directory_iterator(VREX_IMAGE_FILE_CORPUS_DIR))
+  {
+    const std::string path = entry.path().string();
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".raw")
+      continue; // a data file of a header beside it
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    if (name.rfind("nifti_scaled_", 0) == 0)
+    {
+      EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
+      continue;
+    }
+    try
+    {
+      vrex::IOUtil::Load(path);
+      ADD_FAILURE() << "loaded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(path)) << e.what();
+      ++refused;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  EXPECT_GE(refused, 13u);
+}
 
 // A failed save leaves the existing file as it was and no staging files
 // behind.
