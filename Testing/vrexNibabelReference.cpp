@@ -36,7 +36,9 @@ for stored in ['int16', 'uint8', 'int32', 'float32']:
         image = kind(values.astype(stored) if stored == 'float32' else values, numpy.eye(4), header)
         if stored == 'float32':
             image.header.set_slope_inter(0.5, -3.25)
-        path = os.path.join(folder, 'scaled_' + stored + form)
+        # Stems of their own: niftilib reads the data of "x.nii" for "x.nii.gz"
+        # where both lie in one folder.
+        path = os.path.join(folder, 'scaled_' + stored + '_' + form.replace('.', '') + form)
         image.to_filename(path)
         proxy = nibabel.load(path).dataobj
         assert proxy.slope != 1.0 and proxy.inter != 0.0, path

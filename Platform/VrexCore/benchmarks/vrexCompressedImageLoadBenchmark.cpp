@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -92,26 +93,28 @@ void OpenThroughThePlatform(benchmark::State& state, const CompressedFile& file)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.imageBytes));
 }
 
-// The file read, its stream inflated into one buffer and copied into
-// another, the image's.
+// The file read into memory, its stream inflated into one buffer and copied
+// into another, the image's.
 void InflateAndCopy(benchmark::State& state, const CompressedFile& file)
 {
   for (auto _ : state)
   {
     std::ifstream in(file.path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t offset = StreamOffset(bytes);
-    std::vector<char> decoded(file.imageBytes + 4096);
+    const auto length = static_cast<std::size_t>(fs::file_size(file.path));
+    std::unique_ptr<char[]> bytes(new char[length]);
+    in.read(bytes.get(), static_cast<std::streamsize>(length));
+    const std::size_t offset = StreamOffset(std::string(bytes.get(), std::min<std::size_t>(length, 4096)));
+    std::unique_ptr<char[]> decoded(new char[file.imageBytes + 4096]);
     z_stream stream{};
     inflateInit2(&stream, 15 + 32);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + offset));
-    stream.avail_in = static_cast<uInt>(bytes.size() - offset);
-    stream.next_out = reinterpret_cast<Bytef*>(decoded.data());
-    stream.avail_out = static_cast<uInt>(decoded.size());
+    stream.next_in = reinterpret_cast<Bytef*>(bytes.get() + offset);
+    stream.avail_in = static_cast<uInt>(length - offset);
+    stream.next_out = reinterpret_cast<Bytef*>(decoded.get());
+    stream.avail_out = static_cast<uInt>(file.imageBytes + 4096);
     inflate(&stream, Z_FINISH);
     inflateEnd(&stream);
     std::unique_ptr<char[]> image(new char[file.imageBytes]);
-    std::memcpy(image.get(), decoded.data() + (stream.total_out - file.imageBytes), file.imageBytes);
+    std::memcpy(image.get(), decoded.get() + (stream.total_out - file.imageBytes), file.imageBytes);
     benchmark::DoNotOptimize(image.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.imageBytes));
@@ -140,4 +143,15 @@ BENCHMARK(BM_NiftiGz_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_GzipNrrd4D_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzipNrrd4D_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The files are removed when the benchmarks are done.
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  std::error_code ignored;
+  for (const char* name : { "volume.nii.gz", "series.nrrd" })
+    fs::remove(fs::temp_directory_path() / (std::string("vrexCompressedImageLoadBenchmark_") + name), ignored);
+  return 0;
+}
