@@ -247,26 +247,35 @@ namespace crg
         }
       }
 
-      void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
-                                  std::uint64_t values)
+      std::uint64_t scanData(const std::string& path, std::uint64_t offset, std::uint64_t wanted,
+                             const std::function<void(const char* block, std::size_t size, std::uint64_t& found)>& count)
       {
-        std::ifstream file(dataPath, std::ios::in | std::ios::binary);
+        std::ifstream file(path, std::ios::in | std::ios::binary);
         file.seekg(static_cast<std::streamoff>(offset));
         std::vector<char> block(1u << 16);
         std::uint64_t found = 0;
-        bool inValue = false;
-        while (found < values && file)
+        while (found < wanted && file)
         {
           file.read(block.data(), static_cast<std::streamsize>(block.size()));
-          const auto count = static_cast<std::size_t>(file.gcount());
-          for (std::size_t i = 0; i < count && found < values; ++i)
-          {
-            const bool space = std::isspace(static_cast<unsigned char>(block[i])) != 0 || block[i] == ',';
-            if (!space && !inValue)
-              ++found;
-            inValue = !space;
-          }
+          count(block.data(), static_cast<std::size_t>(file.gcount()), found);
         }
+        return found;
+      }
+
+      void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
+                                  std::uint64_t values)
+      {
+        bool inValue = false;
+        const std::uint64_t found =
+          scanData(dataPath, offset, values, [&](const char* block, std::size_t size, std::uint64_t& counted) {
+            for (std::size_t i = 0; i < size && counted < values; ++i)
+            {
+              const bool space = std::isspace(static_cast<unsigned char>(block[i])) != 0 || block[i] == ',';
+              if (!space && !inValue)
+                ++counted;
+              inValue = !space;
+            }
+          });
         if (found < values)
         {
           std::ostringstream problem;
@@ -389,19 +398,6 @@ namespace crg
 
     namespace
     {
-      std::size_t componentSize(itk::IOComponentEnum type)
-      {
-        using C = itk::IOComponentEnum;
-        switch (type)
-        {
-          case C::UCHAR: case C::CHAR: return 1;
-          case C::USHORT: case C::SHORT: return 2;
-          case C::UINT: case C::INT: case C::FLOAT: return 4;
-          case C::ULONG: case C::LONG: case C::ULONGLONG: case C::LONGLONG: case C::DOUBLE: return 8;
-          default: rules::refuse("Its stored pixel type is unknown.");
-        }
-      }
-
       // Turns count stored values (TStored) at stored into slope·stored +
       // intercept (TImage) at image; the two may be the same memory where
       // the types are of one size.
@@ -448,7 +444,7 @@ namespace crg
         rules::refuse("Its image data cannot be decoded directly.");
       }
       const std::uint64_t count = bytes / imageIO.GetComponentSize();
-      const std::size_t storedSize = componentSize(data.storedType);
+      const std::size_t storedSize = data.storedSize;
       const std::uint64_t storedBytes = count * storedSize;
       // Stored values of another size than the image's go through a buffer
       // of their own; the others straight into the image.

@@ -245,6 +245,7 @@ namespace crg
         direct.skip = data.compressed ? decodedOffset(data, filePath) : 0;
         direct.swapBytes = data.header.swapped;
         direct.storedType = stored;
+        direct.storedSize = storedComponentBytes(data.header.datatype);
         direct.slope = data.header.slope;
         direct.intercept = std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
         return true;

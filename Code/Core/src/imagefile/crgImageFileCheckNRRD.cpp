@@ -123,18 +123,11 @@ namespace crg
         void checkHexDigitsPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
                                    std::uint64_t digits)
         {
-          std::ifstream file(dataPath, std::ios::in | std::ios::binary);
-          file.seekg(static_cast<std::streamoff>(offset));
-          std::vector<char> block(1u << 16);
-          std::uint64_t found = 0;
-          while (found < digits && file)
-          {
-            file.read(block.data(), static_cast<std::streamsize>(block.size()));
-            const auto count = static_cast<std::size_t>(file.gcount());
-            found += static_cast<std::uint64_t>(std::count_if(
-              block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
-              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }));
-          }
+          const std::uint64_t found =
+            scanData(dataPath, offset, digits, [](const char* block, std::size_t size, std::uint64_t& counted) {
+              counted += static_cast<std::uint64_t>(std::count_if(
+                block, block + size, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }));
+            });
           if (found < digits)
           {
             std::ostringstream problem;
@@ -230,6 +223,7 @@ namespace crg
         data.skip = pieces.front().decodedSkip;
         data.swapBytes = imageIO.GetComponentSize() > 1 && bigEndian;
         data.storedType = imageIO.GetComponentType();
+        data.storedSize = imageIO.GetComponentSize();
         return true;
       }
 

@@ -8,6 +8,7 @@
 #include "crgImageFileCheck.h"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -72,6 +73,12 @@ namespace crg
                                  std::uint64_t neededBytes = 0, char* sink = nullptr, std::uint64_t skipBytes = 0,
                                  std::uint64_t sinkBytes = 0);
 
+      /** Reads the file from offset on, a block at a time, until found
+       * reaches wanted or the file ends; count adds what a block holds to
+       * found. Returns found. */
+      std::uint64_t scanData(const std::string& path, std::uint64_t offset, std::uint64_t wanted,
+                             const std::function<void(const char* block, std::size_t size, std::uint64_t& found)>& count);
+
       /** Refuses text data (numbers separated by white space) from offset on
        * that holds fewer than values numbers; reads at most to the last one. */
       void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
@@ -105,6 +112,7 @@ namespace crg
         std::uint64_t skip = 0;
         bool swapBytes = false;
         itk::IOComponentEnum storedType = itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+        std::size_t storedSize = 1;
         bool rescaled = false;
         double slope = 1.0;
         double intercept = 0.0;
