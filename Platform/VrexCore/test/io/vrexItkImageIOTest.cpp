@@ -1064,6 +1064,61 @@ TEST(vrexItkImageIO, NrrdDataFilesShortOfTheirShareAreRefused)
   }
 }
 
+// A TIFF whose one strip lies partly beyond the end of the file: refused
+// naming what is missing before the image is allocated; whole it loads.
+TEST(vrexItkImageIO, TiffStripsBeyondTheEndAreRefused)
+{
+  // Little-endian baseline TIFF: 64 x 48 8-bit grey, one uncompressed strip
+  // at byte 200.
+  std::string tiff("II*\0\x08\0\0\0", 8);
+  const auto put16 = [&tiff](unsigned int value) {
+    tiff += static_cast<char>(value & 0xff);
+    tiff += static_cast<char>(value >> 8);
+  };
+  const auto put32 = [&](unsigned int value) {
+    put16(value & 0xffff);
+    put16(value >> 16);
+  };
+  const unsigned int entries[][3] = { { 256, 4, 64 }, { 257, 4, 48 },  { 258, 3, 8 },   { 259, 3, 1 },
+                                      { 262, 3, 1 },  { 273, 4, 200 }, { 277, 3, 1 },   { 278, 4, 48 },
+                                      { 279, 4, 64 * 48 } };
+  put16(std::size(entries));
+  for (const auto& entry : entries)
+  {
+    put16(entry[0]);
+    put16(entry[1]); // 3: SHORT, 4: LONG
+    put32(1);
+    if (entry[1] == 3)
+    {
+      put16(entry[2]);
+      put16(0);
+    }
+    else
+      put32(entry[2]);
+  }
+  put32(0); // no next directory
+  tiff.resize(200, '\0');
+  tiff += std::string(64 * 48, '\x40');
+  const std::string path = Absolute("strip.tif");
+  std::ofstream(path, std::ios::binary) << tiff;
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+  fs::resize_file(path, 200 + 1000);
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "loaded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+    EXPECT_NE(std::string::npos,
+              text.find("Strip or tile 0 of page 0 lies beyond the end of the file (2072 bytes are missing)."))
+      << text;
+  }
+}
+
 // The files of the image-file fuzzing corpus: each is refused naming it, in
 // a few seconds, but the sound scaled NIfTI files, which load.
 TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
