@@ -166,19 +166,22 @@ namespace crg
         NiftiData niftiData(const std::string& filePath)
         {
           NiftiData data;
-          const std::string extension = lowerExtension(filePath);
+          // The extension before a ".gz": a pair may be compressed too.
+          std::string extension = lowerExtension(filePath);
+          std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
+                             itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
+          const std::string compression = extension == ".gz" ? extension : "";
+          if (extension == ".gz")
+          {
+            extension = lowerExtension(stem);
+            stem = itksys::SystemTools::GetFilenamePath(stem) + "/" +
+                   itksys::SystemTools::GetFilenameWithoutLastExtension(stem);
+          }
           std::string headerPath = filePath;
           std::string dataPath = filePath;
-          bool headerCompressed = isGzip(filePath);
-          if (!headerCompressed && extension == ".gz")
-            return data;
-          if (!headerCompressed && extension != ".nii")
+          if (extension == ".hdr" || extension == ".img")
           {
-            if (extension != ".hdr" && extension != ".img")
-              return data;
-            const std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
-                                     itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
-            headerPath = stem + ".hdr";
+            headerPath = stem + ".hdr" + compression;
             dataPath = stem + ".img";
             if (!itksys::SystemTools::FileExists(dataPath, true))
             {
@@ -187,8 +190,12 @@ namespace crg
                        "\" does not exist.");
               dataPath += ".gz";
             }
-            headerCompressed = isGzip(headerPath);
           }
+          else if (extension != ".nii" && !(compression.empty() && isGzip(filePath)))
+          {
+            return data;
+          }
+          const bool headerCompressed = isGzip(headerPath);
           data.path = dataPath;
           data.compressed = isGzip(dataPath);
           data.headerRead = readHeaderBytes(headerPath, headerCompressed, data.header);
