@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace crg
 {
@@ -24,6 +27,66 @@ namespace crg
           T result;
           std::memcpy(&result, &value, sizeof(T)); // the low bytes on this (little-endian) machine
           return result;
+        }
+
+        // Walks run-length encoded pixels (BI_RLE8 or BI_RLE4, two pixels a
+        // byte) to their end and refuses data that ends before the last
+        // pixel: ITK's reader invents the rest.
+        void checkRunLengthCovers(std::istream& file, std::uint64_t width, std::uint64_t height, bool nibbles)
+        {
+          std::uint64_t x = 0;
+          std::uint64_t y = 0;
+          const auto next = [&file]() { return file.get(); };
+          bool ended = false;
+          while (!ended && y < height)
+          {
+            const int count = next();
+            const int code = next();
+            if (count == EOF || code == EOF)
+              break;
+            if (count > 0)
+            {
+              x += static_cast<std::uint64_t>(count);
+            }
+            else if (code == 0) // end of line
+            {
+              x = 0;
+              ++y;
+            }
+            else if (code == 1) // end of bitmap
+            {
+              ended = true;
+            }
+            else if (code == 2) // delta
+            {
+              const int dx = next();
+              const int dy = next();
+              if (dx == EOF || dy == EOF)
+                break;
+              x += static_cast<std::uint64_t>(dx);
+              y += static_cast<std::uint64_t>(dy);
+            }
+            else // code pixels as they are, padded to 16 bits
+            {
+              const std::uint64_t bytes = nibbles ? (static_cast<std::uint64_t>(code) + 1) / 2 : code;
+              file.ignore(static_cast<std::streamsize>(bytes + (bytes & 1)));
+              x += static_cast<std::uint64_t>(code);
+            }
+            while (x > width && width != 0 && y < height && !ended)
+            {
+              // A run past the row's end goes on in the next one.
+              x -= width;
+              ++y;
+            }
+          }
+          const std::uint64_t covered = std::min(y * width + x, width * height);
+          if (covered < width * height)
+          {
+            std::ostringstream problem;
+            problem << "The run-length encoded BMP data covers " << covered << " of its " << width * height
+                    << " pixels.";
+            refuse(problem.str());
+          }
         }
       } // namespace
 
@@ -58,10 +121,17 @@ namespace crg
           bitsPerPixel = littleEndian<std::uint16_t>(header, 28);
           compression = littleEndian<std::uint32_t>(header, 30);
         }
-        // Run-length encoded rows (BI_RLE8, BI_RLE4) may end any row early;
-        // only the memory of the image bounds them.
         constexpr std::uint32_t uncompressed = 0;
+        constexpr std::uint32_t runLength8 = 1;
+        constexpr std::uint32_t runLength4 = 2;
         constexpr std::uint32_t bitFields = 3;
+        if (compression == runLength8 || compression == runLength4)
+        {
+          file.clear();
+          file.seekg(dataOffset);
+          checkRunLengthCovers(file, width, height, compression == runLength4);
+          return true;
+        }
         if (compression != uncompressed && compression != bitFields)
           return true;
         // Each row is padded to whole 32-bit words.

@@ -1119,6 +1119,56 @@ TEST(vrexItkImageIO, TiffStripsBeyondTheEndAreRefused)
   }
 }
 
+// A run-length encoded BMP (BI_RLE8) whose runs end before its last row:
+// refused naming what its data covers; whole it loads.
+TEST(vrexItkImageIO, RunLengthBmpEndingEarlyIsRefused)
+{
+  const auto bmp = [](const std::string& runs) {
+    std::string file;
+    const auto put = [&file](unsigned int value, int bytes) {
+      for (int i = 0; i < bytes; ++i)
+        file += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const unsigned int dataOffset = 14 + 40 + 256 * 4;
+    file += "BM";
+    put(dataOffset + static_cast<unsigned int>(runs.size()), 4);
+    put(0, 4);
+    put(dataOffset, 4);
+    put(40, 4);  // info header size
+    put(4, 4);   // width
+    put(2, 4);   // height
+    put(1, 2);   // planes
+    put(8, 2);   // bits per pixel
+    put(1, 4);   // BI_RLE8
+    put(static_cast<unsigned int>(runs.size()), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4); // colours
+    put(0, 4);
+    for (unsigned int grey = 0; grey < 256; ++grey)
+      put(grey * 0x010101u, 4);
+    return file + runs;
+  };
+  // Four pixels of 7, end of line; four of 9, end of bitmap.
+  const std::string whole("\x04\x07\x00\x00\x04\x09\x00\x01", 8);
+  const std::string early("\x04\x07\x00\x00\x00\x01", 6);
+  const std::string path = Absolute("runs.bmp");
+  std::ofstream(path, std::ios::binary) << bmp(whole);
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+  std::ofstream(path, std::ios::binary) << bmp(early);
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "loaded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+    EXPECT_NE(std::string::npos, text.find("The run-length encoded BMP data covers 4 of its 8 pixels.")) << text;
+  }
+}
+
 // The files of the image-file fuzzing corpus: each is refused naming it, in
 // a few seconds, but the sound scaled NIfTI files, which load.
 TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
