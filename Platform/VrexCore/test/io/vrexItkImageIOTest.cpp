@@ -906,6 +906,22 @@ INSTANTIATE_TEST_SUITE_P(Formats,
                            return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
                          });
 
+// A refusal of IOUtil::Load, which names the file and the reason.
+void ExpectLoadRefused(const std::string& path, const std::string& reason)
+{
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "loading " << path << " succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+    EXPECT_NE(std::string::npos, text.find(reason)) << text;
+  }
+}
+
 // Files of every other format the reader offers, as ITK writes them, cut
 // short: refused naming the file and what is missing, before the image is
 // allocated; whole they load.
@@ -964,17 +980,7 @@ TEST_P(vrexItkImageIOCutFile, IsRefusedNamingWhatIsMissing)
 
   const std::uintmax_t size = fs::file_size(path);
   fs::resize_file(path, size - (c.cut != 0 ? c.cut : size / 2));
-  try
-  {
-    vrex::IOUtil::Load(path);
-    FAIL() << "loading the cut " << c.name << " succeeded";
-  }
-  catch (const vrex::Exception& e)
-  {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
-    EXPECT_NE(std::string::npos, text.find(path)) << text;
-  }
+  ExpectLoadRefused(path, c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1048,19 +1054,8 @@ TEST(vrexItkImageIO, NrrdDataFilesShortOfTheirShareAreRefused)
     ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
 
     fs::resize_file(Absolute(c.files[1]), 10);
-    try
-    {
-      vrex::IOUtil::Load(path);
-      ADD_FAILURE() << "loaded";
-    }
-    catch (const vrex::Exception& e)
-    {
-      const std::string text = e.what();
-      EXPECT_NE(std::string::npos, text.find(path)) << text;
-      EXPECT_NE(std::string::npos, text.find("claims 16 bytes of image data, the file holds 10. 6 bytes are missing in \"" +
-                                             std::string(c.files[1]) + "\"."))
-        << text;
-    }
+    ExpectLoadRefused(path, "claims 16 bytes of image data, the file holds 10. 6 bytes are missing in \"" +
+                          std::string(c.files[1]) + "\".");
   }
 }
 
@@ -1104,19 +1099,7 @@ TEST(vrexItkImageIO, TiffStripsBeyondTheEndAreRefused)
   ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
 
   fs::resize_file(path, 200 + 1000);
-  try
-  {
-    vrex::IOUtil::Load(path);
-    ADD_FAILURE() << "loaded";
-  }
-  catch (const vrex::Exception& e)
-  {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find(path)) << text;
-    EXPECT_NE(std::string::npos,
-              text.find("Strip or tile 0 of page 0 lies beyond the end of the file (2072 bytes are missing)."))
-      << text;
-  }
+  ExpectLoadRefused(path, "Strip or tile 0 of page 0 lies beyond the end of the file (2072 bytes are missing).");
 }
 
 // A run-length encoded BMP (BI_RLE8) whose runs end before its last row:
@@ -1156,17 +1139,7 @@ TEST(vrexItkImageIO, RunLengthBmpEndingEarlyIsRefused)
   std::ofstream(path, std::ios::binary) << bmp(whole);
   ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
   std::ofstream(path, std::ios::binary) << bmp(early);
-  try
-  {
-    vrex::IOUtil::Load(path);
-    ADD_FAILURE() << "loaded";
-  }
-  catch (const vrex::Exception& e)
-  {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find(path)) << text;
-    EXPECT_NE(std::string::npos, text.find("The run-length encoded BMP data covers 4 of its 8 pixels.")) << text;
-  }
+  ExpectLoadRefused(path, "The run-length encoded BMP data covers 4 of its 8 pixels.");
 }
 
 // The files of the image-file fuzzing corpus: each is refused naming it, in
@@ -1187,19 +1160,11 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
       continue;
     }
-    try
-    {
-      vrex::IOUtil::Load(path);
-      ADD_FAILURE() << "loaded";
-    }
-    catch (const vrex::Exception& e)
-    {
-      EXPECT_NE(std::string::npos, std::string(e.what()).find(path)) << e.what();
-      ++refused;
-    }
+    ExpectLoadRefused(path, "Cannot read the image");
+    ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_GE(refused, 13u);
+  EXPECT_EQ(13u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files
@@ -1270,22 +1235,6 @@ TEST(vrexItkImageIO, SaveCanRecordThePath)
   vrex::IOUtil::Save(image, path, true);
   ASSERT_TRUE(image->GetProperty("path"));
   EXPECT_EQ(path, image->GetProperty("path")->GetValueAsString());
-}
-
-// A refusal of IOUtil::Load, which names the file and the reason.
-void ExpectLoadRefused(const std::string& path, const std::string& reason)
-{
-  try
-  {
-    vrex::IOUtil::Load(path);
-    ADD_FAILURE() << "loading " << path << " succeeded";
-  }
-  catch (const vrex::Exception& e)
-  {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find(path)) << text;
-    EXPECT_NE(std::string::npos, text.find(reason)) << text;
-  }
 }
 
 // MetaIO reads keys and values as C strings: a NUL byte hides the rest of a
