@@ -1142,13 +1142,16 @@ TEST(vrexItkImageIO, RunLengthBmpEndingEarlyIsRefused)
   ExpectLoadRefused(path, "The run-length encoded BMP data covers 4 of its 8 pixels.");
 }
 
-// The files of the image-file fuzzing corpus: each is refused naming it, in
-// a few seconds, but the sound scaled NIfTI files, which load.
+// The files of the image-file fuzzing corpus (a header with its data files
+// in a folder of its own): each is refused naming it, in a few seconds, but
+// the sound scaled NIfTI files, which load.
 TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
 {
   std::size_t refused = 0;
-  for (const auto& entry : fs::directory_iterator(VREX_IMAGE_FILE_CORPUS_DIR))
+  for (const auto& entry : fs::recursive_directory_iterator(VREX_IMAGE_FILE_CORPUS_DIR))
   {
+    if (!entry.is_regular_file())
+      continue;
     const std::string path = entry.path().string();
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() == ".raw")
