@@ -1320,6 +1320,34 @@ void Gzip(const std::string& path, const std::string& bytes)
   ASSERT_EQ(Z_OK, gzclose(file));
 }
 
+// Gzip NRRD data, which the reader decodes into the image itself, in either
+// byte order and after a byte skip (counted in decoded bytes): the values
+// ITK's own reader gives.
+TEST(vrexItkImageIO, GzipNrrdDataOfEitherByteOrderLoadsAsItk)
+{
+  for (const bool bigEndian : { false, true })
+    for (const int byteSkip : { 0, 6 })
+    {
+      SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + " endian, byte skip " + std::to_string(byteSkip));
+      std::string data(static_cast<std::size_t>(byteSkip), 'x');
+      for (int i = 0; i < 3 * 4 * 2; ++i)
+      {
+        const auto value = static_cast<std::uint16_t>(i * 1237 - 9000);
+        const char low = static_cast<char>(value & 0xff);
+        const char high = static_cast<char>(value >> 8);
+        data += bigEndian ? std::string{ high, low } : std::string{ low, high };
+      }
+      const std::string gzipped = Absolute("data.gz");
+      Gzip(gzipped, data);
+      const std::string path = Absolute("ordered.nrrd");
+      std::ofstream(path, std::ios::binary)
+        << "NRRD0004\ntype: short\ndimension: 3\nsizes: 3 4 2\nencoding: gzip\nendian: "
+        << (bigEndian ? "big" : "little") << "\nbyte skip: " << byteSkip << "\n\n"
+        << ReadBytes(gzipped);
+      ExpectLoadsAsItk<3>(path);
+    }
+}
+
 // A sound gzip stream that holds less than the header asks for: ITK's
 // readers would fill the rest with zeros.
 TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
