@@ -45,18 +45,22 @@ namespace crg
      *   CompressedDataSize must be present in the file, and the data the
      *   header claims must fit in memory and in the data files (local,
      *   detached, listed or a pattern's; compressed at zlib's largest ratio);
-     * - compressed data (".nii.gz", NRRD "encoding: gzip", MetaImage
-     *   "CompressedData = True") must be one sound zlib/gzip stream (complete
-     *   reads only).
+     * - for complete reads, the header of every other format the checks know
+     *   (NRRD, NIfTI and Analyze, VTK, GIPL, BMP, JPEG, TIFF) is read and
+     *   checkImageIOAllocation made.
      * Anything else passes unchanged (the readers report it themselves).
      * Throws crg::core::ExceptionObject naming the file. */
     void checkImageFileBeforeReading(const std::string& filePath,
                                      ImageFileReadExtent extent = ImageFileReadExtent::Complete);
 
     /** After an image IO has read a file's header: refuses an image that
-     * would not fit in memory, raw NRRD and NIfTI data that the file does not
-     * hold, and compressed NRRD and NIfTI data that decodes to fewer bytes
-     * than the header asks for. */
+     * would not fit in memory and image data, as stored, that the files do
+     * not hold: raw data present in full (NIfTI counted in its stored type,
+     * before ITK rescales it), compressed data one sound stream within its
+     * codec's ratio that decodes to the full size, text and hexadecimal NRRD
+     * and VTK data with all their values, data-file lists and patterns file
+     * by file, JPEG decoded once to its last row, TIFF strips within the
+     * file. */
     void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
   } // namespace core

@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  for (const char* extension : { ".mha", ".png", ".nrrd", ".nii", ".vtk" })
+  for (const char* extension :
+       { ".mha", ".png", ".nrrd", ".nii", ".nii.gz", ".hdr", ".vtk", ".gipl", ".gipl.gz", ".bmp", ".jpg", ".tif" })
   {
     const std::string path = std::string("input") + extension;
     std::ofstream(path, std::ios::binary)

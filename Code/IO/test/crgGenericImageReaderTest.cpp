@@ -17,8 +17,12 @@
 #include "itkRGBPixel.h"
 #include "itkVersion.h"
 
+#include "vrexNibabelReference.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -575,5 +579,31 @@ namespace
     EXPECT_EQ(reader->getMetaDictionaryArray().size(), 1u);
     reader->setFileName("img.nrrd");
     EXPECT_NE(getOutput(reader).image, nullptr);
+  }
+
+  // Scaled NIfTI files that nibabel writes give scl_slope·stored + scl_inter,
+  // as floats, with the values nibabel's get_fdata() gives.
+  TEST(GenericImageReader, ScaledNiftiFilesGiveNibabelsValues)
+  {
+    const auto files = vrex::testing::WriteScaledNiftiWithNibabel(std::filesystem::current_path().string());
+    ASSERT_EQ(files.size(), 12u);
+    for (const auto& file : files)
+    {
+      SCOPED_TRACE(file.storedType + " " + file.form);
+      const vrex::testing::NibabelImage reference = vrex::testing::ReadWithNibabel(file.path);
+      ASSERT_TRUE(reference.read);
+      auto reader = makeReader(file.path);
+      const Loaded loaded = getOutput(reader);
+      ASSERT_EQ(loaded.dimensions, 3u);
+      ASSERT_EQ(loaded.componentType, IOComponent::FLOAT);
+      auto* image = dynamic_cast<itk::Image<float, 3>*>(loaded.image);
+      ASSERT_NE(image, nullptr);
+      ASSERT_EQ(image->GetLargestPossibleRegion().GetNumberOfPixels(), reference.values.size());
+      std::size_t differing = 0;
+      const float* values = image->GetBufferPointer();
+      for (std::size_t i = 0; i < reference.values.size(); ++i)
+        differing += !(std::abs(values[i] - reference.values[i]) <= 1e-5 * std::max(1.0, std::abs(reference.values[i])));
+      EXPECT_EQ(differing, 0u);
+    }
   }
 } // namespace

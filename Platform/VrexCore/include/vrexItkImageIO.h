@@ -47,6 +47,11 @@ public:
 
   // Reads the image file at path with ITK. The file's string metadata goes
   // into metaData when given (NIfTI: also the comment-extension entries).
+  // The data is checked against the file before the image is allocated. A
+  // scaled NIfTI file gives scl_slope * stored + scl_inter (as float); the
+  // data of single-component NIfTI files and gzip NRRD files is decoded
+  // straight into the image, once. Time steps of no length (shorter than
+  // the precision of their start) are refused.
   // Throws vrex::Exception with a text naming the file.
   static Image::Pointer ReadImageFile(const std::string& path, MetaData* metaData = nullptr);
   // The string metadata of the image file's header, without reading the

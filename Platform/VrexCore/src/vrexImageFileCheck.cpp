@@ -50,9 +50,25 @@ void CheckImageFileBeforeReading(const std::string& filePath)
   });
 }
 
-void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath)
+void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
 {
-  Guarded(filePath, [&]() { crg::imagefile::CheckAfterHeader(imageIO, filePath); });
+  Guarded(filePath, [&]() {
+    crg::imagefile::CheckAfterHeader(imageIO, filePath,
+                                     decodedByCaller ? crg::imagefile::CompressedData::DecodedByCaller
+                                                     : crg::imagefile::CompressedData::Tested);
+  });
+}
+
+bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath)
+{
+  bool can = false;
+  Guarded(filePath, [&]() { can = crg::imagefile::CanDecodeImageData(imageIO, filePath); });
+  return can;
+}
+
+void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer, std::uint64_t bytes)
+{
+  Guarded(filePath, [&]() { crg::imagefile::DecodeImageData(imageIO, filePath, buffer, bytes); });
 }
 
 } // namespace detail

@@ -23,21 +23,30 @@ std::uint64_t ProcessMemoryLimitBytes();
 void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
 // Refuses, before ITK 5.2's readers see it, what they do not survive: a PNG
-// signature without its IHDR chunk (libpng's error ends in abort()), MetaImage
-// header lines with control bytes (MetaIO reads a key or value cut at a NUL
-// byte), keys and text values beyond MetaIO's 254-character buffers, a broken
-// ElementDataFile pattern, a CompressedDataSize or data that the data files
-// (local, detached, listed or a pattern's; compressed at zlib's largest ratio)
-// or the memory cannot hold, and compressed data (gzip files such as ".nii.gz", NRRD
-// "encoding: gzip", MetaImage "CompressedData = True") that is not one whole
-// zlib/gzip stream with sound check sums: ITK's readers fill a truncated
-// stream with zeros without a word. Other files pass unchanged.
+// that libpng cannot decode (its errors end in abort()), MetaImage header
+// lines with control bytes, keys and text values beyond MetaIO's buffers, a
+// broken ElementDataFile pattern, a CompressedDataSize or data that the data
+// files or the memory cannot hold. Other files pass unchanged.
 void CheckImageFileBeforeReading(const std::string& filePath);
 
-// After the header is read: refuses an image that does not fit in memory,
-// raw NRRD and NIfTI data that the file does not hold, and compressed NRRD
-// and NIfTI data that decodes to fewer bytes than the header asks for.
-void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
+// After the header is read: refuses an image that does not fit in memory and
+// image data that the files do not hold, for every format the reader offers
+// (raw data present in full; compressed data a sound stream within its
+// codec's ratio that decodes to the full size; text data with all its
+// values). With decodedByCaller, compressed data that the caller takes from
+// DecodeImageData is left to that.
+void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath,
+                            bool decodedByCaller = false);
+
+// Whether DecodeImageData can decode the image data of the file (one
+// compressed stream of one component, stored as the image holds it).
+bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+// Decodes such data straight into buffer (bytes long), testing its check sums
+// on the way: the file's compressed data is decoded once. Throws
+// vrex::Exception naming the file for a damaged or short stream.
+void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
+                     std::uint64_t bytes);
 
 } // namespace detail
 } // namespace vrex

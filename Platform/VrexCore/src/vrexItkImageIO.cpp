@@ -326,6 +326,17 @@ TimeGeometry::Pointer ItkImageIO::TimeGeometryFromBounds(const std::string& boun
 
 namespace
 {
+// Whether each time step is of some length and selected by its start: steps
+// shorter than the precision of their start cannot be told apart.
+bool StepsAreDistinct(const TimeGeometry* timeGeometry)
+{
+  for (TimeStepType t = 0; t < timeGeometry->CountTimeSteps(); ++t)
+    if (!(timeGeometry->GetMinimumTimePoint(t) < timeGeometry->GetMaximumTimePoint(t)) ||
+        timeGeometry->TimePointToTimeStep(timeGeometry->GetMinimumTimePoint(t)) != t)
+      return false;
+  return true;
+}
+
 // Whether a reader gets these steps back from a file whose time axis starts
 // at first with steps of duration and that holds these bounds: the axis must
 // end within double's range (the image refuses it otherwise), and the steps
@@ -351,11 +362,7 @@ bool TimeAxisReadsBack(const BaseGeometry* stepGeometry, TimeStepType steps, dou
   const TimeGeometry* read = fromBounds ? fromBounds.GetPointer() : proportional.GetPointer();
   if (ItkImageIO::BoundsOfTimeGeometry(read) != bounds)
     return false;
-  for (TimeStepType t = 0; t < steps; ++t)
-    if (!(read->GetMinimumTimePoint(t) < read->GetMaximumTimePoint(t)) ||
-        read->TimePointToTimeStep(read->GetMinimumTimePoint(t)) != t)
-      return false;
-  return true;
+  return StepsAreDistinct(read);
 }
 
 ItkImageIO::MetaData StringMetaData(itk::ImageIOBase* io, const std::string& path)
@@ -412,7 +419,10 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
   {
     detail::CheckImageFileBeforeReading(path);
     io->ReadImageInformation();
-    detail::CheckImageIOAllocation(*io, path);
+    // A compressed stream that can go straight into the image is decoded
+    // once, there, with its check sums tested on the way.
+    const bool decodeDirectly = detail::CanDecodeImageData(*io, path);
+    detail::CheckImageIOAllocation(*io, path, decodeDirectly);
     const unsigned int fileDimension = io->GetNumberOfDimensions();
     unsigned int dimension = fileDimension;
     while (dimension > 4 && io->GetDimensions(dimension - 1) == 1)
@@ -449,7 +459,10 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
       region.SetSize(i, io->GetDimensions(i));
     }
     io->SetIORegion(region);
-    io->Read(block->GetData());
+    if (decodeDirectly)
+      detail::DecodeImageData(*io, path, block->GetData(), block->GetSize());
+    else
+      io->Read(block->GetData());
 
     found = StringMetaData(io, path);
   }
@@ -476,6 +489,9 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
       vrex::platform::Diagnostics::Warning("The time bounds of \"" + path + "\" do not fit its " +
                                            std::to_string(steps) + " time steps and are ignored.");
   }
+  if (!StepsAreDistinct(image->GetTimeGeometry()))
+    vrexThrow() << "Cannot read the image \"" << path << "\": its " << image->GetTimeGeometry()->CountTimeSteps()
+                << " time steps are not all of some length (they are shorter than the precision of their start).";
   if (metaData)
     *metaData = found;
   return image;

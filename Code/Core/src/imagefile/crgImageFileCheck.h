@@ -62,23 +62,42 @@ namespace crg
     };
 
     /** Refuses what ITK's readers do not survive or would allocate beyond
-     * the file: a PNG signature without its IHDR chunk; MetaImage header
-     * lines with control bytes (MetaIO reads a key or value cut at a NUL
-     * byte), keys and text values beyond MetaIO's 254-character buffers, a
-     * broken ElementDataFile pattern, a CompressedDataSize or image data that
-     * the data files (local, detached, listed or a pattern's; compressed at
-     * zlib's largest ratio) or the memory cannot hold; compressed data
-     * (".nii.gz", NRRD "encoding: gzip", MetaImage "CompressedData = True")
-     * that is not one sound zlib/gzip stream (complete reads only). With
-     * checkHeader, NRRD and NIfTI files get CheckAfterHeader as well, for
-     * readers that allocate without a look at the header. */
+     * the file: a PNG that libpng cannot decode; MetaImage header lines with
+     * control bytes (MetaIO reads a key or value cut at a NUL byte), keys and
+     * text values beyond MetaIO's 254-character buffers, a broken
+     * ElementDataFile pattern, a CompressedDataSize or image data that the
+     * data files or the memory cannot hold. With checkHeader, the header is
+     * read and CheckAfterHeader made as well, for readers that allocate
+     * without a look at the header. */
     void CheckBeforeReading(const std::string& filePath, ReadExtent extent, bool checkHeader);
 
+    /** Who decodes the compressed image data of a file after its header. */
+    enum class CompressedData
+    {
+      /** The reader (ITK's): the check decodes the data once to test it. */
+      Tested,
+      /** The caller, by DecodeImageData where CanDecodeImageData. */
+      DecodedByCaller
+    };
+
     /** After the header is read: refuses an image that does not fit in
-     * memory, raw NRRD and NIfTI data that the file does not hold, and
-     * compressed NRRD and NIfTI data that decodes to fewer bytes than the
-     * header asks for. */
-    void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath);
+     * memory and image data (as stored: raw, compressed, text) that the files
+     * do not hold, for every format of ITK's readers: NRRD, NIfTI and
+     * Analyze, VTK, GIPL, BMP, JPEG, TIFF. Compressed data must be one sound
+     * stream within its codec's ratio that decodes to the full size. */
+    void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath,
+                          CompressedData compressedData = CompressedData::Tested);
+
+    /** Whether the image data of the file is one compressed stream (NIfTI,
+     * NRRD) of one component stored as the image holds it, which
+     * DecodeImageData decodes straight into the image. */
+    bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** Decodes such image data into buffer (bytes long, the image's size), in
+     * this machine's byte order, and tests the stream's check sums on the
+     * way; refuses a damaged stream and one that ends short. */
+    void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
+                         std::uint64_t bytes);
   } // namespace imagefile
 } // namespace crg
 

@@ -16,6 +16,7 @@
 
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
+#include <itkImageIOFactory.h>
 #include <itkImageRegionConstIterator.h>
 #include <itkImageRegionIterator.h>
 #include <itkShrinkImageFilter.h>
@@ -26,6 +27,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -606,7 +608,9 @@ TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
     const char* spacing;
     const char* reason;
   } refused[] = { { "spacing0.mha", "0", "0", "spacing 0" },
-                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" } };
+                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" },
+                  { "zerolengthsteps.mha", "9.55661945347296e-299", "5.31669167e-315",
+                    "time steps are not all of some length" } };
   for (const auto& c : refused)
   {
     const std::string path = Absolute(c.name);
@@ -902,6 +906,99 @@ INSTANTIATE_TEST_SUITE_P(Formats,
                            return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
                          });
 
+// A refusal of IOUtil::Load, which names the file and the reason.
+void ExpectLoadRefused(const std::string& path, const std::string& reason)
+{
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "loading " << path << " succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos, text.find(path)) << text;
+    EXPECT_NE(std::string::npos, text.find(reason)) << text;
+  }
+}
+
+// Files of every other format the reader offers, as ITK writes them, cut
+// short: refused naming the file and what is missing, before the image is
+// allocated; whole they load.
+struct CutFile
+{
+  const char* name;
+  bool twoD;              // a 2D unsigned char image, else 3D short
+  const char* fileType;   // "ascii" or "binary" for the VTK and NRRD writers, else ""
+  std::uintmax_t cut;     // bytes cut from the end (0: half the file)
+  const char* reason;     // expected in the message
+};
+
+class vrexItkImageIOCutFile : public ::testing::TestWithParam<CutFile>
+{
+};
+
+TEST_P(vrexItkImageIOCutFile, IsRefusedNamingWhatIsMissing)
+{
+  const CutFile& c = GetParam();
+  const std::string path = Absolute(c.name);
+  const bool compressed = std::string(c.name).find(".gz") != std::string::npos ||
+                          std::string(c.name).find("gzip") != std::string::npos;
+  const auto write = [&](auto image) {
+    using ImageType = typename decltype(image)::ObjectType;
+    if (std::string(c.fileType).empty())
+    {
+      itk::WriteImage(image, path, compressed);
+      return;
+    }
+    // The writer's IO, told which of its file types to write.
+    itk::ImageIOBase::Pointer io =
+      itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::IOFileModeEnum::WriteMode);
+    io->SetFileType(std::string(c.fileType) == "ascii" ? itk::IOFileEnum::ASCII : itk::IOFileEnum::Binary);
+    auto writer = itk::ImageFileWriter<ImageType>::New();
+    writer->SetImageIO(io);
+    writer->SetFileName(path);
+    writer->SetInput(image);
+    writer->Update();
+  };
+  if (c.twoD)
+  {
+    auto image = itk::Image<unsigned char, 2>::New();
+    image->SetRegions(itk::Size<2>{ { 64, 48 } });
+    image->Allocate();
+    std::mt19937 random(5);
+    for (itk::ImageRegionIterator<itk::Image<unsigned char, 2>> it(image, image->GetLargestPossibleRegion());
+         !it.IsAtEnd(); ++it)
+      it.Set(static_cast<unsigned char>(random()));
+    write(image);
+  }
+  else
+  {
+    write(MakeImage<itk::Image<short, 3>>(false, 3));
+  }
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+  const std::uintmax_t size = fs::file_size(path);
+  fs::resize_file(path, size - (c.cut != 0 ? c.cut : size / 2));
+  ExpectLoadRefused(path, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Formats,
+  vrexItkImageIOCutFile,
+  ::testing::Values(CutFile{ "binary.vtk", false, "binary", 30, "30 bytes are missing." },
+                    CutFile{ "ascii.vtk", false, "ascii", 20, "values of text image data" },
+                    CutFile{ "image.gipl", false, "", 30, "30 bytes are missing." },
+                    CutFile{ "image.gipl.gz", false, "", 6, "The compressed image data cannot be read" },
+                    CutFile{ "image.bmp", true, "", 30, "30 bytes are missing." },
+                    CutFile{ "image.jpg", true, "", 0, "The JPEG data cannot be read in full" },
+                    CutFile{ "gzip.nrrd", false, "", 6, "The compressed image data cannot be read" },
+                    CutFile{ "ascii.nrrd", false, "ascii", 20, "values of text image data" },
+                    CutFile{ "image.nii.gz", false, "", 6, "The compressed image data cannot be read" }),
+  [](const ::testing::TestParamInfo<CutFile>& info) {
+    return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
+  });
+
 INSTANTIATE_TEST_SUITE_P(
   Files,
   vrexItkImageIOBadFile,
@@ -912,11 +1009,166 @@ INSTANTIATE_TEST_SUITE_P(
                              "NRRD0004\ntype: short\ndimension: 3\nsizes: 40 40 40\nencoding: raw\nendian: little\n\n"
                              "0123456789",
                              "claims 128000 bytes of image data, the file holds 10." },
+                    BadFile{ "ascii.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 4 4 2\nencoding: ascii\n\n1 2 3\n",
+                             "claims 32 values of text image data, the file holds 6 characters." },
+                    BadFile{ "text.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 4 4 2\nencoding: text\n\n"
+                             "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n",
+                             "claims 32 values of text image data, the file holds 15 (17 are missing)." },
+                    BadFile{ "hex.nrrd",
+                             "NRRD0004\ntype: short\ndimension: 3\nsizes: 4 4 2\nencoding: hex\nendian: little\n\n"
+                             "0a0b0c0d\n",
+                             "claims 64 bytes of hexadecimal image data" },
+                    BadFile{ "spacedhex.nrrd",
+                             "NRRD0004\ntype: uchar\ndimension: 2\nsizes: 4 2\nencoding: hex\n\n0a  0b  0c  0d  0e\n",
+                             "claims 8 bytes of hexadecimal image data, the file holds 5." },
+                    BadFile{ "bzip2.nrrd",
+                             "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 40000 40000 1\nencoding: bzip2\n\nBZh9",
+                             "The NRRD encoding \"bzip2\" is not supported." },
                     BadFile{ "fivedim.nrrd",
                              "NRRD0004\ntype: uchar\ndimension: 5\nsizes: 2 2 2 2 2\nencoding: raw\n\n"
                              "0123456789012345678901234567890123456789",
                              "dimension 5" }),
   BadFileTestName);
+
+// NRRD data split over a pattern's or a list's files: each file must hold
+// its share, else the header is refused naming the file and what it lacks.
+TEST(vrexItkImageIO, NrrdDataFilesShortOfTheirShareAreRefused)
+{
+  const std::string header = "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 2\nencoding: raw\n";
+  const struct
+  {
+    const char* name;
+    std::string dataFile;
+    const char* files[2];
+  } cases[] = { { "pattern.nhdr", "data file: slice%03d.raw 0 1 1\n\n", { "slice000.raw", "slice001.raw" } },
+                { "list.nhdr", "data file: LIST\nfirst.raw\nsecond.raw\n", { "first.raw", "second.raw" } } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = Absolute(c.name);
+    std::ofstream(path, std::ios::binary) << header << c.dataFile;
+    for (const char* file : c.files)
+      std::ofstream(Absolute(file), std::ios::binary) << std::string(16, '\x07');
+    ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+    fs::resize_file(Absolute(c.files[1]), 10);
+    ExpectLoadRefused(path, "claims 16 bytes of image data, the file holds 10. 6 bytes are missing in \"" +
+                          std::string(c.files[1]) + "\".");
+  }
+}
+
+// A TIFF whose one strip lies partly beyond the end of the file: refused
+// naming what is missing before the image is allocated; whole it loads.
+TEST(vrexItkImageIO, TiffStripsBeyondTheEndAreRefused)
+{
+  // Little-endian baseline TIFF: 64 x 48 8-bit grey, one uncompressed strip
+  // at byte 200.
+  std::string tiff("II*\0\x08\0\0\0", 8);
+  const auto put16 = [&tiff](unsigned int value) {
+    tiff += static_cast<char>(value & 0xff);
+    tiff += static_cast<char>(value >> 8);
+  };
+  const auto put32 = [&](unsigned int value) {
+    put16(value & 0xffff);
+    put16(value >> 16);
+  };
+  const unsigned int entries[][3] = { { 256, 4, 64 }, { 257, 4, 48 },  { 258, 3, 8 },   { 259, 3, 1 },
+                                      { 262, 3, 1 },  { 273, 4, 200 }, { 277, 3, 1 },   { 278, 4, 48 },
+                                      { 279, 4, 64 * 48 } };
+  put16(std::size(entries));
+  for (const auto& entry : entries)
+  {
+    put16(entry[0]);
+    put16(entry[1]); // 3: SHORT, 4: LONG
+    put32(1);
+    if (entry[1] == 3)
+    {
+      put16(entry[2]);
+      put16(0);
+    }
+    else
+      put32(entry[2]);
+  }
+  put32(0); // no next directory
+  tiff.resize(200, '\0');
+  tiff += std::string(64 * 48, '\x40');
+  const std::string path = Absolute("strip.tif");
+  std::ofstream(path, std::ios::binary) << tiff;
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+
+  fs::resize_file(path, 200 + 1000);
+  ExpectLoadRefused(path, "Strip or tile 0 of page 0 lies beyond the end of the file (2072 bytes are missing).");
+}
+
+// A run-length encoded BMP (BI_RLE8) whose runs end before its last row:
+// refused naming what its data covers; whole it loads.
+TEST(vrexItkImageIO, RunLengthBmpEndingEarlyIsRefused)
+{
+  const auto bmp = [](const std::string& runs) {
+    std::string file;
+    const auto put = [&file](unsigned int value, int bytes) {
+      for (int i = 0; i < bytes; ++i)
+        file += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const unsigned int dataOffset = 14 + 40 + 256 * 4;
+    file += "BM";
+    put(dataOffset + static_cast<unsigned int>(runs.size()), 4);
+    put(0, 4);
+    put(dataOffset, 4);
+    put(40, 4);  // info header size
+    put(4, 4);   // width
+    put(2, 4);   // height
+    put(1, 2);   // planes
+    put(8, 2);   // bits per pixel
+    put(1, 4);   // BI_RLE8
+    put(static_cast<unsigned int>(runs.size()), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4); // colours
+    put(0, 4);
+    for (unsigned int grey = 0; grey < 256; ++grey)
+      put(grey * 0x010101u, 4);
+    return file + runs;
+  };
+  // Four pixels of 7, end of line; four of 9, end of bitmap.
+  const std::string whole("\x04\x07\x00\x00\x04\x09\x00\x01", 8);
+  const std::string early("\x04\x07\x00\x00\x00\x01", 6);
+  const std::string path = Absolute("runs.bmp");
+  std::ofstream(path, std::ios::binary) << bmp(whole);
+  ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
+  std::ofstream(path, std::ios::binary) << bmp(early);
+  ExpectLoadRefused(path, "The run-length encoded BMP data covers 4 of its 8 pixels.");
+}
+
+// The files of the image-file fuzzing corpus (a header with its data files
+// in a folder of its own): each is refused naming it, in a few seconds, but
+// the sound scaled NIfTI files, which load.
+TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
+{
+  std::size_t refused = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(VREX_IMAGE_FILE_CORPUS_DIR))
+  {
+    if (!entry.is_regular_file())
+      continue;
+    const std::string path = entry.path().string();
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".raw")
+      continue; // a data file of a header beside it
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    if (name.rfind("nifti_scaled_", 0) == 0)
+    {
+      EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
+      continue;
+    }
+    ExpectLoadRefused(path, "Cannot read the image");
+    ++refused;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  EXPECT_EQ(13u, refused);
+}
 
 // A failed save leaves the existing file as it was and no staging files
 // behind.
@@ -986,22 +1238,6 @@ TEST(vrexItkImageIO, SaveCanRecordThePath)
   vrex::IOUtil::Save(image, path, true);
   ASSERT_TRUE(image->GetProperty("path"));
   EXPECT_EQ(path, image->GetProperty("path")->GetValueAsString());
-}
-
-// A refusal of IOUtil::Load, which names the file and the reason.
-void ExpectLoadRefused(const std::string& path, const std::string& reason)
-{
-  try
-  {
-    vrex::IOUtil::Load(path);
-    ADD_FAILURE() << "loading " << path << " succeeded";
-  }
-  catch (const vrex::Exception& e)
-  {
-    const std::string text = e.what();
-    EXPECT_NE(std::string::npos, text.find(path)) << text;
-    EXPECT_NE(std::string::npos, text.find(reason)) << text;
-  }
 }
 
 // MetaIO reads keys and values as C strings: a NUL byte hides the rest of a
@@ -1082,6 +1318,34 @@ void Gzip(const std::string& path, const std::string& bytes)
   ASSERT_NE(nullptr, file);
   ASSERT_EQ(static_cast<int>(bytes.size()), gzwrite(file, bytes.data(), static_cast<unsigned int>(bytes.size())));
   ASSERT_EQ(Z_OK, gzclose(file));
+}
+
+// Gzip NRRD data, which the reader decodes into the image itself, in either
+// byte order and after a byte skip (counted in decoded bytes): the values
+// ITK's own reader gives.
+TEST(vrexItkImageIO, GzipNrrdDataOfEitherByteOrderLoadsAsItk)
+{
+  for (const bool bigEndian : { false, true })
+    for (const int byteSkip : { 0, 6 })
+    {
+      SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + " endian, byte skip " + std::to_string(byteSkip));
+      std::string data(static_cast<std::size_t>(byteSkip), 'x');
+      for (int i = 0; i < 3 * 4 * 2; ++i)
+      {
+        const auto value = static_cast<std::uint16_t>(i * 1237 - 9000);
+        const char low = static_cast<char>(value & 0xff);
+        const char high = static_cast<char>(value >> 8);
+        data += bigEndian ? std::string{ high, low } : std::string{ low, high };
+      }
+      const std::string gzipped = Absolute("data.gz");
+      Gzip(gzipped, data);
+      const std::string path = Absolute("ordered.nrrd");
+      std::ofstream(path, std::ios::binary)
+        << "NRRD0004\ntype: short\ndimension: 3\nsizes: 3 4 2\nencoding: gzip\nendian: "
+        << (bigEndian ? "big" : "little") << "\nbyte skip: " << byteSkip << "\n\n"
+        << ReadBytes(gzipped);
+      ExpectLoadsAsItk<3>(path);
+    }
 }
 
 // A sound gzip stream that holds less than the header asks for: ITK's

@@ -1,0 +1,414 @@
+// MetaImage (".mha", ".mhd"): the header as MetaIO reads it (its buffers,
+// its walk over file patterns) and the data against the files that hold it.
+
+#include "crgImageFileCheckRules.h"
+
+#include "itksys/SystemTools.hxx"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace crg
+{
+  namespace imagefile
+  {
+    namespace rules
+    {
+      namespace
+      {
+        // MetaIO copies field names into char[255] and the text values of its
+        // known fields into char[255] members (Comment, Name, ObjectType, ...).
+        constexpr std::size_t metaIOMaximumTextLength = 254;
+        // MetaIO holds at most this many values of an array field.
+        constexpr std::size_t metaIOMaximumValueCount = 4096;
+        // MetaIO keeps the sizes of at most this many dimensions.
+        constexpr std::size_t metaIOMaximumDimensions = 10;
+        // A MetaImage header is short; reading stops here at the latest.
+        constexpr std::size_t metaIOMaximumHeaderBytes = 1u << 20;
+
+        // The text without the characters of set at its two ends.
+        std::string stripped(const std::string& text, const char* set)
+        {
+          const std::string::size_type begin = text.find_first_not_of(set);
+          return begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(set) - begin + 1);
+        }
+
+        std::size_t metaElementSize(const std::string& elementType)
+        {
+          static const std::map<std::string, std::size_t> sizes = {
+            {"MET_CHAR", 1},      {"MET_UCHAR", 1},      {"MET_SHORT", 2}, {"MET_USHORT", 2},
+            {"MET_INT", 4},       {"MET_UINT", 4},       {"MET_LONG", 4},  {"MET_ULONG", 4},
+            {"MET_LONG_LONG", 8}, {"MET_ULONG_LONG", 8}, {"MET_FLOAT", 4}, {"MET_DOUBLE", 8}};
+          const auto pos = sizes.find(elementType);
+          return pos == sizes.end() ? 0 : pos->second;
+        }
+
+        // Whether MetaIO can walk the files of a pattern "name%d first last [step]"
+        // (already matched against the pattern's syntax). MetaIO takes the numbers
+        // as int; without a step it derives one, (last - first) / (the NDims-th
+        // DimSize), and divides by it, so a step of 0 stops the process; it then
+        // counts from first while the number is not past last, so a step away from
+        // last never ends.
+        bool isWalkableFilePattern(const std::string& dataFile, const std::string& dimensions,
+                                   const std::string& dimSize)
+        {
+          std::istringstream words(dataFile);
+          std::string name;
+          words >> name;
+          // MetaIO splits the pattern into words of at most 79 characters and
+          // writes longer ones past the end of its buffer.
+          if (name.size() > 79)
+          {
+            return false;
+          }
+          std::vector<long long> numbers;
+          for (std::string word; words >> word;)
+          {
+            const long long number = word.size() > 12 ? std::numeric_limits<long long>::max() : std::stoll(word);
+            if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            {
+              return false;
+            }
+            numbers.push_back(number);
+          }
+          const long long first = numbers[0];
+          const long long last = numbers[1];
+          long long step = numbers.size() > 2 ? numbers[2] : 0;
+          if (numbers.size() == 2)
+          {
+            // The size of the last dimension: the NDims-th value of DimSize.
+            std::istringstream sizes(dimSize);
+            const long long count = dimensions.empty() ? 0 : std::stoll(dimensions);
+            long long lastSize = 0;
+            for (long long index = 0; index < count; ++index)
+            {
+              if (!(sizes >> lastSize))
+              {
+                return false;
+              }
+            }
+            if (lastSize <= 0 || lastSize > std::numeric_limits<int>::max())
+            {
+              return false;
+            }
+            step = (last - first) / lastSize;
+          }
+          return step != 0 && (step > 0 || first > last);
+        }
+
+        bool isNumericList(const std::string& value)
+        {
+          return value.find_first_not_of("0123456789+-.eE \t") == std::string::npos;
+        }
+
+        std::size_t valueCount(const std::string& value)
+        {
+          std::istringstream words(value);
+          std::size_t count = 0;
+          for (std::string word; words >> word;)
+          {
+            ++count;
+          }
+          return count;
+        }
+
+        // Keys whose values decide how much MetaIO allocates and reads; with a
+        // second occurrence it would be open which one MetaIO uses.
+        bool isSizeKey(const std::string& key)
+        {
+          static const std::array<const char*, 9> keys = { "NDims", "DimSize", "ElementType", "ElementNumberOfChannels",
+                                                           "CompressedData", "CompressedDataSize", "BinaryData",
+                                                           "HeaderSize", "ElementDataFile" };
+          return std::any_of(keys.begin(), keys.end(), [&key](const char* k) { return key == k; });
+        }
+
+        bool isDimensionCount(const std::string& value)
+        {
+          if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos)
+          {
+            return false;
+          }
+          const int count = std::stoi(value);
+          return count >= 1 && count <= static_cast<int>(metaIOMaximumDimensions);
+        }
+
+        bool isTrue(const std::string& value)
+        {
+          std::string lower = value;
+          std::transform(lower.begin(), lower.end(), lower.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+          return lower == "true" || lower == "1";
+        }
+
+        // The first control byte of a header line (tabs aside), or npos. MetaIO
+        // reads keys and values as C strings: a NUL byte ends them early, so the
+        // line MetaIO reads is not the line checked here.
+        std::string::size_type controlByte(const std::string& line)
+        {
+          const auto found = std::find_if(line.begin(), line.end(), [](unsigned char c) {
+            return (c < 0x20 && c != '\t') || c == 0x7f;
+          });
+          return found == line.end() ? std::string::npos : static_cast<std::string::size_type>(found - line.begin());
+        }
+
+        // Bytes of the files a pattern "name%d first last [step]" names (already
+        // found walkable), at most sliceCount of them; MetaIO reads one slice a file.
+        std::uint64_t patternFileBytes(const std::string& dataFile, const std::string& filePath, double sliceCount)
+        {
+          std::istringstream words(dataFile);
+          std::string name;
+          long long first = 0;
+          long long last = 0;
+          long long step = 0;
+          words >> name >> first >> last;
+          if (!(words >> step))
+          {
+            step = first <= last ? 1 : -1;
+          }
+          // Beyond this many files the rest is not counted.
+          constexpr double maximumFiles = 65536.0;
+          std::uint64_t bytes = 0;
+          double count = 0.0;
+          std::vector<char> fileName(name.size() + 128);
+          for (long long number = first;
+               (step > 0 ? number <= last : number >= last) && count < sliceCount && count < maximumFiles;
+               number += step, ++count)
+          {
+            std::snprintf(fileName.data(), fileName.size(), name.c_str(), static_cast<int>(number));
+            const std::string path = resolvedDataPath(fileName.data(), filePath);
+            if (itksys::SystemTools::FileExists(path, true))
+            {
+              bytes += fileLength(path);
+            }
+          }
+          return bytes;
+        }
+
+        // Bytes of the files that the lines after "ElementDataFile = LIST" name.
+        std::uint64_t listFileBytes(std::istream& file, const std::string& filePath)
+        {
+          std::uint64_t bytes = 0;
+          std::string line;
+          for (std::size_t read = 0; read < metaIOMaximumHeaderBytes && std::getline(file, line); read += line.size() + 1)
+          {
+            const std::string name = trimmed(line);
+            if (name.empty())
+            {
+              continue;
+            }
+            const std::string path = resolvedDataPath(name, filePath);
+            if (itksys::SystemTools::FileExists(path, true))
+            {
+              bytes += fileLength(path);
+            }
+          }
+          return bytes;
+        }
+      } // namespace
+
+      void checkMetaImage(std::istream& file, const std::string& filePath, ReadExtent extent)
+      {
+        std::map<std::string, std::string> fields;
+        std::size_t headerBytes = 0;
+        bool dataFileFound = false;
+        std::string line;
+        while (!dataFileFound && headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
+        {
+          headerBytes += line.size() + (file.eof() ? 0 : 1);
+          if (!line.empty() && line.back() == '\r')
+          {
+            line.pop_back();
+          }
+          if (line.find('\r') != std::string::npos)
+          {
+            // MetaIO ends a key at a carriage return but reads a value on.
+            refuse("A MetaImage header line holds a carriage return.");
+          }
+          const std::string::size_type separator = line.find_first_of("=:");
+          // MetaIO's measure: a key drops the blanks and tabs around it (and
+          // nothing else, so form feeds count), a text value the blanks.
+          const std::string key = stripped(line.substr(0, separator), " \t");
+          if (key.size() > metaIOMaximumTextLength)
+          {
+            refuse("A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
+                               " characters.");
+          }
+          const std::string::size_type control = controlByte(line);
+          if (control != std::string::npos)
+          {
+            std::ostringstream problem;
+            problem << "A MetaImage header line holds the control byte "
+                    << static_cast<int>(static_cast<unsigned char>(line[control])) << " (line \""
+                    << line.substr(0, control) << "\").";
+            refuse(problem.str());
+          }
+          if (separator == std::string::npos && !key.empty())
+          {
+            // MetaIO would read the key on into the next line.
+            refuse("A MetaImage header line has no \"=\".");
+          }
+          if (separator == std::string::npos || key.empty())
+          {
+            continue;
+          }
+          const std::string value = trimmed(line.substr(separator + 1));
+          if (isNumericList(value) ? valueCount(value) > metaIOMaximumValueCount
+                                   : stripped(line.substr(separator + 1), " ").size() > metaIOMaximumTextLength)
+          {
+            refuse("The value of the MetaImage header key \"" + key + "\" is too long.");
+          }
+          if (isSizeKey(key) && fields.count(key) != 0)
+          {
+            refuse("The MetaImage header key \"" + key + "\" appears more than once.");
+          }
+          if (key == "NDims" && !isDimensionCount(value))
+          {
+            refuse("The MetaImage NDims \"" + value + "\" is not a whole number from 1 to " +
+                               std::to_string(metaIOMaximumDimensions) + ".");
+          }
+          fields[key] = value;
+          dataFileFound = key == "ElementDataFile";
+        }
+        if (!dataFileFound)
+        {
+          return; // MetaIO refuses a header without its data file
+        }
+
+        // MetaIO reads NDims whole numbers from DimSize, on into the following
+        // lines where the field holds fewer, and takes them as unsigned ("-3"
+        // becomes 4294967293).
+        std::istringstream dims(fields["DimSize"]);
+        const std::size_t dimensions = fields["NDims"].empty() ? 0 : std::stoul(fields["NDims"]);
+        double voxelCount = 1.0;
+        double lastSize = 1.0;
+        std::size_t dimCount = 0;
+        for (std::string word; dims >> word; ++dimCount)
+        {
+          if (word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoll(word) > std::numeric_limits<int>::max())
+          {
+            refuse("The MetaImage DimSize \"" + fields["DimSize"] + "\" is not a list of whole numbers.");
+          }
+          if (dimensions == 0 || dimCount < dimensions)
+          {
+            voxelCount *= std::stod(word);
+            lastSize = std::stod(word);
+          }
+        }
+        if (dimCount < dimensions)
+        {
+          refuse("The MetaImage DimSize \"" + fields["DimSize"] + "\" holds fewer sizes than NDims.");
+        }
+
+        const std::string dataFile = fields["ElementDataFile"];
+        const bool pattern = dataFile.find('%') != std::string::npos;
+        if (pattern)
+        {
+          // A file pattern: one integer conversion (of a width that keeps the
+          // name within MetaIO's buffers), then first, last and an optional step
+          // other than 0 (MetaIO divides by it) that MetaIO can walk.
+          static const std::regex patternSyntax(R"(^[^%\s]*%[0-9]{0,2}d[^%\s]*\s+-?[0-9]+\s+-?[0-9]+(\s+-?0*[1-9][0-9]*)?$)");
+          if (!std::regex_match(dataFile, patternSyntax) ||
+              !isWalkableFilePattern(dataFile, fields["NDims"], fields["DimSize"]))
+          {
+            refuse("The MetaImage ElementDataFile \"" + dataFile + "\" is not a valid file pattern.");
+          }
+        }
+
+        std::uint64_t presentBytes = 0;
+        std::string dataPath = filePath;
+        std::uint64_t dataOffset = 0;
+        const bool list = dataFile.rfind("LIST", 0) == 0;
+        if (pattern)
+        {
+          presentBytes = patternFileBytes(dataFile, filePath, lastSize);
+        }
+        else if (list)
+        {
+          presentBytes = listFileBytes(file, filePath);
+        }
+        else if (dataFile == "LOCAL")
+        {
+          const auto fileBytes = fileLength(filePath);
+          presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
+          dataOffset = headerBytes;
+        }
+        else
+        {
+          dataPath = resolvedDataPath(dataFile, filePath);
+          // ITK's reader opens the data file only after the image buffer is
+          // allocated (and zero-filled here) from the header's sizes.
+          if (!itksys::SystemTools::FileExists(dataPath, true))
+          {
+            if (extent == ReadExtent::HeaderOnly)
+            {
+              return; // the data is read later, by a complete read
+            }
+            refuse("The MetaImage data file \"" + dataFile + "\" does not exist.");
+          }
+          presentBytes = fileLength(dataPath);
+        }
+        // A positive HeaderSize is skipped before the data.
+        double skipped = 0.0;
+        if (!pattern && !list && fields.count("HeaderSize") != 0 && (std::istringstream(fields["HeaderSize"]) >> skipped) &&
+            skipped > 0.0)
+        {
+          presentBytes = skipped >= static_cast<double>(presentBytes) ? 0 : presentBytes - static_cast<std::uint64_t>(skipped);
+        }
+
+        // MetaIO allocates what CompressedDataSize says before it reads a byte,
+        // whatever the rest of the header holds.
+        if (fields.count("CompressedDataSize") != 0)
+        {
+          double compressedBytes = -1.0;
+          std::istringstream(fields["CompressedDataSize"]) >> compressedBytes;
+          if (!(compressedBytes >= 0.0) || compressedBytes > static_cast<double>(presentBytes))
+          {
+            std::ostringstream problem;
+            problem << "The header claims " << fields["CompressedDataSize"]
+                    << " bytes of compressed data, the file holds " << presentBytes << ".";
+            refuse(problem.str());
+          }
+        }
+
+        // MetaIO allocates the image from these sizes before it reads a byte,
+        // whichever form the data takes.
+        const std::size_t elementSize = metaElementSize(fields["ElementType"]);
+        double channels = 1.0;
+        if (fields.count("ElementNumberOfChannels") != 0)
+        {
+          const std::string& count = fields["ElementNumberOfChannels"];
+          if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos)
+          {
+            refuse("The MetaImage ElementNumberOfChannels \"" + count + "\" is not a whole number.");
+          }
+          channels = std::stod(count);
+        }
+        if (dimCount == 0 || elementSize == 0 || !std::isfinite(voxelCount) || voxelCount < 0.0 || channels < 1.0)
+        {
+          return; // the reader refuses such headers itself
+        }
+        const double dataBytes = voxelCount * channels * static_cast<double>(elementSize);
+        CheckDataFitsMemory(dataBytes, filePath, "The image data");
+
+        const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
+        const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
+        checkDecodedSizeBound(dataBytes, voxelCount * channels, presentBytes,
+                              compressed ? Encoding::Zlib : (text ? Encoding::Text : Encoding::Raw));
+        if (compressed && !pattern && !list && extent == ReadExtent::Complete)
+        {
+          checkCompressedStream(filePath, dataPath, dataOffset + static_cast<std::uint64_t>(skipped),
+                                static_cast<std::uint64_t>(dataBytes));
+        }
+      }
+    } // namespace rules
+  }   // namespace imagefile
+} // namespace crg

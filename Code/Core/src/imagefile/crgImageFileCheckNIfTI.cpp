@@ -1,0 +1,288 @@
+// NIfTI-1, NIfTI-2 and Analyze (".nii", ".nii.gz", ".hdr"/".img", ".img.gz"):
+// the image data as stored (the header's data type, before ITK's reader
+// rescales it by scl_slope and scl_inter) against the file.
+
+#include "crgImageFileCheckRules.h"
+
+#include "itksys/SystemTools.hxx"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace crg
+{
+  namespace imagefile
+  {
+    namespace rules
+    {
+      namespace
+      {
+        // What a NIfTI or Analyze header says about its data.
+        struct NiftiHeader
+        {
+          double offset = 0.0;
+          int datatype = 0;
+          double slope = 0.0;
+          double intercept = 0.0;
+          // Of the other byte order than this machine's.
+          bool swapped = false;
+          // NIfTI (not Analyze), and the size of its header (348 or 540).
+          bool nifti = false;
+          std::int32_t size = 0;
+        };
+
+        template <typename T>
+        T readField(const std::array<char, 540>& bytes, std::size_t at, bool swapped)
+        {
+          std::array<char, sizeof(T)> raw;
+          std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), raw.size(), raw.begin());
+          if (swapped)
+            std::reverse(raw.begin(), raw.end());
+          T value;
+          std::memcpy(&value, raw.data(), raw.size());
+          return value;
+        }
+
+        // The header in its first count bytes; false for no such header.
+        bool parseNiftiHeader(const std::array<char, 540>& bytes, std::size_t count, NiftiHeader& header)
+        {
+          if (count < 176)
+            return false;
+          std::int32_t headerSize = readField<std::int32_t>(bytes, 0, false);
+          bool swapped = false;
+          if (headerSize != 348 && headerSize != 540)
+          {
+            swapped = true;
+            headerSize = readField<std::int32_t>(bytes, 0, true);
+          }
+          header.swapped = swapped;
+          header.size = headerSize;
+          if (headerSize == 348 && count >= 348)
+          {
+            // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
+            // an Analyze header keeps its data at the start of the image file.
+            const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+            header.nifti = nifti;
+            header.offset = nifti ? readField<float>(bytes, 108, swapped) : 0.0;
+            header.datatype = readField<std::int16_t>(bytes, 70, swapped);
+            header.slope = nifti ? readField<float>(bytes, 112, swapped) : 0.0;
+            header.intercept = nifti ? readField<float>(bytes, 116, swapped) : 0.0;
+          }
+          else if (headerSize == 540 && count >= 540)
+          {
+            header.nifti = true;
+            header.offset = static_cast<double>(readField<std::int64_t>(bytes, 168, swapped));
+            header.datatype = readField<std::int16_t>(bytes, 12, swapped);
+            header.slope = readField<double>(bytes, 176, swapped);
+            header.intercept = readField<double>(bytes, 184, swapped);
+          }
+          else
+          {
+            return false;
+          }
+          return std::isfinite(header.offset) && header.offset >= 0.0;
+        }
+
+        // Bytes of one stored component of a NIfTI data type (a complex
+        // number and a colour count two, three or four components); 0 for
+        // one not known.
+        std::size_t storedComponentBytes(int datatype)
+        {
+          switch (datatype)
+          {
+            case 2: case 256: case 128: case 2304: // uint8, int8, rgb24, rgba32
+              return 1;
+            case 4: case 512: // int16, uint16
+              return 2;
+            case 8: case 768: case 16: case 32: // int32, uint32, float32, complex64
+              return 4;
+            case 64: case 1024: case 1280: case 1792: // float64, int64, uint64, complex128
+              return 8;
+            case 1536: case 2048: // float128, complex256
+              return 16;
+            default:
+              return 0;
+          }
+        }
+
+        // The component type of a NIfTI data type of one component; unknown
+        // for the others.
+        itk::IOComponentEnum storedComponentType(int datatype)
+        {
+          switch (datatype)
+          {
+            case 2: return itk::IOComponentEnum::UCHAR;
+            case 256: return itk::IOComponentEnum::CHAR;
+            case 4: return itk::IOComponentEnum::SHORT;
+            case 512: return itk::IOComponentEnum::USHORT;
+            case 8: return itk::IOComponentEnum::INT;
+            case 768: return itk::IOComponentEnum::UINT;
+            case 1024: return itk::IOComponentEnum::LONGLONG;
+            case 1280: return itk::IOComponentEnum::ULONGLONG;
+            case 16: return itk::IOComponentEnum::FLOAT;
+            case 64: return itk::IOComponentEnum::DOUBLE;
+            default: return itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+          }
+        }
+
+        // Where the data of a NIfTI file lies.
+        struct NiftiData
+        {
+          bool found = false;
+          std::string path;
+          std::uint64_t offset = 0;
+          bool compressed = false;
+          NiftiHeader header;
+          bool headerRead = false;
+        };
+
+        bool readHeaderBytes(const std::string& path, bool compressed, NiftiHeader& header)
+        {
+          std::array<char, 540> bytes{};
+          std::size_t count = 0;
+          if (compressed)
+          {
+            gzFile stream = gzopen(path.c_str(), "rb");
+            if (stream == nullptr)
+              return false;
+            const int read = gzread(stream, bytes.data(), static_cast<unsigned int>(bytes.size()));
+            gzclose(stream);
+            count = read > 0 ? static_cast<std::size_t>(read) : 0;
+          }
+          else
+          {
+            std::ifstream file(path, std::ios::in | std::ios::binary);
+            file.read(bytes.data(), bytes.size());
+            count = static_cast<std::size_t>(file.gcount());
+          }
+          return parseNiftiHeader(bytes, count, header);
+        }
+
+        NiftiData niftiData(const std::string& filePath)
+        {
+          NiftiData data;
+          // The extension before a ".gz": a pair may be compressed too.
+          std::string extension = lowerExtension(filePath);
+          std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
+                             itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
+          const std::string compression = extension == ".gz" ? extension : "";
+          if (extension == ".gz")
+          {
+            extension = lowerExtension(stem);
+            stem = itksys::SystemTools::GetFilenamePath(stem) + "/" +
+                   itksys::SystemTools::GetFilenameWithoutLastExtension(stem);
+          }
+          std::string headerPath = filePath;
+          std::string dataPath = filePath;
+          if (extension == ".hdr" || extension == ".img")
+          {
+            headerPath = stem + ".hdr" + compression;
+            dataPath = stem + ".img";
+            if (!itksys::SystemTools::FileExists(dataPath, true))
+            {
+              if (!itksys::SystemTools::FileExists(dataPath + ".gz", true))
+                refuse("The NIfTI data file \"" + itksys::SystemTools::GetFilenameName(dataPath) +
+                       "\" does not exist.");
+              dataPath += ".gz";
+            }
+          }
+          else if (extension != ".nii" && !(compression.empty() && isGzip(filePath)))
+          {
+            return data;
+          }
+          const bool headerCompressed = isGzip(headerPath);
+          data.path = dataPath;
+          data.compressed = isGzip(dataPath);
+          data.headerRead = readHeaderBytes(headerPath, headerCompressed, data.header);
+          if (!data.headerRead)
+            return data;
+          // A single file holds its data at the header's offset (in the
+          // decoded stream where compressed); an image file from its start.
+          const bool single = headerPath == dataPath;
+          if (single && data.header.nifti)
+          {
+            // An offset short of the header and its extension flag is unset:
+            // the data follows them (as nibabel and niftilib read it).
+            data.header.offset = std::max(data.header.offset, static_cast<double>(data.header.size + 4));
+          }
+          const auto offset = single ? static_cast<std::uint64_t>(data.header.offset) : 0;
+          data.offset = data.compressed ? 0 : offset;
+          data.found = true;
+          return data;
+        }
+
+        // Decoded bytes before the image data of a compressed file.
+        std::uint64_t decodedOffset(const NiftiData& data, const std::string& filePath)
+        {
+          return data.path == filePath ? static_cast<std::uint64_t>(data.header.offset) : 0;
+        }
+
+        // Values are scl_slope·stored + scl_inter where the slope is set (not
+        // 0 or NaN) and the pair is not the identity; an unset intercept is 0.
+        bool rescaled(const NiftiHeader& header)
+        {
+          const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
+          return std::isfinite(header.slope) && header.slope != 0.0 && (header.slope != 1.0 || intercept != 0.0);
+        }
+      } // namespace
+
+      bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& direct)
+      {
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" || imageIO.GetNumberOfComponents() != 1)
+          return false;
+        const NiftiData data = niftiData(filePath);
+        const itk::IOComponentEnum stored = storedComponentType(data.header.datatype);
+        if (!data.found || !data.header.nifti || stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+          return false;
+        direct.rescaled = rescaled(data.header);
+        const itk::IOComponentEnum image = imageIO.GetComponentType();
+        // The image's type is ITK's choice: the stored one, or a float type
+        // for rescaled values.
+        const bool floatImage = image == itk::IOComponentEnum::FLOAT || image == itk::IOComponentEnum::DOUBLE;
+        if (direct.rescaled ? !floatImage : image != stored)
+          return false;
+        direct.path = data.path;
+        direct.offset = data.offset;
+        direct.compressed = data.compressed;
+        direct.skip = data.compressed ? decodedOffset(data, filePath) : 0;
+        direct.swapBytes = data.header.swapped;
+        direct.storedType = stored;
+        direct.storedSize = storedComponentBytes(data.header.datatype);
+        direct.slope = data.header.slope;
+        direct.intercept = std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
+        return true;
+      }
+
+      bool checkNiftiData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
+      {
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO")
+          return false;
+        const NiftiData data = niftiData(filePath);
+        if (!data.found)
+          return true;
+        // The bytes as stored: a scaled file's components take the size of
+        // their stored type, not of the float ITK's reader turns them into.
+        const std::size_t storedBytes = storedComponentBytes(data.header.datatype);
+        const std::uint64_t needed = storedBytes != 0
+                                       ? static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()) * storedBytes
+                                       : static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
+        if (data.compressed)
+        {
+          const std::uint64_t before = decodedOffset(data, filePath);
+          checkDecodedSizeBound(static_cast<double>(needed + before), 0.0, fileLength(data.path), Encoding::Zlib);
+          DirectData direct;
+          if (!(decodedByCaller && niftiDirectData(imageIO, filePath, direct)))
+            checkCompressedStream(filePath, data.path, 0, needed + before);
+          return true;
+        }
+        checkRawBytesPresent(filePath, data.path, data.offset, needed);
+        return true;
+      }
+    } // namespace rules
+  }   // namespace imagefile
+} // namespace crg
