@@ -1,0 +1,172 @@
+// DICOM files read while other threads of the program keep ITK's thread
+// pool, locale-aware formatting and a Levenberg-Marquardt model fit busy,
+// as a running registration or fit does: every read gives the image it
+// gives alone, none is refused and none takes more than a few seconds (the
+// guard against a read that waits for the busy threads; the series scan
+// benchmark measures the speed).
+#include <vrexIOUtil.h>
+#include <vrexImage.h>
+#include <vrexImageReadAccessor.h>
+#include <vrexPreferenceListReaderOptionsFunctor.h>
+
+#include <itkImage.h>
+#include <itkMedianImageFilter.h>
+#include <itkMultiThreaderBase.h>
+#include <vnl/algo/vnl_levenberg_marquardt.h>
+#include <vnl/vnl_least_squares_function.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const std::string PydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+// The pixels of the single image the DICOM reader reads from path; empty
+// when it refuses the file (the message in problem).
+std::string ReadPixels(const std::string& path, std::string& problem)
+{
+  try
+  {
+    const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
+    const auto data = vrex::IOUtil::Load(path, options);
+    auto* image = data.size() == 1 ? dynamic_cast<vrex::Image*>(data[0].GetPointer()) : nullptr;
+    if (image == nullptr)
+    {
+      problem = "no single image";
+      return std::string();
+    }
+    vrex::ImageReadAccessor access(image);
+    const std::size_t bytes = image->GetVolumeData(0)->GetSize() * image->GetTimeSteps();
+    return std::string(static_cast<const char*>(access.GetData()), bytes);
+  }
+  catch (const std::exception& e)
+  {
+    problem = e.what();
+    return std::string();
+  }
+}
+
+// Tofts-like uptake a (1 - exp(-b t)) fitted to samples of a = 0.3, b = 0.8.
+class UptakeCurve : public vnl_least_squares_function
+{
+public:
+  UptakeCurve()
+    : vnl_least_squares_function(2, 40, no_gradient)
+  {
+  }
+  void f(const vnl_vector<double>& p, vnl_vector<double>& residuals) override
+  {
+    for (unsigned int i = 0; i < 40; ++i)
+    {
+      const double t = 0.25 * i;
+      residuals[i] = p[0] * (1 - std::exp(-p[1] * t)) - 0.3 * (1 - std::exp(-0.8 * t));
+    }
+  }
+};
+
+// One bounded round of each kind of background work.
+void BusyRound(unsigned int kind, std::atomic<unsigned long>& rounds)
+{
+  switch (kind % 3)
+  {
+    case 0:
+    {
+      using Volume = itk::Image<float, 3>;
+      auto volume = Volume::New();
+      Volume::SizeType size = { { 24, 24, 24 } };
+      volume->SetRegions(size);
+      volume->Allocate();
+      volume->FillBuffer(1.0f);
+      auto median = itk::MedianImageFilter<Volume, Volume>::New();
+      median->SetInput(volume);
+      median->SetRadius(1);
+      median->SetNumberOfWorkUnits(4);
+      median->Update();
+      break;
+    }
+    case 1:
+    {
+      std::ostringstream text;
+      text.imbue(std::locale::classic());
+      for (int i = 0; i < 2000; ++i)
+        text << 0.001 * i << ' ';
+      std::locale local;
+      try
+      {
+        local = std::locale("");
+      }
+      catch (const std::runtime_error&)
+      {
+      }
+      std::ostringstream localText;
+      localText.imbue(local);
+      localText << text.str().size() << 1234567.5;
+      break;
+    }
+    default:
+    {
+      UptakeCurve curve;
+      vnl_levenberg_marquardt fit(curve);
+      fit.set_max_function_evals(200);
+      vnl_vector<double> p(2);
+      p[0] = 1;
+      p[1] = 1;
+      fit.minimize(p);
+      break;
+    }
+  }
+  ++rounds;
+}
+
+TEST(vrexDICOMBusyProgram, FilesReadWhileOtherThreadsKeepITKBusyAsAlone)
+{
+  itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
+  const std::vector<std::string> files = { PydicomFiles + "dicomdirtests/98892001/CT5N/2062", PydicomFiles + "MR_small.dcm",
+                                           PydicomFiles + "JPEG-lossy.dcm" };
+  std::vector<std::string> alone;
+  for (const std::string& file : files)
+  {
+    std::string problem;
+    alone.push_back(ReadPixels(file, problem));
+    ASSERT_FALSE(alone.back().empty()) << file << ": " << problem;
+  }
+
+  std::atomic<bool> stop{ false };
+  std::atomic<unsigned long> rounds{ 0 };
+  std::vector<std::thread> busy;
+  for (unsigned int k = 0; k < 6; ++k)
+    busy.emplace_back([k, &stop, &rounds]() {
+      for (unsigned int round = 0; !stop && round < 10000000; ++round)
+        BusyRound(k + round, rounds);
+    });
+  const unsigned long roundsBefore = rounds;
+  double slowest = 0;
+  for (int repeat = 0; repeat < 20; ++repeat)
+    for (std::size_t f = 0; f < files.size(); ++f)
+    {
+      const auto start = std::chrono::steady_clock::now();
+      std::string problem;
+      const std::string pixels = ReadPixels(files[f], problem);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::max(slowest, seconds);
+      EXPECT_TRUE(pixels == alone[f]) << files[f] << " (" << repeat << "): " << problem;
+      EXPECT_LT(seconds, 10.0) << files[f] << " (" << repeat << ")";
+    }
+  stop = true;
+  for (std::thread& thread : busy)
+    thread.join();
+  // The background work did run during the reads.
+  EXPECT_GT(rounds - roundsBefore, 60u);
+  std::cout << "slowest read: " << slowest << " s, background rounds: " << rounds << std::endl;
+}
+} // namespace
