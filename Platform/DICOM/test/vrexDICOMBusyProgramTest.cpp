@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -128,18 +129,19 @@ void BusyRound(unsigned int kind, std::atomic<unsigned long>& rounds)
   ++rounds;
 }
 
-TEST(vrexDICOMBusyProgram, FilesReadWhileOtherThreadsKeepITKBusyAsAlone)
+class vrexDICOMBusyProgram : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(vrexDICOMBusyProgram, ReadsGiveTheImageOfAReadAloneInSeconds)
 {
   itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
-  const std::vector<std::string> files = { PydicomFiles + "dicomdirtests/98892001/CT5N/2062", PydicomFiles + "MR_small.dcm",
-                                           PydicomFiles + "JPEG-lossy.dcm" };
-  std::vector<std::string> alone;
-  for (const std::string& file : files)
-  {
-    std::string problem;
-    alone.push_back(ReadPixels(file, problem));
-    ASSERT_FALSE(alone.back().empty()) << file << ": " << problem;
-  }
+  const std::string file = PydicomFiles + GetParam();
+  std::string problem;
+  auto start = std::chrono::steady_clock::now();
+  const std::string alone = ReadPixels(file, problem);
+  const double aloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(alone.empty()) << file << ": " << problem;
 
   std::atomic<bool> stop{ false };
   std::atomic<unsigned long> rounds{ 0 };
@@ -151,22 +153,29 @@ TEST(vrexDICOMBusyProgram, FilesReadWhileOtherThreadsKeepITKBusyAsAlone)
     });
   const unsigned long roundsBefore = rounds;
   double slowest = 0;
+  double total = 0;
   for (int repeat = 0; repeat < 20; ++repeat)
-    for (std::size_t f = 0; f < files.size(); ++f)
-    {
-      const auto start = std::chrono::steady_clock::now();
-      std::string problem;
-      const std::string pixels = ReadPixels(files[f], problem);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      slowest = std::max(slowest, seconds);
-      EXPECT_TRUE(pixels == alone[f]) << files[f] << " (" << repeat << "): " << problem;
-      EXPECT_LT(seconds, 10.0) << files[f] << " (" << repeat << ")";
-    }
+  {
+    start = std::chrono::steady_clock::now();
+    const std::string pixels = ReadPixels(file, problem);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    slowest = std::max(slowest, seconds);
+    total += seconds;
+    EXPECT_TRUE(pixels == alone) << repeat << ": " << problem;
+    EXPECT_LT(seconds, 10.0) << repeat;
+  }
   stop = true;
   for (std::thread& thread : busy)
     thread.join();
   // The background work did run during the reads.
-  EXPECT_GT(rounds - roundsBefore, 60u);
-  std::cout << "slowest read: " << slowest << " s, background rounds: " << rounds << std::endl;
+  EXPECT_GT(rounds - roundsBefore, 20u);
+  std::cout << GetParam() << ": alone " << aloneSeconds << " s; beside the busy threads " << total / 20
+            << " s on average, " << slowest << " s at most (" << rounds - roundsBefore << " background rounds)"
+            << std::endl;
 }
+
+// pydicom's CT series of five slices, an MR file and a JPEG (12-bit lossy)
+// file.
+INSTANTIATE_TEST_SUITE_P(PydicomFiles, vrexDICOMBusyProgram,
+                         ::testing::Values("dicomdirtests/98892001/CT5N/2062", "MR_small.dcm", "JPEG-lossy.dcm"));
 } // namespace
