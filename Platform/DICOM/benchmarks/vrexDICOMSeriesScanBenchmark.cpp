@@ -2,24 +2,31 @@
 // written here with ITK's GDCM image IO; or the series of the file named by
 // VREX_DICOM_BENCHMARK_FILE) costs: the header and image information scan
 // of every file in this process (and the structure check alone), in one
-// child process for all files, in a child process per file, and the
-// reader's whole series read (scan and pixels in child processes).
+// helper process for all files, in a helper process per file, what one
+// start of the helper costs, and the reader's whole series read (scan and
+// pixels in helper processes), alone and while six threads keep ITK's
+// thread pool busy with filters on small images.
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMFileStructure.h"
+#include "vrexDICOMHelperWork.h"
 #include "vrexDICOMIsolation.h"
 #include "vrexDICOMReaderService.h"
 
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
+#include <itkMedianImageFilter.h>
 #include <itkMetaDataObject.h>
+#include <itkMultiThreaderBase.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -107,25 +114,36 @@ void ScanInThisProcess(benchmark::State& state)
 }
 BENCHMARK(ScanInThisProcess)->Unit(benchmark::kMillisecond);
 
-void ScanInOneChild(benchmark::State& state)
+void ScanInOneHelper(benchmark::State& state)
 {
   const std::vector<std::string> files = SeriesFiles();
+  std::vector<std::string> requests;
+  for (const std::string& file : files)
+    requests.push_back(vrex::detail::HeaderRequest(file, true, true));
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-      vrex::detail::RunIsolated(files.size(), [&files](std::size_t i) { return Scan(files[i]); }));
+    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, requests));
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ScanInOneChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanInOneHelper)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ScanInAChildPerFile(benchmark::State& state)
+void ScanInAHelperPerFile(benchmark::State& state)
 {
   const std::vector<std::string> files = SeriesFiles();
   for (auto _ : state)
     for (const std::string& file : files)
-      benchmark::DoNotOptimize(vrex::detail::RunIsolated(1, [&file](std::size_t) { return Scan(file); }));
+      benchmark::DoNotOptimize(
+        vrex::detail::RunIsolated(VREX_DICOM_HELPER, { vrex::detail::HeaderRequest(file, true, true) }));
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ScanInAChildPerFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanInAHelperPerFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One start of the helper and one answer (a refused request: no file read).
+void HelperStart(benchmark::State& state)
+{
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, { std::string(8, '\0') }));
+}
+BENCHMARK(HelperStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadWholeSeries(benchmark::State& state)
 {
@@ -134,5 +152,57 @@ void ReadWholeSeries(benchmark::State& state)
     benchmark::DoNotOptimize(vrex::DICOMReaderService::ReadSeries(files.front()));
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ReadWholeSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadWholeSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Six threads run median filters on small volumes through ITK's thread
+// pool for as long as the object lives.
+class BusyITK
+{
+public:
+  BusyITK()
+  {
+    itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
+    for (int k = 0; k < 6; ++k)
+      m_Threads.emplace_back([this]() {
+        using Volume = itk::Image<float, 3>;
+        auto volume = Volume::New();
+        Volume::SizeType size = { { 24, 24, 24 } };
+        volume->SetRegions(size);
+        volume->Allocate();
+        volume->FillBuffer(1.0f);
+        for (unsigned long round = 0; !m_Stop && round < 100000000; ++round)
+        {
+          auto median = itk::MedianImageFilter<Volume, Volume>::New();
+          median->SetInput(volume);
+          median->SetRadius(1);
+          median->SetNumberOfWorkUnits(4);
+          median->Update();
+          ++m_Rounds;
+        }
+      });
+  }
+  ~BusyITK()
+  {
+    m_Stop = true;
+    for (std::thread& thread : m_Threads)
+      thread.join();
+  }
+  unsigned long Rounds() const { return m_Rounds; }
+
+private:
+  std::atomic<bool> m_Stop{ false };
+  std::atomic<unsigned long> m_Rounds{ 0 };
+  std::vector<std::thread> m_Threads;
+};
+
+void ReadWholeSeriesBesideBusyITK(benchmark::State& state)
+{
+  const std::vector<std::string> files = SeriesFiles();
+  BusyITK busy;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vrex::DICOMReaderService::ReadSeries(files.front()));
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["filters"] = static_cast<double>(busy.Rounds());
+}
+BENCHMARK(ReadWholeSeriesBesideBusyITK)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
