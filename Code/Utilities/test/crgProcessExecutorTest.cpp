@@ -4,17 +4,24 @@
 #include "crgTestSupport.h"
 
 #include "itkCommand.h"
+#include "itkImage.h"
+#include "itkMedianImageFilter.h"
+#include "itkMultiThreaderBase.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 using crg::events::ExternalProcessOutputEvent;
@@ -288,4 +295,59 @@ TEST(ProcessExecutor, EventClasses)
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->getComment(), "chunk");
   EXPECT_EQ(typed->getData(), &marker);
+}
+
+namespace
+{
+  std::atomic<int> forkHandlerRuns{ 0 };
+}
+
+// ITK's thread pool joins its threads in a fork handler, which waits for as
+// long as other threads keep the pool busy: programs start without fork
+// handlers, as fast beside six threads running ITK filters as alone.
+TEST(ProcessExecutor, StartsBesideABusyITKThreadPoolWithoutForkHandlers)
+{
+  ASSERT_EQ(0, ::pthread_atfork([]() { ++forkHandlerRuns; }, nullptr, nullptr));
+  itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
+  std::atomic<bool> stop{ false };
+  std::atomic<unsigned long> rounds{ 0 };
+  std::vector<std::thread> busy;
+  for (int k = 0; k < 6; ++k)
+  {
+    busy.emplace_back([&stop, &rounds]() {
+      using Volume = itk::Image<float, 3>;
+      auto volume = Volume::New();
+      Volume::SizeType size = { { 24, 24, 24 } };
+      volume->SetRegions(size);
+      volume->Allocate();
+      volume->FillBuffer(1.0f);
+      for (unsigned long round = 0; !stop && round < 100000000; ++round)
+      {
+        auto median = itk::MedianImageFilter<Volume, Volume>::New();
+        median->SetInput(volume);
+        median->SetRadius(1);
+        median->SetNumberOfWorkUnits(4);
+        median->Update();
+        ++rounds;
+      }
+    });
+  }
+  const unsigned long roundsBefore = rounds;
+  for (int run = 0; run < 20; ++run)
+  {
+    ProcessExecutor::Pointer executor = ProcessExecutor::New();
+    OutputCollector collector;
+    collector.attach(executor);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(executor->execute(".", { "/bin/sh", "-c", "printf run" }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << run;
+    EXPECT_EQ(collector.out, "run");
+  }
+  stop = true;
+  for (std::thread& thread : busy)
+  {
+    thread.join();
+  }
+  EXPECT_GT(rounds - roundsBefore, 0u);
+  EXPECT_EQ(forkHandlerRuns.load(), 0);
 }
