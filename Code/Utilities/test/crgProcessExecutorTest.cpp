@@ -3,10 +3,9 @@
 #include "crgLogbook.h"
 #include "crgTestSupport.h"
 
+#include "crgBackgroundThreads.h"
+
 #include "itkCommand.h"
-#include "itkImage.h"
-#include "itkMedianImageFilter.h"
-#include "itkMultiThreaderBase.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -308,31 +306,9 @@ namespace
 TEST(ProcessExecutor, StartsBesideABusyITKThreadPoolWithoutForkHandlers)
 {
   ASSERT_EQ(0, ::pthread_atfork([]() { ++forkHandlerRuns; }, nullptr, nullptr));
-  itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
-  std::atomic<bool> stop{ false };
-  std::atomic<unsigned long> rounds{ 0 };
-  std::vector<std::thread> busy;
-  for (int k = 0; k < 6; ++k)
-  {
-    busy.emplace_back([&stop, &rounds]() {
-      using Volume = itk::Image<float, 3>;
-      auto volume = Volume::New();
-      Volume::SizeType size = { { 24, 24, 24 } };
-      volume->SetRegions(size);
-      volume->Allocate();
-      volume->FillBuffer(1.0f);
-      for (unsigned long round = 0; !stop && round < 100000000; ++round)
-      {
-        auto median = itk::MedianImageFilter<Volume, Volume>::New();
-        median->SetInput(volume);
-        median->SetRadius(1);
-        median->SetNumberOfWorkUnits(4);
-        median->Update();
-        ++rounds;
-      }
-    });
-  }
-  const unsigned long roundsBefore = rounds;
+  crg::testing::BackgroundThreads busy(
+    6, [](unsigned int, unsigned long) { crg::testing::BackgroundThreads::filterInITKThreadPool(); });
+  const unsigned long roundsBefore = busy.rounds();
   for (int run = 0; run < 20; ++run)
   {
     ProcessExecutor::Pointer executor = ProcessExecutor::New();
@@ -343,11 +319,6 @@ TEST(ProcessExecutor, StartsBesideABusyITKThreadPoolWithoutForkHandlers)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << run;
     EXPECT_EQ(collector.out, "run");
   }
-  stop = true;
-  for (std::thread& thread : busy)
-  {
-    thread.join();
-  }
-  EXPECT_GT(rounds - roundsBefore, 0u);
+  EXPECT_GT(busy.rounds() - roundsBefore, 0u);
   EXPECT_EQ(forkHandlerRuns.load(), 0);
 }

@@ -15,18 +15,16 @@
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
-#include <itkMedianImageFilter.h>
 #include <itkMetaDataObject.h>
-#include <itkMultiThreaderBase.h>
+
+#include <crgBackgroundThreads.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -154,55 +152,16 @@ void ReadWholeSeries(benchmark::State& state)
 }
 BENCHMARK(ReadWholeSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Six threads run median filters on small volumes through ITK's thread
-// pool for as long as the object lives.
-class BusyITK
-{
-public:
-  BusyITK()
-  {
-    itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
-    for (int k = 0; k < 6; ++k)
-      m_Threads.emplace_back([this]() {
-        using Volume = itk::Image<float, 3>;
-        auto volume = Volume::New();
-        Volume::SizeType size = { { 24, 24, 24 } };
-        volume->SetRegions(size);
-        volume->Allocate();
-        volume->FillBuffer(1.0f);
-        for (unsigned long round = 0; !m_Stop && round < 100000000; ++round)
-        {
-          auto median = itk::MedianImageFilter<Volume, Volume>::New();
-          median->SetInput(volume);
-          median->SetRadius(1);
-          median->SetNumberOfWorkUnits(4);
-          median->Update();
-          ++m_Rounds;
-        }
-      });
-  }
-  ~BusyITK()
-  {
-    m_Stop = true;
-    for (std::thread& thread : m_Threads)
-      thread.join();
-  }
-  unsigned long Rounds() const { return m_Rounds; }
-
-private:
-  std::atomic<bool> m_Stop{ false };
-  std::atomic<unsigned long> m_Rounds{ 0 };
-  std::vector<std::thread> m_Threads;
-};
-
 void ReadWholeSeriesBesideBusyITK(benchmark::State& state)
 {
   const std::vector<std::string> files = SeriesFiles();
-  BusyITK busy;
+  // Six threads run median filters on small volumes through ITK's pool.
+  crg::testing::BackgroundThreads busy(
+    6, [](unsigned int, unsigned long) { crg::testing::BackgroundThreads::filterInITKThreadPool(); });
   for (auto _ : state)
     benchmark::DoNotOptimize(vrex::DICOMReaderService::ReadSeries(files.front()));
   state.counters["files"] = static_cast<double>(files.size());
-  state.counters["filters"] = static_cast<double>(busy.Rounds());
+  state.counters["filters"] = static_cast<double>(busy.rounds());
 }
 BENCHMARK(ReadWholeSeriesBesideBusyITK)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

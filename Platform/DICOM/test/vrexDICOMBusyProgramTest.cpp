@@ -9,15 +9,13 @@
 #include <vrexImageReadAccessor.h>
 #include <vrexPreferenceListReaderOptionsFunctor.h>
 
-#include <itkImage.h>
-#include <itkMedianImageFilter.h>
-#include <itkMultiThreaderBase.h>
+#include <crgBackgroundThreads.h>
+
 #include <vnl/algo/vnl_levenberg_marquardt.h>
 #include <vnl/vnl_least_squares_function.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -25,7 +23,6 @@
 #include <locale>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -76,25 +73,11 @@ public:
 };
 
 // One bounded round of each kind of background work.
-void BusyRound(unsigned int kind, std::atomic<unsigned long>& rounds)
+void BusyRound(unsigned long kind)
 {
   switch (kind % 3)
   {
-    case 0:
-    {
-      using Volume = itk::Image<float, 3>;
-      auto volume = Volume::New();
-      Volume::SizeType size = { { 24, 24, 24 } };
-      volume->SetRegions(size);
-      volume->Allocate();
-      volume->FillBuffer(1.0f);
-      auto median = itk::MedianImageFilter<Volume, Volume>::New();
-      median->SetInput(volume);
-      median->SetRadius(1);
-      median->SetNumberOfWorkUnits(4);
-      median->Update();
-      break;
-    }
+    case 0: crg::testing::BackgroundThreads::filterInITKThreadPool(); break;
     case 1:
     {
       std::ostringstream text;
@@ -126,7 +109,6 @@ void BusyRound(unsigned int kind, std::atomic<unsigned long>& rounds)
       break;
     }
   }
-  ++rounds;
 }
 
 class vrexDICOMBusyProgram : public ::testing::TestWithParam<const char*>
@@ -135,7 +117,6 @@ class vrexDICOMBusyProgram : public ::testing::TestWithParam<const char*>
 
 TEST_P(vrexDICOMBusyProgram, ReadsGiveTheImageOfAReadAloneInSeconds)
 {
-  itk::MultiThreaderBase::SetGlobalDefaultThreader(itk::MultiThreaderBase::ThreaderEnum::Pool);
   const std::string file = PydicomFiles + GetParam();
   std::string problem;
   auto start = std::chrono::steady_clock::now();
@@ -143,15 +124,8 @@ TEST_P(vrexDICOMBusyProgram, ReadsGiveTheImageOfAReadAloneInSeconds)
   const double aloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_FALSE(alone.empty()) << file << ": " << problem;
 
-  std::atomic<bool> stop{ false };
-  std::atomic<unsigned long> rounds{ 0 };
-  std::vector<std::thread> busy;
-  for (unsigned int k = 0; k < 6; ++k)
-    busy.emplace_back([k, &stop, &rounds]() {
-      for (unsigned int round = 0; !stop && round < 10000000; ++round)
-        BusyRound(k + round, rounds);
-    });
-  const unsigned long roundsBefore = rounds;
+  crg::testing::BackgroundThreads busy(6, [](unsigned int thread, unsigned long round) { BusyRound(thread + round); });
+  const unsigned long roundsBefore = busy.rounds();
   double slowest = 0;
   double total = 0;
   for (int repeat = 0; repeat < 20; ++repeat)
@@ -164,13 +138,11 @@ TEST_P(vrexDICOMBusyProgram, ReadsGiveTheImageOfAReadAloneInSeconds)
     EXPECT_TRUE(pixels == alone) << repeat << ": " << problem;
     EXPECT_LT(seconds, 10.0) << repeat;
   }
-  stop = true;
-  for (std::thread& thread : busy)
-    thread.join();
   // The background work did run during the reads.
-  EXPECT_GT(rounds - roundsBefore, 20u);
+  const unsigned long rounds = busy.rounds() - roundsBefore;
+  EXPECT_GT(rounds, 20u);
   std::cout << GetParam() << ": alone " << aloneSeconds << " s; beside the busy threads " << total / 20
-            << " s on average, " << slowest << " s at most (" << rounds - roundsBefore << " background rounds)"
+            << " s on average, " << slowest << " s at most (" << rounds << " background rounds)"
             << std::endl;
 }
 
