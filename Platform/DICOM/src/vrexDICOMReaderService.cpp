@@ -309,14 +309,20 @@ std::string Unreadable(const std::vector<DICOMFileHeader>& headers)
   return text;
 }
 
+// A number of bytes in whole digits.
+std::string ByteCount(double bytes)
+{
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::fixed << std::setprecision(0) << bytes;
+  return text.str();
+}
+
 // Refuses pixels of bytes bytes that this program cannot hold: beyond the
 // address space it has left under its limit (ulimit -v, as prlimit sets
 // it), or beyond the computer's memory.
 void CheckPixelsFitMemory(double bytes, const std::string& path)
 {
-  std::ostringstream problem;
-  problem.imbue(std::locale::classic());
-  problem << std::fixed << std::setprecision(0);
   const std::uint64_t limit = crg::imagefile::ProcessMemoryLimitBytes();
   if (limit != 0)
   {
@@ -326,18 +332,14 @@ void CheckPixelsFitMemory(double bytes, const std::string& path)
     const double used = static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE));
     const double left = std::max(0.0, static_cast<double>(limit) - used);
     if (bytes > left)
-    {
-      problem << "its " << bytes << " bytes of pixels need more memory than this program may use (" << left
-              << " bytes are left of its " << static_cast<double>(limit) << ")";
-      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": " << problem.str() << ".";
-    }
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
+                  << " bytes of pixels need more memory than this program may use (" << ByteCount(left)
+                  << " bytes are left of its " << ByteCount(static_cast<double>(limit)) << ").";
   }
   const std::uint64_t physical = crg::imagefile::PhysicalMemoryBytes();
   if (physical != 0 && bytes > static_cast<double>(physical))
-  {
-    problem << "its " << bytes << " bytes of pixels need more memory than this computer has";
-    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": " << problem.str() << ".";
-  }
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
+                << " bytes of pixels need more memory than this computer has.";
 }
 
 // The pixels of the files of one time step, read in isolation by ITK's
@@ -654,8 +656,8 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   }
   catch (const std::bad_alloc&)
   {
-    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << std::fixed << std::setprecision(0)
-                << imageBytes << " bytes of pixels need more memory than this program may use.";
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
+                << " bytes of pixels need more memory than this program may use.";
   }
   for (std::size_t t = 0; t < timeSteps; ++t)
   {
