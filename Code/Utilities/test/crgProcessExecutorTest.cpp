@@ -3,18 +3,23 @@
 #include "crgLogbook.h"
 #include "crgTestSupport.h"
 
+#include "crgBackgroundThreads.h"
+
 #include "itkCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 using crg::events::ExternalProcessOutputEvent;
@@ -288,4 +293,32 @@ TEST(ProcessExecutor, EventClasses)
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->getComment(), "chunk");
   EXPECT_EQ(typed->getData(), &marker);
+}
+
+namespace
+{
+  std::atomic<int> forkHandlerRuns{ 0 };
+}
+
+// ITK's thread pool joins its threads in a fork handler, which waits for as
+// long as other threads keep the pool busy: programs start without fork
+// handlers, as fast beside six threads running ITK filters as alone.
+TEST(ProcessExecutor, StartsBesideABusyITKThreadPoolWithoutForkHandlers)
+{
+  ASSERT_EQ(0, ::pthread_atfork([]() { ++forkHandlerRuns; }, nullptr, nullptr));
+  crg::testing::BackgroundThreads busy(
+    6, [](unsigned int, unsigned long) { crg::testing::BackgroundThreads::filterInITKThreadPool(); });
+  const unsigned long roundsBefore = busy.rounds();
+  for (int run = 0; run < 20; ++run)
+  {
+    ProcessExecutor::Pointer executor = ProcessExecutor::New();
+    OutputCollector collector;
+    collector.attach(executor);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(executor->execute(".", { "/bin/sh", "-c", "printf run" }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << run;
+    EXPECT_EQ(collector.out, "run");
+  }
+  EXPECT_GT(busy.rounds() - roundsBefore, 0u);
+  EXPECT_EQ(forkHandlerRuns.load(), 0);
 }

@@ -2,10 +2,13 @@
 // written here with ITK's GDCM image IO; or the series of the file named by
 // VREX_DICOM_BENCHMARK_FILE) costs: the header and image information scan
 // of every file in this process (and the structure check alone), in one
-// child process for all files, in a child process per file, and the
-// reader's whole series read (scan and pixels in child processes).
+// helper process for all files, in a helper process per file, what one
+// start of the helper costs, and the reader's whole series read (scan and
+// pixels in helper processes), alone and while six threads keep ITK's
+// thread pool busy with filters on small images.
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMFileStructure.h"
+#include "vrexDICOMHelperWork.h"
 #include "vrexDICOMIsolation.h"
 #include "vrexDICOMReaderService.h"
 
@@ -13,6 +16,8 @@
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
 #include <itkMetaDataObject.h>
+
+#include <crgBackgroundThreads.h>
 
 #include <benchmark/benchmark.h>
 
@@ -107,25 +112,36 @@ void ScanInThisProcess(benchmark::State& state)
 }
 BENCHMARK(ScanInThisProcess)->Unit(benchmark::kMillisecond);
 
-void ScanInOneChild(benchmark::State& state)
+void ScanInOneHelper(benchmark::State& state)
 {
   const std::vector<std::string> files = SeriesFiles();
+  std::vector<std::string> requests;
+  for (const std::string& file : files)
+    requests.push_back(vrex::detail::HeaderRequest(file, true, true));
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-      vrex::detail::RunIsolated(files.size(), [&files](std::size_t i) { return Scan(files[i]); }));
+    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, requests));
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ScanInOneChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanInOneHelper)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ScanInAChildPerFile(benchmark::State& state)
+void ScanInAHelperPerFile(benchmark::State& state)
 {
   const std::vector<std::string> files = SeriesFiles();
   for (auto _ : state)
     for (const std::string& file : files)
-      benchmark::DoNotOptimize(vrex::detail::RunIsolated(1, [&file](std::size_t) { return Scan(file); }));
+      benchmark::DoNotOptimize(
+        vrex::detail::RunIsolated(VREX_DICOM_HELPER, { vrex::detail::HeaderRequest(file, true, true) }));
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ScanInAChildPerFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanInAHelperPerFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One start of the helper and one answer (a refused request: no file read).
+void HelperStart(benchmark::State& state)
+{
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, { std::string(8, '\0') }));
+}
+BENCHMARK(HelperStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadWholeSeries(benchmark::State& state)
 {
@@ -134,5 +150,18 @@ void ReadWholeSeries(benchmark::State& state)
     benchmark::DoNotOptimize(vrex::DICOMReaderService::ReadSeries(files.front()));
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ReadWholeSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadWholeSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ReadWholeSeriesBesideBusyITK(benchmark::State& state)
+{
+  const std::vector<std::string> files = SeriesFiles();
+  // Six threads run median filters on small volumes through ITK's pool.
+  crg::testing::BackgroundThreads busy(
+    6, [](unsigned int, unsigned long) { crg::testing::BackgroundThreads::filterInITKThreadPool(); });
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vrex::DICOMReaderService::ReadSeries(files.front()));
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["filters"] = static_cast<double>(busy.rounds());
+}
+BENCHMARK(ReadWholeSeriesBesideBusyITK)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

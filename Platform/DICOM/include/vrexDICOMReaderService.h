@@ -18,17 +18,23 @@ namespace vrex
 //   without that UID, a stream input and a multi-frame file are read
 //   alone. Other files of the given file's SOP instance (0008,0018), copies
 //   of it in other encodings, say, are left out.
-// - GDCM parses and decodes in child processes (GDCM, as Debian builds it,
-//   stops the process on some damaged files): a file on which the child
-//   dies, runs out of its memory budget or takes too long is refused, or,
-//   beside the given file, left out of its series with a warning naming it
-//   and why; so are damaged files there. Before, each file's structure is
-//   walked (every element, item and the pixel data within the file, known
-//   value representations, a file meta group that ends where its group
-//   length says), the value representations and ranges of the image
-//   attributes are checked, and a file whose header asks for more pixels
-//   than it can deliver (by its transfer syntax's compression ratio) or
-//   than the computer can hold is refused before anything is allocated.
+// - GDCM parses and decodes in the helper program VrexDICOMHelper beside
+//   the library, started without a fork of the program (GDCM, as Debian
+//   builds it, stops the process on some damaged files), one helper run for
+//   the given file's header, one for the rest of its series and one for
+//   the pixels of each time step: a file on which the helper dies, runs out of its
+//   memory budget or takes too long (30 s for a header, 60 s for pixels,
+//   from the request on) is refused, or, beside the given file, left out
+//   of its series with a warning naming it and why; so are damaged files
+//   there. Before, each file's structure is walked (every element, item
+//   and the pixel data within the file, known value representations, a
+//   file meta group that ends where its group length says), the value
+//   representations and ranges of the image attributes are checked, and a
+//   file whose header asks for more pixels than it can deliver (by what
+//   its transfer syntax's codec reaches) is refused; the image is
+//   allocated only when it fits in what this program may still use (its
+//   address-space limit) and the computer's memory, and the pixels go
+//   from the helper into it slice by slice.
 // - Files of the series that cannot be slices of one image with the given
 //   file (another size, orientation, pixel spacing or pixel type) are left
 //   out with a warning naming them; each of them opens as an image of its
@@ -53,8 +59,9 @@ namespace vrex
 //   the file's value at (time step, slice), trailing padding removed.
 //
 // An irregular slice spacing, time steps on different grids and unreadable
-// files are a vrex::Exception naming the file (and the files left out of
-// the series as unreadable).
+// files are a vrex::Exception naming the file; where files left out of the
+// series as unreadable cause the fault, the text names them and why first
+// ("\"…\" could not be read: …. Without it, …").
 //
 // The confidence is Supported for a DICOM file whose header GDCM reads and
 // whose pixels ITK's GDCM image IO can deliver (one or three samples of 8,

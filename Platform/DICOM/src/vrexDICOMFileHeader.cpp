@@ -1,7 +1,6 @@
 #include "vrexDICOMFileHeader.h"
 
 #include "vrexDICOMFileStructure.h"
-#include "vrexDICOMReaderService.h"
 
 #include <gdcmDataSet.h>
 #include <gdcmDicts.h>
@@ -141,19 +140,44 @@ bool WholeNumberIn(double value, double low, double high)
 }
 
 // How many bytes of pixels at most a file of the transfer syntax can
-// deliver per byte it holds: the bound of the compression's ratio (1.5 for
-// native pixels; deflate stays below 1032:1, run-length coding below 64:1;
-// the image compressions reach a few thousand on blank images).
+// deliver per byte it holds: what the syntax's codec reaches, with room to
+// spare. The codecs' own limits where they have one: native pixels hold
+// their size (YBR_FULL_422 two thirds of it); run-length coding spends at
+// least 2 bytes per 128 (64:1), deflate stays below 1032:1; the lossless
+// JPEG processes at least one bit per sample (16:1 on 16 bits); baseline
+// and extended JPEG at least two bits per 8 x 8 block of a component
+// (256:1 on 8 bits, 512:1 on 12 bits in 16). JPEG-LS and JPEG 2000 have no
+// such limit: their pixel data reach 1971:1 on pydicom's test files (lossy
+// JPEG 2000), and on blank images of 16 bits 4033:1 and 3236:1 (512 x 512)
+// up to 24966:1 and 51781:1 (2048 x 2048), whole files with their headers
+// about 1250:1.
 double MaximumCompressionRatio(const std::string& transferSyntax)
 {
-  // Native pixels: those of YBR_FULL_422 take two thirds of their size.
-  if (transferSyntax.empty() || transferSyntax == "1.2.840.10008.1.2" || transferSyntax == "1.2.840.10008.1.2.1" ||
-      transferSyntax == "1.2.840.10008.1.2.2")
-    return 1.5;
-  if (transferSyntax == "1.2.840.10008.1.2.1.99")
-    return 1100;
-  if (transferSyntax == "1.2.840.10008.1.2.5")
-    return 70;
+  struct Bound
+  {
+    const char* syntax;
+    double ratio;
+  };
+  static const Bound bounds[] = {
+    { "", 1.5 }, // no file meta group: native
+    { "1.2.840.10008.1.2", 1.5 },
+    { "1.2.840.10008.1.2.1", 1.5 },
+    { "1.2.840.10008.1.2.2", 1.5 },
+    { "1.2.840.10008.1.2.1.99", 1100 }, // deflate
+    { "1.2.840.10008.1.2.5", 70 },      // run-length
+    { "1.2.840.10008.1.2.4.50", 300 },  // JPEG baseline
+    { "1.2.840.10008.1.2.4.51", 600 },  // JPEG extended
+    { "1.2.840.10008.1.2.4.57", 20 },   // JPEG lossless
+    { "1.2.840.10008.1.2.4.70", 20 },   // JPEG lossless, first-order prediction
+    { "1.2.840.10008.1.2.4.80", 20000 }, // JPEG-LS lossless
+    { "1.2.840.10008.1.2.4.81", 20000 }, // JPEG-LS near-lossless
+    { "1.2.840.10008.1.2.4.90", 20000 }, // JPEG 2000 lossless
+    { "1.2.840.10008.1.2.4.91", 20000 }, // JPEG 2000
+  };
+  for (const Bound& bound : bounds)
+    if (transferSyntax == bound.syntax)
+      return bound.ratio;
+  // Retired JPEG processes and syntaxes GDCM decodes otherwise.
   return 20000;
 }
 
@@ -166,7 +190,7 @@ void CollectTags(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter,
       continue;
     try
     {
-      header.tags.emplace_back(DICOMReaderService::PropertyKey(tag.GetGroup(), tag.GetElement()),
+      header.tags.emplace_back(DICOMPropertyKey(tag.GetGroup(), tag.GetElement()),
                                TrimPadding(filter.ToString(element)));
     }
     catch (const std::exception&)
@@ -176,6 +200,13 @@ void CollectTags(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter,
   }
 }
 } // namespace
+
+std::string DICOMPropertyKey(unsigned int group, unsigned int element)
+{
+  char key[32];
+  std::snprintf(key, sizeof key, "DICOM.%04X.%04X", group & 0xffffu, element & 0xffffu);
+  return key;
+}
 
 double DICOMFileHeader::DistanceAlong(const double o[6]) const
 {
@@ -321,8 +352,10 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
               << " bytes of pixels, more than its " << fileBytes << " bytes can hold";
       return fail(problem.str());
     }
+    // What the reading program may hold, it checks itself (this runs in
+    // the helper, under the helper's limit).
     const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-    if (memory > 0 && pixelBytes > memory / 2)
+    if (memory > 0 && pixelBytes > memory)
       return fail("its pixels need more memory than this computer has");
   }
 

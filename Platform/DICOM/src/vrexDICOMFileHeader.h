@@ -60,6 +60,9 @@ struct DICOMFileHeader
   double DistanceAlong(const double orientation[6]) const;
 };
 
+// "DICOM.GGGG.EEEE" (upper-case hex): the data property of a tag.
+std::string DICOMPropertyKey(unsigned int group, unsigned int element);
+
 // Reads the header of the DICOM file at path; the tag list only when
 // withTags. False, with the problem set, when the file is damaged or GDCM
 // cannot parse it.

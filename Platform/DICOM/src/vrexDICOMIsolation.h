@@ -13,18 +13,22 @@ namespace detail
 {
 // GDCM, as Debian builds it, stops the process on some damaged files
 // (assertions), and its decoders may fail worse on crafted ones. Whatever
-// GDCM parses or decodes therefore runs in a child process forked for the
-// purpose: a child that dies, runs out of its memory budget or stops
-// making progress costs the file it was working on, never the program.
+// GDCM parses or decodes therefore runs in a helper program of the product,
+// started for the purpose: a helper that dies, runs out of its memory budget
+// or stops making progress costs the file it was working on, never the
+// program. The helper is started with posix_spawn, never by a fork of this
+// program: a fork runs the program's fork handlers (ITK's thread pool joins
+// its threads in them), which can keep a busy program from forking, or a
+// forked child from running, for as long as other threads keep ITK busy.
 
 // What became of one item of an isolated run.
 struct IsolatedResult
 {
   enum State
   {
-    Done,    // value holds what the work returned
+    Done,    // value holds what the work returned (unless placed)
     Failed,  // the work threw; value holds the message
-    Stopped, // the child died or timed out on it; value says how
+    Stopped, // the helper died or timed out on it; value says how
     NotRun   // an earlier item ended the run (see RunIsolated)
   };
   State state = NotRun;
@@ -33,41 +37,35 @@ struct IsolatedResult
 
 struct IsolationLimits
 {
-  // A child that reports nothing for this long is ended.
+  // A helper that reports nothing for this long is ended; the first item's
+  // time counts from the call.
   double secondsPerItem = 60;
-  // Address space a child may take beyond what it inherits.
+  // Address space a helper may take beyond what it has when it starts.
   std::uint64_t memoryBudget = std::uint64_t(2) << 30;
-  // After an item that stopped the child, the rest run in a new child
+  // After an item that stopped the helper, the rest run in a new helper
   // (true) or are left NotRun (false).
   bool continueAfterStop = true;
 };
 
-// Runs work(i) for i = 0 .. count-1, in this order, in child processes, and
-// returns each item's result. Work must not touch the parent's state other
-// than through its return value (and memory shared on purpose, see
-// SharedBuffer).
-std::vector<IsolatedResult> RunIsolated(std::size_t count, const std::function<std::string(std::size_t)>& work,
-                                        const IsolationLimits& limits = IsolationLimits());
+// Where the value of a finished item goes: memory for exactly bytes bytes,
+// or null to keep it in the result's value. Called in the calling thread.
+using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t bytes)>;
 
-// Memory that a child's writes reach the parent through (anonymous shared
-// mapping made before the fork). Throws std::bad_alloc when it cannot be
-// mapped.
-class SharedBuffer
-{
-public:
-  explicit SharedBuffer(std::size_t bytes);
-  ~SharedBuffer();
-  SharedBuffer(const SharedBuffer&) = delete;
-  SharedBuffer& operator=(const SharedBuffer&) = delete;
-  char* Data() const { return m_Data; }
-  std::size_t Size() const { return m_Size; }
+// Runs the requests items, in this order, in the helper program (one helper
+// for all of them, a new one after an item that stopped it), which answers
+// each through ServeIsolatedRequests, and returns each item's result. The
+// helper holds its standard streams, its request and its answer pipe only.
+std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
+                                        const IsolationLimits& limits = IsolationLimits(),
+                                        const IsolatedResultPlace& place = IsolatedResultPlace());
 
-private:
-  char* m_Data = nullptr;
-  std::size_t m_Size = 0;
-};
+// The helper program's side: reads the requests RunIsolated sent, takes
+// the memory budget, and answers each request with work(request) (a thrown
+// exception's message: Failed). Returns the program's exit code.
+int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& work);
 
-// A flat encoding of plain values for the results of isolated work.
+// A flat encoding of plain values for the requests and results of isolated
+// work.
 class RecordWriter
 {
 public:
@@ -89,6 +87,7 @@ public:
   double Number();
   std::uint64_t Integer();
   std::string Text();
+  bool AtEnd() const { return m_Position == m_Bytes.size(); }
 
 private:
   void Take(void* out, std::size_t bytes);

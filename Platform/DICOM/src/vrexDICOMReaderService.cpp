@@ -1,6 +1,7 @@
 #include "vrexDICOMReaderService.h"
 
 #include "vrexDICOMFileHeader.h"
+#include "vrexDICOMHelperWork.h"
 #include "vrexDICOMIsolation.h"
 #include "vrexDICOMMimeType.h"
 
@@ -10,6 +11,8 @@
 #include <vrexPlatformDiagnostics.h>
 #include <vrexTemporoSpatialStringProperty.h>
 
+#include <crgImageFileCheck.h>
+
 #include <itkGDCMImageIO.h>
 
 #include <algorithm>
@@ -18,8 +21,13 @@
 #include <cstring>
 #include <stdexcept>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <map>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace vrex
@@ -33,6 +41,23 @@ bool SameFile(const std::string& a, const std::string& b)
 {
   std::error_code error;
   return fs::equivalent(a, b, error);
+}
+
+// The helper program beside this library (in the build tree and the
+// install tree alike).
+const std::string& HelperProgram()
+{
+  static const std::string program = []() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&HelperProgram), &info) == 0 || info.dli_fname == nullptr)
+      return std::string("VrexDICOMHelper");
+    std::error_code error;
+    fs::path library = fs::canonical(info.dli_fname, error);
+    if (error)
+      library = info.dli_fname;
+    return (library.parent_path() / "VrexDICOMHelper").string();
+  }();
+  return program;
 }
 
 // The header an isolated scan of path delivered; false, with the problem
@@ -59,7 +84,7 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
   return header.problem.empty();
 }
 
-// A file's header is read in a child process with a limited memory budget
+// A file's header is read in the helper with a limited memory budget
 // (see vrexDICOMIsolation.h): reading stays on the header, image
 // information and attributes, which need little.
 detail::IsolationLimits ScanLimits()
@@ -75,15 +100,8 @@ detail::IsolationLimits ScanLimits()
 // damaged, GDCM stops on it or ITK refuses it.
 bool ScanFile(const std::string& path, DICOMFileHeader& header)
 {
-  const auto results = detail::RunIsolated(
-    1,
-    [&path](std::size_t) {
-      DICOMFileHeader h;
-      if (detail::ReadDICOMFileHeader(path, h, true) && h.hasPixelData)
-        detail::ReadDICOMImageInformation(h);
-      return detail::EncodeDICOMFileHeader(h);
-    },
-    ScanLimits());
+  const auto results =
+    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) }, ScanLimits());
   return DecodeScan(results.front(), path, header);
 }
 
@@ -124,27 +142,10 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
       candidates.push_back(it->path().string());
   }
   std::sort(candidates.begin(), candidates.end());
-  const auto results = detail::RunIsolated(
-    candidates.size(),
-    [&candidates, &seriesInstanceUID](std::size_t i) {
-      DICOMFileHeader h;
-      h.path = candidates[i];
-      std::string uid;
-      if (!detail::ReadDICOMSeriesInstanceUID(candidates[i], uid))
-      {
-        // Damaged: the full read says why.
-        detail::ReadDICOMFileHeader(candidates[i], h, false);
-        if (h.problem.empty())
-          h.problem = "GDCM cannot parse it";
-        return detail::EncodeDICOMFileHeader(h);
-      }
-      if (uid != seriesInstanceUID)
-        return std::string();
-      if (detail::ReadDICOMFileHeader(candidates[i], h, true) && h.hasPixelData)
-        detail::ReadDICOMImageInformation(h);
-      return detail::EncodeDICOMFileHeader(h);
-    },
-    ScanLimits());
+  std::vector<std::string> requests;
+  for (const std::string& candidate : candidates)
+    requests.push_back(detail::SeriesMemberRequest(candidate, seriesInstanceUID));
+  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits());
   for (std::size_t i = 0; i < candidates.size(); ++i)
   {
     if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())
@@ -295,42 +296,81 @@ std::string FileList(const std::vector<DICOMFileHeader>& headers, bool withProbl
   return text;
 }
 
+// "\"a.dcm\" could not be read: why; \"b.dcm\" …", up to a few files.
+std::string Unreadable(const std::vector<DICOMFileHeader>& headers)
+{
+  std::string text;
+  const std::size_t shown = std::min<std::size_t>(headers.size(), 8);
+  for (std::size_t i = 0; i < shown; ++i)
+    text += (i > 0 ? "; \"" : "\"") + headers[i].path + "\" could not be read: " +
+            (headers[i].problem.empty() ? std::string("it cannot be read") : headers[i].problem);
+  if (headers.size() > shown)
+    text += "; " + std::to_string(headers.size() - shown) + " more could not be read";
+  return text;
+}
+
+// A number of bytes in whole digits.
+std::string ByteCount(double bytes)
+{
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::fixed << std::setprecision(0) << bytes;
+  return text.str();
+}
+
+// Refuses pixels of bytes bytes that this program cannot hold: beyond the
+// address space it has left under its limit (ulimit -v, as prlimit sets
+// it), or beyond the computer's memory.
+void CheckPixelsFitMemory(double bytes, const std::string& path)
+{
+  const std::uint64_t limit = crg::imagefile::ProcessMemoryLimitBytes();
+  if (limit != 0)
+  {
+    std::uint64_t pages = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+    const double used = static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    const double left = std::max(0.0, static_cast<double>(limit) - used);
+    if (bytes > left)
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
+                  << " bytes of pixels need more memory than this program may use (" << ByteCount(left)
+                  << " bytes are left of its " << ByteCount(static_cast<double>(limit)) << ").";
+  }
+  const std::uint64_t physical = crg::imagefile::PhysicalMemoryBytes();
+  if (physical != 0 && bytes > static_cast<double>(physical))
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
+                << " bytes of pixels need more memory than this computer has.";
+}
+
 // The pixels of the files of one time step, read in isolation by ITK's
-// GDCM image IO into volume (sliceBytes each, in order).
+// GDCM image IO into volume (sliceBytes each, in order): each slice goes
+// from the helper into its place as it arrives.
 void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
 {
-  detail::SharedBuffer buffer(sliceBytes * step.size());
   detail::IsolationLimits limits;
   limits.secondsPerItem = 60;
   limits.memoryBudget = 2 * sliceBytes + (std::uint64_t(1) << 30);
   limits.continueAfterStop = false;
-  const auto results = detail::RunIsolated(
-    step.size(),
-    [&step, &buffer, sliceBytes](std::size_t k) {
-      detail::DICOMImageSource source(step[k]);
-      auto io = itk::GDCMImageIO::New();
-      io->SetFileName(source.Path());
-      io->ReadImageInformation();
-      if (io->GetImageSizeInBytes() != sliceBytes)
-        throw std::runtime_error("its pixel data size differs from the first slice's");
-      char* slice = buffer.Data() + k * sliceBytes;
-      io->Read(slice);
-      // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
-      // leaves the two halves of each value in big endian order.
-      if (step[k].transferSyntaxUID == "1.2.840.10008.1.2.2" && step[k].bitsAllocated == 32)
-        for (std::size_t i = 0; i + 4 <= sliceBytes; i += 4)
-        {
-          std::swap(slice[i], slice[i + 2]);
-          std::swap(slice[i + 1], slice[i + 3]);
-        }
-      return std::string();
-    },
-    limits);
+  std::vector<std::string> requests;
+  for (const DICOMFileHeader& slice : step)
+    requests.push_back(detail::PixelsRequest(slice, sliceBytes));
+  std::vector<bool> placed(step.size(), false);
+  const auto results = detail::RunIsolated(HelperProgram(), requests, limits,
+                                           [&placed, sliceBytes, volume](std::size_t k, std::uint64_t bytes) {
+                                             if (bytes != sliceBytes)
+                                               return static_cast<char*>(nullptr);
+                                             placed[k] = true;
+                                             return volume + k * sliceBytes;
+                                           });
   for (std::size_t k = 0; k < step.size(); ++k)
+  {
     if (results[k].state != detail::IsolatedResult::Done)
       vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
                   << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << ".";
-  std::memcpy(volume, buffer.Data(), sliceBytes * step.size());
+    if (!placed[k])
+      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path
+                  << "\": its pixel data size differs from the first slice's.";
+  }
 }
 
 template <class T>
@@ -434,9 +474,7 @@ const char* DICOMReaderService::DESCRIPTION()
 
 std::string DICOMReaderService::PropertyKey(unsigned int group, unsigned int element)
 {
-  char key[32];
-  std::snprintf(key, sizeof key, "DICOM.%04X.%04X", group & 0xffffu, element & 0xffffu);
-  return key;
+  return detail::DICOMPropertyKey(group, element);
 }
 
 DICOMReaderService::DICOMReaderService()
@@ -463,14 +501,8 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   if (file.empty() || !DICOMMimeType::HasDICOMMarker(file))
     return Unsupported;
   LocaleSwitch cLocale("C");
-  const auto results = detail::RunIsolated(
-    1,
-    [&file](std::size_t) {
-      DICOMFileHeader h;
-      detail::ReadDICOMFileHeader(file, h, false);
-      return detail::EncodeDICOMFileHeader(h);
-    },
-    ScanLimits());
+  const auto results =
+    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) }, ScanLimits());
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
@@ -547,7 +579,15 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   {
     if (damaged.empty())
       throw;
-    vrexThrow() << e.GetDescription() << " Left out of it as unreadable: " << FileList(damaged, true) << ".";
+  {
+    // The slices left out are the cause of what is wrong with the rest.
+    const std::string prefix = "Cannot read the DICOM series of \"" + path + "\": ";
+    std::string consequence = e.GetDescription();
+    if (consequence.compare(0, prefix.size(), prefix) == 0)
+      consequence.erase(0, prefix.size());
+    vrexThrow() << prefix << Unreadable(damaged) << ". Without " << (damaged.size() == 1 ? "it" : "them") << ", "
+                << consequence;
+  }
   }
   const std::size_t timeSteps = steps.size();
   const std::size_t slices = steps.front().size();
@@ -593,19 +633,35 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   const PixelType pixelType = dose ? MakePixelTypeOfPixel<double>()
                                    : PixelType(static_cast<itk::IOPixelEnum>(first.ioPixelType), componentType,
                                                first.components);
-  // No more memory than the image needs and the computer has.
+  // The image is allocated before its pixels are decoded (each file's
+  // header scan has bounded its pixels by what the file can deliver): no
+  // more than this program can hold. A dose keeps one step's stored values
+  // beside the image.
   const double imageBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) *
-                            static_cast<double>(timeSteps) * (dose ? 8.0 / static_cast<double>(componentBytes) : 1.0);
-  const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-  if (sliceBytes == 0 || (memory > 0 && imageBytes > memory / 2))
-    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << imageBytes
-                << " bytes of pixels need more memory than this computer has.";
-  Image::Pointer image = Image::New();
-  image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
-  std::vector<char> stored(dose ? sliceBytes * slices : 0);
+                            (static_cast<double>(timeSteps) * (dose ? 8.0 / static_cast<double>(componentBytes) : 1.0) +
+                             (dose ? 1.0 : 0.0));
+  if (sliceBytes == 0)
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
+  CheckPixelsFitMemory(imageBytes, path);
+  Image::Pointer image;
+  std::vector<char> stored;
+  std::vector<ImageDataItem::Pointer> volumes;
+  try
+  {
+    image = Image::New();
+    image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
+    stored.resize(dose ? sliceBytes * slices : 0);
+    for (std::size_t t = 0; t < timeSteps; ++t)
+      volumes.push_back(image->GetVolumeData(static_cast<int>(t)));
+  }
+  catch (const std::bad_alloc&)
+  {
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
+                << " bytes of pixels need more memory than this program may use.";
+  }
   for (std::size_t t = 0; t < timeSteps; ++t)
   {
-    ImageDataItem::Pointer volume = image->GetVolumeData(static_cast<int>(t));
+    const ImageDataItem::Pointer& volume = volumes[t];
     const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
     if (volume->GetSize() != wanted)
       vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";

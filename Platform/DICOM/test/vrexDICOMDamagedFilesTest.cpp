@@ -99,6 +99,9 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     { "unchecked_after_pixel_data_gdcm_assert_bad_vr.dcm", "an element has an unknown value representation" },
     { "unchecked_after_pixel_data_slow_2.4GB.timeout.dcm", "an element has an unknown value representation" },
     { "neighbour_series_uid_b_damaged.dcm", "the file ends inside the file meta information" },
+    // Baseline JPEG reaches no more than 256:1 (two bits per block).
+    { "jpeg_claims_2GB_from_110KB.dcm", "bytes of pixels, more than its 110828 bytes can hold" },
+    { "jpeg_claims_5GB_from_260KB.dcm", "bytes of pixels, more than its 260828 bytes can hold" },
   };
   std::size_t index = 0;
   for (const Case& c : cases)
@@ -151,8 +154,11 @@ TEST(vrexDICOMDamagedFiles, ARefusedSeriesNamesTheDamagedFile)
   const std::string content = crg::testing::readFile("cut/s2.dcm");
   crg::testing::writeTextFile("cut/s2.dcm", content.substr(0, content.size() - 100));
   const std::string text = crg::testing::thrownDescription<vrex::Exception>([] { LoadDICOM("cut/s1.dcm"); });
-  EXPECT_NE(std::string::npos, text.find("slice spacing is irregular")) << text;
-  EXPECT_NE(std::string::npos, text.find("\"cut/s2.dcm\" (the file ends inside the pixel data)")) << text;
+  // The cause first, then what it leaves of the series.
+  EXPECT_NE(std::string::npos,
+            text.find("Cannot read the DICOM series of \"cut/s1.dcm\": \"cut/s2.dcm\" could not be read: the file ends "
+                      "inside the pixel data. Without it, its slice spacing is irregular"))
+    << text;
 }
 
 // Files of one series that cannot be slices of one image: the opened file

@@ -1,108 +1,155 @@
-// Work in child processes: results come back in order, a child that dies,
-// hangs or runs out of its memory budget costs the item it was on, and the
-// parent lives on; memory shared on purpose reaches the parent.
+// Work in the helper program: results come back in order, a helper that
+// dies, hangs or runs out of its memory budget costs the item it was on,
+// and the parent lives on; large results reach their place; the helper
+// holds no descriptor of the parent's but its own, and starting it runs no
+// fork handler of the parent's.
 #include "vrexDICOMIsolation.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
-#include <new>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace
 {
 using vrex::detail::IsolatedResult;
 
-TEST(vrexDICOMIsolation, ItemsThatStopTheChildCostThemselvesOnly)
+const std::string Helper = VREX_DICOM_ISOLATION_TEST_HELPER;
+
+TEST(vrexDICOMIsolation, ItemsThatStopTheHelperCostThemselvesOnly)
 {
   vrex::detail::IsolationLimits limits;
   limits.secondsPerItem = 2;
   limits.memoryBudget = std::size_t(256) << 20;
-  const auto results = vrex::detail::RunIsolated(
-    6,
-    [](std::size_t i) -> std::string {
-      switch (i)
-      {
-        case 1: std::abort();
-        case 2: throw std::runtime_error("refused");
-        case 3: std::this_thread::sleep_for(std::chrono::seconds(30)); return "late";
-        case 4:
-        {
-          // Far beyond the budget.
-          std::vector<char> big(std::size_t(4) << 30, 1);
-          return std::to_string(big.back());
-        }
-        default: return "item " + std::to_string(i);
-      }
-    },
-    limits);
-  ASSERT_EQ(6u, results.size());
-  EXPECT_EQ(IsolatedResult::Done, results[0].state);
-  EXPECT_EQ("item 0", results[0].value);
-  EXPECT_EQ(IsolatedResult::Stopped, results[1].state);
-  EXPECT_NE(std::string::npos, results[1].value.find("an internal check failed")) << results[1].value;
-  EXPECT_EQ(IsolatedResult::Failed, results[2].state);
-  EXPECT_EQ("refused", results[2].value);
-  EXPECT_EQ(IsolatedResult::Stopped, results[3].state);
-  EXPECT_NE(std::string::npos, results[3].value.find("longer than 2 s")) << results[3].value;
-  EXPECT_EQ(IsolatedResult::Failed, results[4].state);
-  EXPECT_EQ("it needs more memory than it may take", results[4].value);
-  EXPECT_EQ(IsolatedResult::Done, results[5].state);
-  EXPECT_EQ("item 5", results[5].value);
+  struct Case
+  {
+    const char* request;
+    IsolatedResult::State state;
+    const char* value; // the whole value, or (Stopped) a part of it
+  };
+  const Case cases[] = {
+    { "item 0", IsolatedResult::Done, "item 0" },
+    { "abort", IsolatedResult::Stopped, "an internal check failed" },
+    { "throw", IsolatedResult::Failed, "refused" },
+    { "sleep", IsolatedResult::Stopped, "longer than 2 s" },
+    { "allocate", IsolatedResult::Failed, "it needs more memory than it may take" },
+    { "item 5", IsolatedResult::Done, "item 5" },
+  };
+  std::vector<std::string> items;
+  for (const Case& c : cases)
+    items.push_back(c.request);
+  const auto results = vrex::detail::RunIsolated(Helper, items, limits);
+  ASSERT_EQ(items.size(), results.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+  {
+    EXPECT_EQ(cases[i].state, results[i].state) << items[i];
+    if (cases[i].state == IsolatedResult::Stopped)
+      EXPECT_NE(std::string::npos, results[i].value.find(cases[i].value)) << results[i].value;
+    else
+      EXPECT_EQ(cases[i].value, results[i].value) << items[i];
+  }
 }
 
 TEST(vrexDICOMIsolation, AStopEndsTheRunWhenAsked)
 {
   vrex::detail::IsolationLimits limits;
   limits.continueAfterStop = false;
-  const auto results = vrex::detail::RunIsolated(
-    3, [](std::size_t i) -> std::string { return i == 1 ? (std::abort(), "") : "fine"; }, limits);
+  const auto results = vrex::detail::RunIsolated(Helper, { "fine", "abort", "fine" }, limits);
   EXPECT_EQ(IsolatedResult::Done, results[0].state);
   EXPECT_EQ(IsolatedResult::Stopped, results[1].state);
   EXPECT_EQ(IsolatedResult::NotRun, results[2].state);
 }
 
-TEST(vrexDICOMIsolation, SharedMemoryAndRecordsReachTheParent)
+TEST(vrexDICOMIsolation, RecordsAndPlacedResultsReachTheParent)
 {
-  vrex::detail::SharedBuffer buffer(3 * 1000);
-  const auto results = vrex::detail::RunIsolated(3, [&buffer](std::size_t i) {
-    std::memset(buffer.Data() + i * 1000, static_cast<int>('a' + i), 1000);
-    vrex::detail::RecordWriter writer;
-    writer.Number(0.5 * static_cast<double>(i));
-    writer.Integer(i);
-    writer.Text(std::string(70000, 'x') + std::to_string(i));
-    return writer.Bytes();
-  });
+  const auto records = vrex::detail::RunIsolated(Helper, { "record 0", "record 1", "record 2" });
   for (std::size_t i = 0; i < 3; ++i)
   {
-    ASSERT_EQ(IsolatedResult::Done, results[i].state) << i;
-    EXPECT_EQ(static_cast<char>('a' + i), buffer.Data()[i * 1000 + 999]);
-    vrex::detail::RecordReader reader(results[i].value);
+    ASSERT_EQ(IsolatedResult::Done, records[i].state) << i;
+    vrex::detail::RecordReader reader(records[i].value);
     EXPECT_EQ(0.5 * static_cast<double>(i), reader.Number());
     EXPECT_EQ(i, reader.Integer());
     EXPECT_EQ(std::string(70000, 'x') + std::to_string(i), reader.Text());
+    EXPECT_TRUE(reader.AtEnd());
     EXPECT_THROW(reader.Integer(), std::runtime_error);
   }
-  EXPECT_EQ(0u, vrex::detail::RunIsolated(0, [](std::size_t) { return std::string(); }).size());
+  EXPECT_EQ(0u, vrex::detail::RunIsolated(Helper, {}).size());
+
+  // Results of the expected size go into their place (sizes across the
+  // pipe's chunks), others stay in the value.
+  const std::size_t sizes[] = { 1, 65536 - 17, 300000, 5 };
+  std::vector<std::string> items;
+  std::vector<std::vector<char>> places;
+  for (std::size_t n : sizes)
+  {
+    items.push_back("bytes " + std::to_string(n));
+    places.emplace_back(n == 5 ? 0 : n);
+  }
+  const auto results = vrex::detail::RunIsolated(
+    Helper, items, vrex::detail::IsolationLimits(), [&places](std::size_t k, std::uint64_t bytes) {
+      return bytes == places[k].size() ? places[k].data() : nullptr;
+    });
+  for (std::size_t k = 0; k < items.size(); ++k)
+  {
+    ASSERT_EQ(IsolatedResult::Done, results[k].state) << k;
+    const std::size_t n = sizes[k];
+    const char* bytes = places[k].empty() ? results[k].value.data() : places[k].data();
+    EXPECT_EQ(places[k].empty() ? n : 0u, results[k].value.size()) << k;
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_EQ(static_cast<char>(i * 7 + n), bytes[i]) << k << " " << i;
+  }
 }
-// A pipe the program holds (another run's, say) is closed in the child, so
-// that its reader is never kept waiting for the child.
-TEST(vrexDICOMIsolation, TheChildHoldsNoOtherDescriptors)
+
+// A pipe the program holds (another run's, say) is closed in the helper,
+// so that its reader is never kept waiting for the helper.
+TEST(vrexDICOMIsolation, TheHelperHoldsNoOtherDescriptors)
 {
   int other[2];
   ASSERT_EQ(0, ::pipe(other));
-  const auto results = vrex::detail::RunIsolated(1, [&other](std::size_t) {
-    return std::string(::fcntl(other[0], F_GETFD) == -1 && ::fcntl(other[1], F_GETFD) == -1 ? "closed" : "open");
-  });
-  EXPECT_EQ("closed", results[0].value);
+  const auto results = vrex::detail::RunIsolated(Helper, { "descriptors" });
+  ASSERT_EQ(IsolatedResult::Done, results[0].state);
+  // Its standard streams, its answer pipe and the listing's own.
+  std::vector<int> open;
+  std::size_t start = 0;
+  const std::string& text = results[0].value;
+  while (start < text.size())
+  {
+    const std::size_t end = text.find(' ', start);
+    open.push_back(std::stoi(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  ASSERT_EQ(5u, open.size()) << text;
+  for (int fd : { 0, 1, 2, 3 })
+    EXPECT_NE(open.end(), std::find(open.begin(), open.end(), fd)) << text;
   EXPECT_NE(-1, ::fcntl(other[1], F_GETFD));
   ::close(other[0]);
   ::close(other[1]);
+}
+
+std::atomic<int> forkHandlerRuns{ 0 };
+
+// ITK's thread pool joins its threads in a fork handler: a helper started
+// by a fork would wait for them.
+TEST(vrexDICOMIsolation, StartingTheHelperRunsNoForkHandler)
+{
+  ASSERT_EQ(0, ::pthread_atfork([]() { ++forkHandlerRuns; }, nullptr, nullptr));
+  const auto results = vrex::detail::RunIsolated(Helper, { "one", "abort", "two" });
+  EXPECT_EQ(IsolatedResult::Done, results[2].state);
+  EXPECT_EQ(0, forkHandlerRuns.load());
+}
+
+TEST(vrexDICOMIsolation, AMissingHelperIsNamed)
+{
+  const auto results = vrex::detail::RunIsolated("/nonexistent/VrexDICOMHelper", { "one", "two" });
+  EXPECT_EQ(IsolatedResult::Stopped, results[0].state);
+  EXPECT_NE(std::string::npos, results[0].value.find("no process could be started to read it")) << results[0].value;
+  EXPECT_NE(std::string::npos, results[0].value.find("/nonexistent/VrexDICOMHelper")) << results[0].value;
+  EXPECT_EQ(IsolatedResult::NotRun, results[1].state);
 }
 } // namespace

@@ -1,0 +1,37 @@
+#ifndef VREXDICOMHELPERWORK_H
+#define VREXDICOMHELPERWORK_H
+
+#include "vrexDICOMFileHeader.h"
+
+#include <cstddef>
+#include <string>
+
+namespace vrex
+{
+namespace detail
+{
+// The work the DICOM reader has its helper program do (see
+// vrexDICOMIsolation.h): a request names a task and its arguments, the
+// answer is an encoded DICOMFileHeader or the pixels. The reader builds
+// requests, the helper answers them with AnswerDICOMRequest.
+
+// The header of the file at path (its tags when withTags) and, for a file
+// with pixel data, ITK's image information when withImageInformation.
+std::string HeaderRequest(const std::string& path, bool withTags, bool withImageInformation);
+
+// The header, tags and image information of the file at path when it
+// belongs to the series seriesInstanceUID; an empty answer when it belongs
+// to another; the problem of a damaged file.
+std::string SeriesMemberRequest(const std::string& path, const std::string& seriesInstanceUID);
+
+// The sliceBytes bytes of pixels of the file of header, as ITK's GDCM image
+// IO reads them.
+std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes);
+
+// The answer to one of the requests above; throws a std::exception naming
+// the fault.
+std::string AnswerDICOMRequest(const std::string& request);
+} // namespace detail
+} // namespace vrex
+
+#endif

@@ -1,0 +1,69 @@
+// The memory a DICOM file's pixels take is checked before the image is
+// allocated: against what the program may still use under its address-space
+// limit (ulimit -v, prlimit --as), so that a file the computer could hold
+// but the program may not is refused by name, never with "std::bad_alloc".
+#include <crgTestHelpers.h>
+
+#include <vrexException.h>
+#include <vrexIOUtil.h>
+#include <vrexPreferenceListReaderOptionsFunctor.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// An address-space limit of this process's present size plus headroom for
+// as long as the object lives.
+class AddressSpaceLimit
+{
+public:
+  explicit AddressSpaceLimit(std::uint64_t headroom)
+  {
+    ::getrlimit(RLIMIT_AS, &m_Before);
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit = m_Before;
+    limit.rlim_cur = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + headroom);
+    m_Set = ::setrlimit(RLIMIT_AS, &limit) == 0;
+  }
+  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &m_Before); }
+  bool IsSet() const { return m_Set; }
+
+private:
+  rlimit m_Before{};
+  bool m_Set = false;
+};
+
+// 200 blank frames of 1024 x 1024 at 16 bits in JPEG-LS: 419 MB of pixels
+// in a file of 40 KB, within what the codec reaches.
+TEST(vrexDICOMMemoryBounds, PixelsBeyondWhatTheProgramMayUseAreRefusedByName)
+{
+  fs::create_directories("blank");
+  const std::string path = "blank/blank_1024x1024x200_jpegls.dcm";
+  fs::copy_file(std::string(VREX_DICOM_TEST_DATA_DIR) + "/blank_1024x1024x200_jpegls.dcm", path,
+                fs::copy_options::overwrite_existing);
+  std::string text;
+  {
+    AddressSpaceLimit limit(std::uint64_t(128) << 20);
+    ASSERT_TRUE(limit.IsSet());
+    text = crg::testing::thrownDescription<vrex::Exception>([&] {
+      const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
+      vrex::IOUtil::Load(path, options);
+    });
+  }
+  EXPECT_NE(std::string::npos, text.find("Cannot read the DICOM series of \"" + path + "\": its 419430400 bytes of "
+                                         "pixels need more memory than this program may use"))
+    << text;
+  EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
+}
+} // namespace
