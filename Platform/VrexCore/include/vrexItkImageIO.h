@@ -57,6 +57,10 @@ public:
   // The string metadata of the image file's header, without reading the
   // pixels; false when no ITK image IO reads the file's header.
   static bool ReadImageHeader(const std::string& path, MetaData& metaData);
+  // The voxels (all axes, time included) and the bytes the image of the file
+  // takes in memory, from its header alone; false when no ITK image IO
+  // reads the file's header.
+  static bool ReadImageSize(const std::string& path, double& voxels, double& bytes);
   // Writes channel 0 of image (all time steps) to path, with the time
   // bounds and the given metadata (a TIME_BOUNDS_KEY entry given there
   // replaces the image's own bounds). Throws vrex::Exception.

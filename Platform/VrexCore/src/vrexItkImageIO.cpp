@@ -381,24 +381,52 @@ ItkImageIO::MetaData StringMetaData(itk::ImageIOBase* io, const std::string& pat
 }
 } // namespace
 
-bool ItkImageIO::ReadImageHeader(const std::string& path, MetaData& metaData)
+namespace
 {
-  LocaleSwitch cLocale("C");
+// The ITK image IO of path with its header read, after the file checks that
+// precede any read; null when no ITK image IO reads the file's header.
+itk::ImageIOBase::Pointer ReadHeaderOnly(const std::string& path)
+{
   itk::ImageIOBase::Pointer io = CreateIO(path, itk::IOFileModeEnum::ReadMode);
   if (!io)
-    return false;
+    return nullptr;
   try
   {
     detail::CheckImageFileBeforeReading(path);
     io->SetFileName(path);
     io->ReadImageInformation();
-    metaData = StringMetaData(io, path);
-    return true;
+    return io;
   }
   catch (const std::exception&)
   {
-    return false;
+    return nullptr;
   }
+}
+} // namespace
+
+bool ItkImageIO::ReadImageHeader(const std::string& path, MetaData& metaData)
+{
+  LocaleSwitch cLocale("C");
+  const itk::ImageIOBase::Pointer io = ReadHeaderOnly(path);
+  if (!io)
+    return false;
+  metaData = StringMetaData(io, path);
+  return true;
+}
+
+bool ItkImageIO::ReadImageSize(const std::string& path, double& voxels, double& bytes)
+{
+  LocaleSwitch cLocale("C");
+  const itk::ImageIOBase::Pointer io = ReadHeaderOnly(path);
+  if (!io)
+    return false;
+  voxels = 1.0;
+  for (unsigned int i = 0; i < io->GetNumberOfDimensions(); ++i)
+    voxels *= static_cast<double>(io->GetDimensions(i));
+  // ITK's NIfTI reader gives a scaled file's component type as float
+  // already: these are the bytes of the image as it is read.
+  bytes = voxels * static_cast<double>(io->GetNumberOfComponents()) * static_cast<double>(io->GetComponentSize());
+  return true;
 }
 
 Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* metaData)

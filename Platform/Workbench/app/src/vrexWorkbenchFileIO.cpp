@@ -5,8 +5,10 @@
 #include "vrexExceptionText.h"
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
+#include "vrexItkImageIO.h"
 #include "vrexLabelSetImage.h"
 #include "vrexLabelSetImageHelper.h"
+#include "vrexMemoryLimit.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexStandaloneDataStorage.h"
 
@@ -96,6 +98,12 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
         // Converted before they join the storage, so that the views see segmentations arrive (mask selectors
         // that take new masks take them). The file is one whole: nothing of it is added when one of its images
         // cannot become a segmentation.
+        // The conversion holds the image and its label image at once: where the header tells their size, a file
+        // whose segmentation cannot fit is refused before its image is read.
+        double voxels = 0.0, imageBytes = 0.0;
+        if (ItkImageIO::ReadImageSize(file.toStdString(), voxels, imageBytes))
+          CheckMemoryFor(imageBytes + voxels * sizeof(LabelSetImage::LabelValueType),
+                         "\"" + file.toStdString() + "\" cannot become a segmentation: its image and label image");
         auto scratch = StandaloneDataStorage::New();
         nodes = IOUtil::Load(file.toStdString(), *scratch);
         QString refused;

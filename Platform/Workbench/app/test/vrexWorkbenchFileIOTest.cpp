@@ -8,13 +8,16 @@
 #include "vrexLabelSetImage.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexPointSet.h"
+#include "vrexStandaloneDataStorage.h"
 #include "vrexTemporoSpatialStringProperty.h"
 
+#include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexViewTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <QAction>
 #include <QDir>
@@ -499,4 +502,37 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
   EXPECT_TRUE(vrex::WorkbenchFileIO::ConvertToSegmentation(image).isEmpty());
   EXPECT_EQ(image->GetName(), "mask");
   EXPECT_TRUE(host->GetDataStorage()->Exists(image));
+}
+
+// A mask file whose image would fit but whose segmentation (the image and its
+// label image at once) would not is refused from its header, before its
+// image is read; opened as an image it gets as far as its data, which is
+// cut short.
+TEST(WorkbenchFileIO, AMaskWhoseSegmentationCannotFitIsRefusedBeforeItsImageIsRead)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "the sanitizers' shadow memory is address space";
+  const std::string path = crg::testing::testWorkingDirectory() + "/gigavoxels.nhdr";
+  {
+    // 1.5 G voxels of one byte; the data file holds 16 of them.
+    std::ofstream header(path);
+    header << "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 1500 1000 1000\nencoding: raw\n"
+              "data file: gigavoxels.raw\n\n";
+    std::ofstream(crg::testing::testWorkingDirectory() + "/gigavoxels.raw", std::ios::binary) << std::string(16, '\1');
+  }
+  ASSERT_TRUE(crg::testing::limitAddressSpace(std::uint64_t(3) << 30));
+  auto storage = vrex::StandaloneDataStorage::New();
+
+  const auto asMask = vrex::WorkbenchFileIO::Load({ QString::fromStdString(path) }, storage, true);
+  ASSERT_EQ(asMask.errors.size(), 1);
+  EXPECT_TRUE(asMask.errors[0].startsWith(
+    QString("\"%1\" cannot become a segmentation: its image and label image would need 4500000000 bytes, more than the ")
+      .arg(QString::fromStdString(path))))
+    << asMask.errors[0].toStdString();
+  EXPECT_EQ(storage->GetAll()->Size(), 0u);
+
+  const auto asImage = vrex::WorkbenchFileIO::Load({ QString::fromStdString(path) }, storage);
+  ASSERT_EQ(asImage.errors.size(), 1);
+  EXPECT_FALSE(asImage.errors[0].contains("segmentation")) << asImage.errors[0].toStdString();
+  EXPECT_EQ(storage->GetAll()->Size(), 0u);
 }
