@@ -88,9 +88,10 @@ namespace crg
     void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath,
                           CompressedData compressedData = CompressedData::Tested);
 
-    /** Whether the image data of the file is one compressed stream (NIfTI,
-     * NRRD) of one component stored as the image holds it, which
-     * DecodeImageData decodes straight into the image. */
+    /** Whether DecodeImageData decodes the image data of the file straight
+     * into the image: one-component NIfTI-1 (raw or compressed, rescaled
+     * where the header says so), gzip NRRD in one file, compressed MetaImage
+     * in one file (local or detached), GIPL.gz. */
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
     /** Decodes such image data into buffer (bytes long, the image's size), in
