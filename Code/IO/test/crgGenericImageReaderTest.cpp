@@ -6,6 +6,7 @@
 #include "crgIOTestSupport.h"
 
 #include "crgExceptionObject.h"
+#include "crgIncompressibleImage.h"
 #include "crgTestHelpers.h"
 
 #include "itkImageFileReader.h"
@@ -28,7 +29,6 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -644,14 +644,7 @@ namespace
   TEST(GenericImageReader, CompressedFilesAreReadOnce)
   {
     using ImageType = itk::Image<short, 3>;
-    auto image = ImageType::New();
-    image->SetRegions(itk::Size<3>{ { 96, 80, 64 } });
-    image->Allocate();
-    std::mt19937 random(12);
-    for (itk::ImageRegionIterator<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
-    {
-      it.Set(static_cast<short>(random()));
-    }
+    const ImageType::Pointer image = crg::testing::incompressibleImage();
     for (const char* name : { "random.nii.gz", "random.nrrd", "random.mha", "random.gipl.gz" })
     {
       SCOPED_TRACE(name);

@@ -23,6 +23,7 @@
 
 #include "vrexTestFiles.h"
 
+#include "crgIncompressibleImage.h"
 #include "crgTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -1427,16 +1428,9 @@ TEST_P(vrexItkImageIOCompressedFile, IsReadOnce)
 {
   const CompressedFile& c = GetParam();
   using ImageType = itk::Image<short, 3>;
-  auto image = ImageType::New();
-  image->SetRegions(itk::Size<3>{ { 96, 80, 64 } });
-  image->Allocate();
-  std::mt19937 random(12);
-  for (itk::ImageRegionIterator<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
-    it.Set(static_cast<short>(random()));
   const std::string path = Absolute(c.name);
-  itk::WriteImage(image, path, true);
+  itk::WriteImage(crg::testing::incompressibleImage(), path, true);
   const std::uint64_t compressedBytes = fs::file_size(Absolute(c.dataFile));
-  ASSERT_GT(compressedBytes, 96u * 80u * 64u * 2u * 9u / 10u) << "the values compress";
 
   const std::uint64_t before = crg::testing::bytesReadByThisProcess();
   vrex::Image::Pointer loaded = LoadImage(path);
