@@ -45,9 +45,9 @@ namespace crg
      *   CompressedDataSize must be present in the file, and the data the
      *   header claims must fit in memory and in the data files (local,
      *   detached, listed or a pattern's; compressed at zlib's largest ratio);
-     * - for complete reads, the header of every other format the checks know
-     *   (NRRD, NIfTI and Analyze, VTK, GIPL, BMP, JPEG, TIFF) is read and
-     *   checkImageIOAllocation made.
+     * - for complete reads, the header of every format the checks know
+     *   (MetaImage, NRRD, NIfTI and Analyze, VTK, GIPL, BMP, JPEG, TIFF) is
+     *   read and checkImageIOAllocation made.
      * Anything else passes unchanged (the readers report it themselves).
      * Throws crg::core::ExceptionObject naming the file. */
     void checkImageFileBeforeReading(const std::string& filePath,
@@ -57,10 +57,10 @@ namespace crg
      * would not fit in memory and image data, as stored, that the files do
      * not hold: raw data present in full (NIfTI counted in its stored type,
      * before ITK rescales it), compressed data one sound stream within its
-     * codec's ratio that decodes to the full size, text and hexadecimal NRRD
-     * and VTK data with all their values, data-file lists and patterns file
-     * by file, JPEG decoded once to its last row, TIFF strips within the
-     * file. */
+     * codec's ratio that decodes to the full size (MetaImage's too), text
+     * and hexadecimal NRRD and VTK data with all their values, data-file
+     * lists and patterns file by file, JPEG decoded once to its last row,
+     * TIFF strips within the file. */
     void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
     /** The checks of checkImageFileBeforeReading (complete reads) that come

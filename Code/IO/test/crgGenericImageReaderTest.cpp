@@ -613,17 +613,22 @@ namespace
 
 namespace
 {
-  // "x.nii" and "x.nii.gz" in one folder hold different images: each reads
-  // as written (ITK's NIfTI reader takes the data of one for the other).
+  // "x.nii" and "x.nii.gz" in one folder hold different images (values,
+  // sizes, spacing): each reads as written (ITK's NIfTI reader takes the data
+  // of one for the other).
   TEST(GenericImageReader, NiftiFilesOfOneStemGiveTheirOwnImages)
   {
     using ImageType = itk::Image<short, 3>;
     const ImageType::Pointer plain = makeImage<short, 3>();
-    const ImageType::Pointer compressed = makeImage<short, 3>();
+    const ImageType::Pointer compressed = ImageType::New();
+    compressed->SetRegions(itk::Size<3>{ { 7, 2, 3 } });
+    compressed->SetSpacing(itk::Vector<double, 3>(1.25));
+    compressed->Allocate();
+    short value = -40;
     for (itk::ImageRegionIterator<ImageType> it(compressed, compressed->GetLargestPossibleRegion()); !it.IsAtEnd();
          ++it)
     {
-      it.Set(static_cast<short>(it.Get() / 2 + 7));
+      it.Set(value += 9);
     }
     itk::WriteImage(plain, "stem.nii");
     itk::WriteImage(compressed, "stem.nii.gz");

@@ -82,8 +82,8 @@ namespace crg
 
     /** After the header is read: refuses an image that does not fit in
      * memory and image data (as stored: raw, compressed, text) that the files
-     * do not hold, for every format of ITK's readers: NRRD, NIfTI and
-     * Analyze, VTK, GIPL, BMP, JPEG, TIFF. Compressed data must be one sound
+     * do not hold, for every format of ITK's readers: MetaImage, NRRD, NIfTI
+     * and Analyze, VTK, GIPL, BMP, JPEG, TIFF. Compressed data must be one sound
      * stream within its codec's ratio that decodes to the full size. */
     void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath,
                           CompressedData compressedData = CompressedData::Tested);

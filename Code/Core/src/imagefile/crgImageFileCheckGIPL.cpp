@@ -4,17 +4,17 @@
 
 #include "crgImageFileCheckRules.h"
 
-namespace
-{
-  constexpr std::uint64_t giplHeaderBytes = 256;
-}
-
 namespace crg
 {
   namespace imagefile
   {
     namespace rules
     {
+      namespace
+      {
+        constexpr std::uint64_t giplHeaderBytes = 256;
+      }
+
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
       {
         // ITK's reader decodes a ".gz" file as gzip, any other as raw.
