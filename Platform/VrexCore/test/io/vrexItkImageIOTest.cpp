@@ -1520,6 +1520,17 @@ TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
        "ElementDataFile = LOCAL\n"
     << Deflated(std::string(60, '\7'));
   ExpectLoadRefused(shortMeta, "decode to 60 bytes, the header asks for 120 (the data is cut short).");
+
+  // Its stream whole, but its check sum changed: the decoding into the image
+  // tests it.
+  std::string damaged = Deflated(std::string(120, '\7'));
+  damaged.back() = static_cast<char>(damaged.back() ^ 0x5a);
+  const std::string damagedMeta = Absolute("damaged.mha");
+  std::ofstream(damagedMeta, std::ios::binary)
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
+       "ElementDataFile = LOCAL\n"
+    << damaged;
+  ExpectLoadRefused(damagedMeta, "The compressed image data cannot be read: it is damaged (zlib: incorrect data check).");
 }
 
 TEST(vrexItkImageIO, LoadIntoStorageNamesNodesByFileStem)
