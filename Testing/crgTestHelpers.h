@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -30,6 +31,24 @@ namespace crg::testing
     stream << text;
     stream.close();
     EXPECT_FALSE(stream.fail()) << "cannot write " << path;
+  }
+
+  /** Bytes this process has read from files so far (Linux's rchar of
+   * /proc/self/io: every read call, whatever it reads); 0 where not told. A
+   * difference of two calls shows how often a file was read. */
+  inline std::uint64_t bytesReadByThisProcess()
+  {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+    {
+      if (key == "rchar:")
+      {
+        return value;
+      }
+    }
+    return 0;
   }
 
   /** The description (GetDescription()) of the exception of class TException

@@ -26,7 +26,8 @@ namespace crg
         const std::string& filePath, const InFieldRepresentationType*) -> TransformPointer
       {
         using ReaderType = itk::ImageFileReader<FieldType>;
-        checkImageFileBeforeReading(filePath);
+        // The header's checks once, on the reader's own image IO below.
+        checkImageFileBeforeHeader(filePath);
         typename ReaderType::Pointer reader = ReaderType::New();
         reader->SetFileName(filePath);
         reader->UpdateOutputInformation();

@@ -45,9 +45,9 @@ namespace crg
      *   CompressedDataSize must be present in the file, and the data the
      *   header claims must fit in memory and in the data files (local,
      *   detached, listed or a pattern's; compressed at zlib's largest ratio);
-     * - for complete reads, the header of every other format the checks know
-     *   (NRRD, NIfTI and Analyze, VTK, GIPL, BMP, JPEG, TIFF) is read and
-     *   checkImageIOAllocation made.
+     * - for complete reads, the header of every format the checks know
+     *   (MetaImage, NRRD, NIfTI and Analyze, VTK, GIPL, BMP, JPEG, TIFF) is
+     *   read and checkImageIOAllocation made.
      * Anything else passes unchanged (the readers report it themselves).
      * Throws crg::core::ExceptionObject naming the file. */
     void checkImageFileBeforeReading(const std::string& filePath,
@@ -57,11 +57,36 @@ namespace crg
      * would not fit in memory and image data, as stored, that the files do
      * not hold: raw data present in full (NIfTI counted in its stored type,
      * before ITK rescales it), compressed data one sound stream within its
-     * codec's ratio that decodes to the full size, text and hexadecimal NRRD
-     * and VTK data with all their values, data-file lists and patterns file
-     * by file, JPEG decoded once to its last row, TIFF strips within the
-     * file. */
+     * codec's ratio that decodes to the full size (MetaImage's too), text
+     * and hexadecimal NRRD and VTK data with all their values, data-file
+     * lists and patterns file by file, JPEG decoded once to its last row,
+     * TIFF strips within the file. */
     void checkImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** The checks of checkImageFileBeforeReading (complete reads) that come
+     * before the header is read, for a reader that reads the header with an
+     * image IO of its own and then makes checkImageIOAllocation once. */
+    void checkImageFileBeforeHeader(const std::string& filePath);
+
+    /** checkImageIOAllocation for a reader that takes the image data from
+     * decodeImageData where canDecodeImageData: such data is decoded (and its
+     * check sums tested) there, once, and not here. */
+    void checkImageIOAllocationDecodedByCaller(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** Whether decodeImageData reads the image data of the file straight into
+     * the image, without ITK's reader: one-component NIfTI-1 (raw or
+     * compressed, non-finite values kept as stored, rescaled where the header
+     * says so), gzip NRRD, compressed MetaImage in one data file, GIPL.gz. It
+     * reads the file it is given, where ITK's NIfTI reader may take the data
+     * of "x.nii" for "x.nii.gz". */
+    bool canDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** Decodes such image data into buffer (bytes long: the image's size) in
+     * this machine's byte order, testing a stream's check sums on the way.
+     * Throws crg::core::ExceptionObject naming the file for a damaged or
+     * short stream or file. */
+    void decodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
+                         std::uint64_t bytes);
 
   } // namespace core
 } // namespace crg

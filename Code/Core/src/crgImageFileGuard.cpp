@@ -60,5 +60,31 @@ namespace crg
       guarded(filePath, [&]() { imagefile::CheckAfterHeader(imageIO, filePath); });
     }
 
+    void checkImageFileBeforeHeader(const std::string& filePath)
+    {
+      guarded(filePath,
+              [&]() { imagefile::CheckBeforeReading(filePath, imagefile::ReadExtent::Complete, false); });
+    }
+
+    void checkImageIOAllocationDecodedByCaller(const itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      guarded(filePath, [&]() {
+        imagefile::CheckAfterHeader(imageIO, filePath, imagefile::CompressedData::DecodedByCaller);
+      });
+    }
+
+    bool canDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      bool can = false;
+      guarded(filePath, [&]() { can = imagefile::CanDecodeImageData(imageIO, filePath); });
+      return can;
+    }
+
+    void decodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
+                         std::uint64_t bytes)
+    {
+      guarded(filePath, [&]() { imagefile::DecodeImageData(imageIO, filePath, buffer, bytes); });
+    }
+
   } // namespace core
 } // namespace crg

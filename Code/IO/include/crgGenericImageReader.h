@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace itk
+{
+  class ImageIOBase;
+}
+
 namespace crg
 {
   namespace io
@@ -72,8 +77,11 @@ namespace crg
       ~GenericImageReader() override;
 
     private:
+      /** Reads the one file with the image IO that read its header (its data
+       * from the image file guard's decodeImageData where decode), or without
+       * an image IO the series with the typed reader. */
       template <unsigned int iDimension>
-      void loadScalar();
+      void loadScalar(itk::ImageIOBase* imageIO, bool decode);
 
       GenericOutputImageType::Pointer _spImage;
       std::string _fileName;

@@ -1,6 +1,7 @@
 #ifndef CRG_IMAGE_READER_TPP
 #define CRG_IMAGE_READER_TPP
 
+#include "crgImageReadSource.h"
 #include "crgImageReader.h"
 #include "crgNumericSeriesPattern.h"
 
@@ -275,42 +276,12 @@ namespace crg
     {
       // Until this load succeeds the reader is stale, so a failure is retried.
       _upToDate = false;
-      const core::FileDispatch dispatch(_fileName);
-      std::string extension = dispatch.getExtension();
-      std::transform(extension.begin(), extension.end(), extension.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-
-      enum class SourceKind
-      {
-        File,
-        Dicom,
-        Numeric
-      };
-
-      SourceKind kind = SourceKind::File;
-      switch (_seriesReadStyle)
-      {
-        case ImageSeriesReadStyle::Default:
-          if (itksys::SystemTools::FileIsDirectory(_fileName) || extension == ".dcm" || extension == ".ima")
-          {
-            kind = SourceKind::Dicom;
-          }
-          break;
-        case ImageSeriesReadStyle::Dicom:
-        case ImageSeriesReadStyle::GDCM:
-          kind = SourceKind::Dicom;
-          break;
-        case ImageSeriesReadStyle::Numeric:
-          kind = SourceKind::Numeric;
-          break;
-        default:
-          break;
-      }
+      const ImageReadSource kind = imageReadSource(_fileName, _seriesReadStyle, 3);
 
       MetaDataDictionaryArrayType dictionaries;
       typename OutputImageType::Pointer image;
 
-      if (kind == SourceKind::File)
+      if (kind == ImageReadSource::File)
       {
         core::checkImageFileBeforeReading(_fileName);
         auto fileReader = itk::ImageFileReader<InputImageType>::New();
@@ -321,7 +292,7 @@ namespace crg
       else
       {
         const typename ImageSeriesReaderType::Pointer seriesReader =
-          kind == SourceKind::Dicom ? prepareGDCMSource() : prepareNumericSource();
+          kind == ImageReadSource::Dicom ? prepareGDCMSource() : prepareNumericSource();
         image = rescaleAndCast(seriesReader);
         const auto* dictionaryArray = seriesReader->GetMetaDataDictionaryArray();
         if (dictionaryArray != nullptr)

@@ -1,5 +1,6 @@
 #include "crgGenericImageReader.h"
 
+#include "crgImageReadSource.h"
 #include "crgImageReader.h"
 #include "crgNumericSeriesPattern.h"
 
@@ -9,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "itkImageFileReader.h"
 #include "itkImageIOBase.h"
 #include "itkImageIOFactory.h"
 #include "itkNumericSeriesFileNames.h"
@@ -17,6 +19,43 @@ namespace crg
 {
   namespace io
   {
+    namespace
+    {
+      // The image of one file whose header imageIO has read and the guard
+      // checked: decoded by the guard's decodeImageData (straight from the
+      // file named, non-finite values as stored) or read by ITK's reader with
+      // this image IO. The dictionaries change only when the read succeeds.
+      template <typename TPixel, unsigned int iDimension>
+      typename itk::Image<TPixel, iDimension>::Pointer
+      readOneFile(itk::ImageIOBase& imageIO, bool decode, const std::string& fileName,
+                  GenericImageReader::MetaDataDictionaryArrayType& dictionaries)
+      {
+        using ImageType = itk::Image<TPixel, iDimension>;
+        auto reader = itk::ImageFileReader<ImageType>::New();
+        reader->SetImageIO(&imageIO);
+        reader->SetFileName(fileName);
+        typename ImageType::Pointer image;
+        if (decode)
+        {
+          reader->UpdateOutputInformation();
+          image = ImageType::New();
+          image->CopyInformation(reader->GetOutput());
+          image->SetRegions(reader->GetOutput()->GetLargestPossibleRegion());
+          image->Allocate();
+          core::decodeImageData(imageIO, fileName, image->GetBufferPointer(),
+                                image->GetPixelContainer()->Size() * sizeof(TPixel));
+        }
+        else
+        {
+          reader->Update();
+          image = reader->GetOutput();
+          image->DisconnectPipeline();
+        }
+        dictionaries = { imageIO.GetMetaDataDictionary() };
+        return image;
+      }
+    } // namespace
+
     GenericImageReader::GenericImageReader()
       : _upperSeriesLimit(255), _upToDate(false), _seriesReadStyle(ImageSeriesReadStyle::Default),
         _loadedDimensions(0), _loadedPixelType(IOPixelType::UNKNOWNPIXELTYPE),
@@ -136,10 +175,11 @@ namespace crg
                                  << probeName);
       }
 
-      core::checkImageFileBeforeReading(probeName);
+      // The guard's checks run once, around this reader's own reading of the
+      // header; the image is read with the same image IO.
+      core::checkImageFileBeforeHeader(probeName);
       imageIO->SetFileName(probeName);
       imageIO->ReadImageInformation();
-      core::checkImageIOAllocation(*imageIO, probeName);
 
       _loadedComponentType = imageIO->GetComponentType();
       _loadedPixelType = imageIO->GetPixelType();
@@ -176,24 +216,42 @@ namespace crg
                                  << "; Number of image dimensions: " << _loadedDimensions);
       }
 
-      if (_loadedDimensions == 2)
+      // One file is read here, with its image IO and without a second round
+      // of checks; series by the typed readers.
+      const bool oneFile = imageReadSource(_fileName, _seriesReadStyle, _loadedDimensions) == ImageReadSource::File;
+      const bool decode = oneFile && core::canDecodeImageData(*imageIO, probeName);
+      if (decode)
       {
-        loadScalar<2>();
+        core::checkImageIOAllocationDecodedByCaller(*imageIO, probeName);
       }
       else
       {
-        loadScalar<3>();
+        core::checkImageIOAllocation(*imageIO, probeName);
+      }
+      itk::ImageIOBase* const fileIO = oneFile ? imageIO.GetPointer() : nullptr;
+      if (_loadedDimensions == 2)
+      {
+        loadScalar<2>(fileIO, decode);
+      }
+      else
+      {
+        loadScalar<3>(fileIO, decode);
       }
 
       _upToDate = true;
     }
 
     template <unsigned int iDimension>
-    void GenericImageReader::loadScalar()
+    void GenericImageReader::loadScalar(itk::ImageIOBase* imageIO, bool decode)
     {
-      // Reads with the typed reader of the pixel type of the (unused) argument.
-      const auto read = [this](auto pixelTag) {
+      // Reads in the pixel type of the (unused) argument.
+      const auto read = [this, imageIO, decode](auto pixelTag) {
         using PixelType = decltype(pixelTag);
+        if (imageIO != nullptr)
+        {
+          _spImage = readOneFile<PixelType, iDimension>(*imageIO, decode, _fileName, _metaDictionaryArray);
+          return;
+        }
         _spImage = readImage<PixelType, PixelType, iDimension>(_fileName, _seriesReadStyle, false, 0, 0,
                                                                _upperSeriesLimit, &_metaDictionaryArray);
       };

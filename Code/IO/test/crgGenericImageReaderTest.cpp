@@ -6,6 +6,8 @@
 #include "crgIOTestSupport.h"
 
 #include "crgExceptionObject.h"
+#include "crgIncompressibleImage.h"
+#include "crgTestHelpers.h"
 
 #include "itkImageFileReader.h"
 #include "itkImageFileWriter.h"
@@ -30,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -603,6 +606,94 @@ namespace
       const float* values = image->GetBufferPointer();
       for (std::size_t i = 0; i < reference.values.size(); ++i)
         differing += !(std::abs(values[i] - reference.values[i]) <= 1e-5 * std::max(1.0, std::abs(reference.values[i])));
+      EXPECT_EQ(differing, 0u);
+    }
+  }
+} // namespace
+
+namespace
+{
+  // "x.nii" and "x.nii.gz" in one folder hold different images (values,
+  // sizes, spacing): each reads as written (ITK's NIfTI reader takes the data
+  // of one for the other).
+  TEST(GenericImageReader, NiftiFilesOfOneStemGiveTheirOwnImages)
+  {
+    using ImageType = itk::Image<short, 3>;
+    const ImageType::Pointer plain = makeImage<short, 3>();
+    const ImageType::Pointer compressed = ImageType::New();
+    compressed->SetRegions(itk::Size<3>{ { 7, 2, 3 } });
+    compressed->SetSpacing(itk::Vector<double, 3>(1.25));
+    compressed->Allocate();
+    short value = -40;
+    for (itk::ImageRegionIterator<ImageType> it(compressed, compressed->GetLargestPossibleRegion()); !it.IsAtEnd();
+         ++it)
+    {
+      it.Set(value += 9);
+    }
+    itk::WriteImage(plain, "stem.nii");
+    itk::WriteImage(compressed, "stem.nii.gz");
+    const std::pair<const char*, ImageType::Pointer> cases[] = { { "stem.nii", plain },
+                                                                 { "stem.nii.gz", compressed } };
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.first);
+      auto reader = makeReader(c.first);
+      const Loaded loaded = getOutput(reader);
+      ASSERT_EQ(loaded.componentType, IOComponent::SHORT);
+      t::expectSameImage<short, 3>(dynamic_cast<ImageType*>(loaded.image), c.second.GetPointer());
+    }
+  }
+
+  // A sound compressed file of values that do not compress is read once:
+  // the bytes this process reads stay well short of twice the file.
+  TEST(GenericImageReader, CompressedFilesAreReadOnce)
+  {
+    using ImageType = itk::Image<short, 3>;
+    const ImageType::Pointer image = crg::testing::incompressibleImage();
+    for (const char* name : { "random.nii.gz", "random.nrrd", "random.mha", "random.gipl.gz" })
+    {
+      SCOPED_TRACE(name);
+      itk::WriteImage(image, name, true);
+      const std::uint64_t fileBytes = std::filesystem::file_size(name);
+      const std::uint64_t before = crg::testing::bytesReadByThisProcess();
+      auto reader = makeReader(name);
+      const Loaded loaded = getOutput(reader);
+      const std::uint64_t read = crg::testing::bytesReadByThisProcess() - before;
+      EXPECT_LT(read, fileBytes * 3 / 2) << "the file holds " << fileBytes << " bytes";
+      t::expectSameImage<short, 3>(dynamic_cast<ImageType*>(loaded.image), image.GetPointer());
+    }
+  }
+
+  // NaN and infinities in a float NIfTI stay as stored, as nibabel reads
+  // them.
+  TEST(GenericImageReader, NonFiniteNiftiValuesStayAsStored)
+  {
+    using ImageType = itk::Image<float, 3>;
+    const ImageType::Pointer image = makeImage<float, 3>();
+    float* values = image->GetBufferPointer();
+    values[3] = std::numeric_limits<float>::quiet_NaN();
+    values[4] = std::numeric_limits<float>::infinity();
+    values[5] = -std::numeric_limits<float>::infinity();
+    for (const char* name : { "nonfinite.nii", "nonfinite_gz.nii.gz" })
+    {
+      SCOPED_TRACE(name);
+      itk::WriteImage(image, name);
+      const vrex::testing::NibabelImage reference = vrex::testing::ReadWithNibabel(name);
+      ASSERT_TRUE(reference.read);
+      auto reader = makeReader(name);
+      auto* loaded = dynamic_cast<ImageType*>(getOutput(reader).image);
+      ASSERT_NE(loaded, nullptr);
+      ASSERT_EQ(loaded->GetLargestPossibleRegion().GetNumberOfPixels(), reference.values.size());
+      const float* read = loaded->GetBufferPointer();
+      EXPECT_TRUE(std::isnan(read[3]));
+      EXPECT_EQ(read[4], std::numeric_limits<float>::infinity());
+      EXPECT_EQ(read[5], -std::numeric_limits<float>::infinity());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < reference.values.size(); ++i)
+      {
+        const double expected = reference.values[i];
+        differing += std::isnan(expected) ? !std::isnan(read[i]) : static_cast<double>(read[i]) != expected;
+      }
       EXPECT_EQ(differing, 0u);
     }
   }

@@ -1,8 +1,9 @@
 // Opening compressed images through the platform's IO (vrex::IOUtil::Load:
 // header, checks, decoding into the image) against the least any reader
 // does: a plain zlib inflate of the same file's data plus one copy. The files
-// are a 512 x 512 x 300 int16 ".nii.gz" and a 256 x 256 x 64 x 40 int16 gzip
-// NRRD of smooth random values, written once in the set-up.
+// are a 512 x 512 x 300 int16 ".nii.gz", the same volume as a compressed
+// MetaImage (".mha") and a 256 x 256 x 64 x 40 int16 gzip NRRD of smooth
+// random values, written once in the set-up.
 
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
@@ -68,6 +69,12 @@ const CompressedFile& Nifti()
   return file;
 }
 
+const CompressedFile& MetaImage()
+{
+  static const CompressedFile file = WriteFile("volume.mha", { 512, 512, 300 });
+  return file;
+}
+
 const CompressedFile& Nrrd()
 {
   static const CompressedFile file = WriteFile("series.nrrd", { 256, 256, 64, 40 });
@@ -75,12 +82,15 @@ const CompressedFile& Nrrd()
 }
 
 // Where the zlib or gzip stream of the file begins: after a NRRD header's
-// blank line, else at the start.
+// blank line, after a MetaImage header's ElementDataFile line, else at the
+// start.
 std::size_t StreamOffset(const std::string& bytes)
 {
-  if (bytes.compare(0, 4, "NRRD") != 0)
-    return 0;
-  return bytes.find("\n\n") + 2;
+  if (bytes.compare(0, 4, "NRRD") == 0)
+    return bytes.find("\n\n") + 2;
+  const std::string local = "ElementDataFile = LOCAL\n";
+  const std::size_t found = bytes.find(local);
+  return found == std::string::npos ? 0 : found + local.size();
 }
 
 void OpenThroughThePlatform(benchmark::State& state, const CompressedFile& file)
@@ -128,6 +138,14 @@ void BM_NiftiGz_InflateAndCopy(benchmark::State& state)
 {
   InflateAndCopy(state, Nifti());
 }
+void BM_CompressedMha_IOUtilLoad(benchmark::State& state)
+{
+  OpenThroughThePlatform(state, MetaImage());
+}
+void BM_CompressedMha_InflateAndCopy(benchmark::State& state)
+{
+  InflateAndCopy(state, MetaImage());
+}
 void BM_GzipNrrd4D_IOUtilLoad(benchmark::State& state)
 {
   OpenThroughThePlatform(state, Nrrd());
@@ -140,6 +158,8 @@ void BM_GzipNrrd4D_InflateAndCopy(benchmark::State& state)
 
 BENCHMARK(BM_NiftiGz_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NiftiGz_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressedMha_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressedMha_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzipNrrd4D_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzipNrrd4D_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -151,7 +171,7 @@ int main(int argc, char** argv)
     return 1;
   benchmark::RunSpecifiedBenchmarks();
   std::error_code ignored;
-  for (const char* name : { "volume.nii.gz", "series.nrrd" })
+  for (const char* name : { "volume.nii.gz", "volume.mha", "series.nrrd" })
     fs::remove(fs::temp_directory_path() / (std::string("vrexCompressedImageLoadBenchmark_") + name), ignored);
   return 0;
 }

@@ -38,8 +38,8 @@ void CheckImageFileBeforeReading(const std::string& filePath);
 void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath,
                             bool decodedByCaller = false);
 
-// Whether DecodeImageData can decode the image data of the file (one
-// compressed stream of one component, stored as the image holds it).
+// Whether DecodeImageData can decode the image data of the file: one-component
+// NIfTI-1, gzip NRRD, compressed MetaImage in one data file, GIPL.gz.
 bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
 // Decodes such data straight into buffer (bytes long), testing its check sums

@@ -1,5 +1,6 @@
 #include "crgImageFileCheckRules.h"
 
+#include "itkByteSwapper.h"
 #include "itkImageIOFactory.h"
 #include "itksys/SystemInformation.hxx"
 #include "itksys/SystemTools.hxx"
@@ -70,6 +71,11 @@ namespace crg
         file.read(magic, 2);
         return file.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1f &&
                static_cast<unsigned char>(magic[1]) == 0x8b;
+      }
+
+      bool swapsBytes(bool bigEndianData, std::size_t componentSize)
+      {
+        return componentSize > 1 && bigEndianData != itk::ByteSwapper<std::uint16_t>::SystemIsBigEndian();
       }
 
       std::string resolvedDataPath(const std::string& dataFile, const std::string& filePath)
@@ -338,7 +344,6 @@ namespace crg
         file.clear();
         file.seekg(0);
         rules::checkMetaImage(file, filePath, extent);
-        return;
       }
       if (extent == ReadExtent::HeaderOnly)
       {
@@ -352,9 +357,9 @@ namespace crg
           itk::ImageIOFactory::CreateImageIO(filePath.c_str(), itk::ImageIOFactory::IOFileModeEnum::ReadMode);
         // Only the readers of the formats the checks know; others (GDCM's)
         // may parse the whole file to read its header.
-        static const std::array<const char*, 7> checked = { "NrrdImageIO", "NiftiImageIO", "VTKImageIO",
-                                                            "GiplImageIO", "BMPImageIO",  "JPEGImageIO",
-                                                            "TIFFImageIO" };
+        static const std::array<const char*, 8> checked = { "NrrdImageIO", "NiftiImageIO", "MetaImageIO",
+                                                            "VTKImageIO",  "GiplImageIO",  "BMPImageIO",
+                                                            "JPEGImageIO", "TIFFImageIO" };
         if (imageIO.IsNull() || std::none_of(checked.begin(), checked.end(), [&imageIO](const char* name) {
               return std::strcmp(imageIO->GetNameOfClass(), name) == 0;
             }))
@@ -382,18 +387,32 @@ namespace crg
         bytes *= static_cast<double>(imageIO.GetDimensions(i));
       }
       CheckDataFitsMemory(bytes, filePath, "The image");
-      const bool decodedByCaller = compressedData == CompressedData::DecodedByCaller;
+      // Only data that DecodeImageData takes is left to the caller.
+      const bool decodedByCaller =
+        compressedData == CompressedData::DecodedByCaller && CanDecodeImageData(imageIO, filePath);
       // Each format's rule answers for its reader's class only.
       rules::checkNrrdData(imageIO, filePath, decodedByCaller) ||
-        rules::checkNiftiData(imageIO, filePath, decodedByCaller) || rules::checkVTKData(imageIO, filePath) ||
-        rules::checkGiplData(imageIO, filePath) || rules::checkBMPData(imageIO, filePath) ||
+        rules::checkNiftiData(imageIO, filePath, decodedByCaller) ||
+        rules::checkMetaImageData(imageIO, filePath, decodedByCaller) || rules::checkVTKData(imageIO, filePath) ||
+        rules::checkGiplData(imageIO, filePath, decodedByCaller) || rules::checkBMPData(imageIO, filePath) ||
         rules::checkJPEGData(imageIO, filePath) || rules::checkTIFFData(imageIO, filePath);
     }
+
+    namespace
+    {
+      // The image data of the file as the format's rule finds it for
+      // DecodeImageData; false where the reader decodes it itself.
+      bool directData(const itk::ImageIOBase& imageIO, const std::string& filePath, rules::DirectData& data)
+      {
+        return rules::niftiDirectData(imageIO, filePath, data) || rules::nrrdDirectData(imageIO, filePath, data) ||
+               rules::metaImageDirectData(imageIO, filePath, data) || rules::giplDirectData(imageIO, filePath, data);
+      }
+    } // namespace
 
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
       rules::DirectData data;
-      return rules::niftiDirectData(imageIO, filePath, data) || rules::nrrdDirectData(imageIO, filePath, data);
+      return directData(imageIO, filePath, data);
     }
 
     namespace
@@ -439,7 +458,7 @@ namespace crg
                          std::uint64_t bytes)
     {
       rules::DirectData data;
-      if (!rules::niftiDirectData(imageIO, filePath, data) && !rules::nrrdDirectData(imageIO, filePath, data))
+      if (!directData(imageIO, filePath, data))
       {
         rules::refuse("Its image data cannot be decoded directly.");
       }

@@ -82,15 +82,16 @@ namespace crg
 
     /** After the header is read: refuses an image that does not fit in
      * memory and image data (as stored: raw, compressed, text) that the files
-     * do not hold, for every format of ITK's readers: NRRD, NIfTI and
-     * Analyze, VTK, GIPL, BMP, JPEG, TIFF. Compressed data must be one sound
+     * do not hold, for every format of ITK's readers: MetaImage, NRRD, NIfTI
+     * and Analyze, VTK, GIPL, BMP, JPEG, TIFF. Compressed data must be one sound
      * stream within its codec's ratio that decodes to the full size. */
     void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath,
                           CompressedData compressedData = CompressedData::Tested);
 
-    /** Whether the image data of the file is one compressed stream (NIfTI,
-     * NRRD) of one component stored as the image holds it, which
-     * DecodeImageData decodes straight into the image. */
+    /** Whether DecodeImageData decodes the image data of the file straight
+     * into the image: one-component NIfTI-1 (raw or compressed, rescaled
+     * where the header says so), gzip NRRD in one file, compressed MetaImage
+     * in one file (local or detached), GIPL.gz. */
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
     /** Decodes such image data into buffer (bytes long, the image's size), in

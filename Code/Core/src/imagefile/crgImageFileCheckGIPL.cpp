@@ -10,20 +10,44 @@ namespace crg
   {
     namespace rules
     {
-      bool checkGiplData(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      namespace
+      {
+        constexpr std::uint64_t giplHeaderBytes = 256;
+      }
+
+      bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
+      {
+        // ITK's reader decodes a ".gz" file as gzip, any other as raw.
+        if (std::string(imageIO.GetNameOfClass()) != "GiplImageIO" || imageIO.GetNumberOfComponents() != 1 ||
+            lowerExtension(filePath) != ".gz" || !isGzip(filePath))
+          return false;
+        data.path = filePath;
+        data.offset = 0;
+        data.compressed = true;
+        data.skip = giplHeaderBytes;
+        data.swapBytes =
+          swapsBytes(imageIO.GetByteOrder() == itk::IOByteOrderEnum::BigEndian, imageIO.GetComponentSize());
+        data.storedType = imageIO.GetComponentType();
+        data.storedSize = imageIO.GetComponentSize();
+        return true;
+      }
+
+      bool checkGiplData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
       {
         if (std::string(imageIO.GetNameOfClass()) != "GiplImageIO")
           return false;
-        constexpr std::uint64_t headerBytes = 256;
         const auto bytes = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
         if (isGzip(filePath))
         {
-          checkDecodedSizeBound(static_cast<double>(headerBytes + bytes), 0.0, fileLength(filePath), Encoding::Zlib);
-          checkCompressedStream(filePath, filePath, 0, headerBytes + bytes);
+          checkDecodedSizeBound(static_cast<double>(giplHeaderBytes + bytes), 0.0, fileLength(filePath),
+                                Encoding::Zlib);
+          DirectData direct;
+          if (!(decodedByCaller && giplDirectData(imageIO, filePath, direct)))
+            checkCompressedStream(filePath, filePath, 0, giplHeaderBytes + bytes);
         }
         else
         {
-          checkRawBytesPresent(filePath, filePath, headerBytes, bytes);
+          checkRawBytesPresent(filePath, filePath, giplHeaderBytes, bytes);
         }
         return true;
       }

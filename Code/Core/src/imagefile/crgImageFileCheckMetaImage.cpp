@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <regex>
@@ -212,72 +213,135 @@ namespace crg
           }
           return bytes;
         }
+        // The header lines up to ElementDataFile, as MetaIO reads them;
+        // refuses lines MetaIO misreads.
+        struct MetaImageHeader
+        {
+          std::map<std::string, std::string> fields;
+          std::size_t bytes = 0;
+          bool dataFileFound = false;
+        };
+
+        MetaImageHeader readMetaImageHeader(std::istream& file)
+        {
+          MetaImageHeader header;
+          std::map<std::string, std::string>& fields = header.fields;
+          std::size_t& headerBytes = header.bytes;
+          bool& dataFileFound = header.dataFileFound;
+          std::string line;
+          while (!dataFileFound && headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
+          {
+            headerBytes += line.size() + (file.eof() ? 0 : 1);
+            if (!line.empty() && line.back() == '\r')
+            {
+              line.pop_back();
+            }
+            if (line.find('\r') != std::string::npos)
+            {
+              // MetaIO ends a key at a carriage return but reads a value on.
+              refuse("A MetaImage header line holds a carriage return.");
+            }
+            const std::string::size_type separator = line.find_first_of("=:");
+            // MetaIO's measure: a key drops the blanks and tabs around it (and
+            // nothing else, so form feeds count), a text value the blanks.
+            const std::string key = stripped(line.substr(0, separator), " \t");
+            if (key.size() > metaIOMaximumTextLength)
+            {
+              refuse("A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
+                                 " characters.");
+            }
+            const std::string::size_type control = controlByte(line);
+            if (control != std::string::npos)
+            {
+              std::ostringstream problem;
+              problem << "A MetaImage header line holds the control byte "
+                      << static_cast<int>(static_cast<unsigned char>(line[control])) << " (line \""
+                      << line.substr(0, control) << "\").";
+              refuse(problem.str());
+            }
+            if (separator == std::string::npos && !key.empty())
+            {
+              // MetaIO would read the key on into the next line.
+              refuse("A MetaImage header line has no \"=\".");
+            }
+            if (separator == std::string::npos || key.empty())
+            {
+              continue;
+            }
+            const std::string value = trimmed(line.substr(separator + 1));
+            if (isNumericList(value) ? valueCount(value) > metaIOMaximumValueCount
+                                     : stripped(line.substr(separator + 1), " ").size() > metaIOMaximumTextLength)
+            {
+              refuse("The value of the MetaImage header key \"" + key + "\" is too long.");
+            }
+            if (isSizeKey(key) && fields.count(key) != 0)
+            {
+              refuse("The MetaImage header key \"" + key + "\" appears more than once.");
+            }
+            if (key == "NDims" && !isDimensionCount(value))
+            {
+              refuse("The MetaImage NDims \"" + value + "\" is not a whole number from 1 to " +
+                                 std::to_string(metaIOMaximumDimensions) + ".");
+            }
+            fields[key] = value;
+            dataFileFound = key == "ElementDataFile";
+          }
+          return header;
+        }
+
+        // Bytes skipped before the data by a positive HeaderSize (not for
+        // lists and patterns, whose files MetaIO reads whole).
+        double headerSizeSkip(std::map<std::string, std::string>& fields)
+        {
+          double skipped = 0.0;
+          if (fields.count("HeaderSize") != 0 && (std::istringstream(fields["HeaderSize"]) >> skipped) && skipped > 0.0)
+            return skipped;
+          return 0.0;
+        }
+
+        bool isListOrPattern(const std::string& dataFile)
+        {
+          return dataFile.find('%') != std::string::npos || dataFile.rfind("LIST", 0) == 0;
+        }
+
+        // Compressed data in one file (the header's own for LOCAL, or a
+        // detached one) as one zlib stream: where it begins.
+        struct MetaImageStream
+        {
+          std::string path;
+          std::uint64_t offset = 0;
+          bool bigEndian = false;
+          // LOCAL data after a positive HeaderSize.
+          bool localAfterHeaderSize = false;
+        };
+
+        bool compressedStream(const std::string& filePath, MetaImageStream& stream)
+        {
+          std::ifstream file(filePath, std::ios::in | std::ios::binary);
+          MetaImageHeader header = readMetaImageHeader(file);
+          std::map<std::string, std::string>& fields = header.fields;
+          const std::string dataFile = fields["ElementDataFile"];
+          if (!header.dataFileFound || fields.count("CompressedData") == 0 || !isTrue(fields["CompressedData"]) ||
+              isListOrPattern(dataFile))
+            return false;
+          const bool local = dataFile == "LOCAL";
+          stream.path = local ? filePath : resolvedDataPath(dataFile, filePath);
+          const double skipped = headerSizeSkip(fields);
+          stream.offset = (local ? header.bytes : 0) + static_cast<std::uint64_t>(skipped);
+          stream.localAfterHeaderSize = local && skipped > 0.0;
+          // MetaIO takes either key for the byte order.
+          for (const char* key : { "BinaryDataByteOrderMSB", "ElementByteOrderMSB" })
+            stream.bigEndian = stream.bigEndian || (fields.count(key) != 0 && isTrue(fields[key]));
+          return true;
+        }
       } // namespace
 
       void checkMetaImage(std::istream& file, const std::string& filePath, ReadExtent extent)
       {
-        std::map<std::string, std::string> fields;
-        std::size_t headerBytes = 0;
-        bool dataFileFound = false;
-        std::string line;
-        while (!dataFileFound && headerBytes < metaIOMaximumHeaderBytes && std::getline(file, line))
-        {
-          headerBytes += line.size() + (file.eof() ? 0 : 1);
-          if (!line.empty() && line.back() == '\r')
-          {
-            line.pop_back();
-          }
-          if (line.find('\r') != std::string::npos)
-          {
-            // MetaIO ends a key at a carriage return but reads a value on.
-            refuse("A MetaImage header line holds a carriage return.");
-          }
-          const std::string::size_type separator = line.find_first_of("=:");
-          // MetaIO's measure: a key drops the blanks and tabs around it (and
-          // nothing else, so form feeds count), a text value the blanks.
-          const std::string key = stripped(line.substr(0, separator), " \t");
-          if (key.size() > metaIOMaximumTextLength)
-          {
-            refuse("A MetaImage header key is longer than " + std::to_string(metaIOMaximumTextLength) +
-                               " characters.");
-          }
-          const std::string::size_type control = controlByte(line);
-          if (control != std::string::npos)
-          {
-            std::ostringstream problem;
-            problem << "A MetaImage header line holds the control byte "
-                    << static_cast<int>(static_cast<unsigned char>(line[control])) << " (line \""
-                    << line.substr(0, control) << "\").";
-            refuse(problem.str());
-          }
-          if (separator == std::string::npos && !key.empty())
-          {
-            // MetaIO would read the key on into the next line.
-            refuse("A MetaImage header line has no \"=\".");
-          }
-          if (separator == std::string::npos || key.empty())
-          {
-            continue;
-          }
-          const std::string value = trimmed(line.substr(separator + 1));
-          if (isNumericList(value) ? valueCount(value) > metaIOMaximumValueCount
-                                   : stripped(line.substr(separator + 1), " ").size() > metaIOMaximumTextLength)
-          {
-            refuse("The value of the MetaImage header key \"" + key + "\" is too long.");
-          }
-          if (isSizeKey(key) && fields.count(key) != 0)
-          {
-            refuse("The MetaImage header key \"" + key + "\" appears more than once.");
-          }
-          if (key == "NDims" && !isDimensionCount(value))
-          {
-            refuse("The MetaImage NDims \"" + value + "\" is not a whole number from 1 to " +
-                               std::to_string(metaIOMaximumDimensions) + ".");
-          }
-          fields[key] = value;
-          dataFileFound = key == "ElementDataFile";
-        }
-        if (!dataFileFound)
+        MetaImageHeader header = readMetaImageHeader(file);
+        std::map<std::string, std::string>& fields = header.fields;
+        const std::size_t headerBytes = header.bytes;
+        if (!header.dataFileFound)
         {
           return; // MetaIO refuses a header without its data file
         }
@@ -325,7 +389,6 @@ namespace crg
 
         std::uint64_t presentBytes = 0;
         std::string dataPath = filePath;
-        std::uint64_t dataOffset = 0;
         const bool list = dataFile.rfind("LIST", 0) == 0;
         if (pattern)
         {
@@ -339,7 +402,6 @@ namespace crg
         {
           const auto fileBytes = fileLength(filePath);
           presentBytes = fileBytes > headerBytes ? fileBytes - headerBytes : 0;
-          dataOffset = headerBytes;
         }
         else
         {
@@ -357,9 +419,8 @@ namespace crg
           presentBytes = fileLength(dataPath);
         }
         // A positive HeaderSize is skipped before the data.
-        double skipped = 0.0;
-        if (!pattern && !list && fields.count("HeaderSize") != 0 && (std::istringstream(fields["HeaderSize"]) >> skipped) &&
-            skipped > 0.0)
+        const double skipped = pattern || list ? 0.0 : headerSizeSkip(fields);
+        if (skipped > 0.0)
         {
           presentBytes = skipped >= static_cast<double>(presentBytes) ? 0 : presentBytes - static_cast<std::uint64_t>(skipped);
         }
@@ -401,13 +462,41 @@ namespace crg
 
         const bool compressed = fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]);
         const bool text = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
+        // Whether compressed data decodes in full is tested after the header
+        // is read (checkMetaImageData), where the reader may decode it itself.
         checkDecodedSizeBound(dataBytes, voxelCount * channels, presentBytes,
                               compressed ? Encoding::Zlib : (text ? Encoding::Text : Encoding::Raw));
-        if (compressed && !pattern && !list && extent == ReadExtent::Complete)
-        {
-          checkCompressedStream(filePath, dataPath, dataOffset + static_cast<std::uint64_t>(skipped),
-                                static_cast<std::uint64_t>(dataBytes));
-        }
+      }
+
+      bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
+      {
+        MetaImageStream stream;
+        if (std::string(imageIO.GetNameOfClass()) != "MetaImageIO" || !compressedStream(filePath, stream))
+          return false;
+        // MetaIO reads a HeaderSize in the header's own file otherwise than
+        // after the header: such data is left to it.
+        if (stream.localAfterHeaderSize)
+          return false;
+        // Channels lie interleaved in the stream, as in the image.
+        data.path = stream.path;
+        data.offset = stream.offset;
+        data.compressed = true;
+        data.swapBytes = swapsBytes(stream.bigEndian, imageIO.GetComponentSize());
+        data.storedType = imageIO.GetComponentType();
+        data.storedSize = imageIO.GetComponentSize();
+        return true;
+      }
+
+      bool checkMetaImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
+      {
+        if (std::string(imageIO.GetNameOfClass()) != "MetaImageIO")
+          return false;
+        // A compressed stream is one the caller can decode (metaImageDirectData).
+        MetaImageStream stream;
+        if (!decodedByCaller && compressedStream(filePath, stream))
+          checkCompressedStream(filePath, stream.path, stream.offset,
+                                static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()));
+        return true;
       }
     } // namespace rules
   }   // namespace imagefile

@@ -221,7 +221,7 @@ namespace crg
         data.offset = pieces.front().offset;
         data.compressed = true;
         data.skip = pieces.front().decodedSkip;
-        data.swapBytes = imageIO.GetComponentSize() > 1 && bigEndian;
+        data.swapBytes = swapsBytes(bigEndian, imageIO.GetComponentSize());
         data.storedType = imageIO.GetComponentType();
         data.storedSize = imageIO.GetComponentSize();
         return true;

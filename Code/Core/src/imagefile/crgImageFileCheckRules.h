@@ -34,6 +34,10 @@ namespace crg
       std::string trimmed(const std::string& text);
       bool isGzip(const std::string& path);
 
+      /** Whether data of this byte order and component size is to be
+       * swapped into this machine's. */
+      bool swapsBytes(bool bigEndianData, std::size_t componentSize);
+
       /** The data file a header names, relative to the header's folder. */
       std::string resolvedDataPath(const std::string& dataFile, const std::string& filePath);
 
@@ -90,7 +94,8 @@ namespace crg
       void checkPNG(std::istream& file, const std::string& filePath);
 
       /** MetaImage (crgImageFileCheckMetaImage.cpp): the header as MetaIO
-       * reads it, and its data against the files. */
+       * reads it, and its data against the files (compressed data within
+       * zlib's ratio; whether it decodes in full: checkMetaImageData). */
       void checkMetaImage(std::istream& file, const std::string& filePath, ReadExtent extent);
 
       /** The data checks after the header is read, one per format family:
@@ -99,6 +104,8 @@ namespace crg
        * DecodeImageData is not decoded here. */
       bool checkNrrdData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller);
       bool checkNiftiData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller);
+      bool checkMetaImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller);
+      bool checkGiplData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller);
 
       /** Image data that a reader can decode straight into its image: one
        * component, raw or in one compressed stream, stored in a type the
@@ -119,8 +126,9 @@ namespace crg
       };
       bool nrrdDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
+      bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
+      bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool checkVTKData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkGiplData(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkBMPData(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkJPEGData(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkTIFFData(const itk::ImageIOBase& imageIO, const std::string& filePath);

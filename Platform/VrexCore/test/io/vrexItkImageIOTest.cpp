@@ -23,6 +23,9 @@
 
 #include "vrexTestFiles.h"
 
+#include "crgIncompressibleImage.h"
+#include "crgTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -381,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Debian,
                          vrexItkImageIORealImage,
                          ::testing::Values(RealImage{ "/usr/share/mricron/templates/ch2.nii.gz", 3, false },
                                            RealImage{ ITK_EXAMPLES "BrainProtonDensity3Slices.mha", 3, false },
+                                           RealImage{ ITK_EXAMPLES "CorpusCallosumMeanShape.mha", 2, false },
                                            RealImage{ ITK_EXAMPLES "BrainProtonDensitySliceBorder20DirectionPlus30.mhd", 2, false },
                                            RealImage{ ITK_EXAMPLES "BrainProtonDensitySliceShifted13x17yDirectionPlus30.nhdr", 2, false },
                                            RealImage{ ITK_EXAMPLES "KmeansTest_T1UCharRaw.nii.gz", 3, false },
@@ -932,6 +936,7 @@ struct CutFile
   const char* fileType;   // "ascii" or "binary" for the VTK and NRRD writers, else ""
   std::uintmax_t cut;     // bytes cut from the end (0: half the file)
   const char* reason;     // expected in the message
+  const char* cutFile = ""; // the file cut, where not the one named: a detached data file
 };
 
 class vrexItkImageIOCutFile : public ::testing::TestWithParam<CutFile>
@@ -942,8 +947,11 @@ TEST_P(vrexItkImageIOCutFile, IsRefusedNamingWhatIsMissing)
 {
   const CutFile& c = GetParam();
   const std::string path = Absolute(c.name);
+  // MetaImage is written compressed.
+  const std::string extension = fs::path(c.name).extension().string();
   const bool compressed = std::string(c.name).find(".gz") != std::string::npos ||
-                          std::string(c.name).find("gzip") != std::string::npos;
+                          std::string(c.name).find("gzip") != std::string::npos || extension == ".mha" ||
+                          extension == ".mhd";
   const auto write = [&](auto image) {
     using ImageType = typename decltype(image)::ObjectType;
     if (std::string(c.fileType).empty())
@@ -978,8 +986,9 @@ TEST_P(vrexItkImageIOCutFile, IsRefusedNamingWhatIsMissing)
   }
   ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
 
-  const std::uintmax_t size = fs::file_size(path);
-  fs::resize_file(path, size - (c.cut != 0 ? c.cut : size / 2));
+  const std::string cut = std::string(c.cutFile).empty() ? path : Absolute(c.cutFile);
+  const std::uintmax_t size = fs::file_size(cut);
+  fs::resize_file(cut, size - (c.cut != 0 ? c.cut : size / 2));
   ExpectLoadRefused(path, c.reason);
 }
 
@@ -994,7 +1003,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CutFile{ "image.jpg", true, "", 0, "The JPEG data cannot be read in full" },
                     CutFile{ "gzip.nrrd", false, "", 6, "The compressed image data cannot be read" },
                     CutFile{ "ascii.nrrd", false, "ascii", 20, "values of text image data" },
-                    CutFile{ "image.nii.gz", false, "", 6, "The compressed image data cannot be read" }),
+                    CutFile{ "image.nii.gz", false, "", 6, "The compressed image data cannot be read" },
+                    CutFile{ "image.mha", false, "", 6, "bytes of compressed data, the file holds" },
+                    CutFile{ "image.mhd", false, "", 6, "bytes of compressed data, the file holds", "image.zraw" }),
   [](const ::testing::TestParamInfo<CutFile>& info) {
     return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
   });
@@ -1320,6 +1331,31 @@ void Gzip(const std::string& path, const std::string& bytes)
   ASSERT_EQ(Z_OK, gzclose(file));
 }
 
+// 3 x 4 x 2 shorts of either byte order.
+std::string OrderedShorts(bool bigEndian)
+{
+  std::string data;
+  for (int i = 0; i < 3 * 4 * 2; ++i)
+  {
+    const auto value = static_cast<std::uint16_t>(i * 1237 - 9000);
+    const char low = static_cast<char>(value & 0xff);
+    const char high = static_cast<char>(value >> 8);
+    data += bigEndian ? std::string{ high, low } : std::string{ low, high };
+  }
+  return data;
+}
+
+// The bytes as one zlib stream.
+std::string Deflated(const std::string& bytes)
+{
+  uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+  std::string compressed(length, '\0');
+  EXPECT_EQ(Z_OK, compress(reinterpret_cast<Bytef*>(&compressed[0]), &length,
+                           reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size())));
+  compressed.resize(length);
+  return compressed;
+}
+
 // Gzip NRRD data, which the reader decodes into the image itself, in either
 // byte order and after a byte skip (counted in decoded bytes): the values
 // ITK's own reader gives.
@@ -1329,14 +1365,7 @@ TEST(vrexItkImageIO, GzipNrrdDataOfEitherByteOrderLoadsAsItk)
     for (const int byteSkip : { 0, 6 })
     {
       SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + " endian, byte skip " + std::to_string(byteSkip));
-      std::string data(static_cast<std::size_t>(byteSkip), 'x');
-      for (int i = 0; i < 3 * 4 * 2; ++i)
-      {
-        const auto value = static_cast<std::uint16_t>(i * 1237 - 9000);
-        const char low = static_cast<char>(value & 0xff);
-        const char high = static_cast<char>(value >> 8);
-        data += bigEndian ? std::string{ high, low } : std::string{ low, high };
-      }
+      const std::string data = std::string(static_cast<std::size_t>(byteSkip), 'x') + OrderedShorts(bigEndian);
       const std::string gzipped = Absolute("data.gz");
       Gzip(gzipped, data);
       const std::string path = Absolute("ordered.nrrd");
@@ -1346,6 +1375,94 @@ TEST(vrexItkImageIO, GzipNrrdDataOfEitherByteOrderLoadsAsItk)
         << ReadBytes(gzipped);
       ExpectLoadsAsItk<3>(path);
     }
+}
+
+// Compressed MetaImage data, which the reader decodes into the image itself,
+// in either byte order, in the header's file or a detached one (there after
+// a HeaderSize too): the values ITK's own reader gives.
+TEST(vrexItkImageIO, CompressedMetaImageDataOfEitherByteOrderLoadsAsItk)
+{
+  const struct
+  {
+    bool local;
+    int headerSize;
+  } placements[] = { { true, 0 }, { false, 0 }, { false, 5 } };
+  for (const bool bigEndian : { false, true })
+    for (const auto [local, headerSize] : placements)
+      {
+        SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + " endian, " + (local ? "local" : "detached") +
+                     ", header size " + std::to_string(headerSize));
+        const std::string stream = Deflated(OrderedShorts(bigEndian));
+        const std::string compressed = std::string(static_cast<std::size_t>(headerSize), 'h') + stream;
+        const std::string path = Absolute("ordered.mha");
+        std::ofstream header(path, std::ios::binary);
+        header << "ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = "
+               << (bigEndian ? "True" : "False") << "\nCompressedData = True\nDimSize = 3 4 2\n"
+               << "CompressedDataSize = " << stream.size() << "\nElementType = MET_SHORT\nHeaderSize = " << headerSize
+               << "\nElementDataFile = "
+               << (local ? "LOCAL" : "ordered.zraw") << "\n";
+        if (local)
+          header << compressed;
+        else
+          std::ofstream(Absolute("ordered.zraw"), std::ios::binary) << compressed;
+        header.close();
+        ExpectLoadsAsItk<3>(path);
+      }
+}
+
+// Sound compressed files of every format whose data the reader decodes
+// itself, of values that do not compress: the file is read once (the bytes
+// this process reads stay well short of twice the compressed data), and the
+// image is ITK's.
+struct CompressedFile
+{
+  const char* name;
+  const char* dataFile; // the file that holds the compressed data
+};
+
+class vrexItkImageIOCompressedFile : public ::testing::TestWithParam<CompressedFile>
+{
+};
+
+TEST_P(vrexItkImageIOCompressedFile, IsReadOnce)
+{
+  const CompressedFile& c = GetParam();
+  using ImageType = itk::Image<short, 3>;
+  const std::string path = Absolute(c.name);
+  itk::WriteImage(crg::testing::incompressibleImage(), path, true);
+  const std::uint64_t compressedBytes = fs::file_size(Absolute(c.dataFile));
+
+  const std::uint64_t before = crg::testing::bytesReadByThisProcess();
+  vrex::Image::Pointer loaded = LoadImage(path);
+  const std::uint64_t read = crg::testing::bytesReadByThisProcess() - before;
+  ASSERT_TRUE(loaded);
+  EXPECT_LT(read, compressedBytes * 3 / 2) << "the compressed data of " << compressedBytes << " bytes";
+  ImageType::Pointer view;
+  vrex::CastToItkImage(loaded.GetPointer(), view);
+  ExpectSameImage(ReadWithItk<ImageType>(path).GetPointer(), view.GetPointer(), 3, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats,
+                         vrexItkImageIOCompressedFile,
+                         ::testing::Values(CompressedFile{ "random.nii.gz", "random.nii.gz" },
+                                           CompressedFile{ "random.nrrd", "random.nrrd" },
+                                           CompressedFile{ "random.mha", "random.mha" },
+                                           CompressedFile{ "random.mhd", "random.zraw" },
+                                           CompressedFile{ "random.gipl.gz", "random.gipl.gz" }),
+                         [](const ::testing::TestParamInfo<CompressedFile>& info) {
+                           return BadFileTestName({ BadFile{ info.param.name, nullptr, nullptr }, info.index });
+                         });
+
+// GIPL.gz, which the reader decodes into the image itself (big-endian data
+// after the 256-byte header): the values ITK's own reader gives.
+TEST(vrexItkImageIO, GiplGzLoadsAsItk)
+{
+  const std::string path = Absolute("values.gipl.gz");
+  itk::WriteImage(MakeImage<itk::Image<short, 3>>(false, 8), path, true);
+  ExpectLoadsAsItk<3>(path);
+  const std::string floats = Absolute("floats.gipl.gz");
+  itk::WriteImage(MakeImage<itk::Image<float, 3>>(false, 9), floats, true);
+  ExpectLoadsAsItk<3>(floats);
 }
 
 // A sound gzip stream that holds less than the header asks for: ITK's
@@ -1394,6 +1511,26 @@ TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
   std::ofstream(shortNrrd, std::ios::binary) << bytes.substr(0, dataStart) << ReadBytes(gzipped);
   ExpectLoadRefused(shortNrrd, "decode to " + std::to_string(data.size() / 2) + " bytes, the header asks for " +
                                  std::to_string(data.size()));
+
+  // MetaImage with "CompressedData = True", its stream half the data of its
+  // 3 x 4 x 5 shorts.
+  const std::string shortMeta = Absolute("short.mha");
+  std::ofstream(shortMeta, std::ios::binary)
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
+       "ElementDataFile = LOCAL\n"
+    << Deflated(std::string(60, '\7'));
+  ExpectLoadRefused(shortMeta, "decode to 60 bytes, the header asks for 120 (the data is cut short).");
+
+  // Its stream whole, but its check sum changed: the decoding into the image
+  // tests it.
+  std::string damaged = Deflated(std::string(120, '\7'));
+  damaged.back() = static_cast<char>(damaged.back() ^ 0x5a);
+  const std::string damagedMeta = Absolute("damaged.mha");
+  std::ofstream(damagedMeta, std::ios::binary)
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
+       "ElementDataFile = LOCAL\n"
+    << damaged;
+  ExpectLoadRefused(damagedMeta, "The compressed image data cannot be read: it is damaged (zlib: incorrect data check).");
 }
 
 TEST(vrexItkImageIO, LoadIntoStorageNamesNodesByFileStem)

@@ -1,0 +1,42 @@
+#include "crgImageReadSource.h"
+
+#include "crgFileDispatch.h"
+
+#include "itksys/SystemTools.hxx"
+
+#include <algorithm>
+#include <cctype>
+
+namespace crg
+{
+  namespace io
+  {
+    ImageReadSource imageReadSource(const std::string& fileName, ImageSeriesReadStyle::Type readStyle,
+                                    unsigned int dimension)
+    {
+      if (dimension == 2)
+      {
+        return ImageReadSource::File;
+      }
+      switch (readStyle)
+      {
+        case ImageSeriesReadStyle::Default:
+        {
+          std::string extension = core::FileDispatch(fileName).getExtension();
+          std::transform(extension.begin(), extension.end(), extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+          const bool dicom =
+            itksys::SystemTools::FileIsDirectory(fileName) || extension == ".dcm" || extension == ".ima";
+          return dicom ? ImageReadSource::Dicom : ImageReadSource::File;
+        }
+        case ImageSeriesReadStyle::Dicom:
+        case ImageSeriesReadStyle::GDCM:
+          return ImageReadSource::Dicom;
+        case ImageSeriesReadStyle::Numeric:
+          return ImageReadSource::Numeric;
+        default:
+          return ImageReadSource::File;
+      }
+    }
+  } // namespace io
+} // namespace crg
