@@ -2,7 +2,9 @@
 // helper to the next one, a helper that stopped (crash, time-out, memory) or
 // whose work threw is ended and never used again; each batch has a memory
 // limit of its own; concurrent batches have helpers of their own; this
-// program's ends of an idle helper's descriptors are close-on-exec.
+// program's ends of an idle helper's descriptors are close-on-exec, and an
+// idle helper ends when they close (as they do when the program ends).
+#include "vrexDICOMHelperPool.h"
 #include "vrexDICOMIsolation.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -89,6 +92,17 @@ TEST(vrexDICOMHelperReuse, AHelperThatStoppedOrThrewIsNeverUsedAgain)
     EXPECT_NE(before, HelperPid()) << c.request;
     EXPECT_TRUE(ProcessIsGone(before)) << c.request;
   }
+}
+
+TEST(vrexDICOMHelperReuse, AnIdleHelperEndsWhenItsRequestStreamCloses)
+{
+  const pid_t pid = HelperPid();
+  ASSERT_GT(pid, 0);
+  vrex::detail::HelperProcess idle = vrex::detail::HelperPool::Take(TestHelper);
+  ASSERT_EQ(pid, idle.pid);
+  const int status = vrex::detail::HelperPool::End(idle, false);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(ProcessIsGone(pid));
 }
 
 // A helper's address space limit follows each batch's budget up and down
@@ -180,8 +194,10 @@ std::set<int> OpenDescriptors()
 
 TEST(vrexDICOMHelperReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
 {
-  // A throw ends the helper the batch took: the next batch starts one.
-  vrex::detail::RunIsolated(TestHelper, { "throw" }, Limits());
+  // With none waiting, the next batch starts a helper.
+  for (auto idle = vrex::detail::HelperPool::Take(TestHelper); idle.pid > 0;
+       idle = vrex::detail::HelperPool::Take(TestHelper))
+    vrex::detail::HelperPool::End(idle, true);
   const std::set<int> before = OpenDescriptors();
   ASSERT_GT(HelperPid(), 0);
   std::size_t added = 0;
