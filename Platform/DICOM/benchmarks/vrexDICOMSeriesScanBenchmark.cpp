@@ -3,7 +3,8 @@
 // VREX_DICOM_BENCHMARK_FILE) costs: the header and image information scan
 // of every file in this process (and the structure check alone), in one
 // helper process for all files, in a helper process per file, what one
-// start of the helper costs, and the reader's whole series read (scan and
+// start of the helper costs and what a batch in a waiting helper costs, and
+// the reader's whole series read (scan and
 // pixels in helper processes), alone and while six threads keep ITK's
 // thread pool busy with filters on small images.
 #include "vrexDICOMFileHeader.h"
@@ -138,10 +139,22 @@ BENCHMARK(ScanInAHelperPerFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One start of the helper and one answer (a refused request: no file read).
 void HelperStart(benchmark::State& state)
 {
+  vrex::detail::IsolationLimits limits;
+  limits.reuseHelper = false;
   for (auto _ : state)
-    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, { std::string(8, '\0') }));
+    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, { std::string(8, '\0') }, limits));
 }
 BENCHMARK(HelperStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One batch of one such request in a helper an earlier batch left waiting.
+void HelperBatch(benchmark::State& state)
+{
+  // A request that ends well, so that the helper serves the next batch.
+  const std::string request = vrex::detail::HeaderRequest("/nonexistent.dcm", false, false);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vrex::detail::RunIsolated(VREX_DICOM_HELPER, { request }));
+}
+BENCHMARK(HelperBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadWholeSeries(benchmark::State& state)
 {

@@ -1,9 +1,12 @@
 #include "vrexDICOMIsolation.h"
 
+#include "vrexDICOMHelperPool.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,10 +14,11 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +34,12 @@ enum MessageKind : unsigned char
 {
   Started = 0,
   Finished = 1,
-  Threw = 2
+  Threw = 2,
+  BatchEnded = 3
 };
+
+// An idle helper ends after this long without a batch.
+constexpr int IdleSeconds = 60;
 
 bool WriteAll(int fd, const char* data, std::size_t bytes)
 {
@@ -48,6 +56,25 @@ bool WriteAll(int fd, const char* data, std::size_t bytes)
   return true;
 }
 
+// Reads exactly bytes bytes; 0 at the end of the stream before the first
+// byte, -1 on an error or an end within them, 1 when they are read.
+int ReadAll(int fd, char* data, std::size_t bytes)
+{
+  std::size_t done = 0;
+  while (done < bytes)
+  {
+    const ssize_t got = ::read(fd, data + done, bytes - done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return -1;
+    if (got == 0)
+      return done == 0 ? 0 : -1;
+    done += static_cast<std::size_t>(got);
+  }
+  return 1;
+}
+
 // One message of the child: item index, kind, payload.
 bool Send(int fd, std::uint64_t index, MessageKind kind, const std::string& payload)
 {
@@ -60,9 +87,20 @@ bool Send(int fd, std::uint64_t index, MessageKind kind, const std::string& payl
   return WriteAll(fd, message.data(), message.size());
 }
 
-// The helper's address space limit: what it has now plus the budget, never
-// above a limit it inherited.
-void LimitMemory(std::uint64_t budget)
+std::uint64_t AddressSpaceLimit()
+{
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return UINT64_MAX;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// The helper's address space limit for a batch: what it has now plus the
+// budget, never above the limit its parent has at the batch (what a helper
+// started for the batch would have inherited) nor its own hard limit. The
+// soft limit may go up and down within the hard limit, so each batch gets
+// its own.
+void LimitMemory(std::uint64_t budget, std::uint64_t parentLimit)
 {
   std::uint64_t pages = 0;
   std::ifstream statm("/proc/self/statm");
@@ -72,10 +110,11 @@ void LimitMemory(std::uint64_t budget)
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0)
     return;
-  const std::uint64_t wanted = current + budget;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= wanted)
-    return;
-  limit.rlim_cur = static_cast<rlim_t>(wanted);
+  std::uint64_t wanted = budget > UINT64_MAX - current ? UINT64_MAX : current + budget;
+  wanted = std::min(wanted, parentLimit);
+  if (limit.rlim_max != RLIM_INFINITY)
+    wanted = std::min<std::uint64_t>(wanted, limit.rlim_max);
+  limit.rlim_cur = wanted == UINT64_MAX ? RLIM_INFINITY : static_cast<rlim_t>(wanted);
   ::setrlimit(RLIMIT_AS, &limit);
 }
 
@@ -97,18 +136,7 @@ std::string DescribeStatus(int status)
   return text;
 }
 
-int WaitFor(pid_t pid)
-{
-  int status = 0;
-  for (;;)
-  {
-    if (::waitpid(pid, &status, 0) == pid)
-      return status;
-    if (errno != EINTR)
-      return 0;
-  }
-}
-// The helper's request on its standard input, its answers on this one.
+// The helper's requests on its standard input, its answers on this one.
 constexpr int RequestDescriptor = 0;
 constexpr int AnswerDescriptor = 3;
 
@@ -129,50 +157,41 @@ std::string ErrorText(int error)
   return std::strerror(error);
 }
 
-// Starts program with the items from first on as its request (a memory
-// file: writing it never waits for the helper) and the write end of a new
-// pipe as its answer descriptor; the read end goes to answer. The helper
-// gets the signal dispositions and mask of a new program, whatever this
-// program's threads have set. -1, with the problem set, when it cannot be
-// started.
-pid_t StartHelper(const std::string& program, const std::vector<std::string>& items, std::size_t first,
-                  std::uint64_t memoryBudget, int& answer, std::string& problem)
+// Starts program with one end of a new socket as its request stream (a
+// socket, so that writing to a helper that has ended never raises SIGPIPE
+// in this program) and the write end of a new pipe as its answer
+// descriptor; this program keeps the other ends, close-on-exec, in helper.
+// The helper gets the signal dispositions and mask of a new program,
+// whatever this program's threads have set. False, with the problem set,
+// when it cannot be started.
+bool StartHelper(const std::string& program, HelperProcess& helper, std::string& problem)
 {
-  RecordWriter request;
-  request.Integer(memoryBudget);
-  request.Integer(first);
-  request.Integer(items.size() - first);
-  for (std::size_t i = first; i < items.size(); ++i)
-    request.Text(items[i]);
-  int requestFd = ::memfd_create("vrex-dicom-request", MFD_CLOEXEC);
-  if (requestFd < 0 || !MoveAboveHelperDescriptors(requestFd) ||
-      !WriteAll(requestFd, request.Bytes().data(), request.Bytes().size()) || ::lseek(requestFd, 0, SEEK_SET) != 0)
+  int request[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0)
   {
     problem = ErrorText(errno);
-    if (requestFd >= 0)
-      ::close(requestFd);
-    return -1;
+    return false;
   }
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
+  int answer[2] = { -1, -1 };
+  const bool made = ::pipe2(answer, O_CLOEXEC) == 0;
+  int fds[4] = { request[0], request[1], answer[0], answer[1] };
+  bool moved = made;
+  for (int& fd : fds)
+    if (moved && fd >= 0)
+      moved = MoveAboveHelperDescriptors(fd);
+  if (!moved)
   {
     problem = ErrorText(errno);
-    ::close(requestFd);
-    return -1;
-  }
-  if (!MoveAboveHelperDescriptors(fds[0]) || !MoveAboveHelperDescriptors(fds[1]))
-  {
-    problem = ErrorText(errno);
-    for (int fd : { requestFd, fds[0], fds[1] })
+    for (int fd : fds)
       if (fd >= 0)
         ::close(fd);
-    return -1;
+    return false;
   }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, requestFd, RequestDescriptor);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], AnswerDescriptor);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], RequestDescriptor);
+  posix_spawn_file_actions_adddup2(&actions, fds[3], AnswerDescriptor);
   // Pipes of other runs (another thread's, a QProcess's) left open in the
   // helper would keep their readers waiting for it.
   posix_spawn_file_actions_addclosefrom_np(&actions, AnswerDescriptor + 1);
@@ -191,16 +210,36 @@ pid_t StartHelper(const std::string& program, const std::vector<std::string>& it
   const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(requestFd);
   ::close(fds[1]);
+  ::close(fds[3]);
   if (error != 0)
   {
     problem = "\"" + program + "\": " + ErrorText(error);
     ::close(fds[0]);
-    return -1;
+    ::close(fds[2]);
+    return false;
   }
-  answer = fds[0];
-  return pid;
+  helper.pid = pid;
+  helper.requestFd = fds[0];
+  helper.answerFd = fds[2];
+  return true;
+}
+
+// The framed request of the items from first on: its length, then the
+// memory budget, this program's address space limit, the first item's
+// index, the item count and the items.
+std::string BatchRequest(const std::vector<std::string>& items, std::size_t first, std::uint64_t memoryBudget)
+{
+  RecordWriter batch;
+  batch.Integer(memoryBudget);
+  batch.Integer(AddressSpaceLimit());
+  batch.Integer(first);
+  batch.Integer(items.size() - first);
+  for (std::size_t i = first; i < items.size(); ++i)
+    batch.Text(items[i]);
+  RecordWriter framed;
+  framed.Text(batch.Bytes());
+  return framed.Bytes();
 }
 } // namespace
 
@@ -215,16 +254,21 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   auto lastProgress = std::chrono::steady_clock::now();
   while (next < count)
   {
-    int answer = -1;
+    HelperProcess helper = limits.reuseHelper ? HelperPool::Take(program) : HelperProcess();
+    const bool reused = helper.pid > 0;
     std::string problem;
-    const pid_t pid = StartHelper(program, items, next, limits.memoryBudget, answer, problem);
-    if (pid < 0)
+    if (!reused && !StartHelper(program, helper, problem))
     {
       results[next] = { IsolatedResult::Stopped, "no process could be started to read it (" + problem + ")" };
       return results;
     }
 
-    bool current = false; // an item has started and not ended
+    const std::string batch = BatchRequest(items, next, limits.memoryBudget);
+    std::size_t batchSent = 0;
+    bool heard = false;       // a message of this batch arrived
+    bool batchEnded = false;  // its end-of-batch mark arrived
+    bool failed = false;      // an item threw
+    bool current = false;     // an item has started and not ended
     std::size_t currentIndex = next;
     bool timedOut = false;
     // The message being received: its head, then its payload, which goes
@@ -239,6 +283,12 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     std::string value;
     const auto complete = [&]() {
       headBytes = 0;
+      heard = true;
+      if (kind == BatchEnded)
+      {
+        batchEnded = true;
+        return;
+      }
       if (index >= count)
         return;
       if (kind == Started)
@@ -247,13 +297,14 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         currentIndex = index;
         return;
       }
+      failed = failed || kind != Finished;
       results[index] = { kind == Finished ? IsolatedResult::Done : IsolatedResult::Failed,
                          target ? std::string() : std::move(value) };
       value.clear();
       current = false;
       next = index + 1;
     };
-    for (;;)
+    while (!batchEnded)
     {
       const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - lastProgress).count();
@@ -263,14 +314,26 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         timedOut = true;
         break;
       }
-      pollfd p{ answer, POLLIN, 0 };
-      const int ready = ::poll(&p, 1, static_cast<int>(std::min(left * 1000.0 + 1, 1e9)));
+      pollfd p[2] = { { helper.answerFd, POLLIN, 0 }, { helper.requestFd, POLLOUT, 0 } };
+      const nfds_t watched = batchSent < batch.size() ? 2 : 1;
+      const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, 1e9)));
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready == 0)
         continue;
+      if (ready > 0 && watched == 2 && p[1].revents != 0)
+      {
+        const ssize_t put = ::send(helper.requestFd, batch.data() + batchSent, batch.size() - batchSent,
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put > 0)
+          batchSent += static_cast<std::size_t>(put);
+        else if (put < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+          batchSent = batch.size(); // the helper has gone: its answer pipe tells how
+      }
+      if (ready > 0 && p[0].revents == 0)
+        continue;
       char chunk[65536];
-      const ssize_t got = ready > 0 ? ::read(answer, chunk, sizeof chunk) : -1;
+      const ssize_t got = ready > 0 ? ::read(helper.answerFd, chunk, sizeof chunk) : -1;
       if (got < 0 && errno == EINTR)
         continue;
       if (got <= 0)
@@ -278,7 +341,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       lastProgress = std::chrono::steady_clock::now();
       const char* data = chunk;
       std::size_t bytes = static_cast<std::size_t>(got);
-      while (bytes > 0)
+      while (bytes > 0 && !batchEnded)
       {
         if (headBytes < sizeof head)
         {
@@ -310,12 +373,21 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           complete();
       }
     }
-    ::close(answer);
-    if (timedOut)
-      ::kill(pid, SIGKILL);
-    const int status = WaitFor(pid);
+    // Only a helper that answered the whole batch and never threw serves
+    // another; one that stopped, or whose work threw (which may have left
+    // the library in any state), ends here.
+    if (batchEnded && !failed && limits.reuseHelper)
+    {
+      HelperPool::Give(program, helper);
+      break;
+    }
+    const int status = HelperPool::End(helper, timedOut || batchEnded);
     if (next >= count)
       break;
+    // A helper kept from an earlier batch that ended before it took this
+    // one (its idle time ran out) has read nothing of it: a new one does.
+    if (reused && !heard && !timedOut)
+      continue;
     // The helper ended inside an item (or before its first one).
     const std::size_t culprit = current ? currentIndex : next;
     char seconds[64];
@@ -332,65 +404,78 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
 int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& work)
 {
   std::signal(SIGPIPE, SIG_IGN);
-  std::string request;
+  for (;;)
   {
-    char chunk[65536];
-    for (;;)
-    {
-      const ssize_t got = ::read(RequestDescriptor, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got < 0)
-        return 3;
-      if (got == 0)
-        break;
-      request.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-  std::uint64_t first = 0;
-  std::vector<std::string> items;
-  try
-  {
-    RecordReader reader(request);
-    LimitMemory(reader.Integer());
-    first = reader.Integer();
-    const std::uint64_t count = reader.Integer();
-    while (items.size() < count)
-      items.push_back(reader.Text());
-  }
-  catch (const std::exception&)
-  {
-    return 3;
-  }
-  request.clear();
-  request.shrink_to_fit();
-  for (std::size_t i = 0; i < items.size(); ++i)
-  {
-    const std::uint64_t index = first + i;
-    if (!Send(AnswerDescriptor, index, Started, std::string()))
+    // Between batches: the end of the request stream (the program ended or
+    // let this helper go) or a long idle time ends the helper.
+    pollfd p{ RequestDescriptor, POLLIN, 0 };
+    int ready = 0;
+    do
+      ready = ::poll(&p, 1, IdleSeconds * 1000);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+      return 0;
+    std::uint64_t length = 0;
+    const int head = ReadAll(RequestDescriptor, reinterpret_cast<char*>(&length), sizeof length);
+    if (head == 0)
+      return 0;
+    if (head < 0 || length > (std::uint64_t(1) << 32))
       return 3;
-    bool sent = false;
+    std::string request(static_cast<std::size_t>(length), '\0');
+    if (length > 0 && ReadAll(RequestDescriptor, &request[0], request.size()) != 1)
+      return 3;
+    std::uint64_t first = 0;
+    std::vector<std::string> items;
     try
     {
-      const std::string value = work(items[i]);
-      sent = Send(AnswerDescriptor, index, Finished, value);
+      RecordReader reader(request);
+      const std::uint64_t budget = reader.Integer();
+      LimitMemory(budget, reader.Integer());
+      first = reader.Integer();
+      const std::uint64_t count = reader.Integer();
+      while (items.size() < count)
+        items.push_back(reader.Text());
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&)
     {
-      sent = Send(AnswerDescriptor, index, Threw, "it needs more memory than it may take");
+      return 3;
     }
-    catch (const std::exception& e)
+    request.clear();
+    request.shrink_to_fit();
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
-      sent = Send(AnswerDescriptor, index, Threw, e.what());
+      const std::uint64_t index = first + i;
+      if (!Send(AnswerDescriptor, index, Started, std::string()))
+        return 3;
+      bool sent = false;
+      try
+      {
+        const std::string value = work(items[i]);
+        sent = Send(AnswerDescriptor, index, Finished, value);
+      }
+      catch (const std::bad_alloc&)
+      {
+        sent = Send(AnswerDescriptor, index, Threw, "it needs more memory than it may take");
+      }
+      catch (const std::exception& e)
+      {
+        sent = Send(AnswerDescriptor, index, Threw, e.what());
+      }
+      catch (...)
+      {
+        sent = Send(AnswerDescriptor, index, Threw, "the reading failed");
+      }
+      if (!sent)
+        return 3;
     }
-    catch (...)
-    {
-      sent = Send(AnswerDescriptor, index, Threw, "the reading failed");
-    }
-    if (!sent)
+    items.clear();
+    items.shrink_to_fit();
+    // What the batch freed goes back to the system, not into the next
+    // batch's measure of what the helper holds.
+    ::malloc_trim(0);
+    if (!Send(AnswerDescriptor, first + items.size(), BatchEnded, std::string()))
       return 3;
   }
-  return 0;
 }
 
 void RecordWriter::Number(double value)

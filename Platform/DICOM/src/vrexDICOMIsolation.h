@@ -20,6 +20,9 @@ namespace detail
 // program: a fork runs the program's fork handlers (ITK's thread pool joins
 // its threads in them), which can keep a busy program from forking, or a
 // forked child from running, for as long as other threads keep ITK busy.
+// A helper serves one batch of requests after another (GDCM's start-up is
+// paid once, not per batch), one batch at a time; one that stopped on an
+// item or whose work threw is never used again.
 
 // What became of one item of an isolated run.
 struct IsolatedResult
@@ -40,28 +43,36 @@ struct IsolationLimits
   // A helper that reports nothing for this long is ended; the first item's
   // time counts from the call.
   double secondsPerItem = 60;
-  // Address space a helper may take beyond what it has when it starts.
+  // Address space a helper may take beyond what it has when the batch
+  // starts.
   std::uint64_t memoryBudget = std::uint64_t(2) << 30;
   // After an item that stopped the helper, the rest run in a new helper
   // (true) or are left NotRun (false).
   bool continueAfterStop = true;
+  // The run may take a helper that an earlier one left waiting, and leaves
+  // its helper waiting when it went well (true), or starts a helper and
+  // ends it (false).
+  bool reuseHelper = true;
 };
 
 // Where the value of a finished item goes: memory for exactly bytes bytes,
 // or null to keep it in the result's value. Called in the calling thread.
 using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t bytes)>;
 
-// Runs the requests items, in this order, in the helper program (one helper
-// for all of them, a new one after an item that stopped it), which answers
-// each through ServeIsolatedRequests, and returns each item's result. The
-// helper holds its standard streams, its request and its answer pipe only.
+// Runs the requests items, in this order, as one batch of the helper
+// program (one helper for all of them, a new one after an item that stopped
+// it), which answers each through ServeIsolatedRequests, and returns each
+// item's result. The helper holds its standard streams (its requests on its
+// standard input) and its answer pipe only; this program's ends of them are
+// close-on-exec. Any thread may call it: each call has a helper of its own.
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());
 
-// The helper program's side: reads the requests RunIsolated sent, takes
-// the memory budget, and answers each request with work(request) (a thrown
-// exception's message: Failed). Returns the program's exit code.
+// The helper program's side: reads the batches RunIsolated sends, takes
+// each batch's memory budget, and answers each request with work(request)
+// (a thrown exception's message: Failed), until its standard input ends or
+// stays idle for a minute. Returns the program's exit code.
 int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& work);
 
 // A flat encoding of plain values for the requests and results of isolated

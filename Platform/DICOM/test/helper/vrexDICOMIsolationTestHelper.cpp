@@ -1,15 +1,20 @@
 // The helper program of the isolation tests: each request says what to do
 // ("abort", "throw", "sleep", "allocate", "descriptors", "record <i>",
-// "bytes <n>"); anything else is echoed.
+// "bytes <n>", "pid", "limit", "wait <gate file>"); anything else is echoed.
 #include "vrexDICOMIsolation.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,6 +41,27 @@ std::string Answer(const std::string& request)
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
       open += entry.path().filename().string() + " ";
     return open;
+  }
+  if (request == "pid")
+    return std::to_string(::getpid());
+  if (request == "limit")
+  {
+    // "<soft address space limit> <address space held>"
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return std::to_string(limit.rlim_cur) + " " +
+           std::to_string(pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
+  }
+  if (request.rfind("wait ", 0) == 0)
+  {
+    // Says it waits (<gate>.waiting), then waits up to 20 s for the gate.
+    const std::string gate = request.substr(5);
+    std::ofstream(gate + ".waiting") << "waiting";
+    for (int i = 0; i < 2000 && !std::filesystem::exists(gate); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return "opened";
   }
   if (request.rfind("record ", 0) == 0)
   {
