@@ -11,6 +11,7 @@
 #include <itkMultiThreaderBase.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -54,6 +55,23 @@ namespace crg::testing
 
     /** Rounds done so far, of all threads. */
     unsigned long rounds() const { return m_Rounds; }
+
+    /** Waits until rounds() reaches count, for at most limit; whether it did.
+     * A fast foreground may finish before a loaded machine has done any
+     * round, so tests wait for the rounds rather than count on them. */
+    bool waitForRounds(unsigned long count, std::chrono::seconds limit = std::chrono::seconds(30)) const
+    {
+      const auto end = std::chrono::steady_clock::now() + limit;
+      while (m_Rounds < count)
+      {
+        if (std::chrono::steady_clock::now() > end)
+        {
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return true;
+    }
 
     /** One round of ITK work through ITK's thread pool (made the default
      * threader): a median filter over a small volume in four work units. */

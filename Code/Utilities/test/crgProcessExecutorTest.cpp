@@ -308,7 +308,8 @@ TEST(ProcessExecutor, StartsBesideABusyITKThreadPoolWithoutForkHandlers)
   ASSERT_EQ(0, ::pthread_atfork([]() { ++forkHandlerRuns; }, nullptr, nullptr));
   crg::testing::BackgroundThreads busy(
     6, [](unsigned int, unsigned long) { crg::testing::BackgroundThreads::filterInITKThreadPool(); });
-  const unsigned long roundsBefore = busy.rounds();
+  // The pool is busy before the first start (each thread has done a round).
+  ASSERT_TRUE(busy.waitForRounds(6));
   for (int run = 0; run < 20; ++run)
   {
     ProcessExecutor::Pointer executor = ProcessExecutor::New();
@@ -319,6 +320,7 @@ TEST(ProcessExecutor, StartsBesideABusyITKThreadPoolWithoutForkHandlers)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << run;
     EXPECT_EQ(collector.out, "run");
   }
-  EXPECT_GT(busy.rounds() - roundsBefore, 0u);
+  // ... and goes on after the last: no start held its threads up.
+  EXPECT_TRUE(busy.waitForRounds(busy.rounds() + 6));
   EXPECT_EQ(forkHandlerRuns.load(), 0);
 }
