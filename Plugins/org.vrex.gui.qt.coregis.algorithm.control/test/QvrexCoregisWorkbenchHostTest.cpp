@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -51,6 +52,7 @@
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <algorithm>
+#include <iostream>
 #include <cmath>
 #include <memory>
 
@@ -600,4 +602,66 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
   ASSERT_GT(sampled, static_cast<int>(size[0] * size[1] / 2)) << "the slice is in the window";
   EXPECT_GE(equal, 0.98 * sampled) << equal << " of " << sampled << " voxels";
   EXPECT_LT(equalToFirst, 0.8 * sampled) << "the first frame would not pass";
+}
+
+// A DICOM series opened while a registration runs (ITK's thread pool busy
+// in the background) loads as it does without one: the DICOM work runs in
+// a helper program, not in a fork of the busy workbench.
+TEST_F(CoregisWorkbenchHostTest, ADICOMSeriesOpensWhileARegistrationRuns)
+{
+  const QString series =
+    "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests/98892001/CT5N/2062";
+  if (!QFile::exists(series))
+    GTEST_SKIP() << "python3-pydicom is not installed";
+  const ImageType::Pointer head = crg::testing::loadHeadImage(2.0);
+  const QString headFile = directory.filePath("head.nii.gz");
+  const QString movedFile = directory.filePath("moved.nii.gz");
+  WriteImage(head, headFile);
+  WriteImage(MovedHead(head), movedFile);
+
+  Session session(preferences, { BrowserViewId, ControlViewId });
+  const auto loaded = session.host->OpenFiles({ headFile, movedFile });
+  ASSERT_EQ(2, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
+
+  // The series alone, twice (the second read finds a DICOM helper started),
+  // removed again each time.
+  QElapsedTimer timer;
+  qint64 aloneMs = 0;
+  for (int read = 0; read < 2; ++read)
+  {
+    timer.restart();
+    auto alone = session.host->OpenFiles({ series });
+    aloneMs = timer.elapsed();
+    ASSERT_EQ(1, alone.nodes.size()) << alone.errors.join("\n").toStdString();
+    session.Storage()->Remove(alone.nodes[0]);
+  }
+
+  ASSERT_FALSE(session.ChooseInBrowser("MultiModal_rigid_default").isEmpty());
+  ControlView view;
+  ASSERT_NE(view.Load(), nullptr);
+  QTest::mouseClick(view.Load(), Qt::LeftButton);
+  view.Tabs()->setCurrentIndex(0);
+  view.Moving()->SetCurrentSelection({ loaded.nodes[1] });
+  view.Target()->SetCurrentSelection({ loaded.nodes[0] });
+  view.MapEntity()->setChecked(false);
+  view.Tabs()->setCurrentIndex(1);
+  QPushButton* start = view.Start();
+  ASSERT_TRUE(start->isEnabled());
+  start->click();
+  ASSERT_FALSE(view.Idle()) << "the registration did not start";
+  session.Spin(300);
+
+  timer.restart();
+  auto busy = session.host->OpenFiles({ series });
+  const qint64 busyMs = timer.elapsed();
+  const bool stillRunning = !view.Idle();
+  ASSERT_EQ(1, busy.nodes.size()) << busy.errors.join("\n").toStdString();
+  EXPECT_EQ("SmartScore - Gated 0.5 sec", busy.nodes[0]->GetName());
+  std::cout << "CT5N series: alone " << aloneMs << " ms, while the registration runs " << busyMs << " ms"
+            << (stillRunning ? "" : " (the registration had ended)") << std::endl;
+  // A generous bound: the test guards against reads that wait for the busy
+  // thread pool; the closing figures are printed above.
+  EXPECT_LT(busyMs, std::max<qint64>(5000, 5 * aloneMs));
+  EXPECT_TRUE(SpinUntil([&view] { return view.Idle(); }));
+  EXPECT_TRUE(SpinUntilPoolIdle());
 }
