@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks an install tree of the workbench (argument: its prefix): the program
-# in bin/, the libraries in lib/, the plug-ins in lib/plugins/ and no test
-# plug-in or test library anywhere; the installed program starts from there
-# (run paths of the install tree) and lists every installed plug-in as ACTIVE.
+# in bin/, the libraries and the DICOM helper program in lib/, the plug-ins in
+# lib/plugins/ and no test plug-in or test library anywhere; the installed
+# program starts from there (run paths of the install tree) and lists every
+# installed plug-in as ACTIVE.
 set -eu
 prefix=$1
 fail() { echo "install check: $*" >&2; exit 1; }
@@ -11,6 +12,8 @@ fail() { echo "install check: $*" >&2; exit 1; }
 for library in libVrexWorkbenchHost.so libOrvane.so libCTKPluginFramework.so libVrexCore.so libVrexQtWidgets.so libPlexel.so; do
   [ -f "$prefix/lib/$library" ] || fail "lib/$library is missing"
 done
+# The DICOM reader's helper program lies beside its library, which starts it.
+[ -x "$prefix/lib/VrexDICOMHelper" ] || fail "lib/VrexDICOMHelper is missing"
 test_plugins=$(find "$prefix" -name 'liborg_vrex_test_*' | head -n 1)
 [ -z "$test_plugins" ] || fail "a test plug-in is installed: $test_plugins"
 # The test harness (libVrexWorkbenchTesting) and the test support libraries
