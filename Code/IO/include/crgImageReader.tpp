@@ -276,6 +276,8 @@ namespace crg
     {
       // Until this load succeeds the reader is stale, so a failure is retried.
       _upToDate = false;
+      // The file's own dimension is not known before it is read: the name
+      // and the series style decide, as for a 3D image.
       const ImageReadSource kind = imageReadSource(_fileName, _seriesReadStyle, 3);
 
       MetaDataDictionaryArrayType dictionaries;

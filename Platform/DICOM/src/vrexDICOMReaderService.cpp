@@ -8,10 +8,10 @@
 #include <vrexArbitraryTimeGeometry.h>
 #include <vrexException.h>
 #include <vrexLocaleSwitch.h>
+#include <vrexMemoryLimit.h>
 #include <vrexPlatformDiagnostics.h>
 #include <vrexTemporoSpatialStringProperty.h>
 
-#include <crgImageFileCheck.h>
 
 #include <itkGDCMImageIO.h>
 
@@ -21,14 +21,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 #include <map>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 namespace vrex
 {
@@ -323,21 +321,17 @@ std::string ByteCount(double bytes)
 // it), or beyond the computer's memory.
 void CheckPixelsFitMemory(double bytes, const std::string& path)
 {
-  const std::uint64_t limit = crg::imagefile::ProcessMemoryLimitBytes();
-  if (limit != 0)
+  const MemoryFigures figures = CurrentMemoryFigures();
+  if (figures.processLimit != 0)
   {
-    std::uint64_t pages = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-    const double used = static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-    const double left = std::max(0.0, static_cast<double>(limit) - used);
+    const double left =
+      std::max(0.0, static_cast<double>(figures.processLimit) - static_cast<double>(figures.addressSpace));
     if (bytes > left)
       vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
                   << " bytes of pixels need more memory than this program may use (" << ByteCount(left)
-                  << " bytes are left of its " << ByteCount(static_cast<double>(limit)) << ").";
+                  << " bytes are left of its " << ByteCount(static_cast<double>(figures.processLimit)) << ").";
   }
-  const std::uint64_t physical = crg::imagefile::PhysicalMemoryBytes();
-  if (physical != 0 && bytes > static_cast<double>(physical))
+  if (figures.physical != 0 && bytes > static_cast<double>(figures.physical))
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
                 << " bytes of pixels need more memory than this computer has.";
 }

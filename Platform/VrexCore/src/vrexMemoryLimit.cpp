@@ -13,28 +13,32 @@
 
 namespace vrex
 {
-namespace
+MemoryFigures CurrentMemoryFigures()
 {
-// Bytes of the address space (field 0) or resident (field 1) by /proc.
-std::uint64_t ProcessBytes(int field)
-{
+  MemoryFigures figures;
+  figures.processLimit = detail::ProcessMemoryLimitBytes();
+  figures.physical = detail::PhysicalMemoryBytes();
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages[2] = { 0, 0 };
-  statm >> pages[0] >> pages[1];
-  const long page = sysconf(_SC_PAGESIZE);
-  return statm ? pages[field] * static_cast<std::uint64_t>(page > 0 ? page : 4096) : 0;
+  if (statm >> pages[0] >> pages[1])
+  {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::uint64_t pageBytes = static_cast<std::uint64_t>(page > 0 ? page : 4096);
+    figures.addressSpace = pages[0] * pageBytes;
+    figures.resident = pages[1] * pageBytes;
+  }
+  return figures;
 }
-} // namespace
 
 void CheckMemoryFor(double bytes, const std::string& what)
 {
-  const std::uint64_t physical = detail::PhysicalMemoryBytes();
-  const std::uint64_t process = detail::ProcessMemoryLimitBytes();
+  const MemoryFigures figures = CurrentMemoryFigures();
   // An address-space or data limit counts every mapping of the process,
   // physical memory only the pages it holds.
-  const bool processBinds = process != 0 && (physical == 0 || process < physical);
-  const std::uint64_t limit = processBinds ? process : physical;
-  const std::uint64_t used = limit != 0 ? ProcessBytes(processBinds ? 0 : 1) : 0;
+  const bool processBinds =
+    figures.processLimit != 0 && (figures.physical == 0 || figures.processLimit < figures.physical);
+  const std::uint64_t limit = processBinds ? figures.processLimit : figures.physical;
+  const std::uint64_t used = limit != 0 ? (processBinds ? figures.addressSpace : figures.resident) : 0;
   const std::uint64_t available = used < limit ? limit - used : 0;
   if (!std::isfinite(bytes) || bytes < 0.0 || (limit != 0 && bytes > static_cast<double>(available)))
   {

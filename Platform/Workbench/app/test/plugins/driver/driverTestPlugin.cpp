@@ -167,7 +167,7 @@ void driverTestView::RunNext()
   Done(step, "unknown step");
 }
 
-void driverTestView::ClickLink(const QString& step, const QString& href)
+void driverTestView::ClickLink(const QString& step, const QString& href, int attempt)
 {
   QList<QPointer<QWebEngineView>> views;
   for (QWebEngineView* view : Window()->findChildren<QWebEngineView*>())
@@ -175,8 +175,19 @@ void driverTestView::ClickLink(const QString& step, const QString& href)
     if (view->isVisible() && view->page())
       views.append(view);
   }
+  QPointer<driverTestView> self(this);
+  const auto retryOrFail = [self, step, href, attempt](const QString& failure) {
+    if (!self)
+      return;
+    if (attempt >= 100)
+      return self->Done(step, failure);
+    QTimer::singleShot(200, self.data(), [self, step, href, attempt]() {
+      if (self)
+        self->ClickLink(step, href, attempt + 1);
+    });
+  };
   if (views.isEmpty())
-    return Done(step, "no shown web page");
+    return retryOrFail("no shown web page");
   // Where the link is on the page (its centre, scrolled into view): the
   // mouse clicks there, as a user's would (a click from a script is no
   // user's and opens no link of the workbench's own scheme).
@@ -187,12 +198,11 @@ void driverTestView::ClickLink(const QString& step, const QString& href)
       .arg(QString(href).replace('\\', "\\\\").replace('\'', "\\'"));
   auto answers = std::make_shared<int>(0);
   auto clicked = std::make_shared<bool>(false);
-  QPointer<driverTestView> self(this);
   const int count = views.size();
   for (const QPointer<QWebEngineView>& view : views)
   {
     view->page()->runJavaScript(script,
-                                [self, step, view, answers, clicked, count](const QVariant& result)
+                                [self, step, retryOrFail, view, answers, clicked, count](const QVariant& result)
                                 {
                                   const QStringList centre = result.toString().split(' ', Qt::SkipEmptyParts);
                                   if (!*clicked && view && centre.size() == 2)
@@ -203,8 +213,12 @@ void driverTestView::ClickLink(const QString& step, const QString& href)
                                     QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
                                     *clicked = true;
                                   }
-                                  if (++*answers == count && self)
-                                    self->Done(step, *clicked ? QString() : "no shown page has that link");
+                                  if (++*answers != count || !self)
+                                    return;
+                                  if (*clicked)
+                                    self->Done(step, QString());
+                                  else
+                                    retryOrFail("no shown page has that link");
                                 });
   }
 }

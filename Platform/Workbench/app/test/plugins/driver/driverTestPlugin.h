@@ -48,7 +48,9 @@ private:
   // Prints the outcome of the current step and schedules the next one.
   void Done(const QString& step, const QString& failure, int nextAfterMs = 300);
   QMainWindow* Window() const;
-  void ClickLink(const QString& step, const QString& href);
+  // A page still loading may not have the link yet: the click is tried
+  // again, every 200 ms for up to 20 s, before the step fails.
+  void ClickLink(const QString& step, const QString& href, int attempt = 0);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
