@@ -1,0 +1,85 @@
+#ifndef VREXREFERENCEREADERS_H
+#define VREXREFERENCEREADERS_H
+
+// Independent readers of image files for differential tests (target
+// VrexReferenceReaders): ITK 5.2's own image IO, as a plain
+// itk::ImageFileReader uses it, without any code of this project in the way,
+// and Debian's python3 libraries (nibabel, pydicom, PIL) in a child process.
+// Each gives what it reads as one ReferenceImage, so that a test compares the
+// project's reader with any of them in the same way.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vrex::testing
+{
+  /** A file as one reference reader reads it. */
+  struct ReferenceImage
+  {
+    /** Whether the reader read the file without an error. */
+    bool read = false;
+    /** Why it did not (the reader's own message). */
+    std::string error;
+    /** Messages the reader printed while it read (ITK's warnings, MetaIO's
+     *  "file stream is fail after read"): a read that printed one did not
+     *  read cleanly, although it gave an image. */
+    std::string warnings;
+    /** The name of the reader's image IO class or library ("NiftiImageIO",
+     *  "nibabel", "pydicom", "PIL"). */
+    std::string reader;
+    /** The sizes of the axes, first axis first (x, y, z, t, ...). */
+    std::vector<std::size_t> size;
+    /** Spacing and origin per axis; empty where the reader has none. */
+    std::vector<double> spacing;
+    std::vector<double> origin;
+    /** The direction matrix, row by row (size() x size()); empty where the
+     *  reader has none. */
+    std::vector<double> direction;
+    /** Components per pixel. */
+    unsigned components = 1;
+    /** The values as doubles, components innermost, then the first axis. */
+    std::vector<double> values;
+  };
+
+  /** The file as ITK 5.2's image IO reads it: the IO that ITK's factory
+   *  chooses for the file (GDCM's included), ReadImageInformation, then Read
+   *  into a buffer of the file's component type, exactly what a plain
+   *  itk::ImageFileReader does before any pixel conversion. Exceptions and
+   *  what ITK printed to its output window or to std::cerr are caught into
+   *  error and warnings. Runs in this process: call it only with files that
+   *  ITK is known to survive. */
+  ReferenceImage ReadWithPlainItk(const std::string& path);
+
+  /** The same read in a child process (the program vrexPlainItkRead of the
+   *  build), for files that may end the process that reads them (fuzz
+   *  mutations): a crash or a timeout is a read that failed, with error
+   *  saying so. */
+  ReferenceImage ReadWithPlainItkInChild(const std::string& path);
+
+  /** The child's side of ReadWithPlainItkInChild (vrexPlainItkRead's main):
+   *  reads path with ReadWithPlainItk and hands the result over (header lines
+   *  on standard output, warnings on standard error, values into
+   *  valuesFile). Returns the exit code. */
+  int WritePlainItkReadForParent(const std::string& path, const std::string& valuesFile);
+
+  /** nibabel's get_fdata() with the shape, zooms as spacing (time step in
+   *  the units of xyzt_units, not converted) and no direction. */
+  ReferenceImage ReadWithNibabelReference(const std::string& path);
+
+  /** pydicom's pixel_array (frames as the last axis: columns, rows, frames,
+   *  samples as components) with PixelSpacing as spacing where present. */
+  ReferenceImage ReadWithPydicom(const std::string& path);
+
+  /** PIL's Image.open: columns, rows; bands as components. */
+  ReferenceImage ReadWithPil(const std::string& path);
+
+  /** Where two readers disagree: the first difference in words ("value 17:
+   *  3 against 0", "size: 4 3 2 against 4 3"), empty where they agree bit
+   *  for bit on everything both have (axes of size 1 at the end are ignored;
+   *  spacing, origin and direction only where both give them, within
+   *  tolerance relative to their size). */
+  std::string FirstDifference(const ReferenceImage& a, const ReferenceImage& b, double geometryTolerance = 1e-6);
+}
+
+#endif
