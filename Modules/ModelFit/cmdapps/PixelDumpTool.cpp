@@ -201,9 +201,27 @@ namespace
     }
   }
 
+  /** The 3D image whose geometry and voxels the table follows: the mask,
+   *  otherwise the first input (its first time step where it is a 3D+t
+   *  image, whose every voxel is then dumped). */
+  vrex::Image::Pointer reference;
+
+  vrex::Image::Pointer FirstTimeStep(const vrex::Image::Pointer& image)
+  {
+    if (image->GetTimeGeometry()->CountTimeSteps() <= 1)
+    {
+      return image;
+    }
+    auto selector = vrex::ImageTimeSelector::New();
+    selector->SetInput(image);
+    selector->SetTimeNr(0);
+    selector->Update();
+    return selector->GetOutput();
+  }
+
   const vrex::Image* ReferenceImage()
   {
-    return mask.IsNotNull() ? mask.GetPointer() : images.front().GetPointer();
+    return reference.GetPointer();
   }
 
   void doDumping()
@@ -213,12 +231,9 @@ namespace
       std::cout << "Pixel Dumper: Selected mask has multiple timesteps. Only use first timestep to mask the pixel "
                    "dumping."
                 << std::endl;
-      auto selector = vrex::ImageTimeSelector::New();
-      selector->SetInput(mask);
-      selector->SetTimeNr(0);
-      selector->Update();
-      mask = selector->GetOutput();
+      mask = FirstTimeStep(mask);
     }
+    reference = mask.IsNotNull() ? mask : FirstTimeStep(images.front());
 
     try
     {

@@ -82,14 +82,24 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
   return header.problem.empty();
 }
 
-// A file's header is read in the helper with a limited memory budget
-// (see vrexDICOMIsolation.h): reading stays on the header, image
-// information and attributes, which need little.
+// The address space a helper may take beyond what it holds: the memory this
+// program may still take at the batch, by the one rule of MemoryLeftBytes,
+// so that the helper's limit follows this program's (prlimit's) and the
+// machine's memory.
+std::uint64_t HelperMemoryBudget()
+{
+  return MemoryLeftBytes();
+}
+
+// A file's header is read in the helper (see vrexDICOMIsolation.h) within
+// the memory this program may still take: reading stays on the header,
+// image information and attributes, but ITK's image information reads the
+// whole file, which may be as large as the machine can hold.
 detail::IsolationLimits ScanLimits()
 {
   detail::IsolationLimits limits;
   limits.secondsPerItem = 30;
-  limits.memoryBudget = std::uint64_t(1) << 30;
+  limits.memoryBudget = HelperMemoryBudget();
   return limits;
 }
 
@@ -317,23 +327,16 @@ std::string ByteCount(double bytes)
 }
 
 // Refuses pixels of bytes bytes that this program cannot hold: beyond the
-// address space it has left under its limit (ulimit -v, as prlimit sets
-// it), or beyond the computer's memory.
+// memory it may still take (MemoryLeftBytes: what its address-space limit,
+// as prlimit sets it, leaves beside what it holds, and at most the physical
+// memory available).
 void CheckPixelsFitMemory(double bytes, const std::string& path)
 {
-  const MemoryFigures figures = CurrentMemoryFigures();
-  if (figures.processLimit != 0)
-  {
-    const double left =
-      std::max(0.0, static_cast<double>(figures.processLimit) - static_cast<double>(figures.addressSpace));
-    if (bytes > left)
-      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
-                  << " bytes of pixels need more memory than this program may use (" << ByteCount(left)
-                  << " bytes are left of its " << ByteCount(static_cast<double>(figures.processLimit)) << ").";
-  }
-  if (figures.physical != 0 && bytes > static_cast<double>(figures.physical))
+  const std::uint64_t left = MemoryLeftBytes();
+  if (left != UINT64_MAX && bytes > static_cast<double>(left))
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
-                << " bytes of pixels need more memory than this computer has.";
+                << " bytes of pixels need more memory than this program may use (" << ByteCount(static_cast<double>(left))
+                << " bytes of memory it may still take " << MemoryFiguresText() << ").";
 }
 
 // The pixels of the files of one time step, read in isolation by ITK's
@@ -343,7 +346,10 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
 {
   detail::IsolationLimits limits;
   limits.secondsPerItem = 60;
-  limits.memoryBudget = 2 * sliceBytes + (std::uint64_t(1) << 30);
+  // The helper may take what this program may still take (its pixels
+  // are allocated here already): a file the machine can decode is never
+  // refused for a fixed budget of the helper.
+  limits.memoryBudget = HelperMemoryBudget();
   limits.continueAfterStop = false;
   std::vector<std::string> requests;
   for (const DICOMFileHeader& slice : step)
@@ -651,7 +657,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   catch (const std::bad_alloc&)
   {
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
-                << " bytes of pixels need more memory than this program may use.";
+                << " bytes of pixels need more memory than this program may use (" << MemoryFiguresText() << ").";
   }
   for (std::size_t t = 0; t < timeSteps; ++t)
   {

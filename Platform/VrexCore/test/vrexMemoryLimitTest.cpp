@@ -52,7 +52,7 @@ TEST(vrexMemoryLimit, SizesNoMachineHoldsAreRefusedWithTheSize)
 }
 
 // A child process limited to 1 GiB of address space beyond what it holds:
-// 2 GB are refused as more than the program may still use, 100 MB pass.
+// 2 GB are refused as more than the program may still take, 100 MB pass.
 TEST(vrexMemoryLimit, TheAddressSpaceLimitLeavesWhatTheProcessDoesNotHold)
 {
   if (crg::testing::underSanitizer)
@@ -66,8 +66,16 @@ TEST(vrexMemoryLimit, TheAddressSpaceLimitLeavesWhatTheProcessDoesNotHold)
     const std::string refused = RefusalOf(2e9);
     const bool refusedRight =
       refused.find("The test data would need 2000000000 bytes, more than the ") == 0 &&
-      refused.find(" bytes of memory this program may still use.") != std::string::npos;
-    _exit(refusedRight && RefusalOf(1e8).empty() ? 0 : 1);
+      refused.find(" bytes of memory this program may still take (its address-space limit of ") != std::string::npos;
+    // What is left is the limit less what the process holds, whatever the
+    // machine's memory.
+    const vrex::MemoryFigures figures = vrex::CurrentMemoryFigures();
+    const std::uint64_t left = vrex::MemoryLeftBytes();
+    const bool leftRight = figures.processLimit > figures.addressSpace &&
+                           left <= figures.processLimit - figures.addressSpace &&
+                           (figures.physicalAvailable == 0 || left <= figures.physicalAvailable) &&
+                           left >= (std::uint64_t(1) << 29);
+    _exit(refusedRight && leftRight && RefusalOf(1e8).empty() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
