@@ -326,13 +326,16 @@ namespace crg
         figures.addressSpace = pages[0] * pageBytes;
         figures.resident = pages[1] * pageBytes;
       }
+      // "MemAvailable:   18000000 kB": free memory and the caches the
+      // kernel can drop, what it can still give without swapping.
       std::ifstream meminfo("/proc/meminfo");
-      std::string key;
-      std::uint64_t kilobytes = 0;
-      std::string unit;
-      while (meminfo >> key >> kilobytes >> unit)
+      std::string line;
+      while (std::getline(meminfo, line))
       {
-        if (key == "MemAvailable:")
+        std::istringstream fields(line);
+        std::string key;
+        std::uint64_t kilobytes = 0;
+        if (fields >> key >> kilobytes && key == "MemAvailable:")
         {
           figures.physicalAvailable = kilobytes * 1024u;
           break;
