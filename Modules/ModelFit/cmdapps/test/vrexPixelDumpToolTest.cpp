@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 
 namespace
@@ -350,5 +351,38 @@ with open(sys.argv[1], 'wb') as f:
       << output;
     EXPECT_EQ(std::string::npos, output.find("bad_alloc")) << output;
     EXPECT_FALSE(FileExists("zeros.csv"));
+  }
+  // The table is written as it is read, never held: a dump of 2 million
+  // voxels takes little more memory than one of a thousand (a row in memory
+  // a voxel would take a hundred bytes and more each: 200 MB).
+  TEST(PixelDumpToolMemory, TheTableIsNeverHeldInMemory)
+  {
+    using FloatImage = itk::Image<float, 3>;
+    const auto peakMegabytes = [](itk::SizeValueType extent, const std::string& name) {
+      auto image = FloatImage::New();
+      FloatImage::RegionType region;
+      region.SetSize({ { extent, extent, extent } });
+      image->SetRegions(region);
+      image->Allocate();
+      image->FillBuffer(0.5f);
+      WriteImage(image.GetPointer(), name + ".nrrd");
+      const auto run = RunProgram("/usr/bin/time", { "-f", "peak-rss-kb %M", "-o", name + ".time", ProgramPath("PixelDumpTool"),
+                                                     "-i", name + ".nrrd", "-o", name + ".csv" });
+      EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+      std::size_t rows = 0;
+      std::ifstream csv(name + ".csv");
+      for (std::string line; std::getline(csv, line);)
+        ++rows;
+      EXPECT_EQ(1 + extent * extent * extent, rows);
+      const std::string times = crg::testing::readFile(name + ".time");
+      const std::size_t at = times.find("peak-rss-kb ");
+      return at == std::string::npos ? -1.0 : std::stod(times.substr(at + 12)) / 1024.0;
+    };
+    const double small = peakMegabytes(10, "small");
+    const double large = peakMegabytes(128, "large");
+    ASSERT_GT(small, 0.0);
+    // The image (8 MB) and its column of doubles (16 MB), with their copies.
+    EXPECT_LT(large - small, 100.0) << small << " MB against " << large << " MB";
+    std::printf("peak resident memory: %.0f MB for 1000 voxels, %.0f MB for 2097152\n", small, large);
   }
 }
