@@ -335,8 +335,8 @@ void CheckPixelsFitMemory(double bytes, const std::string& path)
   const std::uint64_t left = MemoryLeftBytes();
   if (left != UINT64_MAX && bytes > static_cast<double>(left))
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
-                << " bytes of pixels need more memory than this program may use (" << ByteCount(static_cast<double>(left))
-                << " bytes of memory it may still take " << MemoryFiguresText() << ").";
+                << " bytes of pixels need more memory than this program may use: it may still take "
+                << ByteCount(static_cast<double>(left)) << " bytes " << MemoryFiguresText() << ".";
 }
 
 // The pixels of the files of one time step, read in isolation by ITK's
@@ -657,7 +657,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   catch (const std::bad_alloc&)
   {
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
-                << " bytes of pixels need more memory than this program may use (" << MemoryFiguresText() << ").";
+                << " bytes of pixels need more memory than this program may use " << MemoryFiguresText() << ".";
   }
   for (std::size_t t = 0; t < timeSteps; ++t)
   {
