@@ -92,14 +92,29 @@ std::uint64_t HelperMemoryBudget()
 }
 
 // A file's header is read in the helper (see vrexDICOMIsolation.h) within
-// the memory this program may still take: reading stays on the header,
-// image information and attributes, but ITK's image information reads the
-// whole file, which may be as large as the machine can hold.
-detail::IsolationLimits ScanLimits()
+// the memory this program may still take, and within what reading the
+// header of the largest of the files can need: GDCM holds the data set as
+// stored, or inflated for the deflate transfer syntax (below 1100:1, see
+// MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
+// not decoded there, so a sound file is never refused for the bound, and a
+// damaged one that makes GDCM allocate what its length fields claim is
+// refused at that.
+detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
 {
+  std::uintmax_t largest = 0;
+  for (const std::string& path : paths)
+  {
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(path, error);
+    if (!error)
+      largest = std::max(largest, bytes);
+  }
+  constexpr double DeflateRatio = 1100.0;
+  const double headerBytes = static_cast<double>(std::uint64_t(1) << 30) + DeflateRatio * static_cast<double>(largest);
+  const std::uint64_t left = HelperMemoryBudget();
   detail::IsolationLimits limits;
   limits.secondsPerItem = 30;
-  limits.memoryBudget = HelperMemoryBudget();
+  limits.memoryBudget = headerBytes < static_cast<double>(left) ? static_cast<std::uint64_t>(headerBytes) : left;
   return limits;
 }
 
@@ -109,7 +124,7 @@ detail::IsolationLimits ScanLimits()
 bool ScanFile(const std::string& path, DICOMFileHeader& header)
 {
   const auto results =
-    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) }, ScanLimits());
+    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) }, ScanLimits({ path }));
   return DecodeScan(results.front(), path, header);
 }
 
@@ -153,7 +168,7 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::vector<std::string> requests;
   for (const std::string& candidate : candidates)
     requests.push_back(detail::SeriesMemberRequest(candidate, seriesInstanceUID));
-  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits());
+  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits(candidates));
   for (std::size_t i = 0; i < candidates.size(); ++i)
   {
     if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())
@@ -502,7 +517,7 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
     return Unsupported;
   LocaleSwitch cLocale("C");
   const auto results =
-    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) }, ScanLimits());
+    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) }, ScanLimits({ file }));
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
