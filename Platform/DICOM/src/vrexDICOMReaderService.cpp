@@ -379,9 +379,17 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
                                            });
   for (std::size_t k = 0; k < step.size(); ++k)
   {
+    // An allocation that failed in the helper: the limit it had, by the rule
+    // of what this program may still take.
+    const std::string limit = results[k].state == detail::IsolatedResult::Failed &&
+                                  results[k].value == "it needs more memory than it may take"
+                                ? " (its helper may take " + ByteCount(static_cast<double>(limits.memoryBudget)) +
+                                    " bytes beside what it holds: what this program may still take)"
+                                : std::string();
     if (results[k].state != detail::IsolatedResult::Done)
       vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
-                  << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << ".";
+                  << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << limit
+                  << ".";
     if (!placed[k])
       vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path
                   << "\": its pixel data size differs from the first slice's.";

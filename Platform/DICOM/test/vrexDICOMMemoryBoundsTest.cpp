@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,5 +88,30 @@ TEST(vrexDICOMMemoryBounds, AFileTheMachineCanHoldLoads)
   EXPECT_EQ(1024u, image->GetDimension(0));
   EXPECT_EQ(1024u, image->GetDimension(1));
   EXPECT_EQ(200u, image->GetDimension(2) * image->GetTimeSteps());
+}
+// Room for the pixels here, but not for the helper's decoding beside them:
+// the helper's limit is what this program may still take, and its refusal
+// names the file and that limit.
+TEST(vrexDICOMMemoryBounds, AHelperBeyondWhatIsLeftIsRefusedWithItsLimit)
+{
+  fs::create_directories("blank_helper");
+  const std::string path = "blank_helper/blank_1024x1024x200_jpegls.dcm";
+  fs::copy_file(std::string(VREX_DICOM_TEST_DATA_DIR) + "/blank_1024x1024x200_jpegls.dcm", path,
+                fs::copy_options::overwrite_existing);
+  std::string text;
+  {
+    // 419 MB of pixels and 200 MB beside them.
+    AddressSpaceLimit limit(std::uint64_t(619) << 20);
+    ASSERT_TRUE(limit.IsSet());
+    text = crg::testing::thrownDescription<vrex::Exception>([&] {
+      const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
+      vrex::IOUtil::Load(path, options);
+    });
+  }
+  EXPECT_NE(std::string::npos, text.find("Cannot read the pixels of the DICOM file \"" + path +
+                                         "\": it needs more memory than it may take (its helper may take "))
+    << text;
+  EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
+  std::printf("%s\n", text.c_str());
 }
 } // namespace
