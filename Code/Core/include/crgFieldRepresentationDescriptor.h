@@ -81,8 +81,9 @@ namespace crg
 
       /** Throws crg::core::RepresentationException (naming what) when a field
        * on this grid with pixels of pixelBytes bytes each does not fit in
-       * the memory this process may use: its address-space or data limit,
-       * or the machine's physical memory. Call before allocating such a
+       * the memory this program may still take (getMemoryLeftBytes: what
+       * its address-space or data limit leaves beside what it holds, at most
+       * the physical memory available). Call before allocating such a
        * field. */
       void checkGridFitsMemory(std::size_t pixelBytes, const std::string& what) const;
 

@@ -135,20 +135,14 @@ namespace crg
     void FieldRepresentationDescriptor<VDimension>::checkGridFitsMemory(std::size_t pixelBytes,
                                                                        const std::string& what) const
     {
-      const std::uint64_t physical = getPhysicalMemoryBytes();
-      const std::uint64_t process = getProcessMemoryLimitBytes();
-      const bool processBinds = process != 0 && (physical == 0 || process < physical);
-      const std::uint64_t limit = processBinds ? process : physical;
       const double points = computeGridPointTotal();
-      const double bytes = points * static_cast<double>(pixelBytes);
-      if (limit != 0 && bytes > static_cast<double>(limit))
+      std::ostringstream grid;
+      grid << what << " on a grid of " << static_cast<std::uint64_t>(points) << " points";
+      const std::string shortfall =
+        describeMemoryShortfall(points * static_cast<double>(pixelBytes), grid.str());
+      if (!shortfall.empty())
       {
-        crgGenericExceptionMacro(RepresentationException,
-                                 << "Error. " << what << " on a grid of " << static_cast<std::uint64_t>(points)
-                                 << " points would need " << static_cast<std::uint64_t>(bytes)
-                                 << " bytes, more than the " << limit
-                                 << (processBinds ? " bytes of memory this program may use."
-                                                  : " bytes of physical memory."));
+        crgGenericExceptionMacro(RepresentationException, << "Error. " << shortfall);
       }
     }
 

@@ -17,10 +17,29 @@ namespace crg
      * space, data); 0 when unlimited. */
     std::uint64_t getProcessMemoryLimitBytes();
 
+    /** The memory this program may still take: what its address-space or
+     * data limit leaves beside the address space it holds, and at most the
+     * physical memory the machine has available. The one rule of every
+     * memory check before an allocation from claimed sizes (image files,
+     * field grids; the platform's vrex::CheckMemoryFor is the same).
+     * UINT64_MAX when nothing can be told. */
+    std::uint64_t getMemoryLeftBytes();
+
+    /** Empty where bytes fit in getMemoryLeftBytes(); otherwise "<what> would
+     * need <bytes> bytes, more than the <left> bytes of memory this program
+     * may still take (<its limit, what it holds, the physical memory
+     * available>)." */
+    std::string describeMemoryShortfall(double bytes, const std::string& what);
+
+    /** The figures of that rule in words, for a failed allocation:
+     * "(its address-space limit of L bytes, of which it holds A; P bytes of
+     * physical memory available)". */
+    std::string describeMemoryFigures();
+
     /** Refuses (crg::core::ExceptionObject naming the file) data of the given
-     * size, as a file's header claims it, that this machine cannot hold in
-     * physical memory or this process may not allocate by its limits. Call
-     * before allocating from sizes read from a file. */
+     * size, as a file's header claims it, that does not fit in
+     * getMemoryLeftBytes(). Call before allocating from sizes read from a
+     * file. */
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
     /** How much of an image file the read that follows takes. */

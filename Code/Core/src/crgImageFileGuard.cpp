@@ -38,6 +38,21 @@ namespace crg
       return imagefile::ProcessMemoryLimitBytes();
     }
 
+    std::uint64_t getMemoryLeftBytes()
+    {
+      return imagefile::MemoryLeftBytes(imagefile::CurrentMemoryFigures());
+    }
+
+    std::string describeMemoryShortfall(double bytes, const std::string& what)
+    {
+      return imagefile::MemoryShortfall(bytes, what);
+    }
+
+    std::string describeMemoryFigures()
+    {
+      return imagefile::MemoryFiguresText(imagefile::CurrentMemoryFigures());
+    }
+
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what)
     {
       guarded(filePath, [&]() { imagefile::CheckDataFitsMemory(bytes, filePath, what); });

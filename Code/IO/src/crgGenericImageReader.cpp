@@ -122,8 +122,8 @@ namespace crg
         }
         catch (const std::bad_alloc&)
         {
-          crgDefaultExceptionMacro(<< "Cannot read image: not enough memory for what the file claims. File: "
-                                   << _fileName);
+          crgDefaultExceptionMacro(<< "Cannot read image: it needs more memory than this program may still take "
+                                   << core::describeMemoryFigures() << ". File: " << _fileName);
         }
         catch (const std::length_error& e)
         {

@@ -1,6 +1,7 @@
 #include "crgRegistrationFileReader.h"
 
 #include "crgExceptionObject.h"
+#include "crgImageFileGuard.h"
 #include "crgKernelLoaderStack.h"
 #include "crgLogbook.h"
 #include "crgMissingProviderException.h"
@@ -48,9 +49,9 @@ namespace crg
       }
       catch (const std::bad_alloc&)
       {
-        crgDefaultExceptionMacro(<< "Cannot read registration file: not enough memory for what the file claims. "
-                                    "Registration file: "
-                                 << filePath);
+        crgDefaultExceptionMacro(<< "Cannot read registration file: it needs more memory than this program may "
+                                    "still take "
+                                 << core::describeMemoryFigures() << ". Registration file: " << filePath);
       }
       catch (const std::length_error& e)
       {

@@ -319,7 +319,7 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
   if (gridExceedsMemory)
   {
     cases.push_back({ "hugeInverseGrid.crgr", registrationWithFields("field2D_D_field.nrrd", invertingOver(46340)),
-                      "The field of the inverse kernel would need 3.43583e+10 bytes" });
+                      "The field of the inverse kernel would need 34358329600 bytes" });
   }
   for (const HostileRegistration& c : cases)
   {
@@ -387,7 +387,8 @@ TEST(HostileFilesProcess, Role)
     reader->setPreferLazyLoading(lazy);
     // Refused by name before the allocation would fail.
     expectRefusal(thrownDescription<itk::ExceptionObject>([&]() { reader->read("limitedInverse.crgr"); }), "limitedInverse.crgr",
-                  "bytes, more than the 2147483648 bytes of memory this program may use.");
+                  "bytes of memory this program may still take (its address-space limit of 2147483648 bytes, of "
+                  "which it holds ");
     EXPECT_NO_THROW(reader->read("good.crgr"));
   }
 
@@ -401,8 +402,7 @@ TEST(HostileFilesProcess, Role)
     crg::io::testing::parseElement(kernel.substr(begin, end - begin) + "</InverseFieldRepresentation>"));
   EXPECT_NE(thrownDescription<crg::core::RepresentationException>(
               [&]() { grid->checkGridFitsMemory(2 * sizeof(double), "The inverse field"); })
-              .find("The inverse field on a grid of 289000000 points would need 4624000000 bytes, more than the "
-                    "2147483648 bytes of memory this program may use."),
+              .find("The inverse field on a grid of 289000000 points would need 4624000000 bytes, more than the "),
             std::string::npos);
 }
 

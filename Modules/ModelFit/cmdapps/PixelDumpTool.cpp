@@ -10,17 +10,19 @@
 #include <vrexImage.h>
 #include <vrexImageAccessByItk.h>
 #include <vrexImageTimeSelector.h>
+#include <vrexMemoryLimit.h>
 #include <vrexPseudoLogStream.h>
 
 #include <itkCastImageFilter.h>
 #include <itkExtractImageFilter.h>
 #include <itkImage.h>
-#include <itkImageRegionConstIteratorWithIndex.h>
+#include <itkImageRegionConstIterator.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <iostream>
 #include <locale>
 #include <map>
+#include <vector>
 #include <sstream>
 
 namespace
@@ -35,20 +38,7 @@ namespace
   using InternalImageType = itk::Image<double, 3>;
   using IndexType = InternalImageType::IndexType;
   using ImageMapType = std::map<std::string, InternalImageType::Pointer>;
-  using DumpedPixelsType = std::map<IndexType, std::vector<double>, bool (*)(const IndexType&, const IndexType&)>;
   using ThreeDimensions = vrex::DimensionList<3>;
-
-  bool IndexLess(const IndexType& a, const IndexType& b)
-  {
-    for (unsigned int i = 0; i < 3; ++i)
-    {
-      if (a[i] != b[i])
-      {
-        return a[i] < b[i];
-      }
-    }
-    return false;
-  }
 
   vrex::cmdapps::PixelDumpSettings settings;
   const std::vector<std::string>& inFilenames = settings.inputs;
@@ -63,7 +53,9 @@ namespace
   InternalImageType::SpacingType relevantSpacing;
   InternalImageType::DirectionType relevantDirection;
   ImageMapType internalImages;
-  DumpedPixelsType dumpedPixels(IndexLess);
+  /** Per voxel of the reference region (in ITK's order, x fastest) whether
+   *  the mask selects it; empty without a mask (every voxel). */
+  std::vector<char> selectedVoxels;
 
   bool configureApplicationSettings(std::map<std::string, px::Any> parsedArgs)
   {
@@ -146,28 +138,19 @@ namespace
     }
   };
 
-  /** Fills dumpedPixels with the values of all columns at every selected voxel
-   *  of the reference region. */
-  struct CollectVoxelValues
+  /** Fills selectedVoxels from the mask: the voxels of the reference region
+   *  whose mask value is above 0. */
+  struct SelectMaskedVoxels
   {
     template <class TImage>
     void operator()(TImage* image) const
     {
-      itk::ImageRegionConstIteratorWithIndex<TImage> iterator(image, relevantRegion);
-      for (iterator.GoToBegin(); !iterator.IsAtEnd(); ++iterator)
+      selectedVoxels.assign(relevantRegion.GetNumberOfPixels(), 0);
+      itk::ImageRegionConstIterator<TImage> iterator(image, relevantRegion);
+      std::size_t k = 0;
+      for (iterator.GoToBegin(); !iterator.IsAtEnd(); ++iterator, ++k)
       {
-        if (mask.IsNotNull() && !(iterator.Get() > 0))
-        {
-          continue;
-        }
-        const IndexType index = iterator.GetIndex();
-        std::vector<double> values;
-        values.reserve(internalImages.size());
-        for (const auto& column : internalImages)
-        {
-          values.push_back(column.second->GetPixel(index));
-        }
-        dumpedPixels.emplace(index, std::move(values));
+        selectedVoxels[k] = iterator.Get() > 0 ? 1 : 0;
       }
     }
   };
@@ -201,9 +184,27 @@ namespace
     }
   }
 
+  /** The 3D image whose geometry and voxels the table follows: the mask,
+   *  otherwise the first input (its first time step where it is a 3D+t
+   *  image, whose every voxel is then dumped). */
+  vrex::Image::Pointer reference;
+
+  vrex::Image::Pointer FirstTimeStep(const vrex::Image::Pointer& image)
+  {
+    if (image->GetTimeGeometry()->CountTimeSteps() <= 1)
+    {
+      return image;
+    }
+    auto selector = vrex::ImageTimeSelector::New();
+    selector->SetInput(image);
+    selector->SetTimeNr(0);
+    selector->Update();
+    return selector->GetOutput();
+  }
+
   const vrex::Image* ReferenceImage()
   {
-    return mask.IsNotNull() ? mask.GetPointer() : images.front().GetPointer();
+    return reference.GetPointer();
   }
 
   void doDumping()
@@ -213,12 +214,9 @@ namespace
       std::cout << "Pixel Dumper: Selected mask has multiple timesteps. Only use first timestep to mask the pixel "
                    "dumping."
                 << std::endl;
-      auto selector = vrex::ImageTimeSelector::New();
-      selector->SetInput(mask);
-      selector->SetTimeNr(0);
-      selector->Update();
-      mask = selector->GetOutput();
+      mask = FirstTimeStep(mask);
     }
+    reference = mask.IsNotNull() ? mask : FirstTimeStep(images.front());
 
     try
     {
@@ -229,6 +227,18 @@ namespace
       std::cerr << "Error extracting image geometry. Error text: " << e.what();
       throw;
     }
+
+    // Every column (a time step of an input) holds the reference region in
+    // double values; the run is refused by name before they would not fit.
+    double columns = 0.0;
+    for (const auto& image : images)
+    {
+      columns += image->GetTimeGeometry()->CountTimeSteps();
+    }
+    vrex::CheckMemoryFor(columns * static_cast<double>(relevantRegion.GetNumberOfPixels()) * sizeof(double),
+                         "The " + std::to_string(static_cast<std::uint64_t>(columns)) + " columns of " +
+                           std::to_string(relevantRegion.GetNumberOfPixels()) + " voxels of the table to \"" +
+                           outFileName + "\"");
 
     for (std::size_t w = 0; w < images.size(); ++w)
     {
@@ -262,7 +272,10 @@ namespace
                   << outFileName << "\".";
     }
 
-    vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(ReferenceImage(), CollectVoxelValues{});
+    if (mask.IsNotNull())
+    {
+      vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(ReferenceImage(), SelectMaskedVoxels{});
+    }
   }
 
   /** A CSV field, quoted (with inner quotes doubled) exactly when it holds a
@@ -323,16 +336,40 @@ namespace
       {
         file << "," << CsvField(column.first);
       }
-      file << "\n" << std::flush;
-      for (const auto& row : dumpedPixels)
+      file << "\n";
+      // Rows x slowest, z fastest, written as they are read: the table is
+      // never held in memory.
+      const IndexType start = relevantRegion.GetIndex();
+      const auto size = relevantRegion.GetSize();
+      std::vector<const InternalImageType*> columns;
+      for (const auto& column : internalImages)
       {
-        file << row.first[0] << "," << row.first[1] << "," << row.first[2];
-        for (const double value : row.second)
-        {
-          file << "," << CsvNumber(value);
-        }
-        file << "\n" << std::flush;
+        columns.push_back(column.second.GetPointer());
       }
+      IndexType index;
+      for (itk::SizeValueType x = 0; x < size[0] && file; ++x)
+      {
+        for (itk::SizeValueType y = 0; y < size[1]; ++y)
+        {
+          for (itk::SizeValueType z = 0; z < size[2]; ++z)
+          {
+            if (!selectedVoxels.empty() && !selectedVoxels[x + size[0] * (y + size[1] * z)])
+            {
+              continue;
+            }
+            index[0] = start[0] + static_cast<itk::IndexValueType>(x);
+            index[1] = start[1] + static_cast<itk::IndexValueType>(y);
+            index[2] = start[2] + static_cast<itk::IndexValueType>(z);
+            file << index[0] << "," << index[1] << "," << index[2];
+            for (const InternalImageType* column : columns)
+            {
+              file << "," << CsvNumber(column->GetPixel(index));
+            }
+            file << "\n";
+          }
+        }
+      }
+      file.flush();
       file.close();
       written = !file.fail();
     }

@@ -82,14 +82,39 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
   return header.problem.empty();
 }
 
-// A file's header is read in the helper with a limited memory budget
-// (see vrexDICOMIsolation.h): reading stays on the header, image
-// information and attributes, which need little.
-detail::IsolationLimits ScanLimits()
+// The address space a helper may take beyond what it holds: the memory this
+// program may still take at the batch, by the one rule of MemoryLeftBytes,
+// so that the helper's limit follows this program's (prlimit's) and the
+// machine's memory.
+std::uint64_t HelperMemoryBudget()
 {
+  return MemoryLeftBytes();
+}
+
+// A file's header is read in the helper (see vrexDICOMIsolation.h) within
+// the memory this program may still take, and within what reading the
+// header of the largest of the files can need: GDCM holds the data set as
+// stored, or inflated for the deflate transfer syntax (below 1100:1, see
+// MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
+// not decoded there, so a sound file is never refused for the bound, and a
+// damaged one that makes GDCM allocate what its length fields claim is
+// refused at that.
+detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
+{
+  std::uintmax_t largest = 0;
+  for (const std::string& path : paths)
+  {
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(path, error);
+    if (!error)
+      largest = std::max(largest, bytes);
+  }
+  constexpr double DeflateRatio = 1100.0;
+  const double headerBytes = static_cast<double>(std::uint64_t(1) << 30) + DeflateRatio * static_cast<double>(largest);
+  const std::uint64_t left = HelperMemoryBudget();
   detail::IsolationLimits limits;
   limits.secondsPerItem = 30;
-  limits.memoryBudget = std::uint64_t(1) << 30;
+  limits.memoryBudget = headerBytes < static_cast<double>(left) ? static_cast<std::uint64_t>(headerBytes) : left;
   return limits;
 }
 
@@ -99,7 +124,7 @@ detail::IsolationLimits ScanLimits()
 bool ScanFile(const std::string& path, DICOMFileHeader& header)
 {
   const auto results =
-    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) }, ScanLimits());
+    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) }, ScanLimits({ path }));
   return DecodeScan(results.front(), path, header);
 }
 
@@ -143,7 +168,7 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::vector<std::string> requests;
   for (const std::string& candidate : candidates)
     requests.push_back(detail::SeriesMemberRequest(candidate, seriesInstanceUID));
-  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits());
+  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits(candidates));
   for (std::size_t i = 0; i < candidates.size(); ++i)
   {
     if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())
@@ -317,23 +342,16 @@ std::string ByteCount(double bytes)
 }
 
 // Refuses pixels of bytes bytes that this program cannot hold: beyond the
-// address space it has left under its limit (ulimit -v, as prlimit sets
-// it), or beyond the computer's memory.
+// memory it may still take (MemoryLeftBytes: what its address-space limit,
+// as prlimit sets it, leaves beside what it holds, and at most the physical
+// memory available).
 void CheckPixelsFitMemory(double bytes, const std::string& path)
 {
-  const MemoryFigures figures = CurrentMemoryFigures();
-  if (figures.processLimit != 0)
-  {
-    const double left =
-      std::max(0.0, static_cast<double>(figures.processLimit) - static_cast<double>(figures.addressSpace));
-    if (bytes > left)
-      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
-                  << " bytes of pixels need more memory than this program may use (" << ByteCount(left)
-                  << " bytes are left of its " << ByteCount(static_cast<double>(figures.processLimit)) << ").";
-  }
-  if (figures.physical != 0 && bytes > static_cast<double>(figures.physical))
+  const std::uint64_t left = MemoryLeftBytes();
+  if (left != UINT64_MAX && bytes > static_cast<double>(left))
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(bytes)
-                << " bytes of pixels need more memory than this computer has.";
+                << " bytes of pixels need more memory than this program may use: it may still take "
+                << ByteCount(static_cast<double>(left)) << " bytes " << MemoryFiguresText() << ".";
 }
 
 // The pixels of the files of one time step, read in isolation by ITK's
@@ -343,7 +361,10 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
 {
   detail::IsolationLimits limits;
   limits.secondsPerItem = 60;
-  limits.memoryBudget = 2 * sliceBytes + (std::uint64_t(1) << 30);
+  // The helper may take what this program may still take (its pixels
+  // are allocated here already): a file the machine can decode is never
+  // refused for a fixed budget of the helper.
+  limits.memoryBudget = HelperMemoryBudget();
   limits.continueAfterStop = false;
   std::vector<std::string> requests;
   for (const DICOMFileHeader& slice : step)
@@ -358,9 +379,17 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
                                            });
   for (std::size_t k = 0; k < step.size(); ++k)
   {
+    // An allocation that failed in the helper: the limit it had, by the rule
+    // of what this program may still take.
+    const std::string limit = results[k].state == detail::IsolatedResult::Failed &&
+                                  results[k].value == "it needs more memory than it may take"
+                                ? " (its helper may take " + ByteCount(static_cast<double>(limits.memoryBudget)) +
+                                    " bytes beside what it holds: what this program may still take)"
+                                : std::string();
     if (results[k].state != detail::IsolatedResult::Done)
       vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
-                  << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << ".";
+                  << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << limit
+                  << ".";
     if (!placed[k])
       vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path
                   << "\": its pixel data size differs from the first slice's.";
@@ -496,7 +525,7 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
     return Unsupported;
   LocaleSwitch cLocale("C");
   const auto results =
-    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) }, ScanLimits());
+    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) }, ScanLimits({ file }));
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
@@ -651,7 +680,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   catch (const std::bad_alloc&)
   {
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
-                << " bytes of pixels need more memory than this program may use.";
+                << " bytes of pixels need more memory than this program may use " << MemoryFiguresText() << ".";
   }
   for (std::size_t t = 0; t < timeSteps; ++t)
   {

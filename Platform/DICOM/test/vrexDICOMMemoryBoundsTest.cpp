@@ -6,11 +6,14 @@
 
 #include <vrexException.h>
 #include <vrexIOUtil.h>
+#include <vrexImage.h>
+#include <vrexMemoryLimit.h>
 #include <vrexPreferenceListReaderOptionsFunctor.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,5 +68,50 @@ TEST(vrexDICOMMemoryBounds, PixelsBeyondWhatTheProgramMayUseAreRefusedByName)
                                          "pixels need more memory than this program may use"))
     << text;
   EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
+}
+// The same file where the memory is there: the helper that decodes it may
+// take what this program may still take, so it loads, all 200 frames of it.
+TEST(vrexDICOMMemoryBounds, AFileTheMachineCanHoldLoads)
+{
+  // The pixels here, GDCM's decoded frames and the slice the helper sends.
+  if (vrex::MemoryLeftBytes() < (std::uint64_t(3) << 30))
+    GTEST_SKIP() << "this machine has less than 3 GiB of memory left: " << vrex::MemoryFiguresText();
+  fs::create_directories("blank_loads");
+  const std::string path = "blank_loads/blank_1024x1024x200_jpegls.dcm";
+  fs::copy_file(std::string(VREX_DICOM_TEST_DATA_DIR) + "/blank_1024x1024x200_jpegls.dcm", path,
+                fs::copy_options::overwrite_existing);
+  const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
+  const auto data = vrex::IOUtil::Load(path, options);
+  ASSERT_EQ(1u, data.size());
+  const auto* image = dynamic_cast<const vrex::Image*>(data.front().GetPointer());
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(1024u, image->GetDimension(0));
+  EXPECT_EQ(1024u, image->GetDimension(1));
+  EXPECT_EQ(200u, image->GetDimension(2) * image->GetTimeSteps());
+}
+// Room for the pixels here, but not for the helper's decoding beside them:
+// the helper's limit is what this program may still take, and its refusal
+// names the file and that limit.
+TEST(vrexDICOMMemoryBounds, AHelperBeyondWhatIsLeftIsRefusedWithItsLimit)
+{
+  fs::create_directories("blank_helper");
+  const std::string path = "blank_helper/blank_1024x1024x200_jpegls.dcm";
+  fs::copy_file(std::string(VREX_DICOM_TEST_DATA_DIR) + "/blank_1024x1024x200_jpegls.dcm", path,
+                fs::copy_options::overwrite_existing);
+  std::string text;
+  {
+    // 419 MB of pixels and 200 MB beside them.
+    AddressSpaceLimit limit(std::uint64_t(619) << 20);
+    ASSERT_TRUE(limit.IsSet());
+    text = crg::testing::thrownDescription<vrex::Exception>([&] {
+      const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
+      vrex::IOUtil::Load(path, options);
+    });
+  }
+  EXPECT_NE(std::string::npos, text.find("Cannot read the pixels of the DICOM file \"" + path +
+                                         "\": it needs more memory than it may take (its helper may take "))
+    << text;
+  EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
+  std::printf("%s\n", text.c_str());
 }
 } // namespace

@@ -167,7 +167,8 @@ LabelSetImage::Pointer ConvertImageToLabelSetImage(const Image* image, const std
   }
   catch (const std::bad_alloc&)
   {
-    vrexThrow() << refusal << ": there is not enough memory for its label image.";
+    vrexThrow() << refusal << ": its label image needs more memory than this program may still take "
+                << MemoryFiguresText() << ".";
   }
 }
 

@@ -6,6 +6,7 @@
 #include "vrexExceptionText.h"
 #include "vrexIFileReader.h"
 #include "vrexIFileWriter.h"
+#include "vrexMemoryLimit.h"
 #include "vrexStringProperty.h"
 
 #include "vrexPlatformDiagnostics.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <sstream>
 
 namespace vrex
@@ -42,6 +44,12 @@ std::string ExceptionText(const std::exception_ptr& error, const std::string& wh
   try
   {
     std::rethrow_exception(error);
+  }
+  catch (const std::bad_alloc&)
+  {
+    // An allocation the checks before it did not foresee: the user learns
+    // what the program may still take, not "std::bad_alloc".
+    return "it needs more memory than this program may still take " + MemoryFiguresText() + ".";
   }
   catch (const std::exception& e)
   {

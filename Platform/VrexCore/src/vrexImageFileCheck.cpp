@@ -26,16 +26,6 @@ void Guarded(const std::string& filePath, TCheck check)
 }
 } // namespace
 
-std::uint64_t PhysicalMemoryBytes()
-{
-  return crg::imagefile::PhysicalMemoryBytes();
-}
-
-std::uint64_t ProcessMemoryLimitBytes()
-{
-  return crg::imagefile::ProcessMemoryLimitBytes();
-}
-
 void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what)
 {
   Guarded(filePath, [&]() { crg::imagefile::CheckDataFitsMemory(bytes, filePath, what); });

@@ -10,16 +10,9 @@ namespace vrex
 {
 namespace detail
 {
-// Bytes of physical memory of this machine; 0 when it cannot be told.
-std::uint64_t PhysicalMemoryBytes();
-
-// Bytes this process may allocate by its resource limits (address space,
-// data); 0 when unlimited.
-std::uint64_t ProcessMemoryLimitBytes();
-
 // Throws vrex::Exception naming the file when data of this size, as a file's
-// header claims it, does not fit in physical memory or in what this process
-// may allocate by its limits.
+// header claims it, does not fit in the memory this program may still take
+// (MemoryLeftBytes, vrexMemoryLimit.h).
 void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
 // Refuses, before ITK 5.2's readers see it, what they do not survive: a PNG

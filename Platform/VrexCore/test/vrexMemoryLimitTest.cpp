@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -51,8 +53,39 @@ TEST(vrexMemoryLimit, SizesNoMachineHoldsAreRefusedWithTheSize)
   EXPECT_EQ("", RefusalOf(1e6));
 }
 
+// Without a limit, what is left is the physical memory the machine still has
+// available, as /proc/meminfo tells it, and the figures say so.
+TEST(vrexMemoryLimit, WhatIsLeftIsAtMostThePhysicalMemoryAvailable)
+{
+  std::ifstream meminfo("/proc/meminfo");
+  std::uint64_t availableKilobytes = 0;
+  for (std::string key; meminfo >> key;)
+    if (key == "MemAvailable:" && (meminfo >> availableKilobytes))
+      break;
+  if (availableKilobytes == 0)
+    GTEST_SKIP() << "the kernel tells no available memory";
+  const vrex::MemoryFigures figures = vrex::CurrentMemoryFigures();
+  ASSERT_GT(figures.physicalAvailable, 0u);
+  EXPECT_LE(figures.physicalAvailable, figures.physical);
+  EXPECT_LE(vrex::MemoryLeftBytes(), figures.physicalAvailable);
+  if (figures.processLimit == 0)
+  {
+    // "(<digits> bytes of physical memory available)"
+    const std::string text = vrex::MemoryFiguresText();
+    const std::string tail = " bytes of physical memory available)";
+    ASSERT_GT(text.size(), tail.size() + 1) << text;
+    EXPECT_EQ('(', text.front()) << text;
+    EXPECT_EQ(tail, text.substr(text.size() - tail.size())) << text;
+    EXPECT_EQ(std::string::npos, text.substr(1, text.size() - tail.size() - 1).find_first_not_of("0123456789"))
+      << text;
+  }
+  // The kernel's figure moves with every other program; within a gigabyte.
+  const double kernel = static_cast<double>(availableKilobytes) * 1024.0;
+  EXPECT_LT(std::abs(static_cast<double>(figures.physicalAvailable) - kernel), 1e9);
+}
+
 // A child process limited to 1 GiB of address space beyond what it holds:
-// 2 GB are refused as more than the program may still use, 100 MB pass.
+// 2 GB are refused as more than the program may still take, 100 MB pass.
 TEST(vrexMemoryLimit, TheAddressSpaceLimitLeavesWhatTheProcessDoesNotHold)
 {
   if (crg::testing::underSanitizer)
@@ -66,8 +99,16 @@ TEST(vrexMemoryLimit, TheAddressSpaceLimitLeavesWhatTheProcessDoesNotHold)
     const std::string refused = RefusalOf(2e9);
     const bool refusedRight =
       refused.find("The test data would need 2000000000 bytes, more than the ") == 0 &&
-      refused.find(" bytes of memory this program may still use.") != std::string::npos;
-    _exit(refusedRight && RefusalOf(1e8).empty() ? 0 : 1);
+      refused.find(" bytes of memory this program may still take (its address-space limit of ") != std::string::npos;
+    // What is left is the limit less what the process holds, whatever the
+    // machine's memory.
+    const vrex::MemoryFigures figures = vrex::CurrentMemoryFigures();
+    const std::uint64_t left = vrex::MemoryLeftBytes();
+    const bool leftRight = figures.processLimit > figures.addressSpace &&
+                           left <= figures.processLimit - figures.addressSpace &&
+                           (figures.physicalAvailable == 0 || left <= figures.physicalAvailable) &&
+                           left >= (std::uint64_t(1) << 29);
+    _exit(refusedRight && leftRight && RefusalOf(1e8).empty() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));

@@ -13,9 +13,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
+#include <locale>
 #include <limits>
 #include <sstream>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace crg
@@ -29,18 +32,10 @@ namespace crg
         throw Refusal(problem);
       }
 
-      // The smaller of the machine's memory and what this process may allocate
-      // (ulimit -v / -d): beyond either an allocation fails.
-      std::uint64_t memoryLimitBytes(bool* processBinds)
+      std::uint64_t memoryLimitBytes()
       {
-        const std::uint64_t physical = PhysicalMemoryBytes();
-        const std::uint64_t process = ProcessMemoryLimitBytes();
-        const bool binds = process != 0 && (physical == 0 || process < physical);
-        if (processBinds != nullptr)
-        {
-          *processBinds = binds;
-        }
-        return binds ? process : physical;
+        const std::uint64_t left = MemoryLeftBytes(CurrentMemoryFigures());
+        return left == std::numeric_limits<std::uint64_t>::max() ? 0 : left;
       }
 
       std::uint64_t fileLength(const std::string& path)
@@ -317,16 +312,117 @@ namespace crg
       return limit;
     }
 
+    MemoryFigures CurrentMemoryFigures()
+    {
+      MemoryFigures figures;
+      figures.processLimit = ProcessMemoryLimitBytes();
+      figures.physical = PhysicalMemoryBytes();
+      const long page = sysconf(_SC_PAGESIZE);
+      const std::uint64_t pageBytes = static_cast<std::uint64_t>(page > 0 ? page : 4096);
+      std::ifstream statm("/proc/self/statm");
+      std::uint64_t pages[2] = { 0, 0 };
+      if (statm >> pages[0] >> pages[1])
+      {
+        figures.addressSpace = pages[0] * pageBytes;
+        figures.resident = pages[1] * pageBytes;
+      }
+      // "MemAvailable:   18000000 kB": free memory and the caches the
+      // kernel can drop, what it can still give without swapping.
+      std::ifstream meminfo("/proc/meminfo");
+      std::string line;
+      while (std::getline(meminfo, line))
+      {
+        std::istringstream fields(line);
+        std::string key;
+        std::uint64_t kilobytes = 0;
+        if (fields >> key >> kilobytes && key == "MemAvailable:")
+        {
+          figures.physicalAvailable = kilobytes * 1024u;
+          break;
+        }
+      }
+      return figures;
+    }
+
+    std::uint64_t MemoryLeftBytes(const MemoryFigures& figures)
+    {
+      std::uint64_t left = std::numeric_limits<std::uint64_t>::max();
+      if (figures.processLimit != 0)
+      {
+        left = figures.addressSpace < figures.processLimit ? figures.processLimit - figures.addressSpace : 0;
+      }
+      if (figures.physicalAvailable != 0)
+      {
+        left = std::min(left, figures.physicalAvailable);
+      }
+      else if (figures.physical != 0)
+      {
+        left = std::min(left, figures.resident < figures.physical ? figures.physical - figures.resident : 0);
+      }
+      return left;
+    }
+
+    std::string MemoryFiguresText(const MemoryFigures& figures)
+    {
+      std::ostringstream text;
+      text.imbue(std::locale::classic());
+      text << "(";
+      if (figures.processLimit != 0)
+      {
+        text << "its address-space limit of " << figures.processLimit << " bytes, of which it holds "
+             << figures.addressSpace << "; ";
+      }
+      if (figures.physicalAvailable != 0)
+      {
+        text << figures.physicalAvailable << " bytes of physical memory available";
+      }
+      else if (figures.physical != 0)
+      {
+        text << figures.physical << " bytes of physical memory, of which it holds " << figures.resident;
+      }
+      else
+      {
+        text << "the physical memory cannot be told";
+      }
+      text << ")";
+      return text.str();
+    }
+
+    std::string MemoryShortfall(double bytes, const std::string& what)
+    {
+      const MemoryFigures figures = CurrentMemoryFigures();
+      const std::uint64_t left = MemoryLeftBytes(figures);
+      const bool bounded = left != std::numeric_limits<std::uint64_t>::max();
+      if (std::isfinite(bytes) && bytes >= 0.0 && (!bounded || bytes <= static_cast<double>(left)))
+      {
+        return std::string();
+      }
+      std::ostringstream problem;
+      problem.imbue(std::locale::classic());
+      problem << what << " would need ";
+      if (std::isfinite(bytes))
+      {
+        problem << std::fixed << std::setprecision(0) << bytes;
+      }
+      else
+      {
+        problem << bytes;
+      }
+      problem << " bytes, more than the ";
+      if (bounded)
+      {
+        problem << left << " bytes of";
+      }
+      problem << " memory this program may still take " << MemoryFiguresText(figures) << ".";
+      return problem.str();
+    }
+
     void CheckDataFitsMemory(double bytes, const std::string& filePath, const std::string& what)
     {
-      bool processBinds = false;
-      const std::uint64_t available = rules::memoryLimitBytes(&processBinds);
-      if (!std::isfinite(bytes) || bytes < 0.0 || (available != 0 && bytes > static_cast<double>(available)))
+      const std::string problem = MemoryShortfall(bytes, what);
+      if (!problem.empty())
       {
-        std::ostringstream problem;
-        problem << what << " would need " << bytes << " bytes, more than the " << available
-                << (processBinds ? " bytes of memory this program may use." : " bytes of physical memory.");
-        throw Refusal(problem.str(), Refusal::Subject::Data);
+        throw Refusal(problem, Refusal::Subject::Data);
       }
     }
 

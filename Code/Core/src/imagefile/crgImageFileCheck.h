@@ -48,8 +48,45 @@ namespace crg
      * data); 0 when unlimited. */
     std::uint64_t ProcessMemoryLimitBytes();
 
+    /** What the memory rule goes by, as it stands at the call. */
+    struct MemoryFigures
+    {
+      /** The address-space or data limit of the process (the lower); 0: none. */
+      std::uint64_t processLimit = 0;
+      /** The address space the process holds. */
+      std::uint64_t addressSpace = 0;
+      /** The machine's physical memory; 0 when it cannot be told. */
+      std::uint64_t physical = 0;
+      /** The physical memory the machine can still give (MemAvailable: free
+       * memory and caches it can drop); 0 when it cannot be told. */
+      std::uint64_t physicalAvailable = 0;
+      /** The memory the process holds resident. */
+      std::uint64_t resident = 0;
+    };
+
+    MemoryFigures CurrentMemoryFigures();
+
+    /** The memory this program may still take, the one rule of every check
+     * before an allocation from sizes a file or a grid claims: what its
+     * address-space or data limit leaves beside the address space it holds,
+     * and at most the physical memory the machine still has available (where
+     * that cannot be told, its physical memory less what the process holds
+     * resident). UINT64_MAX when neither can be told. */
+    std::uint64_t MemoryLeftBytes(const MemoryFigures& figures);
+
+    /** The figures in words, after "the N bytes of memory this program may
+     * still take": "(its address-space limit of L bytes, of which it holds A;
+     * P bytes of physical memory available)". */
+    std::string MemoryFiguresText(const MemoryFigures& figures);
+
+    /** Empty where bytes fit in MemoryLeftBytes; otherwise "<what> would need
+     * <bytes> bytes, more than the <left> bytes of memory this program may
+     * still take (<figures>)." Sizes that are not finite or negative never
+     * fit. */
+    std::string MemoryShortfall(double bytes, const std::string& what);
+
     /** Refuses data of this size, as a file's header claims it, that does not
-     * fit in physical memory or in what this process may allocate. */
+     * fit in MemoryLeftBytes (the Refusal says MemoryShortfall). */
     void CheckDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
     /** How much of an image file the read that follows takes. */

@@ -25,9 +25,8 @@ namespace crg
       /** Throws the Refusal of an image file with this problem. */
       [[noreturn]] void refuse(const std::string& problem);
 
-      /** The smaller of the machine's memory and what this process may
-       * allocate; 0 when neither is known. */
-      std::uint64_t memoryLimitBytes(bool* processBinds = nullptr);
+      /** MemoryLeftBytes of the figures now; 0 when nothing bounds it. */
+      std::uint64_t memoryLimitBytes();
 
       std::uint64_t fileLength(const std::string& path);
       std::string lowerExtension(const std::string& filePath);

@@ -3,6 +3,7 @@
 
 #include "vrexCmdAppsTestSupport.h"
 
+#include <crgAddressSpaceLimit.h>
 #include <crgTestHelpers.h>
 #include <crgTestSupport.h>
 
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 
 namespace
@@ -62,6 +64,55 @@ namespace
       ASSERT_EQ(0, RunProgram(ProgramPath("Fuse3Dto4DImageTool"), arguments).exitCode);
     }
 
+    /** Compares the CSV of a dump of fused.nrrd with its values read with
+     *  ITK: a column a time step, a row every voxel (with an atlas label
+     *  above 0 where atlas is given), x slowest, z fastest. */
+    void ExpectFusedDump(const std::string& csvPath, const std::string& caption, const LabelImageType* atlas)
+    {
+      const CsvType csv = ReadCsvWithPython(csvPath);
+      ASSERT_FALSE(csv.empty());
+      // Columns in byte order of their keys: "[10]" and "[11]" before "[1]"
+      // and "[2]", as '0' and '1' come before ']'.
+      std::vector<std::string> header = { "x", "y", "z" };
+      std::vector<unsigned int> stepOfColumn;
+      for (unsigned int k : { 0, 10, 11, 1, 2, 3, 4, 5, 6, 7, 8, 9 })
+      {
+        header.push_back(caption + " [" + std::to_string(k) + "]");
+        stepOfColumn.push_back(k);
+      }
+      EXPECT_EQ(header, csv.front());
+      const auto fused = ReadImage<SeriesType>("fused.nrrd");
+      const auto size = fused->GetLargestPossibleRegion().GetSize();
+      CsvType expected = { header };
+      for (itk::IndexValueType x = 0; x < static_cast<itk::IndexValueType>(size[0]); ++x)
+        for (itk::IndexValueType y = 0; y < static_cast<itk::IndexValueType>(size[1]); ++y)
+          for (itk::IndexValueType z = 0; z < static_cast<itk::IndexValueType>(size[2]); ++z)
+          {
+            if (atlas && atlas->GetPixel({ { x, y, z } }) <= 0)
+              continue;
+            std::vector<std::string> row = { Index(x), Index(y), Index(z) };
+            for (unsigned int k : stepOfColumn)
+              row.push_back(G(fused->GetPixel({ { x, y, z, static_cast<itk::IndexValueType>(k) } })));
+            expected.push_back(row);
+          }
+      ASSERT_GT(expected.size(), 100u);
+      ASSERT_EQ(expected.size(), csv.size());
+      std::size_t differing = 0;
+      for (std::size_t r = 0; r < expected.size(); ++r)
+      {
+        if (expected[r] != csv[r] && differing++ < 5)
+        {
+          std::string want, got;
+          for (const auto& field : expected[r])
+            want += field + "|";
+          for (const auto& field : csv[r])
+            got += field + "|";
+          ADD_FAILURE() << "row " << r << ": " << got << " instead of " << want;
+        }
+      }
+      EXPECT_EQ(0u, differing);
+    }
+
     HeadSeries m_Series;
   };
 
@@ -76,54 +127,10 @@ namespace
     EXPECT_EQ(DumpBanner + "Load images:\nInput: fused.nrrd\nMask:  " + m_Series.atlasPath + "\nProcessing finished.\n",
               run.out);
 
-    const CsvType csv = ReadCsvWithPython("dump.csv");
-    ASSERT_FALSE(csv.empty());
-    // Columns in byte order of their keys: "[10]" and "[11]" before "[1]" and
-    // "[2]", as '0' and '1' come before ']'.
-    std::vector<std::string> header = { "x", "y", "z" };
-    std::vector<unsigned int> stepOfColumn;
-    for (unsigned int k : { 0, 10, 11, 1, 2, 3, 4, 5, 6, 7, 8, 9 })
-    {
-      header.push_back(caption + " [" + std::to_string(k) + "]");
-      stepOfColumn.push_back(k);
-    }
-    EXPECT_EQ(header, csv.front());
+    ExpectFusedDump("dump.csv", caption, ReadImage<LabelImageType>(m_Series.atlasPath));
     // The caption with its comma is quoted in the file.
     EXPECT_TRUE(crg::testing::startsWith(crg::testing::readFile("dump.csv"),
                                          "x,y,z,\"head, fused [0]\",\"head, fused [10]\",\"head, fused [11]\",\"head, fused [1]\",\"head, fused [2]\","));
-
-    // Rows: every voxel with an atlas label above 0, x slowest, z fastest.
-    const auto fused = ReadImage<SeriesType>("fused.nrrd");
-    const auto atlas = ReadImage<LabelImageType>(m_Series.atlasPath);
-    const auto size = atlas->GetLargestPossibleRegion().GetSize();
-    CsvType expected = { header };
-    for (itk::IndexValueType x = 0; x < static_cast<itk::IndexValueType>(size[0]); ++x)
-      for (itk::IndexValueType y = 0; y < static_cast<itk::IndexValueType>(size[1]); ++y)
-        for (itk::IndexValueType z = 0; z < static_cast<itk::IndexValueType>(size[2]); ++z)
-        {
-          if (atlas->GetPixel({ { x, y, z } }) <= 0)
-            continue;
-          std::vector<std::string> row = { Index(x), Index(y), Index(z) };
-          for (unsigned int k : stepOfColumn)
-            row.push_back(G(fused->GetPixel({ { x, y, z, static_cast<itk::IndexValueType>(k) } })));
-          expected.push_back(row);
-        }
-    ASSERT_GT(expected.size(), 100u);
-    ASSERT_EQ(expected.size(), csv.size());
-    std::size_t differing = 0;
-    for (std::size_t r = 0; r < expected.size(); ++r)
-    {
-      if (expected[r] != csv[r] && differing++ < 5)
-      {
-        std::string want, got;
-        for (const auto& field : expected[r])
-          want += field + "|";
-        for (const auto& field : csv[r])
-          got += field + "|";
-        ADD_FAILURE() << "row " << r << ": " << got << " instead of " << want;
-      }
-    }
-    EXPECT_EQ(0u, differing);
   }
 
   TEST_F(PixelDumpTool, CollidingColumnsKeepTheFirstAndWarn)
@@ -244,14 +251,16 @@ namespace
     }
   }
 
-  TEST_F(PixelDumpTool, A3DPlusTFirstInputWithoutMaskEndsTheRun)
+  // Without a mask the first input's geometry is the table's: every voxel of
+  // the 3D+t image, a column a time step.
+  TEST_F(PixelDumpTool, A3DPlusTInputWithoutMaskDumpsEveryVoxel)
   {
     WriteFusedSeries();
-    const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", "fused.nrrd", "-o", "dump.csv" });
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_EQ("Error extracting image geometry. Error text: Dimension 4 is not in (3)", run.err);
-    EXPECT_NE(std::string::npos, MaskLogTimes(run.out).find("#T# ERROR: Dimension 4 is not in (3)\n")) << run.out;
-    EXPECT_FALSE(FileExists("dump.csv"));
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", "fused.nrrd", "-o", "dump.csv", "-c", "head" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(DumpBanner + "Load images:\nInput: fused.nrrd\nMask:  none\nProcessing finished.\n", run.out);
+    ExpectFusedDump("dump.csv", "head", nullptr);
   }
 
   TEST_F(PixelDumpTool, BadCommandLinesEndWithTheirMessageAndLeaveExistingFilesAlone)
@@ -307,5 +316,73 @@ namespace
       EXPECT_EQ(before, DirectoryEntries("."));
       EXPECT_EQ("old content\n", crg::testing::readFile("old.csv"));
     }
+  }
+  // A sound gzip NRRD of 1.88 GB under an address-space limit of 1.9 GB, as
+  // prlimit sets it: the image does not fit beside what the program holds,
+  // and the refusal names the file and says so with the figures.
+  TEST(PixelDumpToolMemory, AnImageBeyondWhatTheLimitLeavesIsRefusedWithTheFigures)
+  {
+    if (crg::testing::underSanitizer)
+      GTEST_SKIP() << "a sanitizer's shadow memory needs an unlimited address space";
+    const std::string path = "zeros_1880MB_gzip.nrrd";
+    const auto written = RunPython(R"(
+import sys, zlib
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'NRRD0004\ntype: float\ndimension: 3\nsizes: 1000 1000 470\nencoding: gzip\nendian: little\n\n')
+    packer = zlib.compressobj(1, zlib.DEFLATED, 31)
+    zeros = bytes(1 << 24)
+    left = 1000 * 1000 * 470 * 4
+    while left > 0:
+        f.write(packer.compress(zeros[:min(left, len(zeros))]))
+        left -= len(zeros)
+    f.write(packer.flush())
+)",
+                                   { path });
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    const auto run = RunProgram("/usr/bin/prlimit", { "--as=1900000000", ProgramPath("PixelDumpTool"), "-i", path,
+                                                      "-o", "zeros.csv" });
+    const std::string output = run.out + run.err;
+    EXPECT_EQ(1, run.exitCode) << output;
+    EXPECT_NE(std::string::npos, output.find(path)) << output;
+    EXPECT_NE(std::string::npos, output.find("would need 1880000000 bytes, more than the ")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find(" bytes of memory this program may still take (its address-space limit of 1900000000 "
+                          "bytes, of which it holds "))
+      << output;
+    EXPECT_EQ(std::string::npos, output.find("bad_alloc")) << output;
+    EXPECT_FALSE(FileExists("zeros.csv"));
+  }
+  // The table is written as it is read, never held: a dump of 2 million
+  // voxels takes little more memory than one of a thousand (a row in memory
+  // a voxel would take a hundred bytes and more each: 200 MB).
+  TEST(PixelDumpToolMemory, TheTableIsNeverHeldInMemory)
+  {
+    using FloatImage = itk::Image<float, 3>;
+    const auto peakMegabytes = [](itk::SizeValueType extent, const std::string& name) {
+      auto image = FloatImage::New();
+      FloatImage::RegionType region;
+      region.SetSize({ { extent, extent, extent } });
+      image->SetRegions(region);
+      image->Allocate();
+      image->FillBuffer(0.5f);
+      WriteImage(image.GetPointer(), name + ".nrrd");
+      const auto run = RunProgram("/usr/bin/time", { "-f", "peak-rss-kb %M", "-o", name + ".time", ProgramPath("PixelDumpTool"),
+                                                     "-i", name + ".nrrd", "-o", name + ".csv" });
+      EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+      std::size_t rows = 0;
+      std::ifstream csv(name + ".csv");
+      for (std::string line; std::getline(csv, line);)
+        ++rows;
+      EXPECT_EQ(1 + extent * extent * extent, rows);
+      const std::string times = crg::testing::readFile(name + ".time");
+      const std::size_t at = times.find("peak-rss-kb ");
+      return at == std::string::npos ? -1.0 : std::stod(times.substr(at + 12)) / 1024.0;
+    };
+    const double small = peakMegabytes(10, "small");
+    const double large = peakMegabytes(128, "large");
+    ASSERT_GT(small, 0.0);
+    // The image (8 MB) and its column of doubles (16 MB), with their copies.
+    EXPECT_LT(large - small, 100.0) << small << " MB against " << large << " MB";
+    std::printf("peak resident memory: %.0f MB for 1000 voxels, %.0f MB for 2097152\n", small, large);
   }
 }

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -35,7 +36,8 @@ vrex::CustomMimeType TestMimeType()
 
 // Reads any ".vrextest" file into a point set that names the reader. The
 // file content steers it: "unsupported by <name>" makes it decline,
-// "<name> fails" makes its read fail.
+// "<name> fails" makes its read fail, "<name> runs out of memory" makes an
+// allocation of its read fail.
 class TestReader : public vrex::AbstractFileReader
 {
 public:
@@ -62,6 +64,8 @@ protected:
   {
     if (Content(GetLocalFileName()).find(GetDescription() + " fails") != std::string::npos)
       vrexThrow() << GetDescription() << " cannot read this file.";
+    if (Content(GetLocalFileName()).find(GetDescription() + " runs out of memory") != std::string::npos)
+      throw std::bad_alloc();
     auto pointSet = vrex::PointSet::New();
     pointSet->SetProperty("test.reader", vrex::StringProperty::New(GetDescription()));
     return { pointSet.GetPointer() };

@@ -15,6 +15,8 @@
 
 #include <itkImage.h>
 
+#include <crgTestHelpers.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +129,19 @@ TEST(vrexIOUtil, FallsBackWhenAReaderFailsAndReportsEveryReason)
                 "\n  Test reader C: Test reader C cannot read this file.",
               std::string(e.what()));
   }
+}
+
+// An allocation that fails in a reader is reported with the memory this
+// program may still take, never as "std::bad_alloc".
+TEST(vrexIOUtil, AFailedAllocationIsReportedWithTheMemoryFigures)
+{
+  const std::string file = MakeFile("oom.vrextest", "Test reader A runs out of memory, Test reader B runs out of "
+                                                    "memory, Test reader C runs out of memory");
+  const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { vrex::IOUtil::Load(file); });
+  EXPECT_EQ(0u, text.find("Unable to load file: " + file + "\n  Test reader B: it needs more memory than this "
+                          "program may still take (")) << text;
+  EXPECT_NE(std::string::npos, text.find(" bytes of physical memory")) << text;
+  EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
 }
 
 class Cancel : public vrex::ReaderOptionsFunctorBase

@@ -1,11 +1,16 @@
-// The files of the fuzzing campaign on the image, DICOM and segmentation
-// readers, each given to the real program as a user opens it: in a folder
-// of its own, then the Colin27 head, under an address-space limit of 6 GB.
-// A damaged file is refused with a message naming it within a few seconds
-// and at a small peak of resident memory; a sound one loads; the program
-// stays up and loads the head. The files come from the corpora that CTest
-// replays; a file the corpus does not hold (yet) is skipped.
+// The files of the fuzzing campaigns on the image, DICOM, segmentation and
+// registration readers, each given to the real programs as a user opens it:
+// to the workbench in a folder of its own, then the Colin27 head, under an
+// address-space limit of 6 GB, and to PixelDumpTool. A damaged file is
+// refused with a message naming it within a few seconds and at a small peak
+// of resident memory; a sound one loads, and PixelDumpTool dumps the values
+// an independent reader gives (nibabel for NIfTI, ITK's own reader
+// otherwise); neither program ends on it, and the workbench loads the head.
+// The files come from the corpora that CTest replays; a file the corpus does
+// not hold (yet) is skipped.
 #include "crgTestSupport.h"
+#include "vrexPythonTestSupport.h"
+#include "vrexReferenceReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +23,11 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -34,11 +42,23 @@ enum class FindingOutcome
 };
 
 // How the file is opened: as an image or data file, or with
-// "--segmentation" as a mask or label image.
+// "--segmentation" as a mask or label image, or by its name alone from its
+// own folder (the programs' working directory), or as a registration file
+// (with the system's plug-ins, whose registration module reads it).
 enum class FindingOpened
 {
   AsFile,
-  AsSegmentation
+  AsSegmentation,
+  ByNameInItsFolder,
+  AsRegistration
+};
+
+// Whether PixelDumpTool is given the file too: not a sound image of
+// hundreds of millions of voxels, whose table would be gigabytes.
+enum class FindingDumped
+{
+  Dumped,
+  NotDumped
 };
 
 struct Finding
@@ -51,6 +71,7 @@ struct Finding
   double peakMegabytes;
   // From the program's start to the refusal, start-up included.
   double refusedWithinSeconds;
+  FindingDumped dumped = FindingDumped::Dumped;
 };
 
 void PrintTo(const Finding& finding, std::ostream* os)
@@ -65,6 +86,8 @@ constexpr double RefusalPeakMegabytes = 1000.0;
 constexpr double RefusalSeconds = 10.0;
 // A sound image is read in full before its conversion may be refused.
 constexpr double ReadInFullSeconds = 60.0;
+// With the system's plug-ins the program takes a few seconds longer to start.
+constexpr double ProductRefusalSeconds = 20.0;
 
 const Finding Findings[] = {
   // Headers that claim far more image data than their files hold.
@@ -103,9 +126,79 @@ const Finding Findings[] = {
   { VREX_SEGMENTATION_FINDINGS_DIR, "zero_length_steps_denormal_duration.mha", FindingOpened::AsSegmentation,
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   { VREX_SEGMENTATION_FINDINGS_DIR, "zeros_800MB_gzip.nrrd", FindingOpened::AsSegmentation,
-    FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes + 3 * 800.0, ReadInFullSeconds },
+    FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes + 3 * 800.0, ReadInFullSeconds, FindingDumped::NotDumped },
   { VREX_SEGMENTATION_FINDINGS_DIR, "zeros_1150MB_gzip.nrrd", FindingOpened::AsSegmentation,
-    FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes + 3 * 1150.0, ReadInFullSeconds },
+    FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes + 3 * 1150.0, ReadInFullSeconds, FindingDumped::NotDumped },
+  // JPEG files cut in their header (ITK's JPEG reader ends the program on
+  // them), RLE8 BMP runs, absolute runs and deltas beyond the image, unknown
+  // BMP compression codes, a TIFF strip claiming 1.8 GB.
+  { VREX_IMAGE_FINDINGS_DIR, "jpeg_soi_only_2_bytes_crashes.jpg", FindingOpened::AsFile, FindingOutcome::Refused,
+    RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "jpeg_cut_in_huffman_table_167_bytes_crashes.jpg", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "jpeg_cut_before_scan_305_bytes_crashes.jpg", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_runs_beyond_image_crashes.bmp", FindingOpened::AsFile, FindingOutcome::Refused,
+    RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_absolute_250_in_6x5_crashes.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_delta_dx200_in_6x5_crashes.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_delta_dy50_in_6x5_crashes.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_compression_7_claims_1.6GB_loads_4.7GB.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_compression_7_no_data_loads_zeros.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_lzw_claims_1.8GB_takes_1.8GB.tif", FindingOpened::AsFile, FindingOutcome::Refused,
+    RefusalPeakMegabytes, RefusalSeconds },
+  // MetaImage element types no rule covers, text data with a word that is
+  // no number, VTK text headers damaged so that the data cannot be counted.
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_elementtype_ff_binary_3_of_48_bytes_loads_zeros.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_elementtype_ff_text_3_of_24_values_loads.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_elementtype_ff_text_claims_1.6GB_loads_after_50s.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_text_data_non_number_loads_zeros.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "vtk_ascii_damaged_header_claims_1.6GB_loads_after_15s.vtk", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "vtk_ascii_non_number_loads_zeros.vtk", FindingOpened::AsFile, FindingOutcome::Refused,
+    RefusalPeakMegabytes, RefusalSeconds },
+  // Sound NIfTI files: a slope of 0 means no scaling; a pair whose data
+  // starts at vox_offset 32, also named without a folder.
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_uint8_scl_slope0_scl_inter5_loads_plus5.nii", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "pair_off32.hdr", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "pair_off32.hdr", FindingOpened::ByNameInItsFolder, FindingOutcome::Loads,
+    RefusalPeakMegabytes, RefusalSeconds },
+  // NRRD data-file values with "%s" and "%n": no pattern of "%d" form, so
+  // ITK's reader takes them for one file name; read as that or refused.
+  { VREX_IMAGE_FINDINGS_DIR, "fmt_s.nhdr", FindingOpened::AsFile, FindingOutcome::LoadsOrRefused,
+    RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "fmt_n.nhdr", FindingOpened::AsFile, FindingOutcome::LoadsOrRefused,
+    RefusalPeakMegabytes, RefusalSeconds },
+  // DICOM: compressed frames claiming 4.3 GB from 300 KB, native pixel data
+  // shorter than the header says (pydicom refuses these), a file that kept
+  // the helper busy.
+  { VREX_DICOM_FINDINGS_DIR, "jpeg2000_300KB_claims_4.3GB_takes_4.2GB.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "jpegls_300KB_claims_4.3GB_takes_4.2GB.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "native_pixel_element_40_of_60_bytes_loads_with_zeros.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "native_pixel_element_2_of_60_bytes_loads.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "multiframe_3_frames_data_for_2_loads_zeros.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "gdcm_27s_757MB_in_helper_then_refused.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  // A registration whose field file is a damaged DICOM file: no DICOM
+  // parsing happens in the program.
+  { VREX_REGISTRATION_FINDINGS_DIR, "field3D.crgr", FindingOpened::AsRegistration, FindingOutcome::Refused,
+    RefusalPeakMegabytes, ProductRefusalSeconds },
 };
 
 struct FindingRun
@@ -144,48 +237,131 @@ QString copyFindingAlone(const QString& corpus, const QString& file, const QStri
   return folder + "/" + info.fileName();
 }
 
-// The workbench on the file and the head under the address-space limit,
-// its peak resident memory from GNU time, its output read as it comes.
-FindingRun runWorkbenchOnFinding(const QString& file, FindingOpened opened, const QString& folder)
+// The program (arguments for GNU time, which reports its peak resident
+// memory into timeFile) in the working directory, its output read as it
+// comes; named: the first time a line names the file other than
+// skippedLine.
+FindingRun runWatched(const QStringList& arguments, const QString& workingDirectory, const QString& file,
+                      const QString& timeFile, const QString& skippedLine = QString())
 {
-  QStringList arguments = { "-f", "peak-rss-kb %M", "-o", folder + "/time.txt", "prlimit", "--as=6000000000",
-                            VREX_WORKBENCH_PROGRAM, "--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences",
-                            folder + "/preferences.xml", "--no-intro" };
-  if (opened == FindingOpened::AsSegmentation)
-    arguments += { "--segmentation", file };
-  else
-    arguments += file;
-  arguments += { FindingsHead, "--screenshot", folder + "/shot.png", "--quit-after", "3000" };
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setWorkingDirectory(workingDirectory);
   FindingRun run;
   QElapsedTimer clock;
   clock.start();
-  process.start("/usr/bin/time", arguments);
+  process.start("/usr/bin/time", QStringList({ "-f", "peak-rss-kb %M", "-o", timeFile }) + arguments);
   while (process.state() != QProcess::NotRunning && clock.elapsed() < 120000)
   {
     process.waitForReadyRead(50);
     run.output += QString::fromLocal8Bit(process.readAll());
-    if (run.namedAfterSeconds < 0 && run.output.contains(file))
+    if (run.namedAfterSeconds < 0 && QString(run.output).remove(skippedLine).contains(file))
       run.namedAfterSeconds = clock.elapsed() / 1000.0;
   }
   if (process.state() != QProcess::NotRunning)
     process.kill();
   process.waitForFinished();
   run.output += QString::fromLocal8Bit(process.readAll());
+  if (run.namedAfterSeconds < 0 && QString(run.output).remove(skippedLine).contains(file))
+    run.namedAfterSeconds = clock.elapsed() / 1000.0;
   run.exitedNormally = process.exitStatus() == QProcess::NormalExit;
   run.exitCode = process.exitCode();
-  QFile times(folder + "/time.txt");
+  QFile times(timeFile);
   if (times.open(QIODevice::ReadOnly))
   {
-    const QRegularExpressionMatch peak = QRegularExpression("peak-rss-kb (\\d+)").match(QString(times.readAll()));
+    const QString text = QString(times.readAll());
+    // GNU time reports a child that a signal ended ("Command terminated by
+    // signal 11") and exits normally itself.
+    if (text.contains("terminated by signal"))
+      run.exitedNormally = false;
+    const QRegularExpressionMatch peak = QRegularExpression("peak-rss-kb (\\d+)").match(text);
     if (peak.hasMatch())
       run.peakMegabytes = peak.captured(1).toDouble() / 1024.0;
   }
   return run;
+}
+
+// How the file is named to a program: by its name alone from its folder, or
+// by its path.
+QString fileArgument(const QString& file, FindingOpened opened)
+{
+  return opened == FindingOpened::ByNameInItsFolder ? QFileInfo(file).fileName() : file;
+}
+
+// The workbench on the file and the head under the address-space limit.
+FindingRun runWorkbenchOnFinding(const QString& file, FindingOpened opened, const QString& folder)
+{
+  QStringList arguments = { "prlimit", "--as=6000000000", VREX_WORKBENCH_PROGRAM, "--plugin-path",
+                            HOST_TEST_PLUGIN_DIR, "--preferences", folder + "/preferences.xml", "--no-intro" };
+  if (opened == FindingOpened::AsRegistration)
+    arguments += { "--plugin-path", PRODUCT_PLUGIN_DIR };
+  if (opened == FindingOpened::AsSegmentation)
+    arguments += { "--segmentation", file };
+  else
+    arguments += fileArgument(file, opened);
+  arguments += { FindingsHead, "--screenshot", folder + "/shot.png", "--quit-after", "3000" };
+  return runWatched(arguments, folder, fileArgument(file, opened), folder + "/time.txt");
+}
+
+// PixelDumpTool on the file alone, its table into dump.csv of the folder.
+FindingRun runPixelDumpOnFinding(const QString& file, FindingOpened opened, const QString& folder)
+{
+  const QString input = fileArgument(file, opened);
+  return runWatched({ VREX_PIXEL_DUMP_PROGRAM, "-i", input, "-o", folder + "/dump.csv" }, folder, input,
+                    folder + "/dump-time.txt", "Input: " + input + "\n");
+}
+
+// The values of the file as the independent reader reads them: nibabel for
+// NIfTI, ITK's own reader (in a child process) otherwise.
+vrex::testing::ReferenceImage independentRead(const QString& file)
+{
+  const std::string path = file.toStdString();
+  if (file.endsWith(".nii") || file.endsWith(".nii.gz") || file.endsWith(".hdr"))
+    return vrex::testing::ReadWithNibabelReference(path);
+  return vrex::testing::ReadWithPlainItkInChild(path);
+}
+
+// Where PixelDumpTool's table ("x,y,z,value" a voxel, a column a time step)
+// differs from the reference's values; empty where it does not.
+std::string dumpDifference(const QString& csvPath, const vrex::testing::ReferenceImage& reference)
+{
+  if (!reference.read)
+    return "the reference reader did not read it: " + reference.error;
+  if (reference.components != 1)
+    return "a reference of several components";
+  std::vector<std::size_t> size = reference.size;
+  size.resize(std::max<std::size_t>(size.size(), 4), 1);
+  const std::size_t voxels = size[0] * size[1] * size[2];
+  const auto csv = vrex::testing::ReadCsvWithPython(csvPath.toStdString());
+  if (csv.size() != 1 + voxels)
+    return std::to_string(csv.size() - 1) + " rows for " + std::to_string(voxels) + " voxels";
+  // Columns "<caption>" or "<caption> [t]" in the byte order of their keys.
+  std::vector<std::size_t> stepOfColumn;
+  for (std::size_t c = 3; c < csv.front().size(); ++c)
+  {
+    const std::string& name = csv.front()[c];
+    const std::size_t open = name.rfind(" [");
+    stepOfColumn.push_back(open == std::string::npos ? 0 : std::stoul(name.substr(open + 2)));
+  }
+  if (stepOfColumn.size() != size[3])
+    return std::to_string(stepOfColumn.size()) + " columns for " + std::to_string(size[3]) + " time steps";
+  for (std::size_t r = 1; r < csv.size(); ++r)
+  {
+    const std::size_t x = std::stoul(csv[r][0]), y = std::stoul(csv[r][1]), z = std::stoul(csv[r][2]);
+    for (std::size_t c = 0; c < stepOfColumn.size(); ++c)
+    {
+      const double expected = reference.values[x + size[0] * (y + size[1] * (z + size[2] * stepOfColumn[c]))];
+      const double dumped = std::stod(csv[r][3 + c]);
+      // The table holds six significant digits (printf's %g).
+      if (!(std::abs(dumped - expected) <= 1e-5 * std::max(1.0, std::abs(expected))))
+        return "voxel " + csv[r][0] + "," + csv[r][1] + "," + csv[r][2] + " step " +
+               std::to_string(stepOfColumn[c]) + ": " + csv[r][3 + c] + " against " + std::to_string(expected);
+    }
+  }
+  return std::string();
 }
 
 class vrexWorkbenchFindings : public ::testing::TestWithParam<Finding>
@@ -201,8 +377,9 @@ TEST_P(vrexWorkbenchFindings, IsRefusedByNameOrLoadsAndTheHeadLoads)
   const QString source = findInCorpus(corpus, finding.name);
   if (source.isEmpty())
     GTEST_SKIP() << finding.name << " is not in " << finding.corpus;
-  const QString folder =
-    QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" + QFileInfo(finding.name).baseName();
+  const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" +
+                         QFileInfo(finding.name).baseName() +
+                         (finding.opened == FindingOpened::ByNameInItsFolder ? "_by_name" : "");
   const QString file = copyFindingAlone(corpus, source, folder);
 
   const FindingRun run = runWorkbenchOnFinding(file, finding.opened, folder);
@@ -232,6 +409,32 @@ TEST_P(vrexWorkbenchFindings, IsRefusedByNameOrLoadsAndTheHeadLoads)
   EXPECT_GT(run.peakMegabytes, 0.0) << output;
   EXPECT_LT(run.peakMegabytes, finding.peakMegabytes) << output;
   std::printf("%s: peak %.0f MB, named after %.1f s\n", finding.name, run.peakMegabytes, run.namedAfterSeconds);
+
+  if (finding.dumped == FindingDumped::NotDumped)
+    return;
+  // PixelDumpTool refuses it as the workbench does, or dumps the values the
+  // independent reader gives.
+  QFile::remove(folder + "/dump.csv");
+  const FindingRun dump = runPixelDumpOnFinding(file, finding.opened, folder);
+  const std::string dumpOutput = dump.output.toStdString();
+  ASSERT_TRUE(dump.exitedNormally) << dumpOutput;
+  const bool dumped = dump.exitCode == 0;
+  if (finding.outcome == FindingOutcome::Refused || (finding.outcome == FindingOutcome::LoadsOrRefused && !dumped))
+  {
+    EXPECT_EQ(dump.exitCode, 1) << dumpOutput;
+    EXPECT_FALSE(QFileInfo::exists(folder + "/dump.csv")) << dumpOutput;
+    EXPECT_GE(dump.namedAfterSeconds, 0.0) << dumpOutput;
+    EXPECT_LT(dump.namedAfterSeconds, finding.refusedWithinSeconds) << dumpOutput;
+  }
+  else
+  {
+    EXPECT_EQ(dump.exitCode, 0) << dumpOutput;
+    EXPECT_EQ("", dumpDifference(folder + "/dump.csv", independentRead(file))) << dumpOutput;
+  }
+  EXPECT_GT(dump.peakMegabytes, 0.0) << dumpOutput;
+  EXPECT_LT(dump.peakMegabytes, finding.peakMegabytes) << dumpOutput;
+  std::printf("%s: PixelDumpTool peak %.0f MB, exit %d, named after %.1f s\n", finding.name, dump.peakMegabytes,
+              dump.exitCode, dump.namedAfterSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(FuzzFindings,
@@ -239,6 +442,8 @@ INSTANTIATE_TEST_SUITE_P(FuzzFindings,
                          ::testing::ValuesIn(Findings),
                          [](const ::testing::TestParamInfo<Finding>& info) {
                            std::string name = info.param.name;
+                           if (info.param.opened == FindingOpened::ByNameInItsFolder)
+                             name += "_by_name_in_its_folder";
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c)))
                                c = '_';
