@@ -5,15 +5,64 @@
 
 #include <vrexStatusBar.h>
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QProgressDialog>
 #include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <set>
+
+namespace
+{
+// A change of more windows than this shows its progress.
+constexpr int ProgressFromWindows = 32;
+
+// The progress of a large layout change in a window-modal dialog: the
+// windows keep painting while the windows are made or taken down, and the
+// clicks meanwhile go to no window (instead of a frozen window replaying
+// them afterwards). Each Step() counts one window.
+class LayoutProgress
+{
+public:
+  LayoutProgress(QWidget* owner, const QString& text, int windows)
+  {
+    if (windows <= ProgressFromWindows)
+      return;
+    m_Dialog = std::make_unique<QProgressDialog>(text, QString(), 0, windows, owner->window());
+    m_Dialog->setWindowTitle("MxN layout");
+    m_Dialog->setWindowModality(Qt::WindowModal);
+    m_Dialog->setMinimumDuration(0);
+    m_Dialog->setAutoClose(false);
+    m_Dialog->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~LayoutProgress()
+  {
+    if (m_Dialog)
+      QApplication::restoreOverrideCursor();
+  }
+  LayoutProgress(const LayoutProgress&) = delete;
+  LayoutProgress& operator=(const LayoutProgress&) = delete;
+
+  void Step()
+  {
+    // A modal dialog's setValue paints it (it processes the events).
+    if (m_Dialog && ++m_Done % 4 == 0)
+      m_Dialog->setValue(m_Done);
+  }
+
+private:
+  std::unique_ptr<QProgressDialog> m_Dialog;
+  int m_Done = 0;
+};
+} // namespace
 
 QvrexMxNMultiWidget::QvrexMxNMultiWidget(QWidget* parent, Qt::WindowFlags flags, const QString& name)
   : QvrexAbstractMultiWidget(parent, flags, name)
@@ -54,10 +103,23 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
                     .arg(MaximumExtent)
                     .arg(rows)
                     .arg(columns));
+  // The progress dialog lets events run: a change asked for meanwhile
+  // would work on a half-made grid.
+  if (m_Changing)
+    return Refuse("The layout is still being changed.");
   const QStringList ids = GetRenderWindowIds();
   const int count = rows * columns;
+  m_Changing = true;
+  const std::unique_ptr<bool, void (*)(bool*)> changing(&m_Changing, [](bool* flag) { *flag = false; });
+  const QString text =
+    count < ids.size() ? QString("Removing %1 windows...").arg(ids.size() - count)
+                       : QString("Making %1 windows...").arg(count - ids.size());
+  LayoutProgress progress(this, text, std::abs(count - int(ids.size())));
   for (int i = count; i < ids.size(); ++i)
+  {
     RemoveRenderWindow(ids[i]);
+    progress.Step();
+  }
   if (count < ids.size())
     ReleaseFreedMemory();
   // New windows start on the geometry and position of the first window.
@@ -74,6 +136,7 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
       window->GetSliceNavigationController()->Update();
       window->SetSelectedPosition(first->GetSelectedPosition(), true);
     }
+    progress.Step();
   }
   const QStringList now = GetRenderWindowIds();
   for (int i = 0; i < now.size(); ++i)
@@ -176,7 +239,8 @@ bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
   if (!vrex::MxNLayoutReader::Interpret(*description, layout, error))
     return Refuse(QString::fromStdString(error));
 
-  ApplyLayout(layout.rows, layout.columns);
+  if (!ApplyLayout(layout.rows, layout.columns))
+    return false;
   const QStringList ids = GetRenderWindowIds();
   for (int i = 0; i < ids.size(); ++i)
   {
