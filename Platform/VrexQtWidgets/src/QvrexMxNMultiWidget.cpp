@@ -6,6 +6,7 @@
 #include <vrexStatusBar.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QProgressDialog>
 #include <QTimer>
@@ -14,7 +15,6 @@
 #include <malloc.h>
 #endif
 
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -41,7 +41,10 @@ public:
     m_Dialog->setMinimumDuration(0);
     m_Dialog->setAutoClose(false);
     m_Dialog->setValue(0);
+    m_Dialog->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    m_SincePaint.start();
   }
   ~LayoutProgress()
   {
@@ -51,15 +54,24 @@ public:
   LayoutProgress(const LayoutProgress&) = delete;
   LayoutProgress& operator=(const LayoutProgress&) = delete;
 
+  // Whether the change is large enough to show its progress.
+  bool IsShown() const { return m_Dialog != nullptr; }
+
   void Step()
   {
-    // A modal dialog's setValue paints it (it processes the events).
-    if (m_Dialog && ++m_Done % 4 == 0)
+    ++m_Done;
+    // A modal dialog's setValue paints it (it processes the events), ten
+    // times a second: each turn of the events costs the windows time.
+    if (m_Dialog && m_SincePaint.elapsed() >= 100)
+    {
       m_Dialog->setValue(m_Done);
+      m_SincePaint.restart();
+    }
   }
 
 private:
   std::unique_ptr<QProgressDialog> m_Dialog;
+  QElapsedTimer m_SincePaint;
   int m_Done = 0;
 };
 } // namespace
@@ -111,34 +123,51 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
   const int count = rows * columns;
   m_Changing = true;
   const std::unique_ptr<bool, void (*)(bool*)> changing(&m_Changing, [](bool* flag) { *flag = false; });
-  const QString text =
-    count < ids.size() ? QString("Removing %1 windows...").arg(ids.size() - count)
-                       : QString("Making %1 windows...").arg(count - ids.size());
-  LayoutProgress progress(this, text, std::abs(count - int(ids.size())));
-  for (int i = count; i < ids.size(); ++i)
+
+  // Windows that go leave the grid at once and are deleted after the grid
+  // has its new form: the events that run while the progress shows then
+  // lay out and draw the remaining windows once, not once per deletion.
+  const QStringList leaving = ids.mid(count);
+  for (const QString& id : leaving)
   {
-    RemoveRenderWindow(ids[i]);
-    progress.Step();
+    QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(id);
+    m_Grid->removeWidget(window);
+    window->hide();
   }
-  if (count < ids.size())
-    ReleaseFreedMemory();
-  // New windows start on the geometry and position of the first window.
-  QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
-  for (int i = ids.size(); i < count; ++i)
+  // New windows start on the geometry and position of the first window;
+  // they stay hidden until they join the grid. While the progress shows,
+  // the windows already there are hidden too: each new window moves their
+  // crosshair, and they would draw at every turn of the events.
+  QList<QvrexRenderWindow*> resting;
+  if (count > ids.size())
   {
-    const QString id = QString("%1.%2").arg(GetName()).arg(m_NextIndex++);
-    auto* window = new QvrexRenderWindow(this, id, QvrexRenderWindow::Axial);
-    AddRenderWindow(id, window);
-    if (first && first->GetSliceNavigationController()->GetInputWorldTimeGeometry())
+    LayoutProgress progress(this, QString("Making %1 windows...").arg(count - ids.size()), count - ids.size());
+    for (const QString& id : ids)
     {
-      window->GetSliceNavigationController()->SetInputWorldTimeGeometry(
-        first->GetSliceNavigationController()->GetInputWorldTimeGeometry());
-      window->GetSliceNavigationController()->Update();
-      window->SetSelectedPosition(first->GetSelectedPosition(), true);
+      QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(id);
+      if (progress.IsShown() && window->isVisibleTo(this))
+      {
+        window->hide();
+        resting.append(window);
+      }
     }
-    progress.Step();
+    QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
+    for (int i = ids.size(); i < count; ++i)
+    {
+      const QString id = QString("%1.%2").arg(GetName()).arg(m_NextIndex++);
+      auto* window = new QvrexRenderWindow(this, id, QvrexRenderWindow::Axial);
+      AddRenderWindow(id, window);
+      if (first && first->GetSliceNavigationController()->GetInputWorldTimeGeometry())
+      {
+        window->GetSliceNavigationController()->SetInputWorldTimeGeometry(
+          first->GetSliceNavigationController()->GetInputWorldTimeGeometry());
+        window->GetSliceNavigationController()->Update();
+        window->SetSelectedPosition(first->GetSelectedPosition(), true);
+      }
+      progress.Step();
+    }
   }
-  const QStringList now = GetRenderWindowIds();
+  const QStringList now = GetRenderWindowIds().mid(0, count);
   for (int i = 0; i < now.size(); ++i)
   {
     QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(now[i]);
@@ -150,6 +179,18 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
     m_Grid->setRowStretch(r, r < rows ? 1 : 0);
   for (int c = 0; c < m_Grid->columnCount(); ++c)
     m_Grid->setColumnStretch(c, c < columns ? 1 : 0);
+  for (QvrexRenderWindow* window : resting)
+    window->show();
+  if (!leaving.isEmpty())
+  {
+    LayoutProgress progress(this, QString("Removing %1 windows...").arg(leaving.size()), leaving.size());
+    for (const QString& id : leaving)
+    {
+      RemoveRenderWindow(id);
+      progress.Step();
+    }
+    ReleaseFreedMemory();
+  }
   m_Rows = rows;
   m_Columns = columns;
   RequestUpdateAll();

@@ -272,9 +272,9 @@ void driverTestView::ReportMxNWhenDrawn(const QString& step, qint64 startMs, dou
   }
   if (pending)
     return Done(step, "the windows were not drawn within 10 min");
-  std::printf("driver: mxn %d windows drawn in %lld ms cpu %.0f ms rss %.1f MB peak %.1f MB\n", windows,
+  std::printf("driver: mxn %d windows drawn in %lld ms cpu %.0f ms rss %.1f MB peak %.1f MB anon %.1f MB\n", windows,
               static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - startMs), ProcessCpuMs() - startCpuMs,
-              StatusMB("VmRSS"), StatusMB("VmHWM"));
+              StatusMB("VmRSS"), StatusMB("VmHWM"), StatusMB("RssAnon"));
   Done(step, QString());
 }
 

@@ -35,9 +35,10 @@ class QSemaphore;
 //                     the layout tool bar loads it
 //                     (both wait until every window has drawn, at most 10
 //                     min, then print "driver: mxn N windows drawn in T ms
-//                     cpu C ms rss M MB peak P MB": wall and process CPU time
-//                     from the change to the last window drawn, the
-//                     process's resident and peak resident memory)
+//                     cpu C ms rss M MB peak P MB anon A MB": wall and
+//                     process CPU time from the change to the last window
+//                     drawn, the process's resident, peak resident and
+//                     anonymous (heap) resident memory)
 // Each step prints "driver: STEP: ok" or "driver: STEP: failed: REASON" to
 // standard output. While steps are left a job of the global thread pool
 // waits, so that a screenshot run waits for them too; the label
