@@ -573,13 +573,17 @@ TEST_F(RenderWindowTest, ALargeLayoutChangeShowsItsProgressAndRefusesAnotherMean
     QStringList texts;
     bool waitCursor = false;
     bool nestedRefused = false;
+    QImage painted;
   };
   Seen seen;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     for (auto* dialog : widget.findChildren<QProgressDialog*>())
       if (dialog->isVisible() && !seen.texts.contains(dialog->labelText()))
+      {
         seen.texts.append(dialog->labelText());
+        seen.painted = dialog->grab().toImage();
+      }
     const QCursor* cursor = QApplication::overrideCursor();
     seen.waitCursor = seen.waitCursor || (cursor && cursor->shape() == Qt::WaitCursor);
     if (!seen.texts.isEmpty() && !seen.nestedRefused)
@@ -598,6 +602,16 @@ TEST_F(RenderWindowTest, ALargeLayoutChangeShowsItsProgressAndRefusesAnotherMean
     seen = Seen();
     ASSERT_TRUE(widget.SetLayout(change.extent, change.extent));
     EXPECT_EQ(QStringList{ change.text }, seen.texts);
+    // The dialog shows its text: dark glyphs on its light background.
+    ASSERT_FALSE(seen.painted.isNull());
+    const QString shots = qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+      seen.painted.save(QString("%1/mxn-progress-%2.png").arg(shots).arg(change.extent));
+    int dark = 0;
+    for (int y = 0; y < seen.painted.height(); ++y)
+      for (int x = 0; x < seen.painted.width(); ++x)
+        dark += qGray(seen.painted.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 20) << "the dialog shows text";
     EXPECT_TRUE(seen.waitCursor);
     EXPECT_TRUE(seen.nestedRefused);
     EXPECT_EQ(change.extent * change.extent, widget.GetRenderWindows().size());
