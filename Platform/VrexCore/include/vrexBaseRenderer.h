@@ -12,6 +12,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +49,9 @@ public:
   static Pointer New(const char* name = "renderer", vtkRenderWindow* renderWindow = nullptr);
 
   const std::string& GetName() const { return m_Name; }
+  // A number no other renderer of the process has or will have (unlike the
+  // renderer's address, which the allocator may give to a later one).
+  std::uint64_t GetInstanceId() const { return m_InstanceId; }
   vtkRenderer* GetVtkRenderer() const;
   vtkRenderWindow* GetRenderWindow() const;
 
@@ -112,6 +116,7 @@ private:
   BaseRenderer& operator=(const BaseRenderer&) = delete;
 
   std::string m_Name;
+  const std::uint64_t m_InstanceId;
   vtkSmartPointer<vtkRenderer> m_VtkRenderer;
   vtkRenderWindow* m_RenderWindow = nullptr;
   MapperSlotId m_MapperID = Standard2D;

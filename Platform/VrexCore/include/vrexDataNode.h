@@ -11,6 +11,7 @@
 #include <itkDataObject.h>
 #include <itkEventObject.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,27 +20,39 @@ namespace vrex
 {
 class BaseRenderer;
 
-// Sent by a data node when it creates a renderer-specific property list, so
-// that observers of the node's lists (the data storage) can watch it too.
-class VREXCORE_EXPORT DataNodePropertyListAddedEvent : public itk::AnyEvent
-{
-public:
-  using Self = DataNodePropertyListAddedEvent;
-  using Superclass = itk::AnyEvent;
-  DataNodePropertyListAddedEvent();
-  DataNodePropertyListAddedEvent(const Self& other);
-  ~DataNodePropertyListAddedEvent() override;
-  const char* GetEventName() const override;
-  bool CheckEvent(const itk::EventObject* event) const override;
-  itk::EventObject* MakeObject() const override;
+// An event of a data node about one of its renderer-specific property
+// lists (GetPropertyList(), alive while the event runs).
+#define vrexDataNodeListEventDeclaration(name)                                                                         \
+  class VREXCORE_EXPORT name : public itk::AnyEvent                                                                    \
+  {                                                                                                                    \
+  public:                                                                                                              \
+    using Self = name;                                                                                                 \
+    using Superclass = itk::AnyEvent;                                                                                  \
+    explicit name(const PropertyList* list = nullptr);                                                                 \
+    name(const Self& other);                                                                                           \
+    ~name() override;                                                                                                  \
+    const char* GetEventName() const override;                                                                         \
+    bool CheckEvent(const itk::EventObject* event) const override;                                                     \
+    itk::EventObject* MakeObject() const override;                                                                     \
+    const PropertyList* GetPropertyList() const { return m_List; }                                                     \
+                                                                                                                       \
+  private:                                                                                                             \
+    void operator=(const Self&) = delete;                                                                              \
+    const PropertyList* m_List;                                                                                        \
+  }
 
-private:
-  void operator=(const Self&) = delete;
-};
+// Sent when the node creates a renderer-specific list, so that observers of
+// the node's lists (the data storage) can watch it too.
+vrexDataNodeListEventDeclaration(DataNodePropertyListAddedEvent);
+// Sent when the node drops the list it kept for a renderer that ended.
+vrexDataNodeListEventDeclaration(DataNodePropertyListRemovedEvent);
+#undef vrexDataNodeListEventDeclaration
 
 // A data object with the properties that say how to show it: one
-// renderer-independent property list and one list per renderer, created on
-// first use. Property reads look in the renderer's list, then in the
+// renderer-independent property list and one list per live renderer,
+// created on first use and dropped when the renderer ends (lists are keyed
+// by BaseRenderer::GetInstanceId(), so a later renderer at the same address
+// starts with a list of its own). Property reads look in the renderer's list, then in the
 // renderer-independent list, then (unless told otherwise) in the data's
 // list.
 //
@@ -165,6 +178,13 @@ public:
 
   // Every property list of the node (renderer-independent first).
   std::vector<PropertyList::Pointer> GetAllPropertyLists() const;
+  // The number of renderers the node keeps a list for.
+  std::size_t GetNumberOfRendererPropertyLists() const;
+
+  // Every node drops the list it kept for the renderer (each sends a
+  // DataNodePropertyListRemovedEvent). Called by the renderer as it ends;
+  // any thread, but not concurrently with that renderer's own use.
+  static void DropPropertyListsOf(const BaseRenderer* renderer);
 
   // The slot's mapper, created once through CoreObjectFactory (null when no
   // factory has one). All mappers are dropped when the data's class changes.
@@ -189,7 +209,9 @@ private:
   mutable std::mutex m_Mutex;
   BaseData::Pointer m_Data;
   PropertyList::Pointer m_PropertyList;
-  mutable std::map<const BaseRenderer*, PropertyList::Pointer> m_RendererPropertyLists;
+  // By renderer instance id; entries are also indexed by renderer (see
+  // DropPropertyListsOf), changed with that index's mutex held first.
+  mutable std::map<std::uint64_t, PropertyList::Pointer> m_RendererPropertyLists;
   mutable std::map<MapperSlotId, Mapper::Pointer> m_Mappers;
   mutable std::string m_MapperDataClass;
 };

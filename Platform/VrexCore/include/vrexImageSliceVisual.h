@@ -107,6 +107,11 @@ struct VREXCORE_EXPORT ImageSliceLayer
 
   // The node's initialised image with SettingsOfNode; empty otherwise.
   static std::vector<ImageSliceLayer> OfNode(const DataNode* node, const BaseRenderer* renderer);
+
+  // True when both lists cut the same images with the same settings (lookup
+  // tables compared by their colours and range), so that one slice of each
+  // serves views on the same plane.
+  static bool DrawSame(const std::vector<ImageSliceLayer>& a, const std::vector<ImageSliceLayer>& b);
 };
 } // namespace vrex
 

@@ -19,7 +19,9 @@ namespace vrex
 // at the renderer's time step in the node's "color", and, for every 2D
 // renderer of the rendering manager that shows the same data storage, the
 // image cut along that renderer's current plane as a textured plane,
-// coloured with the node's properties for that 2D renderer. GUI thread only.
+// coloured with the node's properties for that 2D renderer (once for all 2D
+// renderers that show the same plane with the same settings). GUI thread
+// only.
 class VREXCORE_EXPORT ImageVtkMapper3D : public VtkMapper
 {
 public:

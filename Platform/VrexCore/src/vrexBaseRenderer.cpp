@@ -16,6 +16,7 @@
 #include <vtkRenderer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <sstream>
@@ -23,6 +24,14 @@
 
 namespace vrex
 {
+namespace
+{
+std::uint64_t NextInstanceId()
+{
+  static std::atomic<std::uint64_t> next{ 1 };
+  return next.fetch_add(1);
+}
+} // namespace
 
 BaseRenderer::Pointer BaseRenderer::New(const char* name, vtkRenderWindow* renderWindow)
 {
@@ -33,6 +42,7 @@ BaseRenderer::Pointer BaseRenderer::New(const char* name, vtkRenderWindow* rende
 
 BaseRenderer::BaseRenderer(const char* name, vtkRenderWindow* renderWindow)
   : m_Name(name ? name : "")
+  , m_InstanceId(NextInstanceId())
   , m_VtkRenderer(vtkSmartPointer<vtkRenderer>::New())
   , m_RenderWindow(renderWindow)
   , m_SliceNavigationController(SliceNavigationController::New())
@@ -56,6 +66,9 @@ BaseRenderer::~BaseRenderer()
     m_VtkRenderer->RemoveViewProp(prop);
   if (m_RenderWindow)
     m_RenderWindow->RemoveRenderer(m_VtkRenderer);
+  // Last, since the handlers above may still read the nodes' properties
+  // for this renderer.
+  DataNode::DropPropertyListsOf(this);
 }
 
 vtkRenderer* BaseRenderer::GetVtkRenderer() const

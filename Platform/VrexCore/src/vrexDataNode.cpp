@@ -1,5 +1,6 @@
 #include "vrexDataNode.h"
 
+#include "vrexBaseRenderer.h"
 #include "vrexColorProperty.h"
 #include "vrexCoreObjectFactory.h"
 #include "vrexException.h"
@@ -8,40 +9,126 @@
 #include "vrexStringProperty.h"
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace vrex
 {
-DataNodePropertyListAddedEvent::DataNodePropertyListAddedEvent() = default;
+// The two list events differ only in their names.
+#define vrexDataNodeListEventDefinition(name)                                                                          \
+  name::name(const PropertyList* list)                                                                                 \
+    : m_List(list)                                                                                                     \
+  {                                                                                                                    \
+  }                                                                                                                    \
+  name::name(const Self& other)                                                                                        \
+    : Superclass(other)                                                                                                \
+    , m_List(other.m_List)                                                                                             \
+  {                                                                                                                    \
+  }                                                                                                                    \
+  name::~name() = default;                                                                                             \
+  const char* name::GetEventName() const { return #name; }                                                             \
+  bool name::CheckEvent(const itk::EventObject* event) const { return dynamic_cast<const Self*>(event) != nullptr; }   \
+  itk::EventObject* name::MakeObject() const { return new Self; }
 
-DataNodePropertyListAddedEvent::DataNodePropertyListAddedEvent(const Self& other)
-  : Superclass(other)
+vrexDataNodeListEventDefinition(DataNodePropertyListAddedEvent)
+vrexDataNodeListEventDefinition(DataNodePropertyListRemovedEvent)
+#undef vrexDataNodeListEventDefinition
+
+namespace
 {
+// Adds a reference unless the count already fell to 0 (the object is being
+// deleted; see vrexThreadSafeUnRegisterMacro, which lets the count reach 0
+// only from 1).
+bool AcquireReferenceIfAlive(std::atomic<int>& count) noexcept
+{
+  int current = count.load();
+  while (current > 0)
+    if (count.compare_exchange_weak(current, current + 1))
+      return true;
+  return false;
 }
 
-DataNodePropertyListAddedEvent::~DataNodePropertyListAddedEvent() = default;
-
-const char* DataNodePropertyListAddedEvent::GetEventName() const
+// Which nodes keep a list for which renderer, so that a renderer's end
+// reaches exactly those nodes. Lock order: this mutex, then a node's.
+// Never destroyed: nodes may outlive every other static.
+struct RendererListIndex
 {
-  return "DataNodePropertyListAddedEvent";
-}
+  std::mutex mutex;
+  std::unordered_map<std::uint64_t, std::unordered_set<DataNode*>> nodes;
 
-bool DataNodePropertyListAddedEvent::CheckEvent(const itk::EventObject* event) const
-{
-  return dynamic_cast<const Self*>(event) != nullptr;
-}
-
-itk::EventObject* DataNodePropertyListAddedEvent::MakeObject() const
-{
-  return new Self;
-}
+  static RendererListIndex& Get()
+  {
+    static auto* index = new RendererListIndex;
+    return *index;
+  }
+};
+} // namespace
 
 DataNode::DataNode()
   : m_PropertyList(PropertyList::New())
 {
 }
 
-DataNode::~DataNode() = default;
+DataNode::~DataNode()
+{
+  // A renderer ending now skips this node (it has no references left) and
+  // must not find it afterwards.
+  auto& index = RendererListIndex::Get();
+  std::lock_guard<std::mutex> lock(index.mutex);
+  for (const auto& entry : m_RendererPropertyLists)
+  {
+    const auto it = index.nodes.find(entry.first);
+    if (it == index.nodes.end())
+      continue;
+    it->second.erase(this);
+    if (it->second.empty())
+      index.nodes.erase(it);
+  }
+}
+
+void DataNode::DropPropertyListsOf(const BaseRenderer* renderer)
+{
+  if (!renderer)
+    return;
+  const std::uint64_t id = renderer->GetInstanceId();
+  // Released only after the index's mutex: a node's last reference going
+  // runs its destructor, which takes that mutex.
+  std::vector<Pointer> kept;
+  std::vector<std::pair<DataNode*, PropertyList::Pointer>> dropped;
+  {
+    auto& index = RendererListIndex::Get();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    const auto it = index.nodes.find(id);
+    if (it == index.nodes.end())
+      return;
+    for (DataNode* node : it->second)
+    {
+      // A node whose last reference is going is left to its destructor.
+      if (!AcquireReferenceIfAlive(node->m_ReferenceCount))
+        continue;
+      kept.emplace_back(node);
+      node->UnRegister();
+      std::lock_guard<std::mutex> nodeLock(node->m_Mutex);
+      const auto list = node->m_RendererPropertyLists.find(id);
+      if (list == node->m_RendererPropertyLists.end())
+        continue;
+      dropped.emplace_back(node, list->second);
+      node->m_RendererPropertyLists.erase(list);
+    }
+    index.nodes.erase(it);
+  }
+  for (const auto& entry : dropped)
+    entry.first->InvokeEvent(DataNodePropertyListRemovedEvent(entry.second));
+}
+
+std::size_t DataNode::GetNumberOfRendererPropertyLists() const
+{
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_RendererPropertyLists.size();
+}
 
 void DataNode::SetData(BaseData* data)
 {
@@ -152,7 +239,7 @@ BaseProperty* DataNode::GetProperty(const std::string& key,
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (renderer)
     {
-      const auto it = m_RendererPropertyLists.find(renderer);
+      const auto it = m_RendererPropertyLists.find(renderer->GetInstanceId());
       if (it != m_RendererPropertyLists.end())
         rendererList = it->second;
     }
@@ -172,16 +259,26 @@ PropertyList* DataNode::GetPropertyList(const BaseRenderer* renderer) const
 {
   if (!renderer)
     return m_PropertyList;
-  PropertyList* list = nullptr;
+  const std::uint64_t id = renderer->GetInstanceId();
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    auto& entry = m_RendererPropertyLists[renderer];
+    const auto it = m_RendererPropertyLists.find(id);
+    if (it != m_RendererPropertyLists.end())
+      return it->second;
+  }
+  PropertyList::Pointer list;
+  {
+    auto& index = RendererListIndex::Get();
+    std::lock_guard<std::mutex> indexLock(index.mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto& entry = m_RendererPropertyLists[id];
     if (entry)
       return entry;
     entry = PropertyList::New();
     list = entry;
+    index.nodes[id].insert(const_cast<DataNode*>(this));
   }
-  this->InvokeEvent(DataNodePropertyListAddedEvent());
+  this->InvokeEvent(DataNodePropertyListAddedEvent(list));
   return list;
 }
 
@@ -394,8 +491,9 @@ void DataNode::SetProperty(const std::string& propertyKey,
 itk::ModifiedTimeType DataNode::GetMTime() const
 {
   itk::ModifiedTimeType time = std::max(Superclass::GetMTime(), m_PropertyList->GetMTime());
-  for (const auto& list : GetAllPropertyLists())
-    time = std::max(time, list->GetMTime());
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (const auto& entry : m_RendererPropertyLists)
+    time = std::max(time, entry.second->GetMTime());
   return time;
 }
 

@@ -22,6 +22,9 @@
 #include <vtkProperty.h>
 #include <vtkScalarsToColors.h>
 #include <vtkTexture.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <algorithm>
 
 namespace vrex
 {
@@ -112,6 +115,46 @@ std::vector<ImageSliceLayer> ImageSliceLayer::OfNode(const DataNode* node, const
   if (image && image->IsInitialized())
     layers.push_back(ImageSliceLayer{ image, ImageSliceVisual::SettingsOfNode(node, renderer) });
   return layers;
+}
+
+namespace
+{
+bool SameTable(vtkScalarsToColors* a, vtkScalarsToColors* b)
+{
+  if (a == b)
+    return true;
+  auto* tableA = vtkLookupTable::SafeDownCast(a);
+  auto* tableB = vtkLookupTable::SafeDownCast(b);
+  if (!tableA || !tableB)
+    return false;
+  const double* rangeA = tableA->GetTableRange();
+  const double* rangeB = tableB->GetTableRange();
+  if (rangeA[0] != rangeB[0] || rangeA[1] != rangeB[1])
+    return false;
+  vtkUnsignedCharArray* colorsA = tableA->GetTable();
+  vtkUnsignedCharArray* colorsB = tableB->GetTable();
+  const vtkIdType bytes = colorsA->GetNumberOfValues();
+  return bytes == colorsB->GetNumberOfValues() &&
+         std::equal(colorsA->GetPointer(0), colorsA->GetPointer(0) + bytes, colorsB->GetPointer(0));
+}
+
+bool SameSettings(const ImageSliceVisual::Settings& a, const ImageSliceVisual::Settings& b)
+{
+  return a.minOpacity == b.minOpacity && a.maxOpacity == b.maxOpacity &&
+         a.resliceInterpolation == b.resliceInterpolation && a.textureInterpolation == b.textureInterpolation &&
+         a.resampleByGeometry == b.resampleByGeometry && a.opacity == b.opacity && a.depthOffset == b.depthOffset &&
+         SameTable(a.lookupTable, b.lookupTable);
+}
+} // namespace
+
+bool ImageSliceLayer::DrawSame(const std::vector<ImageSliceLayer>& a, const std::vector<ImageSliceLayer>& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].image != b[i].image || !SameSettings(a[i].settings, b[i].settings))
+      return false;
+  return true;
 }
 
 ImageSliceVisual::ImageSliceVisual()

@@ -13,7 +13,9 @@
 #include <vtkPropAssembly.h>
 #include <vtkProperty.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace vrex
 {
@@ -96,14 +98,29 @@ void ImageVtkMapper3D::GenerateDataForRenderer(BaseRenderer* renderer)
   storage->outline->VisibilityOn();
 
   // The 2D views of the same storage, each with the slices of its plane.
+  // Views that show the same plane with the same settings (the many
+  // windows of a large layout on one position) share one set of slices:
+  // the same picture drawn again would only cost memory and time.
+  struct Drawn
+  {
+    const PlaneGeometry* plane;
+    std::vector<ImageSliceLayer> layers;
+  };
+  std::vector<Drawn> drawn;
   std::set<const BaseRenderer*> seen;
   for (BaseRenderer* planeRenderer : RenderingManager::GetInstance()->GetAllRegisteredRenderers())
   {
     if (planeRenderer == renderer || planeRenderer->GetMapperID() != BaseRenderer::Standard2D ||
         !planeRenderer->GetCurrentWorldPlaneGeometry() || planeRenderer->GetDataStorage() != renderer->GetDataStorage())
       continue;
-    seen.insert(planeRenderer);
+    const PlaneGeometry* plane = planeRenderer->GetCurrentWorldPlaneGeometry();
     std::vector<ImageSliceLayer> layers = GetSliceLayers(planeRenderer);
+    const bool shown = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& other) {
+      return PlaneGeometry::AreEqual(other.plane, plane) && ImageSliceLayer::DrawSame(other.layers, layers);
+    });
+    if (shown)
+      continue;
+    seen.insert(planeRenderer);
     auto& visuals = storage->slices[planeRenderer];
     while (visuals.size() > layers.size())
     {
@@ -116,8 +133,8 @@ void ImageVtkMapper3D::GenerateDataForRenderer(BaseRenderer* renderer)
       storage->assembly->AddPart(visuals.back()->GetActor());
     }
     for (std::size_t i = 0; i < layers.size(); ++i)
-      visuals[i]->Update(layers[i].image, GetTimestep(), planeRenderer->GetCurrentWorldPlaneGeometry(),
-                         layers[i].settings);
+      visuals[i]->Update(layers[i].image, GetTimestep(), plane, layers[i].settings);
+    drawn.push_back(Drawn{ plane, std::move(layers) });
   }
   for (auto it = storage->slices.begin(); it != storage->slices.end();)
   {

@@ -19,6 +19,7 @@ enum class Source
 {
   Node,
   NodePropertyListAdded,
+  NodePropertyListRemoved,
   NodePropertyList,
   Data
 };
@@ -37,7 +38,10 @@ struct Entry
 
   Observation nodeObservation;
   Observation listAddedObservation;
-  std::vector<Observation> nodeListObservations;
+  Observation listRemovedObservation;
+  // By list, so that a list's arrival or departure costs the same however
+  // many lists the node has.
+  std::unordered_map<const PropertyList*, Observation> nodeListObservations;
   Observation dataObservation;
 };
 
@@ -73,9 +77,9 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
   {
     std::weak_ptr<Impl> self = shared_from_this();
     auto command = itk::FunctionCommand::New();
-    command->SetCallback([self, key, source](const itk::EventObject&) {
+    command->SetCallback([self, key, source](const itk::EventObject& event) {
       if (auto impl = self.lock())
-        impl->OnEvent(key, source);
+        impl->OnEvent(key, source, event);
     });
     Observation observation;
     observation.object = object;
@@ -90,26 +94,32 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
     observation = Observation();
   }
 
-  // Brings the observed objects in line with the node's current lists and
-  // data. Called with the mutex held.
-  void Synchronize(Entry& entry)
+  void ObserveList(Entry& entry, const PropertyList* list)
   {
-    const DataNode* key = entry.node;
-    for (const auto& list : entry.node->GetAllPropertyLists())
-    {
-      const bool observed =
-        std::any_of(entry.nodeListObservations.begin(), entry.nodeListObservations.end(),
-                    [&list](const Observation& o) { return o.object.GetPointer() == list.GetPointer(); });
-      if (!observed)
-        entry.nodeListObservations.push_back(Observe(list, itk::ModifiedEvent(), key, Source::NodePropertyList));
-    }
+    if (!list || entry.nodeListObservations.count(list))
+      return;
+    entry.nodeListObservations.emplace(
+      list, Observe(const_cast<PropertyList*>(list), itk::ModifiedEvent(), entry.node, Source::NodePropertyList));
+  }
 
+  static void UnobserveList(Entry& entry, const PropertyList* list)
+  {
+    const auto it = entry.nodeListObservations.find(list);
+    if (it == entry.nodeListObservations.end())
+      return;
+    Unobserve(it->second);
+    entry.nodeListObservations.erase(it);
+  }
+
+  // Follows the node's data. Called with the mutex held.
+  void SynchronizeData(Entry& entry)
+  {
     BaseData* data = entry.node->GetData();
     if (entry.dataObservation.object.GetPointer() != data)
     {
       Unobserve(entry.dataObservation);
       if (data)
-        entry.dataObservation = Observe(data, itk::ModifiedEvent(), key, Source::Data);
+        entry.dataObservation = Observe(data, itk::ModifiedEvent(), entry.node, Source::Data);
     }
   }
 
@@ -118,20 +128,26 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
     const DataNode* key = entry.node;
     entry.nodeObservation = Observe(entry.node, itk::ModifiedEvent(), key, Source::Node);
     entry.listAddedObservation = Observe(entry.node, DataNodePropertyListAddedEvent(), key, Source::NodePropertyListAdded);
-    Synchronize(entry);
+    entry.listRemovedObservation =
+      Observe(entry.node, DataNodePropertyListRemovedEvent(), key, Source::NodePropertyListRemoved);
+    // Lists added from now on arrive through the event.
+    for (const auto& list : entry.node->GetAllPropertyLists())
+      ObserveList(entry, list);
+    SynchronizeData(entry);
   }
 
   static void StopObserving(Entry& entry)
   {
     Unobserve(entry.nodeObservation);
     Unobserve(entry.listAddedObservation);
+    Unobserve(entry.listRemovedObservation);
     for (auto& observation : entry.nodeListObservations)
-      Unobserve(observation);
+      Unobserve(observation.second);
     entry.nodeListObservations.clear();
     Unobserve(entry.dataObservation);
   }
 
-  void OnEvent(const DataNode* key, Source source)
+  void OnEvent(const DataNode* key, Source source, const itk::EventObject& event)
   {
     DataNode::Pointer node;
     StandaloneDataStorage* storage = nullptr;
@@ -146,11 +162,16 @@ struct StandaloneDataStorage::Impl : std::enable_shared_from_this<StandaloneData
       switch (source)
       {
         case Source::Node:
-          Synchronize(*entry);
+          SynchronizeData(*entry);
           report = true;
           break;
         case Source::NodePropertyListAdded:
-          Synchronize(*entry);
+          if (const auto* added = dynamic_cast<const DataNodePropertyListAddedEvent*>(&event))
+            ObserveList(*entry, added->GetPropertyList());
+          break;
+        case Source::NodePropertyListRemoved:
+          if (const auto* removed = dynamic_cast<const DataNodePropertyListRemovedEvent*>(&event))
+            UnobserveList(*entry, removed->GetPropertyList());
           break;
         case Source::NodePropertyList:
         case Source::Data:

@@ -1,5 +1,6 @@
 #include "vrexDataNode.h"
 
+#include "vrexBaseRenderer.h"
 #include "vrexColorProperty.h"
 #include "vrexGenericProperty.h"
 #include "vrexImage.h"
@@ -13,21 +14,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <vector>
 
 #include <thread>
 
 namespace
 {
-// Renderers are only keys for the node; any distinct addresses will do.
+// Headless renderers that live as long as the test program.
+const vrex::BaseRenderer* LastingRenderer(const char* name)
+{
+  auto renderer = vrex::BaseRenderer::New(name);
+  renderer->Register();
+  return renderer.GetPointer();
+}
 const vrex::BaseRenderer* RendererA()
 {
-  static char a;
-  return reinterpret_cast<const vrex::BaseRenderer*>(&a);
+  static const vrex::BaseRenderer* a = LastingRenderer("a");
+  return a;
 }
 const vrex::BaseRenderer* RendererB()
 {
-  static char b;
-  return reinterpret_cast<const vrex::BaseRenderer*>(&b);
+  static const vrex::BaseRenderer* b = LastingRenderer("b");
+  return b;
 }
 
 vrex::Image::Pointer SmallImage()
@@ -243,6 +252,86 @@ TEST(vrexDataNode, RendererListCreationIsAnnounced)
   node->GetPropertyList(nullptr);
   EXPECT_EQ(1, added);
   EXPECT_EQ(2u, node->GetAllPropertyLists().size());
+}
+
+TEST(vrexDataNode, ARendererThatEndsTakesItsListsWithIt)
+{
+  auto drawn = vrex::DataNode::New();
+  auto alsoDrawn = vrex::DataNode::New();
+  std::vector<const vrex::PropertyList*> removed;
+  auto command = itk::FunctionCommand::New();
+  command->SetCallback([&removed](const itk::EventObject& event) {
+    removed.push_back(dynamic_cast<const vrex::DataNodePropertyListRemovedEvent&>(event).GetPropertyList());
+  });
+  drawn->AddObserver(vrex::DataNodePropertyListRemovedEvent(), command);
+
+  vrex::PropertyList::Pointer endedList;
+  {
+    auto renderer = vrex::BaseRenderer::New("ending");
+    drawn->SetBoolProperty("visible", false, renderer);
+    alsoDrawn->SetIntProperty("layer", 4, renderer);
+    drawn->SetIntProperty("layer", 1, RendererA());
+    endedList = drawn->GetPropertyList(renderer);
+    EXPECT_EQ(2u, drawn->GetNumberOfRendererPropertyLists());
+    EXPECT_EQ(1u, alsoDrawn->GetNumberOfRendererPropertyLists());
+  }
+  // The lasting renderer's list stays; the ended one's is gone everywhere.
+  EXPECT_EQ(1u, drawn->GetNumberOfRendererPropertyLists());
+  EXPECT_EQ(0u, alsoDrawn->GetNumberOfRendererPropertyLists());
+  EXPECT_EQ(std::vector<const vrex::PropertyList*>{ endedList.GetPointer() }, removed);
+  EXPECT_EQ(1, endedList->GetReferenceCount());
+  int layer = 0;
+  EXPECT_TRUE(drawn->GetIntProperty("layer", layer, RendererA()));
+  EXPECT_EQ(1, layer);
+}
+
+TEST(vrexDataNode, ARendererAtAnEndedRenderersAddressStartsWithoutItsProperties)
+{
+  auto node = vrex::DataNode::New();
+  const void* endedAddress = nullptr;
+  {
+    auto ended = vrex::BaseRenderer::New("ended");
+    node->SetBoolProperty("visible", false, ended);
+    node->SetStringProperty("name", "ended's", ended);
+    endedAddress = ended.GetPointer();
+  }
+  // The allocator usually gives the freed block to the next object of that
+  // size; the candidates stay alive so that each try gets a new block.
+  std::vector<vrex::BaseRenderer::Pointer> candidates;
+  vrex::BaseRenderer* reused = nullptr;
+  for (int attempt = 0; attempt < 64 && !reused; ++attempt)
+  {
+    candidates.push_back(vrex::BaseRenderer::New("next"));
+    if (candidates.back().GetPointer() == endedAddress)
+      reused = candidates.back();
+  }
+  if (!reused)
+    std::cout << "note: no renderer got the ended renderer's address\n";
+  const vrex::BaseRenderer* renderer = reused ? reused : candidates.front().GetPointer();
+  EXPECT_TRUE(node->IsVisible(renderer));
+  std::string name;
+  EXPECT_FALSE(node->GetName(name, renderer));
+  EXPECT_EQ(0u, node->GetNumberOfRendererPropertyLists());
+  EXPECT_TRUE(node->GetPropertyList(renderer)->IsEmpty());
+}
+
+TEST(vrexDataNode, RenderersAndNodesMayEndAtTheSameTimeInTwoThreads)
+{
+  for (int round = 0; round < 200; ++round)
+  {
+    auto renderer = vrex::BaseRenderer::New("racing");
+    auto node = vrex::DataNode::New();
+    node->SetBoolProperty("visible", true, renderer);
+    std::thread releaser([held = std::move(node)]() mutable { held = nullptr; });
+    renderer = nullptr;
+    releaser.join();
+  }
+  auto survivor = vrex::DataNode::New();
+  {
+    auto renderer = vrex::BaseRenderer::New("after the race");
+    survivor->SetBoolProperty("visible", true, renderer);
+  }
+  EXPECT_EQ(0u, survivor->GetNumberOfRendererPropertyLists());
 }
 
 TEST(vrexDataNode, WeakPointerClearsWhenTheNodeDiesInAnotherThread)

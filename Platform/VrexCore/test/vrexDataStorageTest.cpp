@@ -1,5 +1,6 @@
 #include "vrexStandaloneDataStorage.h"
 
+#include "vrexBaseRenderer.h"
 #include "vrexException.h"
 #include "vrexGenericProperty.h"
 #include "vrexImage.h"
@@ -111,8 +112,7 @@ TEST(vrexDataStorage, OneChangeEventPerChange)
   auto node = NamedNode("n", image);
   storage->Add(node);
   EventLog log(storage);
-  static char rendererKey;
-  const auto* renderer = reinterpret_cast<const vrex::BaseRenderer*>(&rendererKey);
+  const auto renderer = vrex::BaseRenderer::New("view");
 
   struct Case
   {
@@ -151,6 +151,29 @@ TEST(vrexDataStorage, OneChangeEventPerChange)
     const Events expected(c.events, "change:n");
     EXPECT_EQ(expected, log.Take());
   }
+}
+
+TEST(vrexDataStorage, AnEndedRenderersListIsNoLongerObserved)
+{
+  auto storage = vrex::StandaloneDataStorage::New();
+  auto node = NamedNode("n");
+  storage->Add(node);
+  EventLog log(storage);
+  vrex::PropertyList::Pointer endedList;
+  {
+    auto renderer = vrex::BaseRenderer::New("ending");
+    node->SetBoolProperty("visible", false, renderer);
+    endedList = node->GetPropertyList(renderer);
+    EXPECT_TRUE(endedList->HasObserver(itk::ModifiedEvent()));
+  }
+  EXPECT_EQ(Events{ "change:n" }, log.Take());
+  EXPECT_FALSE(endedList->HasObserver(itk::ModifiedEvent()));
+  endedList->SetIntProperty("layer", 3);
+  EXPECT_EQ(Events{}, log.Take());
+  // Lists of later renderers are watched as before.
+  auto later = vrex::BaseRenderer::New("later");
+  node->SetBoolProperty("visible", false, later);
+  EXPECT_EQ(Events{ "change:n" }, log.Take());
 }
 
 TEST(vrexDataStorage, AddRefusesDuplicatesForeignSourcesAndNull)

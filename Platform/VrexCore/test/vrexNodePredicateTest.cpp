@@ -1,3 +1,4 @@
+#include "vrexBaseRenderer.h"
 #include "vrexNodePredicateAnd.h"
 #include "vrexNodePredicateDataProperty.h"
 #include "vrexNodePredicateDataType.h"
@@ -123,8 +124,7 @@ TEST(vrexNodePredicate, NodeAndDataProperties)
 
 TEST(vrexNodePredicate, RendererSpecificNodeProperty)
 {
-  static char rendererKey;
-  const auto* renderer = reinterpret_cast<const vrex::BaseRenderer*>(&rendererKey);
+  const auto renderer = vrex::BaseRenderer::New("view");
   auto node = vrex::DataNode::New();
   node->SetBoolProperty("visible", false, renderer);
   auto hidden = vrex::BoolProperty::New(false);

@@ -64,7 +64,8 @@ Q_SIGNALS:
   void LayoutError(const QString& message);
 
 private:
-  // SetLayout without the signal.
+  // SetLayout without the signal. A change of many windows shows its
+  // progress (a window-modal dialog) and refuses another change meanwhile.
   bool ApplyLayout(int rows, int columns);
   bool Refuse(const QString& message);
   // Gives the heap that removed windows freed back to the system.
@@ -78,6 +79,7 @@ private:
   int m_NextIndex = 0;
   QString m_LastError;
   bool m_ReleasePending = false;
+  bool m_Changing = false;
 };
 
 #endif

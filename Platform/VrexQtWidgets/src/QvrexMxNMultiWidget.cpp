@@ -5,15 +5,76 @@
 
 #include <vrexStatusBar.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
+#include <QProgressDialog>
 #include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <memory>
 #include <ostream>
 #include <set>
+
+namespace
+{
+// A change of more windows than this shows its progress.
+constexpr int ProgressFromWindows = 32;
+
+// The progress of a large layout change in a window-modal dialog: the
+// windows keep painting while the windows are made or taken down, and the
+// clicks meanwhile go to no window (instead of a frozen window replaying
+// them afterwards). Each Step() counts one window.
+class LayoutProgress
+{
+public:
+  LayoutProgress(QWidget* owner, const QString& text, int windows)
+  {
+    if (windows <= ProgressFromWindows)
+      return;
+    m_Dialog = std::make_unique<QProgressDialog>(text, QString(), 0, windows, owner->window());
+    m_Dialog->setWindowTitle("MxN layout");
+    m_Dialog->setWindowModality(Qt::WindowModal);
+    m_Dialog->setMinimumDuration(0);
+    m_Dialog->setAutoClose(false);
+    m_Dialog->setValue(0);
+    m_Dialog->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    m_SincePaint.start();
+  }
+  ~LayoutProgress()
+  {
+    if (m_Dialog)
+      QApplication::restoreOverrideCursor();
+  }
+  LayoutProgress(const LayoutProgress&) = delete;
+  LayoutProgress& operator=(const LayoutProgress&) = delete;
+
+  // Whether the change is large enough to show its progress.
+  bool IsShown() const { return m_Dialog != nullptr; }
+
+  void Step()
+  {
+    ++m_Done;
+    // A modal dialog's setValue paints it (it processes the events), ten
+    // times a second: each turn of the events costs the windows time.
+    if (m_Dialog && m_SincePaint.elapsed() >= 100)
+    {
+      m_Dialog->setValue(m_Done);
+      m_SincePaint.restart();
+    }
+  }
+
+private:
+  std::unique_ptr<QProgressDialog> m_Dialog;
+  QElapsedTimer m_SincePaint;
+  int m_Done = 0;
+};
+} // namespace
 
 QvrexMxNMultiWidget::QvrexMxNMultiWidget(QWidget* parent, Qt::WindowFlags flags, const QString& name)
   : QvrexAbstractMultiWidget(parent, flags, name)
@@ -54,28 +115,59 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
                     .arg(MaximumExtent)
                     .arg(rows)
                     .arg(columns));
+  // The progress dialog lets events run: a change asked for meanwhile
+  // would work on a half-made grid.
+  if (m_Changing)
+    return Refuse("The layout is still being changed.");
   const QStringList ids = GetRenderWindowIds();
   const int count = rows * columns;
-  for (int i = count; i < ids.size(); ++i)
-    RemoveRenderWindow(ids[i]);
-  if (count < ids.size())
-    ReleaseFreedMemory();
-  // New windows start on the geometry and position of the first window.
-  QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
-  for (int i = ids.size(); i < count; ++i)
+  m_Changing = true;
+  const std::unique_ptr<bool, void (*)(bool*)> changing(&m_Changing, [](bool* flag) { *flag = false; });
+
+  // Windows that go leave the grid at once and are deleted after the grid
+  // has its new form: the events that run while the progress shows then
+  // lay out and draw the remaining windows once, not once per deletion.
+  const QStringList leaving = ids.mid(count);
+  for (const QString& id : leaving)
   {
-    const QString id = QString("%1.%2").arg(GetName()).arg(m_NextIndex++);
-    auto* window = new QvrexRenderWindow(this, id, QvrexRenderWindow::Axial);
-    AddRenderWindow(id, window);
-    if (first && first->GetSliceNavigationController()->GetInputWorldTimeGeometry())
+    QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(id);
+    m_Grid->removeWidget(window);
+    window->hide();
+  }
+  // New windows start on the geometry and position of the first window;
+  // they stay hidden until they join the grid. While the progress shows,
+  // the windows already there are hidden too: each new window moves their
+  // crosshair, and they would draw at every turn of the events.
+  QList<QvrexRenderWindow*> resting;
+  if (count > ids.size())
+  {
+    LayoutProgress progress(this, QString("Making %1 windows...").arg(count - ids.size()), count - ids.size());
+    for (const QString& id : ids)
     {
-      window->GetSliceNavigationController()->SetInputWorldTimeGeometry(
-        first->GetSliceNavigationController()->GetInputWorldTimeGeometry());
-      window->GetSliceNavigationController()->Update();
-      window->SetSelectedPosition(first->GetSelectedPosition(), true);
+      QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(id);
+      if (progress.IsShown() && window->isVisibleTo(this))
+      {
+        window->hide();
+        resting.append(window);
+      }
+    }
+    QvrexRenderWindow* first = ids.isEmpty() ? nullptr : QvrexAbstractMultiWidget::GetRenderWindow(ids.first());
+    for (int i = ids.size(); i < count; ++i)
+    {
+      const QString id = QString("%1.%2").arg(GetName()).arg(m_NextIndex++);
+      auto* window = new QvrexRenderWindow(this, id, QvrexRenderWindow::Axial);
+      AddRenderWindow(id, window);
+      if (first && first->GetSliceNavigationController()->GetInputWorldTimeGeometry())
+      {
+        window->GetSliceNavigationController()->SetInputWorldTimeGeometry(
+          first->GetSliceNavigationController()->GetInputWorldTimeGeometry());
+        window->GetSliceNavigationController()->Update();
+        window->SetSelectedPosition(first->GetSelectedPosition(), true);
+      }
+      progress.Step();
     }
   }
-  const QStringList now = GetRenderWindowIds();
+  const QStringList now = GetRenderWindowIds().mid(0, count);
   for (int i = 0; i < now.size(); ++i)
   {
     QvrexRenderWindow* window = QvrexAbstractMultiWidget::GetRenderWindow(now[i]);
@@ -87,6 +179,18 @@ bool QvrexMxNMultiWidget::ApplyLayout(int rows, int columns)
     m_Grid->setRowStretch(r, r < rows ? 1 : 0);
   for (int c = 0; c < m_Grid->columnCount(); ++c)
     m_Grid->setColumnStretch(c, c < columns ? 1 : 0);
+  for (QvrexRenderWindow* window : resting)
+    window->show();
+  if (!leaving.isEmpty())
+  {
+    LayoutProgress progress(this, QString("Removing %1 windows...").arg(leaving.size()), leaving.size());
+    for (const QString& id : leaving)
+    {
+      RemoveRenderWindow(id);
+      progress.Step();
+    }
+    ReleaseFreedMemory();
+  }
   m_Rows = rows;
   m_Columns = columns;
   RequestUpdateAll();
@@ -176,7 +280,8 @@ bool QvrexMxNMultiWidget::LoadLayout(const nlohmann::json* description)
   if (!vrex::MxNLayoutReader::Interpret(*description, layout, error))
     return Refuse(QString::fromStdString(error));
 
-  ApplyLayout(layout.rows, layout.columns);
+  if (!ApplyLayout(layout.rows, layout.columns))
+    return false;
   const QStringList ids = GetRenderWindowIds();
   for (int i = 0; i < ids.size(); ++i)
   {

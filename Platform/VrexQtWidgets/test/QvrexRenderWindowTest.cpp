@@ -28,15 +28,19 @@
 #include <QToolButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
+#include <vtkPropAssembly.h>
+#include <vtkPropCollection.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkWindowToImageFilter.h>
@@ -133,6 +137,16 @@ protected:
     EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     QApplication::processEvents();
     return widget;
+  }
+
+  // The multi-widget on the storage, shown at that size.
+  void ShowMxN(QvrexMxNMultiWidget& widget, int width, int height)
+  {
+    widget.SetDataStorage(storage);
+    widget.InitializeMultiWidget();
+    widget.resize(width, height);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
   }
 
   vrex::Point3D WorldCentre() const
@@ -543,6 +557,106 @@ TEST_F(RenderWindowTest, WindowsOfAGridDrawTheLaterOfTwoImagesOfOneLayerOnTop)
     EXPECT_TRUE(both[i] == laterAlone[i]) << "window " << i << " shows the later image on top";
     EXPECT_FALSE(both[i] == earlierAlone[i]) << "window " << i << " shows something";
   }
+}
+
+// A change of many windows shows its progress while the windows come or go
+// (the events run, so the GUI paints) and refuses another change meanwhile;
+// a small change shows none.
+TEST_F(RenderWindowTest, ALargeLayoutChangeShowsItsProgressAndRefusesAnotherMeanwhile)
+{
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  ShowMxN(widget, 640, 480);
+  ASSERT_FALSE(HasFatalFailure());
+
+  struct Seen
+  {
+    QStringList texts;
+    bool waitCursor = false;
+    bool nestedRefused = false;
+    QImage painted;
+  };
+  Seen seen;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (auto* dialog : widget.findChildren<QProgressDialog*>())
+      if (dialog->isVisible() && !seen.texts.contains(dialog->labelText()))
+      {
+        seen.texts.append(dialog->labelText());
+        seen.painted = dialog->grab().toImage();
+      }
+    const QCursor* cursor = QApplication::overrideCursor();
+    seen.waitCursor = seen.waitCursor || (cursor && cursor->shape() == Qt::WaitCursor);
+    if (!seen.texts.isEmpty() && !seen.nestedRefused)
+      seen.nestedRefused = !widget.SetLayout(2, 2) && widget.GetLastLayoutError().contains("still being changed");
+  });
+  watcher.start(0);
+
+  const struct
+  {
+    int extent;
+    const char* text;
+  } changes[] = { { 8, "Making 63 windows..." }, { 1, "Removing 63 windows..." } };
+  for (const auto& change : changes)
+  {
+    SCOPED_TRACE(change.extent);
+    seen = Seen();
+    ASSERT_TRUE(widget.SetLayout(change.extent, change.extent));
+    EXPECT_EQ(QStringList{ change.text }, seen.texts);
+    // The dialog shows its text: dark glyphs on its light background.
+    ASSERT_FALSE(seen.painted.isNull());
+    const QString shots = qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+      seen.painted.save(QString("%1/mxn-progress-%2.png").arg(shots).arg(change.extent));
+    int dark = 0;
+    for (int y = 0; y < seen.painted.height(); ++y)
+      for (int x = 0; x < seen.painted.width(); ++x)
+        dark += qGray(seen.painted.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 20) << "the dialog shows text";
+    EXPECT_TRUE(seen.waitCursor);
+    EXPECT_TRUE(seen.nestedRefused);
+    EXPECT_EQ(change.extent * change.extent, widget.GetRenderWindows().size());
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    for (auto* dialog : widget.findChildren<QProgressDialog*>())
+      EXPECT_FALSE(dialog->isVisible());
+  }
+  seen = Seen();
+  ASSERT_TRUE(widget.SetLayout(4, 4));
+  EXPECT_TRUE(seen.texts.isEmpty()) << "15 new windows show no progress";
+  EXPECT_TRUE(widget.SetLayout(1, 1));
+}
+
+// The 3D window draws each plane that 2D windows show once, however many
+// windows show it: in a grid of one position the slices are those of the
+// three view directions; a window on a slice of its own adds one.
+TEST_F(RenderWindowTest, The3DWindowDrawsOneSlicePerPlaneOfTheGrid)
+{
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  ShowMxN(widget, 640, 480);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(widget.SetLayout(4, 4));
+  const QvrexRenderWindow::LayoutIndex directions[] = { QvrexRenderWindow::Axial, QvrexRenderWindow::Sagittal,
+                                                         QvrexRenderWindow::Coronal };
+  for (int i = 0; i < 15; ++i)
+    widget.GetRenderWindow(i / 4, i % 4)->SetLayoutIndex(directions[i % 3]);
+  QvrexRenderWindow* threeD = widget.GetRenderWindow(3, 3);
+  threeD->SetLayoutIndex(QvrexRenderWindow::ThreeD);
+  vrex::RenderingManager::GetInstance()->InitializeViews(ramp->GetTimeGeometry());
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+
+  auto slicesDrawn = [threeD] {
+    int slices = 0;
+    for (const auto& prop : threeD->GetRenderer()->GetMapperProps())
+      if (auto* assembly = vtkPropAssembly::SafeDownCast(prop))
+        slices += assembly->GetParts()->GetNumberOfItems() - 1; // the outline
+    return slices;
+  };
+  EXPECT_EQ(3, slicesDrawn());
+
+  QvrexRenderWindow* moved = widget.GetRenderWindow(0, 0);
+  moved->GetSliceNavigationController()->GetSlice()->Next();
+  vrex::RenderingManager::GetInstance()->RequestUpdateAll();
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+  EXPECT_EQ(4, slicesDrawn());
 }
 
 // A hidden window draws nothing; shown again, it draws what it missed.

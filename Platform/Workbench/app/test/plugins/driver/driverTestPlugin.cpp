@@ -5,8 +5,11 @@
 #include "orvaneIWorkbenchPartSite.h"
 #include "orvaneIWorkbenchWindow.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
@@ -22,7 +25,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <dlfcn.h>
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <fstream>
 
 namespace
 {
@@ -30,6 +37,46 @@ namespace
 const int FirstStepAfterMs = 1500;
 // A screenshot run never waits longer for the steps than this.
 const int LongestRunMs = 120000;
+
+double ProcessCpuMs()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return 1000.0 * (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// The driver links no widget library of the system (it drives the program
+// of any build): the MxN display, its tool bar and its windows are found by
+// class name, the tool bar's signals are invoked by name, and whether a
+// window still waits for its frame is asked through the program's own
+// QvrexRenderWindow::IsFramePending.
+QWidget* FindByClass(QWidget* root, const char* className)
+{
+  for (QWidget* widget : root->findChildren<QWidget*>())
+    if (widget->inherits(className))
+      return widget;
+  return nullptr;
+}
+
+bool FramePending(const QWidget* window)
+{
+  using Query = bool (*)(const QWidget*);
+  static const auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "_ZNK17QvrexRenderWindow14IsFramePendingEv"));
+  return query ? query(window) : false;
+}
+
+// A value of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 when unknown.
+double StatusMB(const char* key)
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0)
+      return std::stod(line.substr(prefix.size())) / 1024.0;
+  return -1;
+}
 } // namespace
 
 driverTestView::driverTestView() : m_Running(std::make_shared<QSemaphore>(0)) {}
@@ -164,7 +211,71 @@ void driverTestView::RunNext()
                 available.width(), available.height(), docks);
     return Done(step, QString());
   }
+  if (verb == "mxn-layout" || verb == "mxn-load")
+    return ChangeMxNLayout(step, verb, argument);
   Done(step, "unknown step");
+}
+
+void driverTestView::ChangeMxNLayout(const QString& step, const QString& verb, const QString& argument)
+{
+  QWidget* toolBar = FindByClass(Window(), "QvrexMultiWidgetConfigurationToolBar");
+  if (!FindByClass(Window(), "QvrexMxNMultiWidget") || !toolBar)
+    return Done(step, "no MxN display");
+  const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+  const double startCpuMs = ProcessCpuMs();
+  bool invoked = false;
+  if (verb == "mxn-layout")
+  {
+    const QStringList extents = argument.split(' ', Qt::SkipEmptyParts);
+    if (extents.size() != 2)
+      return Done(step, "needs rows and columns");
+    invoked = QMetaObject::invokeMethod(toolBar, "LayoutSet", Qt::DirectConnection, Q_ARG(int, extents[0].toInt()),
+                                        Q_ARG(int, extents[1].toInt()));
+  }
+  else
+  {
+    std::ifstream file(argument.toStdString());
+    const nlohmann::json description = nlohmann::json::parse(file, nullptr, false);
+    if (description.is_discarded())
+      return Done(step, "not a JSON file");
+    const nlohmann::json* pointer = &description;
+    invoked = QMetaObject::invokeMethod(toolBar, "LoadLayout", Qt::DirectConnection,
+                                        QGenericArgument("const nlohmann::json*", &pointer));
+  }
+  if (!invoked)
+    return Done(step, "the tool bar has no such signal");
+  ReportMxNWhenDrawn(step, startMs, startCpuMs, 0);
+}
+
+void driverTestView::ReportMxNWhenDrawn(const QString& step, qint64 startMs, double startCpuMs, int attempt)
+{
+  QWidget* multiWidget = Window() ? FindByClass(Window(), "QvrexMxNMultiWidget") : nullptr;
+  if (!multiWidget)
+    return Done(step, "the MxN display went");
+  int windows = 0;
+  bool pending = false;
+  for (QWidget* window : multiWidget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+  {
+    if (!window->inherits("QvrexRenderWindow"))
+      continue;
+    ++windows;
+    pending = pending || !window->isVisible() || FramePending(window);
+  }
+  if (pending && attempt < 60000)
+  {
+    QPointer<driverTestView> self(this);
+    QTimer::singleShot(10, this, [self, step, startMs, startCpuMs, attempt]() {
+      if (self)
+        self->ReportMxNWhenDrawn(step, startMs, startCpuMs, attempt + 1);
+    });
+    return;
+  }
+  if (pending)
+    return Done(step, "the windows were not drawn within 10 min");
+  std::printf("driver: mxn %d windows drawn in %lld ms cpu %.0f ms rss %.1f MB peak %.1f MB anon %.1f MB\n", windows,
+              static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - startMs), ProcessCpuMs() - startCpuMs,
+              StatusMB("VmRSS"), StatusMB("VmHWM"), StatusMB("RssAnon"));
+  Done(step, QString());
 }
 
 void driverTestView::ClickLink(const QString& step, const QString& href, int attempt)

@@ -29,6 +29,16 @@ class QSemaphore;
 //                     X Y W H docks N": the main window's size, its frame
 //                     and its screen's available geometry in screen
 //                     coordinates, and the number of docks not hidden
+//   mxn-layout R C    the MxN display's R x C layout, set as the layout
+//                     tool bar sets it
+//   mxn-load FILE     the MxN display's layout of that JSON file, loaded as
+//                     the layout tool bar loads it
+//                     (both wait until every window has drawn, at most 10
+//                     min, then print "driver: mxn N windows drawn in T ms
+//                     cpu C ms rss M MB peak P MB anon A MB": wall and
+//                     process CPU time from the change to the last window
+//                     drawn, the process's resident, peak resident and
+//                     anonymous (heap) resident memory)
 // Each step prints "driver: STEP: ok" or "driver: STEP: failed: REASON" to
 // standard output. While steps are left a job of the global thread pool
 // waits, so that a screenshot run waits for them too; the label
@@ -51,6 +61,9 @@ private:
   // A page still loading may not have the link yet: the click is tried
   // again, every 200 ms for up to 20 s, before the step fails.
   void ClickLink(const QString& step, const QString& href, int attempt = 0);
+  // The MxN layout steps: change, then wait for the drawing.
+  void ChangeMxNLayout(const QString& step, const QString& verb, const QString& argument);
+  void ReportMxNWhenDrawn(const QString& step, qint64 startMs, double startCpuMs, int attempt);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
