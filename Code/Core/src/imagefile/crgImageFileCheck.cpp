@@ -267,30 +267,6 @@ namespace crg
         }
         return found;
       }
-
-      void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
-                                  std::uint64_t values)
-      {
-        bool inValue = false;
-        const std::uint64_t found =
-          scanData(dataPath, offset, values, [&](const char* block, std::size_t size, std::uint64_t& counted) {
-            for (std::size_t i = 0; i < size && counted < values; ++i)
-            {
-              const bool space = std::isspace(static_cast<unsigned char>(block[i])) != 0 || block[i] == ',';
-              if (!space && !inValue)
-                ++counted;
-              inValue = !space;
-            }
-          });
-        if (found < values)
-        {
-          std::ostringstream problem;
-          problem << "The header claims " << values << " values of text image data, the file"
-                  << inDataFile(filePath, dataPath) << " holds " << found << " (" << values - found
-                  << " are missing).";
-          refuse(problem.str());
-        }
-      }
     } // namespace rules
 
     std::uint64_t PhysicalMemoryBytes()
@@ -338,6 +314,7 @@ namespace crg
         return; // the reader reports a missing file itself
       }
       rules::checkPNG(file, filePath);
+      rules::checkNrrdHeader(filePath);
       const std::string extension = rules::lowerExtension(filePath);
       if (extension == ".mha" || extension == ".mhd")
       {

@@ -83,10 +83,24 @@ namespace crg
       std::uint64_t scanData(const std::string& path, std::uint64_t offset, std::uint64_t wanted,
                              const std::function<void(const char* block, std::size_t size, std::uint64_t& found)>& count);
 
-      /** Refuses text data (numbers separated by white space) from offset on
-       * that holds fewer than values numbers; reads at most to the last one. */
-      void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
-                                  std::uint64_t values);
+      /** Which words a reader of text data takes as numbers beside decimal
+       * ones ([+-]digits[.digits][e[+-]digits]). */
+      enum class TextNumbers
+      {
+        Decimal,
+        /** Also nan, inf and infinity (any case, with a sign) for floating
+         * types: C's sscanf, as teem reads NRRD text. */
+        DecimalOrNonFinite
+      };
+
+      /** Parses text data (numbers separated by white space) from offset on
+       * in full, up to its values-th number, as numbers of this component
+       * type: refuses at the first word that is no number of the type (a
+       * fraction or exponent for a whole type, a value beyond the type's
+       * range) naming its position (the value's number and byte offset), and
+       * data that holds fewer than values numbers. */
+      void checkTextValues(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
+                           std::uint64_t values, itk::IOComponentEnum type, TextNumbers numbers = TextNumbers::Decimal);
 
       // ---- the rules of each format family ----
 
@@ -97,6 +111,12 @@ namespace crg
        * reads it, and its data against the files (compressed data within
        * zlib's ratio; whether it decodes in full: checkMetaImageData). */
       void checkMetaImage(std::istream& file, const std::string& filePath, ReadExtent extent);
+
+      /** NRRD (crgImageFileCheckNRRD.cpp), for a file that begins with
+       * "NRRD": refuses a data file pattern teem would print with another
+       * conversion than one whole number (ITK's reader makes the names
+       * while it reads the header). */
+      void checkNrrdHeader(const std::string& filePath);
 
       /** The data checks after the header is read, one per format family:
        * true when the rule is the format's (the reader's class). With

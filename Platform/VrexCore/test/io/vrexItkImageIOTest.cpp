@@ -1165,11 +1165,12 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       continue;
     const std::string path = entry.path().string();
     const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".raw")
+    if (entry.path().extension().string().rfind(".raw", 0) == 0)
       continue; // a data file of a header beside it
     SCOPED_TRACE(name);
     const auto start = std::chrono::steady_clock::now();
-    if (name.rfind("nifti_scaled_", 0) == 0)
+    // A NRRD data file value with '%' but no %d conversion names one file.
+    if (name.rfind("nifti_scaled_", 0) == 0 || entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
       continue;
@@ -1178,7 +1179,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(13u, refused);
+  EXPECT_EQ(19u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files
