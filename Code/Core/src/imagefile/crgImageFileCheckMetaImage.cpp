@@ -381,13 +381,6 @@ namespace crg
         {
           return; // MetaIO refuses a header without its data file
         }
-        // MetaIO takes an element type by its first characters and reads
-        // on with the data checks (of a type unknown here) left out.
-        if (metaElementType(fields["ElementType"]) == nullptr)
-        {
-          refuse("The MetaImage ElementType \"" + printable(fields["ElementType"]) + "\" is not an element type " +
-                 "of image values.");
-        }
         if (fields.count("HeaderSize") != 0)
         {
           const std::string& value = fields["HeaderSize"];
@@ -395,13 +388,6 @@ namespace crg
           {
             refuse("The MetaImage HeaderSize \"" + printable(value) + "\" is neither a byte count nor -1.");
           }
-        }
-        if (fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]) &&
-            fields["ElementDataFile"] == "LOCAL" && fields.count("CompressedDataSize") == 0)
-        {
-          // MetaIO cannot tell where such data ends: it reports "Uncompress
-          // failed" and gives zeros.
-          refuse("The MetaImage header has compressed LOCAL data but no CompressedDataSize.");
         }
         const bool textData = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
         if (textData && (isListOrPattern(fields["ElementDataFile"]) || fields["HeaderSize"] == "-1" ||
@@ -505,6 +491,13 @@ namespace crg
           }
         }
 
+        // MetaIO takes an element type by its first characters and reads
+        // on with the data checks (of a type unknown here) left out.
+        if (metaElementType(fields["ElementType"]) == nullptr)
+        {
+          refuse("The MetaImage ElementType \"" + printable(fields["ElementType"]) + "\" is not an element type " +
+                 "of image values.");
+        }
         // MetaIO allocates the image from these sizes before it reads a byte,
         // whichever form the data takes.
         const std::size_t elementSize = metaElementType(fields["ElementType"])->size;
@@ -531,6 +524,12 @@ namespace crg
         // is read (checkMetaImageData), where the reader may decode it itself.
         checkDecodedSizeBound(dataBytes, voxelCount * channels, presentBytes,
                               compressed ? Encoding::Zlib : (text ? Encoding::Text : Encoding::Raw));
+        if (compressed && fields["ElementDataFile"] == "LOCAL" && fields.count("CompressedDataSize") == 0)
+        {
+          // MetaIO cannot tell where such data ends: it reports "Uncompress
+          // failed" and gives zeros.
+          refuse("The MetaImage header has compressed LOCAL data but no CompressedDataSize.");
+        }
       }
 
       bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)

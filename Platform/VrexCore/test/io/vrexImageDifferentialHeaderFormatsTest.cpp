@@ -264,6 +264,12 @@ struct Row
   std::function<Files()> files;
 };
 
+// Test names and messages show a row by its name.
+void PrintTo(const Row& row, std::ostream* out)
+{
+  *out << row.name;
+}
+
 // clang-format off
 const Row Rows[] = {
   // NRRD: every type, both byte orders, every encoding, detached data, lists,

@@ -1516,10 +1516,11 @@ TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
   // MetaImage with "CompressedData = True", its stream half the data of its
   // 3 x 4 x 5 shorts.
   const std::string shortMeta = Absolute("short.mha");
+  const std::string halfStream = Deflated(std::string(60, '\7'));
   std::ofstream(shortMeta, std::ios::binary)
-    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
-       "ElementDataFile = LOCAL\n"
-    << Deflated(std::string(60, '\7'));
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nCompressedDataSize = " << halfStream.size()
+    << "\nDimSize = 3 4 5\nElementType = MET_SHORT\nElementDataFile = LOCAL\n"
+    << halfStream;
   ExpectLoadRefused(shortMeta, "decode to 60 bytes, the header asks for 120 (the data is cut short).");
 
   // Its stream whole, but its check sum changed: the decoding into the image
@@ -1528,8 +1529,8 @@ TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
   damaged.back() = static_cast<char>(damaged.back() ^ 0x5a);
   const std::string damagedMeta = Absolute("damaged.mha");
   std::ofstream(damagedMeta, std::ios::binary)
-    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
-       "ElementDataFile = LOCAL\n"
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nCompressedDataSize = " << damaged.size()
+    << "\nDimSize = 3 4 5\nElementType = MET_SHORT\nElementDataFile = LOCAL\n"
     << damaged;
   ExpectLoadRefused(damagedMeta, "The compressed image data cannot be read: it is damaged (zlib: incorrect data check).");
 }
