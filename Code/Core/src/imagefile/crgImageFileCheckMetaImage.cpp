@@ -381,6 +381,21 @@ namespace crg
         {
           return; // MetaIO refuses a header without its data file
         }
+        // MetaIO takes any value that begins with T, t or 1 as true.
+        for (const char* key : { "BinaryData", "CompressedData", "BinaryDataByteOrderMSB", "ElementByteOrderMSB" })
+        {
+          if (fields.count(key) == 0)
+          {
+            continue;
+          }
+          std::string lower = fields[key];
+          std::transform(lower.begin(), lower.end(), lower.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+          if (lower != "true" && lower != "false" && lower != "1" && lower != "0")
+          {
+            refuse("The MetaImage " + std::string(key) + " \"" + printable(fields[key]) + "\" is neither True nor False.");
+          }
+        }
         if (fields.count("HeaderSize") != 0)
         {
           const std::string& value = fields["HeaderSize"];

@@ -370,6 +370,8 @@ const Row Rows[] = {
   { "vtk scalars 3 components", [] { return Vtk(C::FLOAT, 72, "4 3 2", "SCALARS v float 3\nLOOKUP_TABLE default", true); } },
   { "vtk vectors binary", [] { return Vtk(C::FLOAT, 72, "4 3 2", "VECTORS v float", true); } },
   { "vtk vectors ascii", [] { return Vtk(C::DOUBLE, 72, "4 3 2", "VECTORS v double", false); } },
+  { "vtk color scalars binary", [] { return Vtk(C::UCHAR, 72, "4 3 2", "COLOR_SCALARS v 3", true); } },
+  { "vtk color scalars ascii", [] { return Vtk(C::UCHAR, 96, "4 3 2", "COLOR_SCALARS v 4", false); } },
   { "vtk 2D", [] { return Vtk(C::SHORT, 12, "4 3 1", "SCALARS v short 1\nLOOKUP_TABLE default", true); } },
   // GIPL and GIPL.gz: every type ITK's writer writes (not 32-bit integers).
   { "gipl uchar", [] { return Gipl<std::uint8_t>("image.gipl"); } },
