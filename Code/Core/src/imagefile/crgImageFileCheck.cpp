@@ -156,8 +156,10 @@ namespace crg
         // into sink (when given), so that a reader decodes its data once.
         std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers,
                                             std::uint64_t& decoded, char* sink, std::uint64_t skip,
-                                            std::uint64_t sinkBytes)
+                                            std::uint64_t sinkBytes, std::uint64_t inputBytes)
         {
+          // The stream must end within inputBytes (0: the file's end).
+          std::uint64_t inputLeft = inputBytes != 0 ? inputBytes : std::numeric_limits<std::uint64_t>::max();
           std::ifstream file(path, std::ios::in | std::ios::binary);
           file.seekg(static_cast<std::streamoff>(offset));
           if (!file)
@@ -172,9 +174,11 @@ namespace crg
             return "zlib cannot be started";
           }
           const auto refill = [&]() {
-            file.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(input.size()));
+            file.read(reinterpret_cast<char*>(input.data()),
+                      static_cast<std::streamsize>(std::min<std::uint64_t>(input.size(), inputLeft)));
             stream.next_in = input.data();
             stream.avail_in = static_cast<uInt>(file.gcount());
+            inputLeft -= stream.avail_in;
             return stream.avail_in != 0;
           };
           std::string problem;
@@ -224,7 +228,11 @@ namespace crg
           }
           decoded = decodedBefore + stream.total_out;
           inflateEnd(&stream);
-          if (problem.empty() && !ended)
+          if (problem.empty() && !ended && inputBytes != 0 && inputLeft == 0)
+          {
+            problem = "it does not end within the " + std::to_string(inputBytes) + " bytes its header gives it";
+          }
+          else if (problem.empty() && !ended)
           {
             problem = "it ends before its end (the file is truncated)";
           }
@@ -234,11 +242,11 @@ namespace crg
 
       void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
                                  std::uint64_t neededBytes, char* sink, std::uint64_t skipBytes,
-                                 std::uint64_t sinkBytes)
+                                 std::uint64_t sinkBytes, std::uint64_t inputBytes)
       {
         std::uint64_t decoded = 0;
-        const std::string problem =
-          compressedStreamProblem(dataPath, offset, isGzip(dataPath), decoded, sink, skipBytes, sinkBytes);
+        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath), decoded, sink,
+                                                            skipBytes, sinkBytes, inputBytes);
         const std::string where = inDataFile(filePath, dataPath);
         if (!problem.empty())
         {
@@ -449,7 +457,7 @@ namespace crg
       if (data.compressed)
       {
         rules::checkCompressedStream(filePath, data.path, data.offset, data.skip + storedBytes, stored, data.skip,
-                                     storedBytes);
+                                     storedBytes, data.compressedBytes);
       }
       else
       {

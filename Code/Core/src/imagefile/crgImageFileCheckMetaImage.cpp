@@ -349,6 +349,8 @@ namespace crg
           bool bigEndian = false;
           // LOCAL data after a positive HeaderSize.
           bool localAfterHeaderSize = false;
+          // CompressedDataSize: MetaIO reads that many bytes of the stream.
+          std::uint64_t compressedBytes = 0;
         };
 
         bool compressedStream(const std::string& filePath, MetaImageStream& stream)
@@ -365,6 +367,10 @@ namespace crg
           const double skipped = headerSizeSkip(fields);
           stream.offset = (local ? header.bytes : 0) + static_cast<std::uint64_t>(skipped);
           stream.localAfterHeaderSize = local && skipped > 0.0;
+          double compressedBytes = 0.0;
+          if (fields.count("CompressedDataSize") != 0 && (std::istringstream(fields["CompressedDataSize"]) >> compressedBytes) &&
+              compressedBytes >= 1.0 && compressedBytes < 1e18)
+            stream.compressedBytes = static_cast<std::uint64_t>(compressedBytes);
           // MetaIO takes either key for the byte order.
           for (const char* key : { "BinaryDataByteOrderMSB", "ElementByteOrderMSB" })
             stream.bigEndian = stream.bigEndian || (fields.count(key) != 0 && isTrue(fields[key]));
@@ -560,6 +566,7 @@ namespace crg
         data.path = stream.path;
         data.offset = stream.offset;
         data.compressed = true;
+        data.compressedBytes = stream.compressedBytes;
         data.swapBytes = swapsBytes(stream.bigEndian, imageIO.GetComponentSize());
         data.storedType = imageIO.GetComponentType();
         data.storedSize = imageIO.GetComponentSize();
@@ -574,7 +581,8 @@ namespace crg
         MetaImageStream stream;
         if (!decodedByCaller && compressedStream(filePath, stream))
           checkCompressedStream(filePath, stream.path, stream.offset,
-                                static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()));
+                                static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()), nullptr, 0, 0,
+                                stream.compressedBytes);
         // Text data, parsed in full as MetaIO reads it: from the byte
         // HeaderSize names, else after the header (LOCAL) or from the data
         // file's start, as numbers of the element type.
@@ -591,7 +599,7 @@ namespace crg
           const std::uint64_t offset = skipped > 0.0 ? static_cast<std::uint64_t>(skipped) : (local ? header.bytes : 0);
           if (element != nullptr)
             checkTextValues(filePath, path, offset, static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()),
-                            element->type);
+                            element->type, TextNumbers::DecimalThroughDouble);
         }
         return true;
       }

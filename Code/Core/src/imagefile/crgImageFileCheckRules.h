@@ -72,10 +72,12 @@ namespace crg
       /** Refuses compressed data that is not one sound zlib/gzip stream, and a
        * stream that decodes to fewer than neededBytes: ITK's readers fill the
        * rest with zeros without a word. Decodes into sink (the first
-       * sinkBytes decoded bytes after skipBytes) where given. */
+       * sinkBytes decoded bytes after skipBytes) where given. With
+       * inputBytes, the stream must end within that many bytes (the reader
+       * reads no further). */
       void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
                                  std::uint64_t neededBytes = 0, char* sink = nullptr, std::uint64_t skipBytes = 0,
-                                 std::uint64_t sinkBytes = 0);
+                                 std::uint64_t sinkBytes = 0, std::uint64_t inputBytes = 0);
 
       /** Reads the file from offset on, a block at a time, until found
        * reaches wanted or the file ends; count adds what a block holds to
@@ -90,7 +92,10 @@ namespace crg
         Decimal,
         /** Also nan, inf and infinity (any case, with a sign) for floating
          * types: C's sscanf, as teem reads NRRD text. */
-        DecimalOrNonFinite
+        DecimalOrNonFinite,
+        /** Read through a double (MetaIO): whole numbers only as far as a
+         * double holds them exactly (2^53). */
+        DecimalThroughDouble
       };
 
       /** Parses text data (numbers separated by white space) from offset on
@@ -135,6 +140,8 @@ namespace crg
         std::string path;
         std::uint64_t offset = 0;
         bool compressed = false;
+        /** Bytes the compressed stream must end within (0: the file's end). */
+        std::uint64_t compressedBytes = 0;
         /** Decoded bytes before the image data of a compressed stream. */
         std::uint64_t skip = 0;
         bool swapBytes = false;

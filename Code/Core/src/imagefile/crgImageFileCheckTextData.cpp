@@ -134,6 +134,8 @@ namespace crg
               negative ? -static_cast<long double>(magnitude) : static_cast<long double>(magnitude);
             if (parsed.ec != std::errc() || value < lowest || value > highest)
               return "lies beyond the range of the type " + typeName;
+            if (numbers == TextNumbers::DecimalThroughDouble && magnitude > (std::uint64_t{ 1 } << 53))
+              return "is beyond what the reader reads exactly (it reads numbers as double)";
             return "";
           }
           if (numbers == TextNumbers::DecimalOrNonFinite && isNonFinite(word))

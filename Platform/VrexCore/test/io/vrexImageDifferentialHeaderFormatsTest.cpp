@@ -335,6 +335,9 @@ const Row Rows[] = {
   { "meta MET_SHORT MSB", [] { return Meta("MET_SHORT", C::SHORT, 24, Meta3D, true); } },
   { "meta MET_DOUBLE MSB", [] { return Meta("MET_DOUBLE", C::DOUBLE, 24, Meta3D, true); } },
   { "meta MET_SHORT text", [] { return Meta("MET_SHORT", C::SHORT, 24, Meta3D, false, "text"); } },
+  { "meta MET_CHAR text", [] { return Meta("MET_CHAR", C::CHAR, 24, Meta3D, false, "text"); } },
+  { "meta MET_UINT text", [] { return Meta("MET_UINT", C::UINT, 24, Meta3D, false, "text"); } },
+  { "meta MET_SHORT_ARRAY text", [] { return Meta("MET_SHORT_ARRAY", C::SHORT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n"), false, "text"); } },
   { "meta MET_UCHAR text", [] { return Meta("MET_UCHAR", C::UCHAR, 24, Meta3D, false, "text"); } },
   { "meta MET_FLOAT text", [] { return Meta("MET_FLOAT", C::FLOAT, 24, Meta3D, false, "text"); } },
   { "meta MET_DOUBLE text detached", [] { return Meta("MET_DOUBLE", C::DOUBLE, 24, Meta3D, false, "text", "image.txt", { "image.txt" }); } },
@@ -407,8 +410,15 @@ const RefusedRow RefusedRows[] = {
   { "nrrd ascii fraction for int", [] { return Files{ { "image.nrrd", "NRRD0004\ntype: int\ndimension: 1\nsizes: 4\nencoding: ascii\n\n1 2.5 3 4\n" } }; }, "no whole number" },
   { "meta unknown element type", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nElementType = MET_SHORT\xFF\nElementDataFile = LOCAL\nabcdefgh" } }; }, "ElementType \"MET_SHORT\\xFF\"" },
   { "meta compressed LOCAL without its size", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nCompressedData = True\nElementType = MET_UCHAR\nElementDataFile = LOCAL\nx\x9c" } }; }, "no CompressedDataSize" },
+  { "meta compressed stream longer than its size", [] {
+      const std::string stream = Gzipped(std::string(24, '\7'), true);
+      return Files{ { "image.mha", "NDims = 1\nDimSize = 24\nCompressedData = True\nCompressedDataSize = " +
+                                     std::to_string(stream.size() - 4) + "\nElementType = MET_UCHAR\nElementDataFile = LOCAL\n" + stream } }; },
+    "does not end within" },
   { "meta text word no number", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nBinaryData = False\nElementType = MET_SHORT\nElementDataFile = LOCAL\n1 2 x3 4\n" } }; }, "\"x3\" as value 3" },
   { "meta text beyond short", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nBinaryData = False\nElementType = MET_SHORT\nElementDataFile = LOCAL\n1 2 40000 4\n" } }; }, "beyond the range" },
+  { "meta text long long beyond a double", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 2\nBinaryData = False\nElementType = MET_LONG_LONG\nElementDataFile = LOCAL\n1 9223372036854775807\n" } }; }, "reads numbers as double" },
+  { "meta boolean neither true nor false", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 2\nCompressedData = Trueue\nElementType = MET_UCHAR\nElementDataFile = LOCAL\nab" } }; }, "CompressedData \"Trueue\" is neither True nor False" },
   { "meta text too few", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nBinaryData = False\nElementType = MET_FLOAT\nElementDataFile = LOCAL\n1 2 3\n" } }; }, "1 are missing" },
   { "vtk ascii word no number", [] { return Files{ { "image.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 4 1 1\nPOINT_DATA 4\nSCALARS v short 1\nLOOKUP_TABLE default\n1 2 x3 4\n" } }; }, "\"x3\" as value 3" },
   { "vtk ascii beyond unsigned_char", [] { return Files{ { "image.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 4 1 1\nPOINT_DATA 4\nSCALARS v unsigned_char 1\nLOOKUP_TABLE default\n1 2 256 4\n" } }; }, "beyond the range" },
