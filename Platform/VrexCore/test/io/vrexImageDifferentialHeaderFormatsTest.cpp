@@ -258,6 +258,18 @@ Files Gipl(const std::string& name)
   return { { name, vrex::testing::ReadBytes(vrex::testing::Absolute("written_" + name)) } };
 }
 
+// GIPL of a type ITK's writer does not write (32-bit integers): the header
+// ITK writes for short values with the type code changed, the values big
+// endian after it (GIPL's byte order), the whole gzipped for ".gz".
+Files GiplOfType(const std::string& name, std::uint16_t typeCode, C type)
+{
+  std::string header = Gipl<std::int16_t>("image.gipl").front().second.substr(0, 256);
+  header[8] = static_cast<char>(typeCode >> 8);
+  header[9] = static_cast<char>(typeCode & 0xff);
+  const std::string file = header + DataOf(type, 24, true).bytes;
+  return { { name, name.size() > 3 && name.substr(name.size() - 3) == ".gz" ? Gzipped(file) : file } };
+}
+
 struct Row
 {
   const char* name;
@@ -328,6 +340,14 @@ const Row Rows[] = {
   { "meta MET_ULONG_LONG", [] { return Meta("MET_ULONG_LONG", C::ULONGLONG, 24, Meta3D); } },
   { "meta MET_FLOAT", [] { return Meta("MET_FLOAT", C::FLOAT, 24, Meta3D); } },
   { "meta MET_DOUBLE", [] { return Meta("MET_DOUBLE", C::DOUBLE, 24, Meta3D); } },
+  { "meta MET_CHAR_ARRAY 2 channels", [] { return Meta("MET_CHAR_ARRAY", C::CHAR, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_USHORT_ARRAY 2 channels", [] { return Meta("MET_USHORT_ARRAY", C::USHORT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_INT_ARRAY 2 channels", [] { return Meta("MET_INT_ARRAY", C::INT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_UINT_ARRAY 2 channels", [] { return Meta("MET_UINT_ARRAY", C::UINT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_LONG_ARRAY 2 channels", [] { return Meta("MET_LONG_ARRAY", C::INT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_ULONG_ARRAY 2 channels", [] { return Meta("MET_ULONG_ARRAY", C::UINT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_LONG_LONG_ARRAY 2 channels", [] { return Meta("MET_LONG_LONG_ARRAY", C::LONGLONG, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
+  { "meta MET_ULONG_LONG_ARRAY 2 channels", [] { return Meta("MET_ULONG_LONG_ARRAY", C::ULONGLONG, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
   { "meta MET_UCHAR_ARRAY 3 channels", [] { return Meta("MET_UCHAR_ARRAY", C::UCHAR, 72, Meta3D + std::string("ElementNumberOfChannels = 3\n")); } },
   { "meta MET_SHORT_ARRAY 2 channels", [] { return Meta("MET_SHORT_ARRAY", C::SHORT, 48, Meta3D + std::string("ElementNumberOfChannels = 2\n")); } },
   { "meta MET_FLOAT_ARRAY 3 channels", [] { return Meta("MET_FLOAT_ARRAY", C::FLOAT, 72, Meta3D + std::string("ElementNumberOfChannels = 3\n")); } },
@@ -376,7 +396,8 @@ const Row Rows[] = {
   { "vtk color scalars binary", [] { return Vtk(C::UCHAR, 72, "4 3 2", "COLOR_SCALARS v 3", true); } },
   { "vtk color scalars ascii", [] { return Vtk(C::UCHAR, 96, "4 3 2", "COLOR_SCALARS v 4", false); } },
   { "vtk 2D", [] { return Vtk(C::SHORT, 12, "4 3 1", "SCALARS v short 1\nLOOKUP_TABLE default", true); } },
-  // GIPL and GIPL.gz: every type ITK's writer writes (not 32-bit integers).
+  // GIPL and GIPL.gz: every type ITK 5.2 reads (its reader knows no 32-bit
+  // integers: RefusedRows).
   { "gipl uchar", [] { return Gipl<std::uint8_t>("image.gipl"); } },
   { "gipl char", [] { return Gipl<std::int8_t>("image.gipl"); } },
   { "gipl ushort", [] { return Gipl<std::uint16_t>("image.gipl"); } },
@@ -420,6 +441,8 @@ const RefusedRow RefusedRows[] = {
   { "meta text long long beyond a double", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 2\nBinaryData = False\nElementType = MET_LONG_LONG\nElementDataFile = LOCAL\n1 9223372036854775807\n" } }; }, "reads numbers as double" },
   { "meta boolean neither true nor false", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 2\nCompressedData = Trueue\nElementType = MET_UCHAR\nElementDataFile = LOCAL\nab" } }; }, "CompressedData \"Trueue\" is neither True nor False" },
   { "meta text too few", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nBinaryData = False\nElementType = MET_FLOAT\nElementDataFile = LOCAL\n1 2 3\n" } }; }, "1 are missing" },
+  { "gipl uint", [] { return GiplOfType("image.gipl", 31, C::UINT); }, "Pixel Type Unknown" },
+  { "gipl.gz int", [] { return GiplOfType("image.gipl.gz", 32, C::INT); }, "Pixel Type Unknown" },
   { "vtk ascii word no number", [] { return Files{ { "image.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 4 1 1\nPOINT_DATA 4\nSCALARS v short 1\nLOOKUP_TABLE default\n1 2 x3 4\n" } }; }, "\"x3\" as value 3" },
   { "vtk ascii beyond unsigned_char", [] { return Files{ { "image.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 4 1 1\nPOINT_DATA 4\nSCALARS v unsigned_char 1\nLOOKUP_TABLE default\n1 2 256 4\n" } }; }, "beyond the range" },
   { "vtk misspelt keyword", [] { return Files{ { "image.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 4 1 1\nSPACING 1 1 1_DATA 4\nS[ALARS scalars short 1\nLOOKUP_TABLE default\n1 2 3 4\n" } }; }, "VTK header line 6" },
