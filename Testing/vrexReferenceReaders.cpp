@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -97,8 +98,9 @@ def fail(reader, error):
     std::vector<double> Numbers(std::istringstream& line)
     {
       std::vector<double> numbers;
+      // strtod, not std::stod: a subnormal spacing (ERANGE) is a number too.
       for (std::string word; line >> word;)
-        numbers.push_back(std::stod(word));
+        numbers.push_back(std::strtod(word.c_str(), nullptr));
       return numbers;
     }
 

@@ -304,6 +304,7 @@ const Row Rows[] = {
   { "nrrd int text", [] { return Nrrd("int", C::INT, 24, Sizes3D, "text"); } },
   { "nrrd uchar txt", [] { return Nrrd("uchar", C::UCHAR, 24, Sizes3D, "txt"); } },
   { "nrrd double ascii", [] { return Nrrd("double", C::DOUBLE, 24, Sizes3D, "ascii"); } },
+  { "nrrd float ascii non-finite", [] { return Files{ { "image.nrrd", "NRRD0004\ntype: float\ndimension: 1\nsizes: 4\nencoding: ascii\n\n1 nan -inf 2.5\n" } }; } },
   { "nrrd ushort hex big endian", [] { return Nrrd("ushort", C::USHORT, 24, Sizes3D, "hex", true); } },
   { "nrrd short detached raw", [] { return Nrrd("short", C::SHORT, 24, Sizes3D, "raw", false, "image.raw", { "image.raw" }); } },
   { "nrrd short detached gzip", [] { return Nrrd("short", C::SHORT, 24, Sizes3D, "gzip", false, "image.raw.gz", { "image.raw.gz" }); } },
