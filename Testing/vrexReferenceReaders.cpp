@@ -366,7 +366,7 @@ hand_over('PIL', values.flatten(order='C'), components=components, size=[values.
                                      std::size_t most) {
       const std::size_t n = std::min(std::min(x.size(), y.size()), most);
       for (std::size_t i = 0; i < n; ++i)
-        if (!(std::abs(x[i] - y[i]) <= geometryTolerance * std::max(1.0, std::abs(y[i]))))
+        if (!(std::abs(x[i] - y[i]) <= geometryTolerance * std::max(1.0, std::abs(y[i]))) && !SameBits(x[i], y[i]))
         {
           difference.precision(17);
           difference << name << " " << i << ": " << x[i] << " against " << y[i];

@@ -372,6 +372,17 @@ namespace crg
         bytes *= static_cast<double>(imageIO.GetDimensions(i));
       }
       CheckDataFitsMemory(bytes, filePath, "The image");
+      // A geometry that is no number (NaN, inf in the header) places no voxel.
+      for (unsigned int i = 0; i < imageIO.GetNumberOfDimensions(); ++i)
+      {
+        const std::vector<double> direction = imageIO.GetDirection(i);
+        if (!std::isfinite(imageIO.GetOrigin(i)) || !std::isfinite(imageIO.GetSpacing(i)) ||
+            std::any_of(direction.begin(), direction.end(), [](double value) { return !std::isfinite(value); }))
+        {
+          rules::refuse("The header's origin, spacing or direction of axis " + std::to_string(i) +
+                        " is not a finite number.");
+        }
+      }
       // Only data that DecodeImageData takes is left to the caller.
       const bool decodedByCaller =
         compressedData == CompressedData::DecodedByCaller && CanDecodeImageData(imageIO, filePath);

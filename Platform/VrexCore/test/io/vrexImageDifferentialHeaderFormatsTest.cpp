@@ -442,6 +442,10 @@ const RefusedRow RefusedRows[] = {
   { "meta text long long beyond a double", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 2\nBinaryData = False\nElementType = MET_LONG_LONG\nElementDataFile = LOCAL\n1 9223372036854775807\n" } }; }, "reads numbers as double" },
   { "meta boolean neither true nor false", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 2\nCompressedData = Trueue\nElementType = MET_UCHAR\nElementDataFile = LOCAL\nab" } }; }, "CompressedData \"Trueue\" is neither True nor False" },
   { "meta text too few", [] { return Files{ { "image.mha", "NDims = 1\nDimSize = 4\nBinaryData = False\nElementType = MET_FLOAT\nElementDataFile = LOCAL\n1 2 3\n" } }; }, "1 are missing" },
+  { "gipl origin not a number", [] {
+      Files files = Gipl<std::uint8_t>("image.gipl");
+      files.front().second.replace(204, 8, std::string("\x7f\xf8\0\0\0\0\0\0", 8)); // origin[0], a double
+      return files; }, "is not a finite number" },
   { "gipl uint", [] { return GiplOfType("image.gipl", 31, C::UINT); }, "Pixel Type Unknown" },
   { "gipl.gz int", [] { return GiplOfType("image.gipl.gz", 32, C::INT); }, "Pixel Type Unknown" },
   { "vtk ascii word no number", [] { return Files{ { "image.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 4 1 1\nPOINT_DATA 4\nSCALARS v short 1\nLOOKUP_TABLE default\n1 2 x3 4\n" } }; }, "\"x3\" as value 3" },
