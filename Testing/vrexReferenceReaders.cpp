@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -97,8 +98,9 @@ def fail(reader, error):
     std::vector<double> Numbers(std::istringstream& line)
     {
       std::vector<double> numbers;
+      // strtod, not std::stod: a subnormal spacing (ERANGE) is a number too.
       for (std::string word; line >> word;)
-        numbers.push_back(std::stod(word));
+        numbers.push_back(std::strtod(word.c_str(), nullptr));
       return numbers;
     }
 
@@ -364,7 +366,7 @@ hand_over('PIL', values.flatten(order='C'), components=components, size=[values.
                                      std::size_t most) {
       const std::size_t n = std::min(std::min(x.size(), y.size()), most);
       for (std::size_t i = 0; i < n; ++i)
-        if (!(std::abs(x[i] - y[i]) <= geometryTolerance * std::max(1.0, std::abs(y[i]))))
+        if (!(std::abs(x[i] - y[i]) <= geometryTolerance * std::max(1.0, std::abs(y[i]))) && !SameBits(x[i], y[i]))
         {
           difference.precision(17);
           difference << name << " " << i << ": " << x[i] << " against " << y[i];

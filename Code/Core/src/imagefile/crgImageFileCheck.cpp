@@ -151,8 +151,10 @@ namespace crg
         // into sink (when given), so that a reader decodes its data once.
         std::string compressedStreamProblem(const std::string& path, std::uint64_t offset, bool severalMembers,
                                             std::uint64_t& decoded, char* sink, std::uint64_t skip,
-                                            std::uint64_t sinkBytes)
+                                            std::uint64_t sinkBytes, std::uint64_t inputBytes)
         {
+          // The stream must end within inputBytes (0: the file's end).
+          std::uint64_t inputLeft = inputBytes != 0 ? inputBytes : std::numeric_limits<std::uint64_t>::max();
           std::ifstream file(path, std::ios::in | std::ios::binary);
           file.seekg(static_cast<std::streamoff>(offset));
           if (!file)
@@ -167,9 +169,11 @@ namespace crg
             return "zlib cannot be started";
           }
           const auto refill = [&]() {
-            file.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(input.size()));
+            file.read(reinterpret_cast<char*>(input.data()),
+                      static_cast<std::streamsize>(std::min<std::uint64_t>(input.size(), inputLeft)));
             stream.next_in = input.data();
             stream.avail_in = static_cast<uInt>(file.gcount());
+            inputLeft -= stream.avail_in;
             return stream.avail_in != 0;
           };
           std::string problem;
@@ -219,7 +223,11 @@ namespace crg
           }
           decoded = decodedBefore + stream.total_out;
           inflateEnd(&stream);
-          if (problem.empty() && !ended)
+          if (problem.empty() && !ended && inputBytes != 0 && inputLeft == 0)
+          {
+            problem = "it does not end within the " + std::to_string(inputBytes) + " bytes its header gives it";
+          }
+          else if (problem.empty() && !ended)
           {
             problem = "it ends before its end (the file is truncated)";
           }
@@ -229,11 +237,11 @@ namespace crg
 
       void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
                                  std::uint64_t neededBytes, char* sink, std::uint64_t skipBytes,
-                                 std::uint64_t sinkBytes)
+                                 std::uint64_t sinkBytes, std::uint64_t inputBytes)
       {
         std::uint64_t decoded = 0;
-        const std::string problem =
-          compressedStreamProblem(dataPath, offset, isGzip(dataPath), decoded, sink, skipBytes, sinkBytes);
+        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath), decoded, sink,
+                                                            skipBytes, sinkBytes, inputBytes);
         const std::string where = inDataFile(filePath, dataPath);
         if (!problem.empty())
         {
@@ -261,30 +269,6 @@ namespace crg
           count(block.data(), static_cast<std::size_t>(file.gcount()), found);
         }
         return found;
-      }
-
-      void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
-                                  std::uint64_t values)
-      {
-        bool inValue = false;
-        const std::uint64_t found =
-          scanData(dataPath, offset, values, [&](const char* block, std::size_t size, std::uint64_t& counted) {
-            for (std::size_t i = 0; i < size && counted < values; ++i)
-            {
-              const bool space = std::isspace(static_cast<unsigned char>(block[i])) != 0 || block[i] == ',';
-              if (!space && !inValue)
-                ++counted;
-              inValue = !space;
-            }
-          });
-        if (found < values)
-        {
-          std::ostringstream problem;
-          problem << "The header claims " << values << " values of text image data, the file"
-                  << inDataFile(filePath, dataPath) << " holds " << found << " (" << values - found
-                  << " are missing).";
-          refuse(problem.str());
-        }
       }
     } // namespace rules
 
@@ -434,6 +418,7 @@ namespace crg
         return; // the reader reports a missing file itself
       }
       rules::checkPNG(file, filePath);
+      rules::checkNrrdHeader(filePath);
       const std::string extension = rules::lowerExtension(filePath);
       if (extension == ".mha" || extension == ".mhd")
       {
@@ -483,6 +468,17 @@ namespace crg
         bytes *= static_cast<double>(imageIO.GetDimensions(i));
       }
       CheckDataFitsMemory(bytes, filePath, "The image");
+      // A geometry that is no number (NaN, inf in the header) places no voxel.
+      for (unsigned int i = 0; i < imageIO.GetNumberOfDimensions(); ++i)
+      {
+        const std::vector<double> direction = imageIO.GetDirection(i);
+        if (!std::isfinite(imageIO.GetOrigin(i)) || !std::isfinite(imageIO.GetSpacing(i)) ||
+            std::any_of(direction.begin(), direction.end(), [](double value) { return !std::isfinite(value); }))
+        {
+          rules::refuse("The header's origin, spacing or direction of axis " + std::to_string(i) +
+                        " is not a finite number.");
+        }
+      }
       // Only data that DecodeImageData takes is left to the caller.
       const bool decodedByCaller =
         compressedData == CompressedData::DecodedByCaller && CanDecodeImageData(imageIO, filePath);
@@ -568,7 +564,7 @@ namespace crg
       if (data.compressed)
       {
         rules::checkCompressedStream(filePath, data.path, data.offset, data.skip + storedBytes, stored, data.skip,
-                                     storedBytes);
+                                     storedBytes, data.compressedBytes);
       }
       else
       {

@@ -17,9 +17,16 @@ namespace crg
 
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
       {
-        // ITK's reader decodes a ".gz" file as gzip, any other as raw.
+        // ITK's reader decodes a ".gz" file as gzip, any other as raw. It
+        // reads the header of 32-bit integer data but refuses its values
+        // ("Pixel Type Unknown"): such data is left to it, so that it is
+        // refused as from ITK's own reader.
+        using C = itk::IOComponentEnum;
+        const C type = imageIO.GetComponentType();
         if (std::string(imageIO.GetNameOfClass()) != "GiplImageIO" || imageIO.GetNumberOfComponents() != 1 ||
-            lowerExtension(filePath) != ".gz" || !isGzip(filePath))
+            lowerExtension(filePath) != ".gz" || !isGzip(filePath) ||
+            (type != C::UCHAR && type != C::CHAR && type != C::USHORT && type != C::SHORT && type != C::FLOAT &&
+             type != C::DOUBLE))
           return false;
         data.path = filePath;
         data.offset = 0;

@@ -42,14 +42,50 @@ namespace crg
           return begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(set) - begin + 1);
         }
 
-        std::size_t metaElementSize(const std::string& elementType)
+        // The element types MetaIO reads as image values, each with its
+        // stored type (the _ARRAY ones hold ElementNumberOfChannels values a
+        // voxel, as the plain ones do).
+        struct MetaElementType
         {
-          static const std::map<std::string, std::size_t> sizes = {
-            {"MET_CHAR", 1},      {"MET_UCHAR", 1},      {"MET_SHORT", 2}, {"MET_USHORT", 2},
-            {"MET_INT", 4},       {"MET_UINT", 4},       {"MET_LONG", 4},  {"MET_ULONG", 4},
-            {"MET_LONG_LONG", 8}, {"MET_ULONG_LONG", 8}, {"MET_FLOAT", 4}, {"MET_DOUBLE", 8}};
-          const auto pos = sizes.find(elementType);
-          return pos == sizes.end() ? 0 : pos->second;
+          std::size_t size;
+          itk::IOComponentEnum type;
+        };
+
+        const MetaElementType* metaElementType(const std::string& elementType)
+        {
+          using C = itk::IOComponentEnum;
+          static const std::map<std::string, MetaElementType> types = {
+            { "MET_CHAR", { 1, C::CHAR } },          { "MET_UCHAR", { 1, C::UCHAR } },
+            { "MET_SHORT", { 2, C::SHORT } },        { "MET_USHORT", { 2, C::USHORT } },
+            { "MET_INT", { 4, C::INT } },            { "MET_UINT", { 4, C::UINT } },
+            { "MET_LONG", { 4, C::INT } },           { "MET_ULONG", { 4, C::UINT } },
+            { "MET_LONG_LONG", { 8, C::LONGLONG } }, { "MET_ULONG_LONG", { 8, C::ULONGLONG } },
+            { "MET_FLOAT", { 4, C::FLOAT } },        { "MET_DOUBLE", { 8, C::DOUBLE } }
+          };
+          std::string name = elementType;
+          const std::string arraySuffix = "_ARRAY";
+          if (name.size() > arraySuffix.size() && name.compare(name.size() - arraySuffix.size(), arraySuffix.size(), arraySuffix) == 0)
+            name.erase(name.size() - arraySuffix.size());
+          const auto found = types.find(name);
+          return found == types.end() ? nullptr : &found->second;
+        }
+
+        // The text with bytes beyond printable ASCII written as \xHH.
+        std::string printable(const std::string& text)
+        {
+          std::string shown;
+          for (const unsigned char c : text)
+          {
+            if (c >= 0x20 && c < 0x7f)
+            {
+              shown.push_back(static_cast<char>(c));
+              continue;
+            }
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+          }
+          return shown;
         }
 
         // Whether MetaIO can walk the files of a pattern "name%d first last [step]"
@@ -313,6 +349,8 @@ namespace crg
           bool bigEndian = false;
           // LOCAL data after a positive HeaderSize.
           bool localAfterHeaderSize = false;
+          // CompressedDataSize: MetaIO reads that many bytes of the stream.
+          std::uint64_t compressedBytes = 0;
         };
 
         bool compressedStream(const std::string& filePath, MetaImageStream& stream)
@@ -329,6 +367,10 @@ namespace crg
           const double skipped = headerSizeSkip(fields);
           stream.offset = (local ? header.bytes : 0) + static_cast<std::uint64_t>(skipped);
           stream.localAfterHeaderSize = local && skipped > 0.0;
+          double compressedBytes = 0.0;
+          if (fields.count("CompressedDataSize") != 0 && (std::istringstream(fields["CompressedDataSize"]) >> compressedBytes) &&
+              compressedBytes >= 1.0 && compressedBytes < 1e18)
+            stream.compressedBytes = static_cast<std::uint64_t>(compressedBytes);
           // MetaIO takes either key for the byte order.
           for (const char* key : { "BinaryDataByteOrderMSB", "ElementByteOrderMSB" })
             stream.bigEndian = stream.bigEndian || (fields.count(key) != 0 && isTrue(fields[key]));
@@ -344,6 +386,36 @@ namespace crg
         if (!header.dataFileFound)
         {
           return; // MetaIO refuses a header without its data file
+        }
+        // MetaIO takes any value that begins with T, t or 1 as true.
+        for (const char* key : { "BinaryData", "CompressedData", "BinaryDataByteOrderMSB", "ElementByteOrderMSB" })
+        {
+          if (fields.count(key) == 0)
+          {
+            continue;
+          }
+          std::string lower = fields[key];
+          std::transform(lower.begin(), lower.end(), lower.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+          if (lower != "true" && lower != "false" && lower != "1" && lower != "0")
+          {
+            refuse("The MetaImage " + std::string(key) + " \"" + printable(fields[key]) + "\" is neither True nor False.");
+          }
+        }
+        if (fields.count("HeaderSize") != 0)
+        {
+          const std::string& value = fields["HeaderSize"];
+          if (value.empty() || value.size() > 15 || (value != "-1" && value.find_first_not_of("0123456789") != std::string::npos))
+          {
+            refuse("The MetaImage HeaderSize \"" + printable(value) + "\" is neither a byte count nor -1.");
+          }
+        }
+        const bool textData = fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]);
+        if (textData && (isListOrPattern(fields["ElementDataFile"]) || fields["HeaderSize"] == "-1" ||
+                         (fields.count("CompressedData") != 0 && isTrue(fields["CompressedData"]))))
+        {
+          refuse("MetaImage text data (BinaryData = False) is read from one file, uncompressed, after the header or "
+                 "a HeaderSize of bytes only.");
         }
 
         // MetaIO reads NDims whole numbers from DimSize, on into the following
@@ -440,9 +512,16 @@ namespace crg
           }
         }
 
+        // MetaIO takes an element type by its first characters and reads
+        // on with the data checks (of a type unknown here) left out.
+        if (metaElementType(fields["ElementType"]) == nullptr)
+        {
+          refuse("The MetaImage ElementType \"" + printable(fields["ElementType"]) + "\" is not an element type " +
+                 "of image values.");
+        }
         // MetaIO allocates the image from these sizes before it reads a byte,
         // whichever form the data takes.
-        const std::size_t elementSize = metaElementSize(fields["ElementType"]);
+        const std::size_t elementSize = metaElementType(fields["ElementType"])->size;
         double channels = 1.0;
         if (fields.count("ElementNumberOfChannels") != 0)
         {
@@ -466,6 +545,12 @@ namespace crg
         // is read (checkMetaImageData), where the reader may decode it itself.
         checkDecodedSizeBound(dataBytes, voxelCount * channels, presentBytes,
                               compressed ? Encoding::Zlib : (text ? Encoding::Text : Encoding::Raw));
+        if (compressed && fields["ElementDataFile"] == "LOCAL" && fields.count("CompressedDataSize") == 0)
+        {
+          // MetaIO cannot tell where such data ends: it reports "Uncompress
+          // failed" and gives zeros.
+          refuse("The MetaImage header has compressed LOCAL data but no CompressedDataSize.");
+        }
       }
 
       bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
@@ -481,6 +566,7 @@ namespace crg
         data.path = stream.path;
         data.offset = stream.offset;
         data.compressed = true;
+        data.compressedBytes = stream.compressedBytes;
         data.swapBytes = swapsBytes(stream.bigEndian, imageIO.GetComponentSize());
         data.storedType = imageIO.GetComponentType();
         data.storedSize = imageIO.GetComponentSize();
@@ -495,7 +581,26 @@ namespace crg
         MetaImageStream stream;
         if (!decodedByCaller && compressedStream(filePath, stream))
           checkCompressedStream(filePath, stream.path, stream.offset,
-                                static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()));
+                                static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()), nullptr, 0, 0,
+                                stream.compressedBytes);
+        // Text data, parsed in full as MetaIO reads it: from the byte
+        // HeaderSize names, else after the header (LOCAL) or from the data
+        // file's start, as numbers of the element type.
+        std::ifstream file(filePath, std::ios::in | std::ios::binary);
+        MetaImageHeader header = readMetaImageHeader(file);
+        std::map<std::string, std::string>& fields = header.fields;
+        if (header.dataFileFound && fields.count("BinaryData") != 0 && !isTrue(fields["BinaryData"]))
+        {
+          const MetaElementType* element = metaElementType(fields["ElementType"]);
+          const std::string& dataFile = fields["ElementDataFile"];
+          const bool local = dataFile == "LOCAL";
+          const double skipped = headerSizeSkip(fields);
+          const std::string path = local ? filePath : resolvedDataPath(dataFile, filePath);
+          const std::uint64_t offset = skipped > 0.0 ? static_cast<std::uint64_t>(skipped) : (local ? header.bytes : 0);
+          if (element != nullptr)
+            checkTextValues(filePath, path, offset, static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()),
+                            element->type, TextNumbers::DecimalThroughDouble);
+        }
         return true;
       }
     } // namespace rules

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -78,9 +78,98 @@ namespace crg
           return true;
         }
 
-        // The data files a "data file" field names: one, a list, or a pattern
-        // "format first last step [subdim]"; none for data in the header's
-        // file.
+        // A data file pattern "format first last step [subdim]" as teem reads
+        // it: the value is a pattern where its first '%' that is not "%%"
+        // starts a conversion "%[digits]d"; any other value is one file name,
+        // '%' and blanks included. The names are made here, never by printf
+        // with outside text as its format.
+        bool isNrrdPattern(const std::string& value)
+        {
+          for (std::string::size_type at = value.find('%'); at != std::string::npos; at = value.find('%', at + 2))
+          {
+            if (at + 1 < value.size() && value[at + 1] == '%')
+              continue;
+            const std::string::size_type digitsEnd = value.find_first_not_of("0123456789", at + 1);
+            return digitsEnd != std::string::npos && value[digitsEnd] == 'd';
+          }
+          return false;
+        }
+
+        // The file names of a pattern (isNrrdPattern), at most maximumDataFiles.
+        std::vector<std::string> nrrdPatternNames(const std::string& value)
+        {
+          const auto invalid = [&value](const std::string& why) {
+            refuse("The NRRD data file pattern \"" + value + "\" is not valid: " + why + ".");
+          };
+          std::istringstream words(value);
+          std::string format;
+          words >> format;
+          std::vector<long long> numbers;
+          for (std::string word; words >> word;)
+          {
+            if (word.size() > 11 || word.find_first_not_of("+-0123456789") != std::string::npos ||
+                word.find_first_of("+-", 1) != std::string::npos || word.find_first_of("0123456789") == std::string::npos)
+              invalid("\"" + word + "\" is no whole number");
+            numbers.push_back(std::stoll(word));
+            if (numbers.back() < std::numeric_limits<int>::min() || numbers.back() > std::numeric_limits<int>::max())
+              invalid("\"" + word + "\" lies beyond the range of int");
+          }
+          if (numbers.size() != 3 && numbers.size() != 4)
+            invalid("it needs a first and a last number and a step after the file name");
+          const long long first = numbers[0];
+          const long long last = numbers[1];
+          const long long step = numbers[2];
+          if (step == 0 || (last - first) * step < 0)
+            invalid("its step does not lead from the first number to the last");
+          // The format: "%%" for '%', exactly one conversion "%[0][width]d".
+          std::string before;
+          std::string after;
+          bool converted = false;
+          bool zeroPadded = false;
+          std::size_t width = 0;
+          for (std::size_t at = 0; at < format.size(); ++at)
+          {
+            std::string& text = converted ? after : before;
+            if (format[at] != '%')
+            {
+              text.push_back(format[at]);
+              continue;
+            }
+            if (at + 1 < format.size() && format[at + 1] == '%')
+            {
+              text.push_back('%');
+              ++at;
+              continue;
+            }
+            const std::size_t digits = format.find_first_not_of("0123456789", at + 1);
+            if (converted || digits == std::string::npos || format[digits] != 'd')
+              invalid("its file name holds a conversion other than one whole number (%d)");
+            std::string spec = format.substr(at + 1, digits - at - 1);
+            zeroPadded = !spec.empty() && spec[0] == '0';
+            spec.erase(0, spec.find_first_not_of('0'));
+            if (spec.size() > 1)
+              invalid("the width of its number is beyond 9");
+            width = spec.empty() ? 0 : static_cast<std::size_t>(std::stoi(spec));
+            converted = true;
+            at = digits;
+          }
+          if (!converted)
+            invalid("its file name holds no conversion (%d)");
+          std::vector<std::string> names;
+          for (long long number = first; (step > 0 ? number <= last : number >= last) && names.size() < maximumDataFiles;
+               number += step)
+          {
+            // printf's %d: the sign first, zeros after it or blanks before it.
+            std::string digits = std::to_string(number);
+            if (digits.size() < width)
+              digits.insert(zeroPadded ? (number < 0 ? 1 : 0) : 0, width - digits.size(), zeroPadded ? '0' : ' ');
+            names.push_back(before + digits + after);
+          }
+          return names;
+        }
+
+        // The data files a "data file" field names: one, a list, or a
+        // pattern; none for data in the header's file.
         std::vector<std::string> nrrdDataFiles(const NrrdHeader& header, const std::string& filePath)
         {
           const auto found = header.fields.find("datafile");
@@ -89,31 +178,11 @@ namespace crg
           const std::string& dataFile = found->second;
           std::vector<std::string> names;
           if (dataFile.rfind("LIST", 0) == 0)
-          {
             names = header.listed;
-          }
-          else if (dataFile.find('%') != std::string::npos)
-          {
-            std::istringstream words(dataFile);
-            std::string format;
-            long long first = 0;
-            long long last = 0;
-            long long step = 0;
-            if (!(words >> format >> first >> last >> step) || step == 0 ||
-                std::count(format.begin(), format.end(), '%') != 1)
-              refuse("The NRRD data file pattern \"" + dataFile + "\" is not a valid file pattern.");
-            std::vector<char> name(format.size() + 32);
-            for (long long number = first; (step > 0 ? number <= last : number >= last) && names.size() < maximumDataFiles;
-                 number += step)
-            {
-              std::snprintf(name.data(), name.size(), format.c_str(), static_cast<int>(number));
-              names.emplace_back(name.data());
-            }
-          }
+          else if (isNrrdPattern(dataFile))
+            names = nrrdPatternNames(dataFile);
           else
-          {
             names.push_back(dataFile);
-          }
           for (std::string& name : names)
             name = resolvedDataPath(name, filePath);
           return names;
@@ -165,15 +234,22 @@ namespace crg
                                              Encoding encoding)
         {
           long lineSkip = 0;
-          long long byteSkip = 0;
+          long byteSkip = 0;
           const auto field = [&header](const char* key) {
             const auto found = header.fields.find(key);
             return found == header.fields.end() ? std::string() : found->second;
           };
-          std::istringstream(field("lineskip")) >> lineSkip;
-          std::istringstream(field("byteskip")) >> byteSkip;
-          if (lineSkip < 0 || byteSkip < -1)
-            refuse("The NRRD line skip or byte skip is negative.");
+          for (const char* key : { "lineskip", "byteskip" })
+          {
+            const std::string value = field(key);
+            long long number = 0;
+            std::istringstream words(value);
+            if (!value.empty() && (!(words >> number) || !(words >> std::ws).eof() || number < (key[0] == 'b' ? -1 : 0) ||
+                                   number > (1ll << 40)))
+              refuse("The NRRD " + std::string(key[0] == 'b' ? "byte skip" : "line skip") + " \"" + value +
+                     "\" is not a valid count.");
+            (key[0] == 'b' ? byteSkip : lineSkip) = static_cast<long>(number);
+          }
           std::vector<NrrdData> pieces;
           const std::vector<std::string> files = nrrdDataFiles(header, filePath);
           if (files.empty())
@@ -191,8 +267,10 @@ namespace crg
           for (NrrdData& piece : pieces)
           {
             piece.offset = skipLines(piece.path, piece.offset, lineSkip);
-            if (encoding == Encoding::Zlib)
-              piece.decodedSkip = byteSkip > 0 ? static_cast<std::uint64_t>(byteSkip) : 0; // counts decoded bytes
+            if (byteSkip == -1 && encoding != Encoding::Raw)
+              refuse("The NRRD byte skip -1 (data at the end of the file) is for raw data only.");
+            else if (encoding == Encoding::Zlib)
+              piece.decodedSkip = static_cast<std::uint64_t>(byteSkip); // counts decoded bytes
             else if (byteSkip == -1)
               piece.atEnd = true;
             else
@@ -201,6 +279,13 @@ namespace crg
           return pieces;
         }
       } // namespace
+
+      void checkNrrdHeader(const std::string& filePath)
+      {
+        NrrdHeader header;
+        if (readNrrdHeader(filePath, header))
+          nrrdDataFiles(header, filePath);
+      }
 
       bool nrrdDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
       {
@@ -235,6 +320,9 @@ namespace crg
         const Encoding encoding = nrrdEncoding(itksys::SystemTools::LowerCase(header.fields["encoding"]));
         const std::vector<NrrdData> pieces = nrrdDataPieces(header, filePath, encoding);
         // The data is split evenly over the files.
+        if (static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()) % pieces.size() != 0)
+          refuse("The NRRD image data cannot be split evenly over its " + std::to_string(pieces.size()) +
+                 " data files.");
         const std::uint64_t bytes = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()) / pieces.size();
         const std::uint64_t values = static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()) / pieces.size();
         for (const NrrdData& piece : pieces)
@@ -266,7 +354,8 @@ namespace crg
                 checkCompressedStream(filePath, piece.path, piece.offset, bytes + piece.decodedSkip);
               break;
             case Encoding::Text:
-              checkTextValuesPresent(filePath, piece.path, piece.offset, values);
+              checkTextValues(filePath, piece.path, piece.offset, values, imageIO.GetComponentType(),
+                              TextNumbers::DecimalOrNonFinite);
               break;
             case Encoding::Hex:
               checkHexDigitsPresent(filePath, piece.path, piece.offset, 2 * bytes);

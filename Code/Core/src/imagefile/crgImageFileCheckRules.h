@@ -71,10 +71,12 @@ namespace crg
       /** Refuses compressed data that is not one sound zlib/gzip stream, and a
        * stream that decodes to fewer than neededBytes: ITK's readers fill the
        * rest with zeros without a word. Decodes into sink (the first
-       * sinkBytes decoded bytes after skipBytes) where given. */
+       * sinkBytes decoded bytes after skipBytes) where given. With
+       * inputBytes, the stream must end within that many bytes (the reader
+       * reads no further). */
       void checkCompressedStream(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
                                  std::uint64_t neededBytes = 0, char* sink = nullptr, std::uint64_t skipBytes = 0,
-                                 std::uint64_t sinkBytes = 0);
+                                 std::uint64_t sinkBytes = 0, std::uint64_t inputBytes = 0);
 
       /** Reads the file from offset on, a block at a time, until found
        * reaches wanted or the file ends; count adds what a block holds to
@@ -82,10 +84,27 @@ namespace crg
       std::uint64_t scanData(const std::string& path, std::uint64_t offset, std::uint64_t wanted,
                              const std::function<void(const char* block, std::size_t size, std::uint64_t& found)>& count);
 
-      /** Refuses text data (numbers separated by white space) from offset on
-       * that holds fewer than values numbers; reads at most to the last one. */
-      void checkTextValuesPresent(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
-                                  std::uint64_t values);
+      /** Which words a reader of text data takes as numbers beside decimal
+       * ones ([+-]digits[.digits][e[+-]digits]). */
+      enum class TextNumbers
+      {
+        Decimal,
+        /** Also nan, inf and infinity (any case, with a sign) for floating
+         * types: C's sscanf, as teem reads NRRD text. */
+        DecimalOrNonFinite,
+        /** Read through a double (MetaIO): whole numbers only as far as a
+         * double holds them exactly (2^53). */
+        DecimalThroughDouble
+      };
+
+      /** Parses text data (numbers separated by white space) from offset on
+       * in full, up to its values-th number, as numbers of this component
+       * type: refuses at the first word that is no number of the type (a
+       * fraction or exponent for a whole type, a value beyond the type's
+       * range) naming its position (the value's number and byte offset), and
+       * data that holds fewer than values numbers. */
+      void checkTextValues(const std::string& filePath, const std::string& dataPath, std::uint64_t offset,
+                           std::uint64_t values, itk::IOComponentEnum type, TextNumbers numbers = TextNumbers::Decimal);
 
       // ---- the rules of each format family ----
 
@@ -96,6 +115,12 @@ namespace crg
        * reads it, and its data against the files (compressed data within
        * zlib's ratio; whether it decodes in full: checkMetaImageData). */
       void checkMetaImage(std::istream& file, const std::string& filePath, ReadExtent extent);
+
+      /** NRRD (crgImageFileCheckNRRD.cpp), for a file that begins with
+       * "NRRD": refuses a data file pattern teem would print with another
+       * conversion than one whole number (ITK's reader makes the names
+       * while it reads the header). */
+      void checkNrrdHeader(const std::string& filePath);
 
       /** The data checks after the header is read, one per format family:
        * true when the rule is the format's (the reader's class). With
@@ -114,6 +139,8 @@ namespace crg
         std::string path;
         std::uint64_t offset = 0;
         bool compressed = false;
+        /** Bytes the compressed stream must end within (0: the file's end). */
+        std::uint64_t compressedBytes = 0;
         /** Decoded bytes before the image data of a compressed stream. */
         std::uint64_t skip = 0;
         bool swapBytes = false;

@@ -1,12 +1,19 @@
-// VTK legacy structured points (".vtk"), binary and ascii: the data after the
-// header against the file. ITK's reader allocates the header's size and reads
-// a short file without a word.
+// VTK legacy structured points (".vtk"), binary and ascii: the header read in
+// full, every line a keyword of the format in its place, and the data after
+// it against the file. ITK's reader looks for its keywords anywhere in a line
+// (a damaged header still yields sizes), allocates the header's size and
+// reads a short file without a word.
 
 #include "crgImageFileCheckRules.h"
 
 #include "itksys/SystemTools.hxx"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <vector>
 
 namespace crg
 {
@@ -17,11 +24,155 @@ namespace crg
       namespace
       {
         // A VTK header is short; reading stops here at the latest.
-        constexpr std::uint64_t maximumHeaderBytes = 1u << 20;
+        constexpr std::uint64_t vtkMaximumHeaderBytes = 1u << 20;
+        constexpr std::size_t vtkMaximumHeaderLines = 64;
 
-        bool startsWith(const std::string& line, const char* word)
+        std::vector<std::string> wordsOf(const std::string& line)
         {
-          return line.rfind(word, 0) == 0;
+          std::istringstream stream(line);
+          std::vector<std::string> words;
+          for (std::string word; stream >> word;)
+            words.push_back(word);
+          return words;
+        }
+
+        bool isWholeNumber(const std::string& word, double& value)
+        {
+          if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+          value = std::stod(word);
+          return value <= std::numeric_limits<int>::max();
+        }
+
+        bool isFiniteNumber(const std::string& word)
+        {
+          std::istringstream stream(word);
+          double value = 0.0;
+          return (stream >> value) && (stream >> std::ws).eof() && std::isfinite(value);
+        }
+
+        // What the header says, as far as the data check needs it.
+        struct VTKHeader
+        {
+          bool binary = false;
+          double voxels = 1.0;
+          unsigned components = 1;
+          // Bytes up to the data.
+          std::uint64_t bytes = 0;
+        };
+
+        // Reads the header line by line; refuses a line that is not the
+        // keyword the format has in its place.
+        VTKHeader readVTKHeader(const std::string& filePath)
+        {
+          std::ifstream file(filePath, std::ios::in | std::ios::binary);
+          VTKHeader header;
+          std::string line;
+          std::size_t number = 0;
+          const auto refuseLine = [&](const std::string& why) {
+            std::string shown = line.substr(0, 64);
+            for (char& c : shown)
+              if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+                c = '?';
+            refuse("The VTK header line " + std::to_string(number) + " (\"" + shown + "\") " + why + ".");
+          };
+          const auto nextLine = [&]() {
+            while (number < vtkMaximumHeaderLines && std::getline(file, line))
+            {
+              ++number;
+              if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+              header.bytes = static_cast<std::uint64_t>(file.tellg());
+              if (header.bytes > vtkMaximumHeaderBytes)
+                break;
+              // Blank lines between the header's lines are skipped, as ITK does.
+              if (number <= 2 || !line.empty())
+                return true;
+            }
+            refuse("The VTK header ends before it names its data.");
+          };
+          nextLine();
+          if (itksys::SystemTools::LowerCase(line).rfind("# vtk datafile version", 0) != 0)
+            refuseLine("is not \"# vtk DataFile Version\"");
+          nextLine(); // the title
+          nextLine();
+          const std::string form = itksys::SystemTools::LowerCase(trimmed(line));
+          if (form != "ascii" && form != "binary")
+            refuseLine("is neither ASCII nor BINARY");
+          header.binary = form == "binary";
+          nextLine();
+          std::vector<std::string> words = wordsOf(itksys::SystemTools::LowerCase(line));
+          if (words.size() != 2 || words[0] != "dataset" || words[1] != "structured_points")
+            refuseLine("is not \"DATASET STRUCTURED_POINTS\"");
+
+          // Geometry, each at most once, then POINT_DATA.
+          std::set<std::string> seen;
+          bool dimensions = false;
+          for (;;)
+          {
+            nextLine();
+            words = wordsOf(itksys::SystemTools::LowerCase(line));
+            const std::string keyword = words.empty() ? "" : words[0];
+            if (keyword == "point_data")
+              break;
+            if (keyword != "dimensions" && keyword != "spacing" && keyword != "aspect_ratio" && keyword != "origin")
+              refuseLine("is not one of DIMENSIONS, SPACING, ORIGIN and POINT_DATA");
+            if (!seen.insert(keyword == "aspect_ratio" ? "spacing" : keyword).second)
+              refuseLine("repeats its keyword");
+            if (words.size() != 4)
+              refuseLine("does not hold three numbers");
+            for (std::size_t i = 1; i < 4; ++i)
+            {
+              double size = 0.0;
+              if (keyword == "dimensions" ? !isWholeNumber(words[i], size) || size < 1.0 : !isFiniteNumber(words[i]))
+                refuseLine(keyword == "dimensions" ? "does not hold three sizes" : "does not hold three numbers");
+              if (keyword == "dimensions")
+                header.voxels *= size;
+            }
+            dimensions = dimensions || keyword == "dimensions";
+          }
+          double points = 0.0;
+          if (!dimensions)
+            refuseLine("comes before DIMENSIONS");
+          if (words.size() != 2 || !isWholeNumber(words[1], points) || points != header.voxels)
+            refuseLine("does not give the number of points of DIMENSIONS");
+
+          nextLine();
+          words = wordsOf(itksys::SystemTools::LowerCase(line));
+          static const std::set<std::string> types = { "unsigned_char", "char",  "unsigned_short", "short",
+                                                       "unsigned_int",  "int",   "unsigned_long",  "long",
+                                                       "float",         "double" };
+          const std::string keyword = words.empty() ? "" : words[0];
+          if (keyword == "scalars")
+          {
+            double count = 1.0;
+            if (words.size() < 3 || words.size() > 4 || types.count(words[2]) == 0 ||
+                (words.size() == 4 && (!isWholeNumber(words[3], count) || count < 1.0 || count > 4.0)))
+              refuseLine("is not \"SCALARS name type [1-4 components]\" of a known type");
+            header.components = static_cast<unsigned>(count);
+            nextLine();
+            words = wordsOf(itksys::SystemTools::LowerCase(line));
+            if (words.size() != 2 || words[0] != "lookup_table")
+              refuseLine("is not \"LOOKUP_TABLE name\"");
+          }
+          else if (keyword == "vectors")
+          {
+            if (words.size() != 3 || types.count(words[2]) == 0)
+              refuseLine("is not \"VECTORS name type\" of a known type");
+            header.components = 3;
+          }
+          else if (keyword == "color_scalars")
+          {
+            double count = 0.0;
+            if (words.size() != 3 || !isWholeNumber(words[2], count) || count < 1.0 || count > 4.0)
+              refuseLine("is not \"COLOR_SCALARS name components\"");
+            header.components = static_cast<unsigned>(count);
+          }
+          else
+          {
+            refuseLine("is not SCALARS, VECTORS or COLOR_SCALARS");
+          }
+          return header;
         }
       } // namespace
 
@@ -29,39 +180,17 @@ namespace crg
       {
         if (std::string(imageIO.GetNameOfClass()) != "VTKImageIO")
           return false;
-        // The header ends, as ITK's reader reads it, after the line that
-        // names the data (SCALARS with its LOOKUP_TABLE, COLOR_SCALARS,
-        // VECTORS or TENSORS).
-        std::ifstream file(filePath, std::ios::in | std::ios::binary);
-        std::string line;
-        bool binary = false;
-        std::uint64_t headerBytes = 0;
-        bool found = false;
-        for (int number = 0; !found && headerBytes < maximumHeaderBytes && std::getline(file, line); ++number)
-        {
-          headerBytes = static_cast<std::uint64_t>(file.tellg());
-          const std::string lower = itksys::SystemTools::LowerCase(trimmed(line));
-          if (number == 2)
-            binary = startsWith(lower, "binary");
-          if (startsWith(lower, "scalars"))
-          {
-            const std::streampos afterScalars = file.tellg();
-            if (std::getline(file, line) && startsWith(itksys::SystemTools::LowerCase(trimmed(line)), "lookup_table"))
-              headerBytes = static_cast<std::uint64_t>(file.tellg());
-            else
-              file.seekg(afterScalars);
-            found = true;
-          }
-          found = found || startsWith(lower, "color_scalars") || startsWith(lower, "vectors") ||
-                  startsWith(lower, "tensors");
-        }
-        if (!found || !file)
-          return true; // the reader refuses a header without its data
-        if (binary)
-          checkRawBytesPresent(filePath, filePath, headerBytes, static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()));
+        const VTKHeader header = readVTKHeader(filePath);
+        // ITK's reader finds its sizes by looking for keywords in the lines;
+        // what it found must be what the header says.
+        if (static_cast<double>(imageIO.GetImageSizeInPixels()) != header.voxels ||
+            imageIO.GetNumberOfComponents() != header.components)
+          refuse("The VTK header is not read as it is written (its sizes or components differ).");
+        if (header.binary)
+          checkRawBytesPresent(filePath, filePath, header.bytes, static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()));
         else
-          checkTextValuesPresent(filePath, filePath, headerBytes,
-                                 static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()));
+          checkTextValues(filePath, filePath, header.bytes, static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()),
+                          imageIO.GetComponentType());
         return true;
       }
     } // namespace rules

@@ -1165,11 +1165,12 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       continue;
     const std::string path = entry.path().string();
     const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".raw")
+    if (entry.path().extension().string().rfind(".raw", 0) == 0)
       continue; // a data file of a header beside it
     SCOPED_TRACE(name);
     const auto start = std::chrono::steady_clock::now();
-    if (name.rfind("nifti_scaled_", 0) == 0)
+    // A NRRD data file value with '%' but no %d conversion names one file.
+    if (name.rfind("nifti_scaled_", 0) == 0 || entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
       continue;
@@ -1178,7 +1179,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(13u, refused);
+  EXPECT_EQ(19u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files
@@ -1515,10 +1516,11 @@ TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
   // MetaImage with "CompressedData = True", its stream half the data of its
   // 3 x 4 x 5 shorts.
   const std::string shortMeta = Absolute("short.mha");
+  const std::string halfStream = Deflated(std::string(60, '\7'));
   std::ofstream(shortMeta, std::ios::binary)
-    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
-       "ElementDataFile = LOCAL\n"
-    << Deflated(std::string(60, '\7'));
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nCompressedDataSize = " << halfStream.size()
+    << "\nDimSize = 3 4 5\nElementType = MET_SHORT\nElementDataFile = LOCAL\n"
+    << halfStream;
   ExpectLoadRefused(shortMeta, "decode to 60 bytes, the header asks for 120 (the data is cut short).");
 
   // Its stream whole, but its check sum changed: the decoding into the image
@@ -1527,8 +1529,8 @@ TEST(vrexItkImageIO, CompressedImagesShortOfTheirDataAreRefused)
   damaged.back() = static_cast<char>(damaged.back() ^ 0x5a);
   const std::string damagedMeta = Absolute("damaged.mha");
   std::ofstream(damagedMeta, std::ios::binary)
-    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nDimSize = 3 4 5\nElementType = MET_SHORT\n"
-       "ElementDataFile = LOCAL\n"
+    << "ObjectType = Image\nNDims = 3\nCompressedData = True\nCompressedDataSize = " << damaged.size()
+    << "\nDimSize = 3 4 5\nElementType = MET_SHORT\nElementDataFile = LOCAL\n"
     << damaged;
   ExpectLoadRefused(damagedMeta, "The compressed image data cannot be read: it is damaged (zlib: incorrect data check).");
 }
