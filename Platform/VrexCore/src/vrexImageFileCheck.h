@@ -48,6 +48,11 @@ bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& file
 void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
                      std::uint64_t bytes);
 
+// The milliseconds of one unit of the reader's fourth axis (NIfTI: by its
+// xyzt_units, unknown taken as seconds); 1 for formats without a time unit.
+// Throws vrex::Exception naming the file for a fourth axis that is no time.
+double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
 } // namespace detail
 } // namespace vrex
 

@@ -29,6 +29,8 @@ namespace crg
           int datatype = 0;
           double slope = 0.0;
           double intercept = 0.0;
+          // The time unit code of xyzt_units (NIfTI only; 0 unknown).
+          int timeUnits = 0;
           // Of the other byte order than this machine's.
           bool swapped = false;
           // NIfTI (not Analyze), and the size of its header (348 or 540).
@@ -64,11 +66,13 @@ namespace crg
           header.size = headerSize;
           if (headerSize == 348 && count >= 348)
           {
-            // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
-            // an Analyze header keeps its data at the start of the image file.
+            // NIfTI-1 (magic "n+1" or "ni1") and Analyze 7.5 keep the data
+            // offset as a float (vox_offset), in the image file of a pair
+            // too: niftilib and nibabel read the data from there.
             const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
             header.nifti = nifti;
-            header.offset = nifti ? readField<float>(bytes, 108, swapped) : 0.0;
+            header.offset = readField<float>(bytes, 108, swapped);
+            header.timeUnits = nifti ? static_cast<unsigned char>(bytes[123]) & 0x38 : 0;
             header.datatype = readField<std::int16_t>(bytes, 70, swapped);
             header.slope = nifti ? readField<float>(bytes, 112, swapped) : 0.0;
             header.intercept = nifti ? readField<float>(bytes, 116, swapped) : 0.0;
@@ -80,12 +84,13 @@ namespace crg
             header.datatype = readField<std::int16_t>(bytes, 12, swapped);
             header.slope = readField<double>(bytes, 176, swapped);
             header.intercept = readField<double>(bytes, 184, swapped);
+            header.timeUnits = readField<std::int32_t>(bytes, 500, swapped) & 0x38;
           }
           else
           {
             return false;
           }
-          return std::isfinite(header.offset) && header.offset >= 0.0;
+          return true;
         }
 
         // Bytes of one stored component of a NIfTI data type (a complex
@@ -163,19 +168,26 @@ namespace crg
           return parseNiftiHeader(bytes, count, header);
         }
 
+        // The path without its last extension, in the folder it names (none
+        // for a bare file name: the working directory's).
+        std::string withoutLastExtension(const std::string& path)
+        {
+          const std::string folder = itksys::SystemTools::GetFilenamePath(path);
+          const std::string name = itksys::SystemTools::GetFilenameWithoutLastExtension(path);
+          return folder.empty() ? name : folder + "/" + name;
+        }
+
         NiftiData niftiData(const std::string& filePath)
         {
           NiftiData data;
           // The extension before a ".gz": a pair may be compressed too.
           std::string extension = lowerExtension(filePath);
-          std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
-                             itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
+          std::string stem = withoutLastExtension(filePath);
           const std::string compression = extension == ".gz" ? extension : "";
           if (extension == ".gz")
           {
             extension = lowerExtension(stem);
-            stem = itksys::SystemTools::GetFilenamePath(stem) + "/" +
-                   itksys::SystemTools::GetFilenameWithoutLastExtension(stem);
+            stem = withoutLastExtension(stem);
           }
           std::string headerPath = filePath;
           std::string dataPath = filePath;
@@ -200,9 +212,11 @@ namespace crg
           data.compressed = isGzip(dataPath);
           data.headerRead = readHeaderBytes(headerPath, headerCompressed, data.header);
           if (!data.headerRead)
-            return data;
-          // A single file holds its data at the header's offset (in the
-          // decoded stream where compressed); an image file from its start.
+            refuse("Its NIfTI or Analyze header cannot be read (it is not of 348 or 540 bytes).");
+          if (!(std::isfinite(data.header.offset) && data.header.offset >= 0.0 && data.header.offset < 9.0e18))
+            refuse("Its data offset (vox_offset " + std::to_string(data.header.offset) + ") is no place in a file.");
+          // The data lies at the header's offset: in the file itself (in the
+          // decoded stream where compressed) or in the image file of a pair.
           const bool single = headerPath == dataPath;
           if (single && data.header.nifti)
           {
@@ -210,20 +224,21 @@ namespace crg
             // the data follows them (as nibabel and niftilib read it).
             data.header.offset = std::max(data.header.offset, static_cast<double>(data.header.size + 4));
           }
-          const auto offset = single ? static_cast<std::uint64_t>(data.header.offset) : 0;
-          data.offset = data.compressed ? 0 : offset;
+          data.offset = data.compressed ? 0 : static_cast<std::uint64_t>(data.header.offset);
           data.found = true;
           return data;
         }
 
         // Decoded bytes before the image data of a compressed file.
-        std::uint64_t decodedOffset(const NiftiData& data, const std::string& filePath)
+        std::uint64_t decodedOffset(const NiftiData& data)
         {
-          return data.path == filePath ? static_cast<std::uint64_t>(data.header.offset) : 0;
+          return data.compressed ? static_cast<std::uint64_t>(data.header.offset) : 0;
         }
 
-        // Values are scl_slope·stored + scl_inter where the slope is set (not
-        // 0 or NaN) and the pair is not the identity; an unset intercept is 0.
+        // Values are scl_slope·stored + scl_inter where the slope is set and
+        // the pair is not the identity; an unset intercept is 0. A slope of 0
+        // or one not finite means no scaling in NIfTI-1, whatever the
+        // intercept (nibabel reads so; ITK 5.2 adds the intercept).
         bool rescaled(const NiftiHeader& header)
         {
           const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
@@ -239,23 +254,48 @@ namespace crg
         const itk::IOComponentEnum stored = storedComponentType(data.header.datatype);
         if (!data.found || !data.header.nifti || stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           return false;
-        direct.rescaled = rescaled(data.header);
+        const bool scaled = rescaled(data.header);
         const itk::IOComponentEnum image = imageIO.GetComponentType();
         // The image's type is ITK's choice: the stored one, or a float type
-        // for rescaled values.
+        // for rescaled values (and for a file whose intercept ITK adds
+        // although its slope means no scaling: there the stored values).
         const bool floatImage = image == itk::IOComponentEnum::FLOAT || image == itk::IOComponentEnum::DOUBLE;
-        if (direct.rescaled ? !floatImage : image != stored)
+        direct.rescaled = scaled || image != stored;
+        if (direct.rescaled && !floatImage)
           return false;
         direct.path = data.path;
         direct.offset = data.offset;
         direct.compressed = data.compressed;
-        direct.skip = data.compressed ? decodedOffset(data, filePath) : 0;
+        direct.skip = decodedOffset(data);
         direct.swapBytes = data.header.swapped;
         direct.storedType = stored;
         direct.storedSize = storedComponentBytes(data.header.datatype);
-        direct.slope = data.header.slope;
-        direct.intercept = std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
+        direct.slope = scaled ? data.header.slope : 1.0;
+        direct.intercept = scaled && std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
         return true;
+      }
+
+      double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      {
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO")
+          return 0.0;
+        const NiftiData data = niftiData(filePath);
+        // The codes of xyzt_units for time (NIFTI_UNITS_SEC, _MSEC, _USEC);
+        // an unknown unit is taken as seconds, the unit NIfTI's writers
+        // (dcm2niix, FSL, nibabel's users by its documentation) give times
+        // in. Hz, ppm and rad/s name a spectral axis, not time.
+        switch (data.header.timeUnits)
+        {
+          case 0: case 8: return 1000.0;
+          case 16: return 1.0;
+          case 24: return 0.001;
+          default: break;
+        }
+        if (imageIO.GetNumberOfDimensions() < 4 || imageIO.GetDimensions(3) < 2)
+          return 1000.0; // no time axis to measure
+        const char* const name = data.header.timeUnits == 32 ? "Hz" : data.header.timeUnits == 40 ? "ppm" : "rad/s";
+        refuse(std::string("Its fourth axis is measured in ") + name +
+               " (xyzt_units), not in time: it cannot be read as time steps.");
       }
 
       bool checkNiftiData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
@@ -273,7 +313,7 @@ namespace crg
                                        : static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
         if (data.compressed)
         {
-          const std::uint64_t before = decodedOffset(data, filePath);
+          const std::uint64_t before = decodedOffset(data);
           checkDecodedSizeBound(static_cast<double>(needed + before), 0.0, fileLength(data.path), Encoding::Zlib);
           DirectData direct;
           if (!(decodedByCaller && niftiDirectData(imageIO, filePath, direct)))
