@@ -315,11 +315,11 @@ for path, target in zip(sys.argv[1::2], sys.argv[2::2]):
             warnings.simplefilter('ignore')
             image = nibabel.load(path)
             values = numpy.asarray(image.get_fdata(), dtype=numpy.float64)
+            zooms = [float(z) for z in image.header.get_zooms()]
+            unit = image.header.get_xyzt_units()[1] if hasattr(image.header, 'get_xyzt_units') else None
     except Exception as error:
         fail('nibabel', error)
         continue
-    zooms = list(image.header.get_zooms())
-    unit = image.header.get_xyzt_units()[1] if hasattr(image.header, 'get_xyzt_units') else None
     hand_over('nibabel', values.flatten(order='F'), spacing=zooms, size=list(values.shape), target=target,
               time_unit=unit)
 )",
