@@ -4,7 +4,9 @@
 // platform's reader accepts a file, ITK 5.2's plain reader (in a child
 // process, which a crash of ITK's ends alone) must read it without an error
 // or a warning, with the same values and geometry (the time axis in
-// milliseconds by the file's xyzt_units); a difference aborts. The only
+// milliseconds by the file's xyzt_units); a difference aborts. ITK's notes on
+// sound files (Analyze being deprecated, VNL's remarks on a direction
+// matrix) are no error. The only
 // differences allowed are where ITK departs from the NIfTI-1 standard: it adds
 // scl_inter where scl_slope (0 or not finite) means no scaling, and turns NaN
 // and inf values into 0 when it scales.
@@ -12,12 +14,14 @@
 #include "crgAddressSpaceLimit.h"
 #include "vrexException.h"
 #include "vrexImage.h"
+#include "vrexImageAsReference.h"
 #include "vrexItkImageIO.h"
 #include "vrexReferenceReaders.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -75,34 +79,6 @@ double MillisecondsPerUnit(const Scaling& scaling)
   return scaling.timeUnits == 16 ? 1.0 : scaling.timeUnits == 24 ? 0.001 : 1000.0;
 }
 
-ReferenceImage AsReference(const vrex::Image* image, std::size_t axes)
-{
-  ReferenceImage read;
-  read.read = true;
-  const vrex::BaseGeometry* geometry = image->GetGeometry(0);
-  const vrex::TimeGeometry* time = image->GetTimeGeometry();
-  const auto& matrix = geometry->GetIndexToWorldTransform()->GetMatrix();
-  const vrex::Vector3D spacing = geometry->GetSpacing();
-  const unsigned int spatial = image->GetSpatialDimension();
-  for (std::size_t axis = 0; axis < axes; ++axis)
-  {
-    read.size.push_back(image->GetDimension(static_cast<int>(axis)));
-    const bool isTime = axis >= 3;
-    read.spacing.push_back(isTime ? time->GetMaximumTimePoint(0) - time->GetMinimumTimePoint(0)
-                                  : axis < spatial ? spacing[axis] : 1.0);
-    read.origin.push_back(isTime ? time->GetMinimumTimePoint(0) : geometry->GetOrigin()[axis]);
-  }
-  for (std::size_t r = 0; r < axes; ++r)
-    for (std::size_t c = 0; c < axes; ++c)
-      read.direction.push_back(r < spatial && c < spatial ? matrix[r][c] / spacing[c] : (r == c ? 1.0 : 0.0));
-  const vrex::PixelType type = image->GetPixelType(0);
-  read.components = static_cast<unsigned>(type.GetNumberOfComponents());
-  vrex::ImageDataItem::Pointer block = image->GetChannelData(0);
-  const std::size_t count = block->GetSize() / (type.GetBpe() / 8);
-  vrex::testing::AppendAsDoubles(type.GetComponentType(), block->GetData(), count, read.values);
-  return read;
-}
-
 // ITK's values where they depart from the standard, turned into the
 // standard's, so that the rest must agree bit for bit.
 void AllowItksDepartures(const Scaling& scaling, const ReferenceImage& ours, ReferenceImage& itk)
@@ -124,6 +100,20 @@ void AllowItksDepartures(const Scaling& scaling, const ReferenceImage& ours, Ref
   }
 }
 
+// Whether what ITK printed while it read tells of a problem with the file
+// (niftilib's "** ERROR", a short read), not only of ITK's notes on sound
+// files: that Analyze is deprecated, and VNL's remarks on the SVD of a
+// direction matrix.
+bool ReportsAReadProblem(const std::string& printed)
+{
+  std::string lower = printed;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : { "error", "fail", "short", "premature", "end of file", "truncat", "only read" })
+    if (lower.find(word) != std::string::npos)
+      return true;
+  return false;
+}
+
 void Compare(const std::string& path, const Scaling& scaling)
 {
   vrex::Image::Pointer image;
@@ -141,10 +131,7 @@ void Compare(const std::string& path, const Scaling& scaling)
     return;
   }
   ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
-  const bool onlyAnalyzeNote =
-    itk.warnings.empty() || (itk.warnings.find("is Analyze file and it's deprecated") != std::string::npos &&
-                             std::count(itk.warnings.begin(), itk.warnings.end(), '\n') <= 3);
-  if (!itk.read || !onlyAnalyzeNote)
+  if (!itk.read || ReportsAReadProblem(itk.warnings))
   {
     std::cerr << path << ": the platform accepted a file that ITK's plain reader does not read cleanly: "
               << itk.error << " " << itk.warnings << "\n";
@@ -153,7 +140,7 @@ void Compare(const std::string& path, const Scaling& scaling)
   for (std::vector<double>* numbers : { &itk.spacing, &itk.origin })
     if (numbers->size() > 3)
       (*numbers)[3] *= MillisecondsPerUnit(scaling);
-  const ReferenceImage ours = AsReference(image, itk.size.size());
+  const ReferenceImage ours = vrex::testing::ImageAsReference(image, itk.size.size());
   AllowItksDepartures(scaling, ours, itk);
   const std::string difference = vrex::testing::FirstDifference(ours, itk, 1e-5);
   if (!difference.empty())

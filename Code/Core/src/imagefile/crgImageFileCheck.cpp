@@ -346,6 +346,7 @@ namespace crg
         file.seekg(0);
         rules::checkMetaImage(file, filePath, extent);
       }
+      rules::checkNiftiHeader(filePath);
       if (extent == ReadExtent::HeaderOnly)
       {
         return;

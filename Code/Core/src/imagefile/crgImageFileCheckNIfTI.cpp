@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace crg
 {
@@ -146,25 +147,28 @@ namespace crg
           bool headerRead = false;
         };
 
-        bool readHeaderBytes(const std::string& path, bool compressed, NiftiHeader& header)
+        // The first bytes of the file (decoded where it is gzip-compressed);
+        // returns how many there are.
+        std::size_t readHeaderStart(const std::string& path, std::array<char, 540>& bytes)
         {
-          std::array<char, 540> bytes{};
-          std::size_t count = 0;
-          if (compressed)
+          if (isGzip(path))
           {
             gzFile stream = gzopen(path.c_str(), "rb");
             if (stream == nullptr)
-              return false;
+              return 0;
             const int read = gzread(stream, bytes.data(), static_cast<unsigned int>(bytes.size()));
             gzclose(stream);
-            count = read > 0 ? static_cast<std::size_t>(read) : 0;
+            return read > 0 ? static_cast<std::size_t>(read) : 0;
           }
-          else
-          {
-            std::ifstream file(path, std::ios::in | std::ios::binary);
-            file.read(bytes.data(), bytes.size());
-            count = static_cast<std::size_t>(file.gcount());
-          }
+          std::ifstream file(path, std::ios::in | std::ios::binary);
+          file.read(bytes.data(), bytes.size());
+          return static_cast<std::size_t>(file.gcount());
+        }
+
+        bool readHeaderBytes(const std::string& path, NiftiHeader& header)
+        {
+          std::array<char, 540> bytes{};
+          const std::size_t count = readHeaderStart(path, bytes);
           return parseNiftiHeader(bytes, count, header);
         }
 
@@ -207,10 +211,9 @@ namespace crg
           {
             return data;
           }
-          const bool headerCompressed = isGzip(headerPath);
           data.path = dataPath;
           data.compressed = isGzip(dataPath);
-          data.headerRead = readHeaderBytes(headerPath, headerCompressed, data.header);
+          data.headerRead = readHeaderBytes(headerPath, data.header);
           if (!data.headerRead)
             refuse("Its NIfTI or Analyze header cannot be read (it is not of 348 or 540 bytes).");
           if (!(std::isfinite(data.header.offset) && data.header.offset >= 0.0 && data.header.offset < 9.0e18))
@@ -273,6 +276,58 @@ namespace crg
         direct.slope = scaled ? data.header.slope : 1.0;
         direct.intercept = scaled && std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
         return true;
+      }
+
+      void checkNiftiHeader(const std::string& filePath)
+      {
+        // The header of a pair named by its image file lies beside it.
+        std::string headerPath = filePath;
+        std::string extension = lowerExtension(filePath);
+        std::string compression;
+        std::string stem = withoutLastExtension(filePath);
+        if (extension == ".gz")
+        {
+          compression = extension;
+          extension = lowerExtension(stem);
+          stem = withoutLastExtension(stem);
+        }
+        if (extension == ".img")
+          headerPath = stem + ".hdr" + compression;
+        std::array<char, 540> bytes{};
+        if (readHeaderStart(headerPath, bytes) < 348)
+          return;
+        const bool swapped = readField<std::int32_t>(bytes, 0, false) != 348;
+        if (readField<std::int32_t>(bytes, 0, swapped) != 348)
+          return; // not NIfTI-1 or Analyze (NIfTI-2 is beyond ITK 5.2's reader)
+        const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+        // Millimetres no scanner reaches, and below the float range that
+        // products of three such numbers (a determinant) still fit in.
+        constexpr double largest = 1.0e12;
+        const auto checkFloats = [&](std::size_t at, int first, int end, const char* field) {
+          for (int i = first; i < end; ++i)
+          {
+            const float value = readField<float>(bytes, at + 4 * static_cast<std::size_t>(i), swapped);
+            if (!(std::abs(value) <= largest))
+              refuse(std::string("Its header field ") + field + "[" + std::to_string(i) + "] is " +
+                     std::to_string(value) + ", not a finite number of a scanner's range.");
+          }
+        };
+        // The voxel sizes of the axes the file has (dim[0] of them).
+        const int axes = std::clamp<int>(readField<std::int16_t>(bytes, 40, swapped), 0, 7);
+        checkFloats(76, 1, 1 + axes, "pixdim");
+        if (!nifti)
+          return; // Analyze keeps text where NIfTI keeps its transforms
+        // A slope that scales (NIfTI-1: any other than 0) but that ITK's
+        // reader takes for none, being below double's epsilon: the values
+        // would differ by reader.
+        const float slope = readField<float>(bytes, 112, swapped);
+        if (std::isfinite(slope) && slope != 0.0f && std::abs(slope) <= std::numeric_limits<double>::epsilon())
+          refuse("Its scl_slope " + std::to_string(slope) + " is too small to scale its values by.");
+        // The quaternion and the affine where their codes say they are used.
+        if (readField<std::int16_t>(bytes, 252, swapped) > 0)
+          checkFloats(256, 0, 6, "quatern_b..qoffset_z");
+        if (readField<std::int16_t>(bytes, 254, swapped) > 0)
+          checkFloats(280, 0, 12, "srow_x..srow_z");
       }
 
       double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)

@@ -98,6 +98,14 @@ namespace crg
        * zlib's ratio; whether it decodes in full: checkMetaImageData). */
       void checkMetaImage(std::istream& file, const std::string& filePath, ReadExtent extent);
 
+      /** NIfTI-1 and Analyze (crgImageFileCheckNIfTI.cpp), before ITK's
+       * reader reads the header: refuses voxel sizes, a quaternion or an
+       * affine (where its code says it is used) that are not finite or
+       * beyond any scanner's range, which end ITK's reader (VNL aborts on a
+       * matrix with non-finite elements), and a scl_slope so small that
+       * ITK's reader takes it for none. Other files pass. */
+      void checkNiftiHeader(const std::string& filePath);
+
       /** The data checks after the header is read, one per format family:
        * true when the rule is the format's (the reader's class). With
        * decodedByCaller, compressed data that the reader takes from

@@ -5,6 +5,7 @@
 
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
+#include "vrexImageAsReference.h"
 #include "vrexReferenceReaders.h"
 #include "vrexTestFiles.h"
 
@@ -82,26 +83,6 @@ std::string WriteRow(const MultiVolumeRow& row)
   return path;
 }
 
-ReferenceImage AsReference(const vrex::Image* image, std::size_t axes)
-{
-  ReferenceImage read;
-  read.read = true;
-  const vrex::BaseGeometry* geometry = image->GetGeometry(0);
-  const vrex::Vector3D spacing = geometry->GetSpacing();
-  for (std::size_t axis = 0; axis < axes; ++axis)
-  {
-    read.size.push_back(image->GetDimension(static_cast<int>(axis)));
-    read.spacing.push_back(spacing[axis]);
-    read.origin.push_back(geometry->GetOrigin()[axis]);
-  }
-  const vrex::PixelType type = image->GetPixelType(0);
-  read.components = static_cast<unsigned>(type.GetNumberOfComponents());
-  vrex::ImageDataItem::Pointer block = image->GetChannelData(0);
-  vrex::testing::AppendAsDoubles(type.GetComponentType(), block->GetData(), block->GetSize() / (type.GetBpe() / 8),
-                                 read.values);
-  return read;
-}
-
 TEST(ImageDifferentialMultiVolume, ComponentAxesOpenWithItksValuesAndGeometry)
 {
   for (const MultiVolumeRow& row : MultiVolumeRows)
@@ -114,7 +95,7 @@ TEST(ImageDifferentialMultiVolume, ComponentAxesOpenWithItksValuesAndGeometry)
     const auto loaded = vrex::IOUtil::Load(path);
     const auto* image = dynamic_cast<const vrex::Image*>(loaded.at(0).GetPointer());
     ASSERT_NE(nullptr, image);
-    EXPECT_EQ("", vrex::testing::FirstDifference(AsReference(image, itk.size.size()), itk));
+    EXPECT_EQ("", vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, itk.size.size()), itk));
   }
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "vrexException.h"
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
+#include "vrexImageAsReference.h"
 #include "vrexReferenceReaders.h"
 #include "vrexTestFiles.h"
 
@@ -42,7 +43,9 @@ enum class Reference
   // ITK's reader adds scl_inter; and NaN and inf values are stored values,
   // which ITK's NIfTI library turns into 0 when it scales.
   Nibabel,
-  // Refused, naming the file.
+  // Refused, naming the file: a fifth axis, a fourth axis that is no time,
+  // a slope that scales by NIfTI-1 but that ITK's reader takes for none
+  // (below double's epsilon).
   Refused
 };
 
@@ -103,6 +106,7 @@ const NiftiRow NiftiRows[] = {
   { "u8_slope0_inter5",   ".nii",     "uint8",    '<',  0,     0,     5,     "4x3x2",     "unknown", 1,    Reference::Nibabel },
   { "i16_slopenan_inter5",".nii.gz",  "int16",    '<',  0,     NaN,   5,     "4x3x2",     "unknown", 1,    Reference::Nibabel },
   { "u8_slope0_inter0",   ".nii",     "uint8",    '<',  0,     0,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
+  { "f32_tiny_slope",     ".nii",     "float32",  '<',  0,     1e-20, 3,     "4x3x2",     "unknown", 1,    Reference::Refused },
   { "f32_nonfinite",      ".nii",     "float32",  '<',  0,     2,     1,     "4x3x2",     "unknown", 1,    Reference::Nibabel },
   { "i16_2d",             ".nii",     "int16",    '<',  0,     1,     0,     "5x4",       "unknown", 1,    Reference::Both },
   { "i16_4d_sec",         ".nii",     "int16",    '<',  0,     1,     0,     "3x2x2x4",   "sec",     5,    Reference::Both },
@@ -195,41 +199,6 @@ double Milliseconds(const std::string& unit)
   return unit == "msec" ? 1.0 : unit == "usec" ? 0.001 : 1000.0;
 }
 
-// The image as the platform holds it, in the form of the reference readers,
-// with as many axes (and a direction of that size) as axes.
-ReferenceImage AsReference(const vrex::Image* image, std::size_t axes)
-{
-  ReferenceImage read;
-  read.read = true;
-  read.reader = "vrex";
-  const unsigned int spatial = image->GetSpatialDimension();
-  const vrex::BaseGeometry* geometry = image->GetGeometry(0);
-  const vrex::TimeGeometry* time = image->GetTimeGeometry();
-  const auto& matrix = geometry->GetIndexToWorldTransform()->GetMatrix();
-  const vrex::Vector3D spacing = geometry->GetSpacing();
-  for (std::size_t axis = 0; axis < std::max<std::size_t>(axes, 3); ++axis)
-  {
-    read.size.push_back(image->GetDimension(static_cast<int>(axis)));
-    const bool isTime = axis >= 3;
-    read.spacing.push_back(isTime ? time->GetMaximumTimePoint(0) - time->GetMinimumTimePoint(0) : spacing[axis]);
-    read.origin.push_back(isTime ? time->GetMinimumTimePoint(0) : geometry->GetOrigin()[axis]);
-  }
-  read.size.resize(axes);
-  read.spacing.resize(axes);
-  read.origin.resize(axes);
-  for (std::size_t r = 0; r < axes; ++r)
-    for (std::size_t c = 0; c < axes; ++c)
-      read.direction.push_back(r < 3 && c < 3 ? (c < spatial ? matrix[r][c] / spacing[c] : (r == c ? 1.0 : 0.0))
-                                              : (r == c ? 1.0 : 0.0));
-  const vrex::PixelType type = image->GetPixelType(0);
-  read.components = static_cast<unsigned>(type.GetNumberOfComponents());
-  vrex::ImageDataItem::Pointer block = image->GetChannelData(0);
-  const std::size_t count = block->GetSize() / (type.GetBpe() / 8);
-  if (!vrex::testing::AppendAsDoubles(type.GetComponentType(), block->GetData(), count, read.values))
-    ADD_FAILURE() << "component type " << type.GetComponentTypeAsString() << " has no double form";
-  return read;
-}
-
 // The reference with its time axis in milliseconds.
 ReferenceImage InMilliseconds(ReferenceImage reference, const std::string& unit)
 {
@@ -298,7 +267,7 @@ TEST_F(ImageDifferentialNifti, EveryRowOpensWithTheReferenceValuesAndGeometryOrI
       continue;
     }
     ASSERT_TRUE(image.IsNotNull()) << refusal;
-    const ReferenceImage ours = AsReference(image, itk.read ? itk.size.size() : 3);
+    const ReferenceImage ours = vrex::testing::ImageAsReference(image, itk.read ? itk.size.size() : 3);
     if (row.reference != Reference::Nibabel)
     {
       ASSERT_TRUE(itk.read) << itk.error;
@@ -355,7 +324,7 @@ TEST_F(ImageDifferentialNifti, PairNamedWithoutAFolderOpens)
     if (!image)
       problem = "no image";
     else
-      problem = vrex::testing::FirstDifference(AsReference(image, 3),
+      problem = vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, 3),
                                                vrex::testing::ReadWithPlainItk(header.filename().string()));
   }
   catch (const vrex::Exception& e)
