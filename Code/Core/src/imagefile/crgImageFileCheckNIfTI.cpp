@@ -223,9 +223,16 @@ namespace crg
           const bool single = headerPath == dataPath;
           if (single && data.header.nifti)
           {
-            // An offset short of the header and its extension flag is unset:
-            // the data follows them (as nibabel and niftilib read it).
-            data.header.offset = std::max(data.header.offset, static_cast<double>(data.header.size + 4));
+            // An offset of 0 is unset: the data follows the header and its
+            // extension flag (as nibabel and niftilib read it). One within
+            // them is invalid (nifti1.h: at least 352); niftilib then reads
+            // from elsewhere, nibabel refuses it.
+            const double least = static_cast<double>(data.header.size + 4);
+            if (data.header.offset != 0.0 && data.header.offset < least)
+              refuse("Its data offset (vox_offset " + std::to_string(data.header.offset) +
+                     ") lies within its header: a single NIfTI file keeps its data from byte " +
+                     std::to_string(data.header.size + 4) + " on.");
+            data.header.offset = std::max(data.header.offset, least);
           }
           data.offset = data.compressed ? 0 : static_cast<std::uint64_t>(data.header.offset);
           data.found = true;

@@ -43,7 +43,9 @@ enum class Reference
   // ITK's reader adds scl_inter; and NaN and inf values are stored values,
   // which ITK's NIfTI library turns into 0 when it scales.
   Nibabel,
-  // Refused, naming the file: a fifth axis, a fourth axis that is no time,
+  // Refused, naming the file: a single file's data offset within its header
+  // (nibabel refuses it too; niftilib reads from elsewhere), a fifth axis, a
+  // fourth axis that is no time,
   // a slope that scales by NIfTI-1 but that ITK's reader takes for none
   // (below double's epsilon).
   Refused
@@ -93,6 +95,7 @@ const NiftiRow NiftiRows[] = {
   { "f64_gz_big",         ".nii.gz",  "float64",  '>',  0,     1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
   { "i16_single_off480",  ".nii",     "int16",    '<',  480,   1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
   { "i16_gz_off480_big",  ".nii.gz",  "int16",    '>',  480,   1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
+  { "i16_single_off200",  ".nii",     "int16",    '<',  200,   1,     0,     "4x3x2",     "unknown", 1,    Reference::Refused },
   { "i16_pair",           ".hdr",     "int16",    '<',  0,     1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
   { "i16_pair_off32",     ".hdr",     "int16",    '<',  32,    1,     0,     "2x3x4",     "unknown", 1,    Reference::Both },
   { "f32_pair_off64_big", ".hdr",     "float32",  '>',  64,    1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
@@ -164,7 +167,10 @@ for row in sys.argv[2:]:
         zooms = list(image.header.get_zooms())
         zooms[3] = float(step)
         image.header.set_zooms(zooms)
-    if int(offset):
+    # nibabel writes no single file whose data begins within its header: that
+    # offset is set in the header's bytes below.
+    within_header = form in ('.nii', '.nii.gz') and 0 < int(offset) < 352
+    if int(offset) and not within_header:
         image.header.set_data_offset(int(offset))
     stem = os.path.join(folder, 'nifti_' + name)
     suffix = {'.nii': '.nii', '.nii.gz': '.nii.gz', '.hdr': '.hdr', '.img.gz': '.img.gz', '.analyze': '.hdr'}[form]
@@ -178,6 +184,9 @@ for row in sys.argv[2:]:
         with open(header_file, 'r+b') as f:
             f.seek(112)
             f.write(struct.pack(order + 'ff', float(slope), float(inter)))
+            if within_header:
+                f.seek(108)
+                f.write(struct.pack(order + 'f', float(offset)))
     if form == '.nii.gz':
         with open(written, 'rb') as plain, gzip.open(stem + '.nii.gz', 'wb') as packed:
             shutil.copyfileobj(plain, packed)
