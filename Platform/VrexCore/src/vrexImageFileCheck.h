@@ -39,7 +39,8 @@ void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& 
                             bool decodedByCaller = false);
 
 // Whether DecodeImageData can decode the image data of the file: one-component
-// NIfTI-1, gzip NRRD, compressed MetaImage in one data file, GIPL.gz.
+// NIfTI-1, gzip NRRD (a component axis gathered into the pixels as ITK's
+// reader does), compressed MetaImage in one data file, GIPL.gz.
 bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
 // Decodes such data straight into buffer (bytes long), testing its check sums
