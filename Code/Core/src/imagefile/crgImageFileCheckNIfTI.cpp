@@ -36,6 +36,8 @@ namespace crg
           bool swapped = false;
           // NIfTI (not Analyze), and the size of its header (348 or 540).
           bool nifti = false;
+          // The magic of a single file ("n+1", "n+2"), not of a pair's header.
+          bool singleMagic = false;
           std::int32_t size = 0;
         };
 
@@ -72,6 +74,7 @@ namespace crg
             // too: niftilib and nibabel read the data from there.
             const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
             header.nifti = nifti;
+            header.singleMagic = nifti && bytes[345] == '+';
             header.offset = readField<float>(bytes, 108, swapped);
             header.timeUnits = nifti ? static_cast<unsigned char>(bytes[123]) & 0x38 : 0;
             header.datatype = readField<std::int16_t>(bytes, 70, swapped);
@@ -81,6 +84,7 @@ namespace crg
           else if (headerSize == 540 && count >= 540)
           {
             header.nifti = true;
+            header.singleMagic = bytes[5] == '+';
             header.offset = static_cast<double>(readField<std::int64_t>(bytes, 168, swapped));
             header.datatype = readField<std::int16_t>(bytes, 12, swapped);
             header.slope = readField<double>(bytes, 176, swapped);
@@ -221,6 +225,12 @@ namespace crg
           // The data lies at the header's offset: in the file itself (in the
           // decoded stream where compressed) or in the image file of a pair.
           const bool single = headerPath == dataPath;
+          // The magic says where the data lies (nifti1.h): niftilib follows
+          // it, whatever the file's name, and reads another place than the
+          // name does.
+          if (data.header.nifti && single != data.header.singleMagic)
+            refuse(single ? "Its magic names the header of a pair (\"ni1\"), but it is a single file."
+                          : "Its magic names a single file (\"n+1\"), but it is the header of a pair.");
           if (single && data.header.nifti)
           {
             // An offset of 0 is unset: the data follows the header and its
