@@ -44,8 +44,9 @@ enum class Reference
   // which ITK's NIfTI library turns into 0 when it scales.
   Nibabel,
   // Refused, naming the file: a single file's data offset within its header
-  // (nibabel refuses it too; niftilib reads from elsewhere), a fifth axis, a
-  // fourth axis that is no time,
+  // (nibabel refuses it too; niftilib reads from elsewhere), a single file
+  // with the magic of a pair's header (niftilib then reads its data from its
+  // byte 0, the header itself), a fifth axis, a fourth axis that is no time,
   // a slope that scales by NIfTI-1 but that ITK's reader takes for none
   // (below double's epsilon).
   Refused
@@ -96,6 +97,7 @@ const NiftiRow NiftiRows[] = {
   { "i16_single_off480",  ".nii",     "int16",    '<',  480,   1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
   { "i16_gz_off480_big",  ".nii.gz",  "int16",    '>',  480,   1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
   { "i16_single_off200",  ".nii",     "int16",    '<',  200,   1,     0,     "4x3x2",     "unknown", 1,    Reference::Refused },
+  { "i16_single_pairmagic",".nii",    "int16",    '<',  0,     1,     0,     "4x3x2",     "unknown", 1,    Reference::Refused },
   { "i16_pair",           ".hdr",     "int16",    '<',  0,     1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
   { "i16_pair_off32",     ".hdr",     "int16",    '<',  32,    1,     0,     "2x3x4",     "unknown", 1,    Reference::Both },
   { "f32_pair_off64_big", ".hdr",     "float32",  '>',  64,    1,     0,     "4x3x2",     "unknown", 1,    Reference::Both },
@@ -187,6 +189,9 @@ for row in sys.argv[2:]:
             if within_header:
                 f.seek(108)
                 f.write(struct.pack(order + 'f', float(offset)))
+            if name.endswith('_pairmagic'):
+                f.seek(344)
+                f.write(b'ni1\0')
     if form == '.nii.gz':
         with open(written, 'rb') as plain, gzip.open(stem + '.nii.gz', 'wb') as packed:
             shutil.copyfileobj(plain, packed)
