@@ -41,34 +41,38 @@ namespace vrex::testing
       for (std::size_t i = 0; i < count; ++i)
         values.push_back(static_cast<double>(typed[i]));
     }
+  }
 
-    bool ToDoubles(itk::IOComponentEnum type, const char* buffer, std::size_t count, std::vector<double>& values)
+  bool AppendAsDoubles(itk::IOComponentEnum type, const void* data, std::size_t count, std::vector<double>& values)
+  {
+    const char* buffer = static_cast<const char*>(data);
+    using C = itk::IOComponentEnum;
+    switch (type)
     {
-      using C = itk::IOComponentEnum;
-      switch (type)
-      {
-        case C::UCHAR: AppendValues<std::uint8_t>(buffer, count, values); return true;
-        case C::CHAR: AppendValues<std::int8_t>(buffer, count, values); return true;
-        case C::USHORT: AppendValues<std::uint16_t>(buffer, count, values); return true;
-        case C::SHORT: AppendValues<std::int16_t>(buffer, count, values); return true;
-        case C::UINT: AppendValues<std::uint32_t>(buffer, count, values); return true;
-        case C::INT: AppendValues<std::int32_t>(buffer, count, values); return true;
-        case C::ULONG: AppendValues<unsigned long>(buffer, count, values); return true;
-        case C::LONG: AppendValues<long>(buffer, count, values); return true;
-        case C::ULONGLONG: AppendValues<unsigned long long>(buffer, count, values); return true;
-        case C::LONGLONG: AppendValues<long long>(buffer, count, values); return true;
-        case C::FLOAT: AppendValues<float>(buffer, count, values); return true;
-        case C::DOUBLE: AppendValues<double>(buffer, count, values); return true;
-        default: return false;
-      }
+      case C::UCHAR: AppendValues<std::uint8_t>(buffer, count, values); return true;
+      case C::CHAR: AppendValues<std::int8_t>(buffer, count, values); return true;
+      case C::USHORT: AppendValues<std::uint16_t>(buffer, count, values); return true;
+      case C::SHORT: AppendValues<std::int16_t>(buffer, count, values); return true;
+      case C::UINT: AppendValues<std::uint32_t>(buffer, count, values); return true;
+      case C::INT: AppendValues<std::int32_t>(buffer, count, values); return true;
+      case C::ULONG: AppendValues<unsigned long>(buffer, count, values); return true;
+      case C::LONG: AppendValues<long>(buffer, count, values); return true;
+      case C::ULONGLONG: AppendValues<unsigned long long>(buffer, count, values); return true;
+      case C::LONGLONG: AppendValues<long long>(buffer, count, values); return true;
+      case C::FLOAT: AppendValues<float>(buffer, count, values); return true;
+      case C::DOUBLE: AppendValues<double>(buffer, count, values); return true;
+      default: return false;
     }
+  }
 
+  namespace
+  {
     // The text form in which the child program and the python scripts hand
     // an image over: header lines on standard output, the values as float64
     // in a file.
     const char* const PythonWriter = R"(
 import sys, numpy
-def hand_over(reader, values, spacing=None, origin=None, components=1, size=None):
+def hand_over(reader, values, spacing=None, origin=None, components=1, size=None, target=None, time_unit=None):
     values = numpy.asarray(values, dtype=numpy.float64)
     if size is None:
         size = list(values.shape[::-1]) if components == 1 else list(values.shape[-2::-1])
@@ -80,7 +84,9 @@ def hand_over(reader, values, spacing=None, origin=None, components=1, size=None
     if origin is not None:
         print('origin', *[repr(float(o)) for o in origin])
     print('components', components)
-    values.tofile(sys.argv[2])
+    if time_unit is not None:
+        print('timeunit', time_unit)
+    values.tofile(target or sys.argv[2])
 def fail(reader, error):
     print('read 0')
     print('reader', reader)
@@ -134,6 +140,8 @@ def fail(reader, error):
           image.direction = Numbers(words);
         else if (key == "components")
           words >> image.components;
+        else if (key == "timeunit")
+          words >> image.timeUnit;
       }
       if (image.read)
       {
@@ -228,7 +236,7 @@ def fail(reader, error):
       std::size_t count = image.components;
       for (std::size_t n : image.size)
         count *= n;
-      if (!ToDoubles(io->GetComponentType(), buffer.data(), count, image.values))
+      if (!AppendAsDoubles(io->GetComponentType(), buffer.data(), count, image.values))
         throw std::runtime_error("component type " + itk::ImageIOBase::GetComponentTypeAsString(io->GetComponentType()) +
                                  " has no double form here");
       image.read = true;
@@ -287,18 +295,57 @@ def fail(reader, error):
 
   ReferenceImage ReadWithNibabelReference(const std::string& path)
   {
-    return ReadWithPython("nibabel", R"(
-import nibabel
-try:
-    image = nibabel.load(sys.argv[1])
-    values = numpy.asarray(image.get_fdata(), dtype=numpy.float64)
-except Exception as error:
-    fail('nibabel', error)
-    sys.exit(0)
-zooms = list(image.header.get_zooms())
-hand_over('nibabel', values.flatten(order='F'), spacing=zooms, size=list(values.shape))
+    return ReadWithNibabelReference(std::vector<std::string>{ path }).front();
+  }
+
+  std::vector<ReferenceImage> ReadWithNibabelReference(const std::vector<std::string>& paths)
+  {
+    // Pairs of arguments: an image file and the file its values go to; the
+    // hand-over of each file follows a line "next".
+    std::vector<std::string> arguments;
+    for (const std::string& path : paths)
+    {
+      arguments.push_back(path);
+      arguments.push_back(ValuesFileFor(path, "nibabel"));
+    }
+    const ProgramRun run = RunPython(std::string(PythonWriter) + R"(
+import nibabel, warnings
+for path, target in zip(sys.argv[1::2], sys.argv[2::2]):
+    print('next')
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter('ignore')
+            image = nibabel.load(path)
+            values = numpy.asarray(image.get_fdata(), dtype=numpy.float64)
+            zooms = [float(z) for z in image.header.get_zooms()]
+            unit = image.header.get_xyzt_units()[1] if hasattr(image.header, 'get_xyzt_units') else None
+    except Exception as error:
+        fail('nibabel', error)
+        continue
+    hand_over('nibabel', values.flatten(order='F'), spacing=zooms, size=list(values.shape), target=target,
+              time_unit=unit)
 )",
-                          path);
+                                     arguments);
+    std::vector<std::string> outputs;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line == "next")
+        outputs.emplace_back();
+      else if (!outputs.empty())
+        outputs.back() += line + "\n";
+    std::vector<ReferenceImage> images;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+    {
+      ReferenceImage image = ParseHandOver(i < outputs.size() ? outputs[i] : "", arguments[2 * i + 1]);
+      image.reader = "nibabel";
+      if (i >= outputs.size())
+      {
+        image.read = false;
+        image.error = "nibabel ended with " + std::to_string(run.exitCode) + ": " + run.err;
+      }
+      images.push_back(image);
+    }
+    return images;
   }
 
   ReferenceImage ReadWithPydicom(const std::string& path)

@@ -8,6 +8,8 @@
 // Each gives what it reads as one ReferenceImage, so that a test compares the
 // project's reader with any of them in the same way.
 
+#include <itkIOCommon.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -40,7 +42,14 @@ namespace vrex::testing
     unsigned components = 1;
     /** The values as doubles, components innermost, then the first axis. */
     std::vector<double> values;
+    /** The unit of the time axis where the file names one (nibabel: the
+     *  time unit of xyzt_units, "sec", "msec", "usec", "unknown", ...). */
+    std::string timeUnit;
   };
+
+  /** Appends count values of this component type at buffer to values as
+   *  doubles; false for a type that has no double form here. */
+  bool AppendAsDoubles(itk::IOComponentEnum type, const void* buffer, std::size_t count, std::vector<double>& values);
 
   /** The file as ITK 5.2's image IO reads it: the IO that ITK's factory
    *  chooses for the file (GDCM's included), ReadImageInformation, then Read
@@ -64,8 +73,12 @@ namespace vrex::testing
   int WritePlainItkReadForParent(const std::string& path, const std::string& valuesFile);
 
   /** nibabel's get_fdata() with the shape, zooms as spacing (time step in
-   *  the units of xyzt_units, not converted) and no direction. */
+   *  the units of xyzt_units, not converted; the unit in timeUnit) and no
+   *  direction. */
   ReferenceImage ReadWithNibabelReference(const std::string& path);
+
+  /** The same for many files in one python3 run, in their order. */
+  std::vector<ReferenceImage> ReadWithNibabelReference(const std::vector<std::string>& paths);
 
   /** pydicom's pixel_array (frames as the last axis: columns, rows, frames,
    *  samples as components) with PixelSpacing as spacing where present. */

@@ -3,7 +3,9 @@
 // does: a plain zlib inflate of the same file's data plus one copy. The files
 // are a 512 x 512 x 300 int16 ".nii.gz", the same volume as a compressed
 // MetaImage (".mha") and a 256 x 256 x 64 x 40 int16 gzip NRRD of smooth
-// random values, written once in the set-up.
+// random values, written once in the set-up; the same NRRD data once more with
+// the kind "list" on its fourth axis, as multi-volume files are written (ITK's
+// reader makes that axis the components of a pixel).
 
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
@@ -81,6 +83,25 @@ const CompressedFile& Nrrd()
   return file;
 }
 
+// The 4D NRRD's gzip stream under a header that gives its fourth axis the
+// kind "list".
+const CompressedFile& ListNrrd()
+{
+  static const CompressedFile file = [] {
+    const CompressedFile& series = Nrrd();
+    std::ifstream in(series.path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = (fs::temp_directory_path() / "vrexCompressedImageLoadBenchmark_list.nrrd").string();
+    std::ofstream(path, std::ios::binary)
+      << "NRRD0004\ntype: short\ndimension: 4\nspace: left-posterior-superior\nsizes: 256 256 64 40\n"
+         "space directions: (1,0,0) (0,1,0) (0,0,1) none\nkinds: domain domain domain list\nendian: little\n"
+         "encoding: gzip\nspace origin: (0,0,0)\n\n"
+      << bytes.substr(bytes.find("\n\n") + 2);
+    return CompressedFile{ path, series.imageBytes };
+  }();
+  return file;
+}
+
 // Where the zlib or gzip stream of the file begins: after a NRRD header's
 // blank line, after a MetaImage header's ElementDataFile line, else at the
 // start.
@@ -154,6 +175,14 @@ void BM_GzipNrrd4D_InflateAndCopy(benchmark::State& state)
 {
   InflateAndCopy(state, Nrrd());
 }
+void BM_GzipNrrdListAxis_IOUtilLoad(benchmark::State& state)
+{
+  OpenThroughThePlatform(state, ListNrrd());
+}
+void BM_GzipNrrdListAxis_InflateAndCopy(benchmark::State& state)
+{
+  InflateAndCopy(state, ListNrrd());
+}
 } // namespace
 
 BENCHMARK(BM_NiftiGz_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -162,6 +191,8 @@ BENCHMARK(BM_CompressedMha_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_CompressedMha_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzipNrrd4D_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GzipNrrd4D_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GzipNrrdListAxis_IOUtilLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GzipNrrdListAxis_InflateAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The files are removed when the benchmarks are done.
 int main(int argc, char** argv)
@@ -171,7 +202,7 @@ int main(int argc, char** argv)
     return 1;
   benchmark::RunSpecifiedBenchmarks();
   std::error_code ignored;
-  for (const char* name : { "volume.nii.gz", "volume.mha", "series.nrrd" })
+  for (const char* name : { "volume.nii.gz", "volume.mha", "series.nrrd", "list.nrrd" })
     fs::remove(fs::temp_directory_path() / (std::string("vrexCompressedImageLoadBenchmark_") + name), ignored);
   return 0;
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (!itk.warnings.empty())
       difference = "ITK's own reader warns on a file ours accepts: " + itk.warnings;
     else
-      difference = vrex::testing::FirstDifference(vrex::testing::AsReference(image, itk.size.size(), "ours"), itk);
+      difference = vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, itk.size.size()), itk);
     if (!difference.empty())
     {
       std::cerr << path << ": " << difference << std::endl;

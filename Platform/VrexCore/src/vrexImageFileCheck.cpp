@@ -61,5 +61,12 @@ void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePat
   Guarded(filePath, [&]() { crg::imagefile::DecodeImageData(imageIO, filePath, buffer, bytes); });
 }
 
+double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
+{
+  double milliseconds = 1.0;
+  Guarded(filePath, [&]() { milliseconds = crg::imagefile::TimeUnitInMilliseconds(imageIO, filePath); });
+  return milliseconds;
+}
+
 } // namespace detail
 } // namespace vrex

@@ -32,7 +32,8 @@ void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& 
                             bool decodedByCaller = false);
 
 // Whether DecodeImageData can decode the image data of the file: one-component
-// NIfTI-1, gzip NRRD, compressed MetaImage in one data file, GIPL.gz.
+// NIfTI-1, gzip NRRD (a component axis gathered into the pixels as ITK's
+// reader does), compressed MetaImage in one data file, GIPL.gz.
 bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
 // Decodes such data straight into buffer (bytes long), testing its check sums
@@ -40,6 +41,11 @@ bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& file
 // vrex::Exception naming the file for a damaged or short stream.
 void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
                      std::uint64_t bytes);
+
+// The milliseconds of one unit of the reader's fourth axis (NIfTI: by its
+// xyzt_units, unknown taken as seconds); 1 for formats without a time unit.
+// Throws vrex::Exception naming the file for a fourth axis that is no time.
+double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
 } // namespace detail
 } // namespace vrex

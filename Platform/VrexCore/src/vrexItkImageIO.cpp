@@ -117,11 +117,15 @@ void DecodeNiftiMetaData(const std::string& text, ItkImageIO::MetaData& metaData
 // NIfTI files keep string metadata in a comment extension; ITK's NIfTI IO
 // neither writes nor reads such entries, so niftilib (which ITK itself uses)
 // adds and reads them.
-void AddNiftiMetaData(const std::string& path, const ItkImageIO::MetaData& metaData)
+void AddNiftiMetaDataAndTimeUnit(const std::string& path, const ItkImageIO::MetaData& metaData)
 {
   nifti_image* nim = nifti_image_read(path.c_str(), 1);
   if (!nim)
     vrexThrow() << "Cannot add the metadata to \"" << path << "\": the written NIfTI file cannot be read back.";
+  // The time axis is written in the time geometry's unit, milliseconds (ITK
+  // leaves xyzt_units' time unknown).
+  if (nim->dim[0] >= 4)
+    nim->time_units = NIFTI_UNITS_MSEC;
   const std::string text = EncodeNiftiMetaData(metaData);
   const int added = nifti_add_extension(nim, text.c_str(), static_cast<int>(text.size()), NIFTI_ECODE_COMMENT);
   if (added == 0)
@@ -472,6 +476,14 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
       for (unsigned int r = 0; r < dimension && r < axis.size(); ++r)
         direction[r * used + c] = axis[r];
     }
+    if (dimension == 4)
+    {
+      // The time geometry is in milliseconds; the reader gives the file's
+      // numbers in the file's time unit.
+      const double milliseconds = detail::TimeUnitInMilliseconds(*io, path);
+      origin[3] *= milliseconds;
+      spacing[3] *= milliseconds;
+    }
     if (io->GetComponentType() == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
       vrexThrow() << "Cannot read the image \"" << path << "\": its pixel component type is unknown.";
     const PixelType pixelType(io->GetPixelType(), io->GetComponentType(), io->GetNumberOfComponents());
@@ -628,7 +640,7 @@ void ItkImageIO::WriteImageFile(const Image* image, const std::string& path, con
     vrexThrow() << "Cannot write the image \"" << path << "\": " << e.what();
   }
   if (IsNifti(io))
-    AddNiftiMetaData(staged, entries);
+    AddNiftiMetaDataAndTimeUnit(staged, entries);
   transaction.Commit();
 }
 } // namespace vrex

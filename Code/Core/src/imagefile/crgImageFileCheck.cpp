@@ -16,6 +16,7 @@
 #include <iomanip>
 #include <locale>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -426,6 +427,7 @@ namespace crg
         file.seekg(0);
         rules::checkMetaImage(file, filePath, extent);
       }
+      rules::checkNiftiHeader(filePath);
       if (extent == ReadExtent::HeaderOnly)
       {
         return;
@@ -507,6 +509,12 @@ namespace crg
       return directData(imageIO, filePath, data);
     }
 
+    double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      const double nifti = rules::niftiTimeUnitMilliseconds(imageIO, filePath);
+      return nifti != 0.0 ? nifti : 1.0;
+    }
+
     namespace
     {
       // Turns count stored values (TStored) at stored into slope·stored +
@@ -544,6 +552,44 @@ namespace crg
           default: rules::refuse("Its stored pixel type cannot be rescaled.");
         }
       }
+      // Gathers the components of each pixel, stored in planes of
+      // planeValues values (blocks of all components' planes one after the
+      // other), into pixels, the components of a pixel together: in tiles,
+      // so that reads and writes stay in the cache.
+      template <std::size_t TSize>
+      void interleave(const char* planes, char* pixels, std::uint64_t count, std::uint64_t components,
+                      std::uint64_t planeValues)
+      {
+        constexpr std::uint64_t tile = 256;
+        const std::uint64_t block = components * planeValues;
+        for (std::uint64_t start = 0; start + block <= count; start += block)
+        {
+          for (std::uint64_t first = 0; first < planeValues; first += tile)
+          {
+            const std::uint64_t end = std::min(planeValues, first + tile);
+            for (std::uint64_t c = 0; c < components; ++c)
+            {
+              const char* from = planes + (start + c * planeValues) * TSize;
+              char* to = pixels + (start + c) * TSize;
+              for (std::uint64_t i = first; i < end; ++i)
+                std::memcpy(to + i * components * TSize, from + i * TSize, TSize);
+            }
+          }
+        }
+      }
+
+      void interleave(std::size_t size, const char* planes, char* pixels, std::uint64_t count,
+                      std::uint64_t components, std::uint64_t planeValues)
+      {
+        switch (size)
+        {
+          case 1: interleave<1>(planes, pixels, count, components, planeValues); break;
+          case 2: interleave<2>(planes, pixels, count, components, planeValues); break;
+          case 4: interleave<4>(planes, pixels, count, components, planeValues); break;
+          case 8: interleave<8>(planes, pixels, count, components, planeValues); break;
+          default: rules::refuse("Its components of " + std::to_string(size) + " bytes cannot be gathered.");
+        }
+      }
     } // namespace
 
     void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
@@ -557,10 +603,14 @@ namespace crg
       const std::uint64_t count = bytes / imageIO.GetComponentSize();
       const std::size_t storedSize = data.storedSize;
       const std::uint64_t storedBytes = count * storedSize;
-      // Stored values of another size than the image's go through a buffer
-      // of their own; the others straight into the image.
-      std::vector<char> separate(storedSize != imageIO.GetComponentSize() ? storedBytes : 0);
-      char* stored = separate.empty() ? static_cast<char*>(buffer) : separate.data();
+      // Stored values of another size than the image's, and components in
+      // planes, go through a buffer of their own; the others straight into
+      // the image. The buffer is not filled with zeros first: it is written
+      // in full or refused.
+      const bool planes = data.planeValues != 0;
+      std::unique_ptr<char[]> separate(storedSize != imageIO.GetComponentSize() || planes ? new char[storedBytes]
+                                                                                            : nullptr);
+      char* stored = separate ? separate.get() : static_cast<char*>(buffer);
       if (data.compressed)
       {
         rules::checkCompressedStream(filePath, data.path, data.offset, data.skip + storedBytes, stored, data.skip,
@@ -584,7 +634,14 @@ namespace crg
           std::reverse(stored + at, stored + at + storedSize);
         }
       }
-      if (data.rescaled)
+      if (planes)
+      {
+        if (count % (imageIO.GetNumberOfComponents() * data.planeValues) != 0)
+          rules::refuse("Its component planes do not divide its image data.");
+        interleave(storedSize, stored, static_cast<char*>(buffer), count, imageIO.GetNumberOfComponents(),
+                   data.planeValues);
+      }
+      else if (data.rescaled)
       {
         char* image = static_cast<char*>(buffer);
         if (imageIO.GetComponentType() == itk::IOComponentEnum::DOUBLE)

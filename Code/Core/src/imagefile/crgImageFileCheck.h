@@ -127,9 +127,17 @@ namespace crg
 
     /** Whether DecodeImageData decodes the image data of the file straight
      * into the image: one-component NIfTI-1 (raw or compressed, rescaled
-     * where the header says so), gzip NRRD in one file, compressed MetaImage
+     * where the header says so), gzip NRRD in one file (with a component
+     * axis gathered in front, as ITK's reader does), compressed MetaImage
      * in one file (local or detached), GIPL.gz. */
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** The milliseconds of one unit along the fourth axis of the image as its
+     * reader gives it (ITK 5.2's readers give the stored numbers): for NIfTI,
+     * by its xyzt_units (s, ms, µs; an unknown unit is taken as seconds; a
+     * fourth axis in Hz, ppm or rad/s is refused by name); 1 for formats that
+     * store no time unit. */
+    double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
     /** Decodes such image data into buffer (bytes long, the image's size), in
      * this machine's byte order, and tests the stream's check sums on the

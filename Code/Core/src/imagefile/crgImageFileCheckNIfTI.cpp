@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace crg
 {
@@ -29,10 +30,14 @@ namespace crg
           int datatype = 0;
           double slope = 0.0;
           double intercept = 0.0;
+          // The time unit code of xyzt_units (NIfTI only; 0 unknown).
+          int timeUnits = 0;
           // Of the other byte order than this machine's.
           bool swapped = false;
           // NIfTI (not Analyze), and the size of its header (348 or 540).
           bool nifti = false;
+          // The magic of a single file ("n+1", "n+2"), not of a pair's header.
+          bool singleMagic = false;
           std::int32_t size = 0;
         };
 
@@ -64,11 +69,14 @@ namespace crg
           header.size = headerSize;
           if (headerSize == 348 && count >= 348)
           {
-            // NIfTI-1 (magic "n+1" or "ni1") keeps the data offset as a float;
-            // an Analyze header keeps its data at the start of the image file.
+            // NIfTI-1 (magic "n+1" or "ni1") and Analyze 7.5 keep the data
+            // offset as a float (vox_offset), in the image file of a pair
+            // too: niftilib and nibabel read the data from there.
             const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
             header.nifti = nifti;
-            header.offset = nifti ? readField<float>(bytes, 108, swapped) : 0.0;
+            header.singleMagic = nifti && bytes[345] == '+';
+            header.offset = readField<float>(bytes, 108, swapped);
+            header.timeUnits = nifti ? static_cast<unsigned char>(bytes[123]) & 0x38 : 0;
             header.datatype = readField<std::int16_t>(bytes, 70, swapped);
             header.slope = nifti ? readField<float>(bytes, 112, swapped) : 0.0;
             header.intercept = nifti ? readField<float>(bytes, 116, swapped) : 0.0;
@@ -76,16 +84,18 @@ namespace crg
           else if (headerSize == 540 && count >= 540)
           {
             header.nifti = true;
+            header.singleMagic = bytes[5] == '+';
             header.offset = static_cast<double>(readField<std::int64_t>(bytes, 168, swapped));
             header.datatype = readField<std::int16_t>(bytes, 12, swapped);
             header.slope = readField<double>(bytes, 176, swapped);
             header.intercept = readField<double>(bytes, 184, swapped);
+            header.timeUnits = readField<std::int32_t>(bytes, 500, swapped) & 0x38;
           }
           else
           {
             return false;
           }
-          return std::isfinite(header.offset) && header.offset >= 0.0;
+          return true;
         }
 
         // Bytes of one stored component of a NIfTI data type (a complex
@@ -141,26 +151,38 @@ namespace crg
           bool headerRead = false;
         };
 
-        bool readHeaderBytes(const std::string& path, bool compressed, NiftiHeader& header)
+        // The first bytes of the file (decoded where it is gzip-compressed);
+        // returns how many there are.
+        std::size_t readHeaderStart(const std::string& path, std::array<char, 540>& bytes)
         {
-          std::array<char, 540> bytes{};
-          std::size_t count = 0;
-          if (compressed)
+          if (isGzip(path))
           {
             gzFile stream = gzopen(path.c_str(), "rb");
             if (stream == nullptr)
-              return false;
+              return 0;
             const int read = gzread(stream, bytes.data(), static_cast<unsigned int>(bytes.size()));
             gzclose(stream);
-            count = read > 0 ? static_cast<std::size_t>(read) : 0;
+            return read > 0 ? static_cast<std::size_t>(read) : 0;
           }
-          else
-          {
-            std::ifstream file(path, std::ios::in | std::ios::binary);
-            file.read(bytes.data(), bytes.size());
-            count = static_cast<std::size_t>(file.gcount());
-          }
+          std::ifstream file(path, std::ios::in | std::ios::binary);
+          file.read(bytes.data(), bytes.size());
+          return static_cast<std::size_t>(file.gcount());
+        }
+
+        bool readHeaderBytes(const std::string& path, NiftiHeader& header)
+        {
+          std::array<char, 540> bytes{};
+          const std::size_t count = readHeaderStart(path, bytes);
           return parseNiftiHeader(bytes, count, header);
+        }
+
+        // The path without its last extension, in the folder it names (none
+        // for a bare file name: the working directory's).
+        std::string withoutLastExtension(const std::string& path)
+        {
+          const std::string folder = itksys::SystemTools::GetFilenamePath(path);
+          const std::string name = itksys::SystemTools::GetFilenameWithoutLastExtension(path);
+          return folder.empty() ? name : folder + "/" + name;
         }
 
         NiftiData niftiData(const std::string& filePath)
@@ -168,14 +190,12 @@ namespace crg
           NiftiData data;
           // The extension before a ".gz": a pair may be compressed too.
           std::string extension = lowerExtension(filePath);
-          std::string stem = itksys::SystemTools::GetFilenamePath(filePath) + "/" +
-                             itksys::SystemTools::GetFilenameWithoutLastExtension(filePath);
+          std::string stem = withoutLastExtension(filePath);
           const std::string compression = extension == ".gz" ? extension : "";
           if (extension == ".gz")
           {
             extension = lowerExtension(stem);
-            stem = itksys::SystemTools::GetFilenamePath(stem) + "/" +
-                   itksys::SystemTools::GetFilenameWithoutLastExtension(stem);
+            stem = withoutLastExtension(stem);
           }
           std::string headerPath = filePath;
           std::string dataPath = filePath;
@@ -195,35 +215,50 @@ namespace crg
           {
             return data;
           }
-          const bool headerCompressed = isGzip(headerPath);
           data.path = dataPath;
           data.compressed = isGzip(dataPath);
-          data.headerRead = readHeaderBytes(headerPath, headerCompressed, data.header);
+          data.headerRead = readHeaderBytes(headerPath, data.header);
           if (!data.headerRead)
-            return data;
-          // A single file holds its data at the header's offset (in the
-          // decoded stream where compressed); an image file from its start.
+            refuse("Its NIfTI or Analyze header cannot be read (it is not of 348 or 540 bytes).");
+          if (!(std::isfinite(data.header.offset) && data.header.offset >= 0.0 && data.header.offset < 9.0e18))
+            refuse("Its data offset (vox_offset " + std::to_string(data.header.offset) + ") is no place in a file.");
+          // The data lies at the header's offset: in the file itself (in the
+          // decoded stream where compressed) or in the image file of a pair.
           const bool single = headerPath == dataPath;
+          // The magic says where the data lies (nifti1.h): niftilib follows
+          // it, whatever the file's name, and reads another place than the
+          // name does.
+          if (data.header.nifti && single != data.header.singleMagic)
+            refuse(single ? "Its magic names the header of a pair (\"ni1\"), but it is a single file."
+                          : "Its magic names a single file (\"n+1\"), but it is the header of a pair.");
           if (single && data.header.nifti)
           {
-            // An offset short of the header and its extension flag is unset:
-            // the data follows them (as nibabel and niftilib read it).
-            data.header.offset = std::max(data.header.offset, static_cast<double>(data.header.size + 4));
+            // An offset of 0 is unset: the data follows the header and its
+            // extension flag (as nibabel and niftilib read it). One within
+            // them is invalid (nifti1.h: at least 352); niftilib then reads
+            // from elsewhere, nibabel refuses it.
+            const double least = static_cast<double>(data.header.size + 4);
+            if (data.header.offset != 0.0 && data.header.offset < least)
+              refuse("Its data offset (vox_offset " + std::to_string(data.header.offset) +
+                     ") lies within its header: a single NIfTI file keeps its data from byte " +
+                     std::to_string(data.header.size + 4) + " on.");
+            data.header.offset = std::max(data.header.offset, least);
           }
-          const auto offset = single ? static_cast<std::uint64_t>(data.header.offset) : 0;
-          data.offset = data.compressed ? 0 : offset;
+          data.offset = data.compressed ? 0 : static_cast<std::uint64_t>(data.header.offset);
           data.found = true;
           return data;
         }
 
         // Decoded bytes before the image data of a compressed file.
-        std::uint64_t decodedOffset(const NiftiData& data, const std::string& filePath)
+        std::uint64_t decodedOffset(const NiftiData& data)
         {
-          return data.path == filePath ? static_cast<std::uint64_t>(data.header.offset) : 0;
+          return data.compressed ? static_cast<std::uint64_t>(data.header.offset) : 0;
         }
 
-        // Values are scl_slope·stored + scl_inter where the slope is set (not
-        // 0 or NaN) and the pair is not the identity; an unset intercept is 0.
+        // Values are scl_slope·stored + scl_inter where the slope is set and
+        // the pair is not the identity; an unset intercept is 0. A slope of 0
+        // or one not finite means no scaling in NIfTI-1, whatever the
+        // intercept (nibabel reads so; ITK 5.2 adds the intercept).
         bool rescaled(const NiftiHeader& header)
         {
           const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
@@ -239,23 +274,100 @@ namespace crg
         const itk::IOComponentEnum stored = storedComponentType(data.header.datatype);
         if (!data.found || !data.header.nifti || stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           return false;
-        direct.rescaled = rescaled(data.header);
+        const bool scaled = rescaled(data.header);
         const itk::IOComponentEnum image = imageIO.GetComponentType();
         // The image's type is ITK's choice: the stored one, or a float type
-        // for rescaled values.
+        // for rescaled values (and for a file whose intercept ITK adds
+        // although its slope means no scaling: there the stored values).
         const bool floatImage = image == itk::IOComponentEnum::FLOAT || image == itk::IOComponentEnum::DOUBLE;
-        if (direct.rescaled ? !floatImage : image != stored)
+        direct.rescaled = scaled || image != stored;
+        if (direct.rescaled && !floatImage)
           return false;
         direct.path = data.path;
         direct.offset = data.offset;
         direct.compressed = data.compressed;
-        direct.skip = data.compressed ? decodedOffset(data, filePath) : 0;
+        direct.skip = decodedOffset(data);
         direct.swapBytes = data.header.swapped;
         direct.storedType = stored;
         direct.storedSize = storedComponentBytes(data.header.datatype);
-        direct.slope = data.header.slope;
-        direct.intercept = std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
+        direct.slope = scaled ? data.header.slope : 1.0;
+        direct.intercept = scaled && std::isfinite(data.header.intercept) ? data.header.intercept : 0.0;
         return true;
+      }
+
+      void checkNiftiHeader(const std::string& filePath)
+      {
+        // The header of a pair named by its image file lies beside it.
+        std::string headerPath = filePath;
+        std::string extension = lowerExtension(filePath);
+        std::string compression;
+        std::string stem = withoutLastExtension(filePath);
+        if (extension == ".gz")
+        {
+          compression = extension;
+          extension = lowerExtension(stem);
+          stem = withoutLastExtension(stem);
+        }
+        if (extension == ".img")
+          headerPath = stem + ".hdr" + compression;
+        std::array<char, 540> bytes{};
+        if (readHeaderStart(headerPath, bytes) < 348)
+          return;
+        const bool swapped = readField<std::int32_t>(bytes, 0, false) != 348;
+        if (readField<std::int32_t>(bytes, 0, swapped) != 348)
+          return; // not NIfTI-1 or Analyze (NIfTI-2 is beyond ITK 5.2's reader)
+        const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+        // Millimetres no scanner reaches, and below the float range that
+        // products of three such numbers (a determinant) still fit in.
+        constexpr double largest = 1.0e12;
+        const auto checkFloats = [&](std::size_t at, int first, int end, const char* field) {
+          for (int i = first; i < end; ++i)
+          {
+            const float value = readField<float>(bytes, at + 4 * static_cast<std::size_t>(i), swapped);
+            if (!(std::abs(value) <= largest))
+              refuse(std::string("Its header field ") + field + "[" + std::to_string(i) + "] is " +
+                     std::to_string(value) + ", not a finite number of a scanner's range.");
+          }
+        };
+        // The voxel sizes of the axes the file has (dim[0] of them).
+        const int axes = std::clamp<int>(readField<std::int16_t>(bytes, 40, swapped), 0, 7);
+        checkFloats(76, 1, 1 + axes, "pixdim");
+        if (!nifti)
+          return; // Analyze keeps text where NIfTI keeps its transforms
+        // A slope that scales (NIfTI-1: any other than 0) but that ITK's
+        // reader takes for none, being below double's epsilon: the values
+        // would differ by reader.
+        const float slope = readField<float>(bytes, 112, swapped);
+        if (std::isfinite(slope) && slope != 0.0f && std::abs(slope) <= std::numeric_limits<double>::epsilon())
+          refuse("Its scl_slope " + std::to_string(slope) + " is too small to scale its values by.");
+        // The quaternion and the affine where their codes say they are used.
+        if (readField<std::int16_t>(bytes, 252, swapped) > 0)
+          checkFloats(256, 0, 6, "quatern_b..qoffset_z");
+        if (readField<std::int16_t>(bytes, 254, swapped) > 0)
+          checkFloats(280, 0, 12, "srow_x..srow_z");
+      }
+
+      double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      {
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO")
+          return 0.0;
+        const NiftiData data = niftiData(filePath);
+        // The codes of xyzt_units for time (NIFTI_UNITS_SEC, _MSEC, _USEC);
+        // an unknown unit is taken as seconds, the unit NIfTI's writers
+        // (dcm2niix, FSL, nibabel's users by its documentation) give times
+        // in. Hz, ppm and rad/s name a spectral axis, not time.
+        switch (data.header.timeUnits)
+        {
+          case 0: case 8: return 1000.0;
+          case 16: return 1.0;
+          case 24: return 0.001;
+          default: break;
+        }
+        if (imageIO.GetNumberOfDimensions() < 4 || imageIO.GetDimensions(3) < 2)
+          return 1000.0; // no time axis to measure
+        const char* const name = data.header.timeUnits == 32 ? "Hz" : data.header.timeUnits == 40 ? "ppm" : "rad/s";
+        refuse(std::string("Its fourth axis is measured in ") + name +
+               " (xyzt_units), not in time: it cannot be read as time steps.");
       }
 
       bool checkNiftiData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
@@ -273,7 +385,7 @@ namespace crg
                                        : static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
         if (data.compressed)
         {
-          const std::uint64_t before = decodedOffset(data, filePath);
+          const std::uint64_t before = decodedOffset(data);
           checkDecodedSizeBound(static_cast<double>(needed + before), 0.0, fileLength(data.path), Encoding::Zlib);
           DirectData direct;
           if (!(decodedByCaller && niftiDirectData(imageIO, filePath, direct)))

@@ -287,6 +287,46 @@ namespace crg
           nrrdDataFiles(header, filePath);
       }
 
+      namespace
+      {
+        // Where the components of a pixel lie when ITK's reader takes them
+        // from an axis of its own (the one axis of a kind that is no domain,
+        // space or time: "list", "vector", a colour...), which it moves to
+        // the front: one plane of values per component, planes of
+        // data.planeValues values (0 where the axis is the first already).
+        // False for a layout that ITK's reader does not take so.
+        bool nrrdComponentPlanes(const NrrdHeader& header, const itk::ImageIOBase& imageIO, DirectData& data)
+        {
+          const auto kinds = header.fields.find("kinds");
+          const auto sizes = header.fields.find("sizes");
+          if (kinds == header.fields.end() || sizes == header.fields.end())
+            return false;
+          std::istringstream kindWords(itksys::SystemTools::LowerCase(kinds->second));
+          std::istringstream sizeWords(sizes->second);
+          std::uint64_t before = 1;
+          std::uint64_t plane = 0;
+          int rangeAxes = 0;
+          std::string kind;
+          for (unsigned long long size = 0; kindWords >> kind && sizeWords >> size;)
+          {
+            const bool domain = kind == "domain" || kind == "space" || kind == "time" || kind == "none" ||
+                                kind == "???" || kind == "unknown";
+            if (!domain)
+            {
+              ++rangeAxes;
+              if (size != imageIO.GetNumberOfComponents())
+                return false;
+              plane = before;
+            }
+            before *= size;
+          }
+          if (rangeAxes != 1 || before != imageIO.GetImageSizeInComponents())
+            return false;
+          data.planeValues = plane == 1 ? 0 : plane;
+          return true;
+        }
+      } // namespace
+
       bool nrrdDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
       {
         NrrdHeader header;
@@ -295,7 +335,7 @@ namespace crg
         const auto encoding = header.fields.find("encoding");
         const std::string name = encoding == header.fields.end() ? "" : itksys::SystemTools::LowerCase(encoding->second);
         if ((name != "gzip" && name != "gz") ||
-            imageIO.GetNumberOfComponents() != 1)
+            (imageIO.GetNumberOfComponents() != 1 && !nrrdComponentPlanes(header, imageIO, data)))
           return false;
         const std::vector<NrrdData> pieces = nrrdDataPieces(header, filePath, Encoding::Zlib);
         if (pieces.size() != 1)

@@ -122,6 +122,14 @@ namespace crg
        * while it reads the header). */
       void checkNrrdHeader(const std::string& filePath);
 
+      /** NIfTI-1 and Analyze (crgImageFileCheckNIfTI.cpp), before ITK's
+       * reader reads the header: refuses voxel sizes, a quaternion or an
+       * affine (where its code says it is used) that are not finite or
+       * beyond any scanner's range, which end ITK's reader (VNL aborts on a
+       * matrix with non-finite elements), and a scl_slope so small that
+       * ITK's reader takes it for none. Other files pass. */
+      void checkNiftiHeader(const std::string& filePath);
+
       /** The data checks after the header is read, one per format family:
        * true when the rule is the format's (the reader's class). With
        * decodedByCaller, compressed data that the reader takes from
@@ -131,9 +139,10 @@ namespace crg
       bool checkMetaImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller);
       bool checkGiplData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller);
 
-      /** Image data that a reader can decode straight into its image: one
-       * component, raw or in one compressed stream, stored in a type the
-       * image's values (slope·stored + intercept where rescaled) come from. */
+      /** Image data that a reader can decode straight into its image: raw
+       * or in one compressed stream, stored in a type the image's values
+       * (slope·stored + intercept where rescaled) come from; the components
+       * of a pixel together or in planes of their own. */
       struct DirectData
       {
         std::string path;
@@ -149,11 +158,20 @@ namespace crg
         bool rescaled = false;
         double slope = 1.0;
         double intercept = 0.0;
+        /** Values per plane where each component of the pixels is stored in
+         * planes of its own (all first components, then all second ones, in
+         * blocks of components·planeValues values); 0 where the components
+         * of a pixel lie together. */
+        std::uint64_t planeValues = 0;
       };
       bool nrrdDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
+      /** The milliseconds of one unit of a NIfTI or Analyze file's time axis
+       * (0 for a reader of another class); refuses a fourth axis measured in
+       * other units than time. */
+      double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkVTKData(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkBMPData(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkJPEGData(const itk::ImageIOBase& imageIO, const std::string& filePath);

@@ -269,6 +269,36 @@ namespace
       EXPECT_NEAR(truth[voxel], it.Get(), tolerance * (1.0 + std::abs(truth[voxel]))) << path << " voxel " << voxel;
   }
 
+  /** 4D NIfTI files that nibabel writes with y = 10 + slope·t (t in seconds,
+   *  5 s steps), the step given in each time unit of xyzt_units (an unknown
+   *  unit is read as seconds): the linear fit gives the slope per second. */
+  TEST(GenericFittingToolNiftiTimeUnits, LinearSlopesArePerSecondInEveryUnit)
+  {
+    const auto written = RunPython(R"(
+import sys, numpy, nibabel
+t = numpy.arange(6) * 5.0
+x, y = numpy.meshgrid(numpy.arange(3), numpy.arange(2), indexing='ij')
+slope = 0.5 * (x + 1) * (y + 2)
+values = (10.0 + slope[:, :, None, None] * t[None, None, None, :]).astype(numpy.float32)
+for unit, step in [('sec', 5.0), ('msec', 5000.0), ('usec', 5.0e6), ('unknown', 5.0)]:
+    image = nibabel.Nifti1Image(values, numpy.eye(4))
+    image.header.set_xyzt_units('mm', unit)
+    image.header.set_zooms((1.0, 1.0, 1.0, step))
+    image.to_filename('series_' + unit + '.nii')
+)");
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    for (const char* unit : { "sec", "msec", "usec", "unknown" })
+    {
+      SCOPED_TRACE(unit);
+      const std::string input = std::string("series_") + unit + ".nii";
+      const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", input, "-o", std::string("line_") + unit + ".nrrd" });
+      ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+      ExpectParameterImage(std::string("line_") + unit + "_slope.nrrd",
+                           [](const auto& index) { return 0.5 * (index[0] + 1) * (index[1] + 2); }, 1e-5);
+      ExpectParameterImage(std::string("line_") + unit + "_offset.nrrd", [](const auto&) { return 10.0; }, 1e-5);
+    }
+  }
+
   TEST_F(GenericFittingTool, FormulaModelsRecoverTheirParameters)
   {
     const struct

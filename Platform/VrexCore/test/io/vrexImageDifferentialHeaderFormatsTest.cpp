@@ -477,7 +477,7 @@ ReferenceImage Loaded(const std::string& path, std::size_t axes)
     loaded.error = "no single image";
     return loaded;
   }
-  return vrex::testing::AsReference(image, axes, "vrex::IOUtil::Load");
+  return vrex::testing::ImageAsReference(image, axes);
 }
 
 // Writes the files of a row into a folder of its own; the path of the first.

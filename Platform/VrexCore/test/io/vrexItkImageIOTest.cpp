@@ -1169,8 +1169,12 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       continue; // a data file of a header beside it
     SCOPED_TRACE(name);
     const auto start = std::chrono::steady_clock::now();
-    // A NRRD data file value with '%' but no %d conversion names one file.
-    if (name.rfind("nifti_scaled_", 0) == 0 || entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
+    // Sound NIfTI files (scaled ones, a slope of 0 that means no scaling, a
+    // pair with a data offset) load; their values are checked against
+    // nibabel's in the differential tests. A NRRD data file value with '%'
+    // but no %d conversion names one file.
+    if (name.rfind("nifti_", 0) == 0 || entry.path().parent_path().filename() == "nifti_pair_off32" ||
+        entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
       continue;

@@ -1,11 +1,13 @@
 // NIfTI and Analyze files open with the values nibabel's get_fdata() gives
-// (scl_slope·stored + scl_inter): nibabel's own test files and the scaled
-// files nibabel writes; files ITK's reader cannot read are refused by name.
+// (scl_slope·stored + scl_inter): nibabel's own test files (with their voxel
+// sizes and time step too) and the scaled files nibabel writes; files ITK's
+// reader cannot read are refused by name.
 
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexItkImageIO.h"
 #include "vrexNibabelReference.h"
+#include "vrexReferenceReaders.h"
 #include "vrexTestFiles.h"
 
 #include <itkImageIOBase.h>
@@ -124,6 +126,26 @@ void ExpectNibabelValues(const std::string& path, const vrex::testing::NibabelIm
   EXPECT_EQ(0u, differing) << "of " << values.size() << " values";
 }
 
+// The file opens with nibabel's voxel sizes and, for a series, its time step
+// in milliseconds by the file's time unit (an unknown unit taken as seconds).
+void ExpectNibabelGeometry(const std::string& path, const vrex::testing::ReferenceImage& reference)
+{
+  ASSERT_TRUE(reference.read) << reference.error;
+  const vrex::Image::Pointer image = vrex::ItkImageIO::ReadImageFile(path);
+  const vrex::Vector3D spacing = image->GetGeometry(0)->GetSpacing();
+  for (unsigned int axis = 0; axis < image->GetSpatialDimension() && axis < reference.spacing.size(); ++axis)
+    EXPECT_NEAR(reference.spacing[axis], spacing[axis], 1e-6 * reference.spacing[axis]) << "axis " << axis;
+  const vrex::TimeGeometry* time = image->GetTimeGeometry();
+  if (time->CountTimeSteps() < 2)
+    return;
+  ASSERT_GE(reference.spacing.size(), 4u);
+  const double milliseconds =
+    reference.timeUnit == "msec" ? 1.0 : reference.timeUnit == "usec" ? 0.001 : 1000.0;
+  EXPECT_DOUBLE_EQ(static_cast<double>(static_cast<float>(reference.spacing[3])) * milliseconds,
+                   time->GetMaximumTimePoint(0) - time->GetMinimumTimePoint(0))
+    << "time unit " << reference.timeUnit;
+}
+
 bool HasSuffix(const std::string& text, const std::string& suffix)
 {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -144,14 +166,17 @@ TEST(vrexItkImageIOTrueValues, NibabelsTestFilesOpenWithNibabelsValuesOrAreRefus
   std::size_t compared = 0;
   std::string comparedNames;
   bool functionalCompared = false;
-  for (const std::string& path : paths)
+  const std::vector<vrex::testing::ReferenceImage> geometries = vrex::testing::ReadWithNibabelReference(paths);
+  for (std::size_t i = 0; i < paths.size(); ++i)
   {
+    const std::string& path = paths[i];
     SCOPED_TRACE(path);
     const bool itkReads = ItkReads(path);
     const vrex::testing::NibabelImage reference = vrex::testing::ReadWithNibabel(path);
     if (itkReads && reference.read)
     {
       ExpectNibabelValues(path, reference);
+      ExpectNibabelGeometry(path, geometries[i]);
       ++compared;
       comparedNames += " " + fs::path(path).filename().string();
       functionalCompared = functionalCompared || HasSuffix(path, "/functional.nii");

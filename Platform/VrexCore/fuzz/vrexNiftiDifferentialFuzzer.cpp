@@ -1,0 +1,182 @@
+// Differential fuzz entry point for the NIfTI and Analyze decoding: the bytes as
+// a single ".nii", the same bytes gzip-compressed as ".nii.gz", and split into
+// a pair (the first 348 bytes as ".hdr", the rest as ".img"). Wherever the
+// platform's reader accepts a file, ITK 5.2's plain reader (in a child
+// process, which a crash of ITK's ends alone) must read it without an error
+// or a warning, with the same values and geometry (the time axis in
+// milliseconds by the file's xyzt_units); a difference aborts. ITK's notes on
+// sound files (Analyze being deprecated, VNL's remarks on a direction
+// matrix) are no error. The only
+// differences allowed are where ITK departs from the NIfTI-1 standard: it adds
+// scl_inter where scl_slope (0 or not finite) means no scaling, and turns NaN
+// and inf values into 0 when it scales.
+
+#include "crgAddressSpaceLimit.h"
+#include "vrexException.h"
+#include "vrexImage.h"
+#include "vrexImageAsReference.h"
+#include "vrexItkImageIO.h"
+#include "vrexReferenceReaders.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vrex::testing::ReferenceImage;
+
+struct Scaling
+{
+  bool known = false;
+  bool swapped = false;
+  double slope = 0.0;
+  double intercept = 0.0;
+  int timeUnits = 0;
+};
+
+template <typename T>
+T Field(const std::uint8_t* header, std::size_t at, bool swapped)
+{
+  std::uint8_t raw[sizeof(T)];
+  std::memcpy(raw, header + at, sizeof(T));
+  if (swapped)
+    std::reverse(raw, raw + sizeof(T));
+  T value;
+  std::memcpy(&value, raw, sizeof(T));
+  return value;
+}
+
+// scl_slope, scl_inter and the time unit of a NIfTI-1 header.
+Scaling ScalingOf(const std::uint8_t* data, std::size_t size)
+{
+  Scaling scaling;
+  if (size < 348)
+    return scaling;
+  scaling.swapped = Field<std::int32_t>(data, 0, false) != 348;
+  scaling.slope = Field<float>(data, 112, scaling.swapped);
+  scaling.intercept = Field<float>(data, 116, scaling.swapped);
+  scaling.timeUnits = data[123] & 0x38;
+  scaling.known = data[344] == 'n' && data[346] == '1';
+  return scaling;
+}
+
+double MillisecondsPerUnit(const Scaling& scaling)
+{
+  if (!scaling.known)
+    return 1000.0;
+  return scaling.timeUnits == 16 ? 1.0 : scaling.timeUnits == 24 ? 0.001 : 1000.0;
+}
+
+// ITK's values where they depart from the standard, turned into the
+// standard's, so that the rest must agree bit for bit.
+void AllowItksDepartures(const Scaling& scaling, const ReferenceImage& ours, ReferenceImage& itk)
+{
+  if (!scaling.known || ours.values.size() != itk.values.size())
+    return;
+  const bool slopeMeansNone = !(std::isfinite(scaling.slope) && scaling.slope != 0.0);
+  const double intercept = std::isfinite(scaling.intercept) ? scaling.intercept : 0.0;
+  for (std::size_t i = 0; i < ours.values.size(); ++i)
+  {
+    const double mine = ours.values[i];
+    double& theirs = itk.values[i];
+    if (slopeMeansNone && theirs == static_cast<double>(static_cast<float>(mine + intercept)))
+      theirs = mine;
+    else if (!std::isfinite(mine) && (theirs == 0.0 || theirs == static_cast<double>(static_cast<float>(
+                                                                  (slopeMeansNone ? 1.0 : scaling.slope) * 0.0 +
+                                                                  intercept))))
+      theirs = mine;
+  }
+}
+
+// Whether what ITK printed while it read tells of a problem with the file
+// (niftilib's "** ERROR", a short read), not only of ITK's notes on sound
+// files: that Analyze is deprecated, and VNL's remarks on the SVD of a
+// direction matrix.
+bool ReportsAReadProblem(const std::string& printed)
+{
+  std::string lower = printed;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : { "error", "fail", "short", "premature", "end of file", "truncat", "only read" })
+    if (lower.find(word) != std::string::npos)
+      return true;
+  return false;
+}
+
+void Compare(const std::string& path, const Scaling& scaling)
+{
+  vrex::Image::Pointer image;
+  try
+  {
+    image = vrex::ItkImageIO::ReadImageFile(path);
+  }
+  catch (const vrex::Exception& e)
+  {
+    if (std::string(e.what()).find(path) == std::string::npos)
+    {
+      std::cerr << "a refusal without the file's name: " << e.what() << "\n";
+      std::abort();
+    }
+    return;
+  }
+  ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  if (!itk.read || ReportsAReadProblem(itk.warnings))
+  {
+    std::cerr << path << ": the platform accepted a file that ITK's plain reader does not read cleanly: "
+              << itk.error << " " << itk.warnings << "\n";
+    std::abort();
+  }
+  for (std::vector<double>* numbers : { &itk.spacing, &itk.origin })
+    if (numbers->size() > 3)
+      (*numbers)[3] *= MillisecondsPerUnit(scaling);
+  const ReferenceImage ours = vrex::testing::ImageAsReference(image, itk.size.size());
+  AllowItksDepartures(scaling, ours, itk);
+  const std::string difference = vrex::testing::FirstDifference(ours, itk, 1e-5);
+  if (!difference.empty())
+  {
+    std::cerr << path << ": the platform's read differs from ITK's plain read: " << difference << "\n";
+    std::abort();
+  }
+}
+
+void Write(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  crg::testing::limitAddressSpaceOnce(std::uint64_t(1) << 30);
+  const Scaling scaling = ScalingOf(data, size);
+
+  Write("input.nii", data, size);
+  Compare("input.nii", scaling);
+
+  std::remove("input.nii");
+  gzFile packed = gzopen("input.nii.gz", "wb1");
+  if (packed)
+  {
+    if (size > 0)
+      gzwrite(packed, data, static_cast<unsigned>(size));
+    gzclose(packed);
+    Compare("input.nii.gz", scaling);
+  }
+
+  const std::size_t headerBytes = std::min<std::size_t>(size, 348);
+  Write("input.hdr", data, headerBytes);
+  Write("input.img", data + headerBytes, size - headerBytes);
+  Compare("input.hdr", scaling);
+  return 0;
+}
