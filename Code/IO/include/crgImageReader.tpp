@@ -262,6 +262,7 @@ namespace crg
       _upToDate = false;
       core::checkImageFileBeforeReading(_fileName);
       auto fileReader = itk::ImageFileReader<InputImageType>::New();
+      fileReader->SetImageIO(core::chooseCheckedImageIO(_fileName));
       fileReader->SetFileName(_fileName);
 
       auto image = rescaleAndCast(fileReader);
@@ -287,6 +288,7 @@ namespace crg
       {
         core::checkImageFileBeforeReading(_fileName);
         auto fileReader = itk::ImageFileReader<InputImageType>::New();
+        fileReader->SetImageIO(core::chooseCheckedImageIO(_fileName));
         fileReader->SetFileName(_fileName);
         image = rescaleAndCast(fileReader);
         dictionaries.push_back(fileReader->GetImageIO()->GetMetaDataDictionary());
@@ -335,6 +337,19 @@ namespace crg
                                     "numeric source no(!) files were found. Pattern: "
                                  << _fileName << "; upperSeriesLimit: " << _upperSeriesLimit);
       }
+      // Every file is checked, and all are read by the image IO of the first
+      // one's family (chosen by our own look, not by ITK's CanReadFile).
+      const std::string& first = seriesReader->GetFileNames().front();
+      for (const std::string& name : seriesReader->GetFileNames())
+      {
+        core::checkImageFileBeforeReading(name);
+        if (core::getImageFileFamilyName(name) != core::getImageFileFamilyName(first))
+        {
+          crgDefaultExceptionMacro(<< "Cannot read the numbered series: \"" << name
+                                   << "\" is not of the format of its first file \"" << first << "\".");
+        }
+      }
+      seriesReader->SetImageIO(core::chooseCheckedImageIO(first));
       return seriesReader;
     }
 

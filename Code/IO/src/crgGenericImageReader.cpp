@@ -14,6 +14,7 @@
 #include "itkImageIOBase.h"
 #include "itkImageIOFactory.h"
 #include "itkNumericSeriesFileNames.h"
+#include "itksys/SystemTools.hxx"
 
 namespace crg
 {
@@ -166,18 +167,18 @@ namespace crg
         }
       }
 
-      itk::ImageIOBase::Pointer imageIO =
-        itk::ImageIOFactory::CreateImageIO(probeName.c_str(), itk::ImageIOFactory::ReadMode);
-      if (imageIO.IsNull())
+      if (!itksys::SystemTools::FileExists(probeName, true))
       {
         crgDefaultExceptionMacro(<< "No ImageIO found for given file. Please check if the file exists and has a "
                                     "supported format. File:"
                                  << probeName);
       }
-
-      // The guard's checks run once, around this reader's own reading of the
-      // header; the image is read with the same image IO.
+      // The image IO of the file's family by our own look at it; the guard's
+      // checks run once, before it and around this reader's own reading of
+      // the header; the image is read with the same image IO.
+      itk::ImageIOBase::Pointer imageIO = core::chooseImageIO(probeName);
       core::checkImageFileBeforeHeader(probeName);
+      core::confirmImageIO(*imageIO, probeName);
       imageIO->SetFileName(probeName);
       imageIO->ReadImageInformation();
 

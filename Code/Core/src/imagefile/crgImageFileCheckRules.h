@@ -129,9 +129,16 @@ namespace crg
       bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool checkVTKData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkBMPData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkJPEGData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkTIFFData(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+      /** The raster formats, before any ITK image IO sees the file (their
+       * readers take nothing from the header that these rules leave out).
+       * BMP (crgImageFileCheckBMP.cpp): sizes, depth, compression and the
+       * pixel data, run-length data walked run by run within the image. */
+      void checkBMP(const std::string& filePath);
+      /** JPEG (crgImageFileCheckJPEG.cpp): decoded once, bounded. */
+      void checkJPEG(const std::string& filePath);
+      /** TIFF (crgImageFileCheckTIFF.cpp): codecs, strips and tiles. */
+      void checkTIFF(const std::string& filePath);
     } // namespace rules
   }   // namespace imagefile
 } // namespace crg
