@@ -171,6 +171,10 @@ namespace crg
       {
         raiseReaderException("The file doesn't exist. Cannot create field description.");
       }
+      if (getImageFileFamilyName(filePath) == "unknown")
+      {
+        raiseReaderException("Cannot create field description. No image io available for field file.");
+      }
       itk::ImageIOBase::Pointer io = chooseImageIO(filePath);
       checkImageFileBeforeReading(filePath, ImageFileReadExtent::HeaderOnly);
       confirmImageIO(*io, filePath);

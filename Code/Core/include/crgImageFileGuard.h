@@ -40,10 +40,6 @@ namespace crg
      * take it (its own CanReadFile, from which some IOs take their state). */
     void confirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath);
 
-    /** chooseImageIO and confirmImageIO, for a reader that makes
-     * checkImageFileBeforeReading first. */
-    itk::ImageIOBase::Pointer chooseCheckedImageIO(const std::string& filePath);
-
     /** How much of an image file the read that follows takes. */
     enum class ImageFileReadExtent
     {

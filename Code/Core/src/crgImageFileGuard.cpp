@@ -60,13 +60,6 @@ namespace crg
       guarded(filePath, [&]() { imagefile::ConfirmImageIO(imageIO, filePath); });
     }
 
-    itk::ImageIOBase::Pointer chooseCheckedImageIO(const std::string& filePath)
-    {
-      itk::ImageIOBase::Pointer imageIO = chooseImageIO(filePath);
-      confirmImageIO(*imageIO, filePath);
-      return imageIO;
-    }
-
     void checkImageFileBeforeReading(const std::string& filePath, ImageFileReadExtent extent)
     {
       // The typed readers (itk::ImageFileReader) allocate without a look at

@@ -262,7 +262,7 @@ namespace crg
       _upToDate = false;
       core::checkImageFileBeforeReading(_fileName);
       auto fileReader = itk::ImageFileReader<InputImageType>::New();
-      fileReader->SetImageIO(core::chooseCheckedImageIO(_fileName));
+      fileReader->SetImageIO(chooseCheckedFrameworkImageIO(_fileName));
       fileReader->SetFileName(_fileName);
 
       auto image = rescaleAndCast(fileReader);
@@ -288,7 +288,7 @@ namespace crg
       {
         core::checkImageFileBeforeReading(_fileName);
         auto fileReader = itk::ImageFileReader<InputImageType>::New();
-        fileReader->SetImageIO(core::chooseCheckedImageIO(_fileName));
+        fileReader->SetImageIO(chooseCheckedFrameworkImageIO(_fileName));
         fileReader->SetFileName(_fileName);
         image = rescaleAndCast(fileReader);
         dictionaries.push_back(fileReader->GetImageIO()->GetMetaDataDictionary());
@@ -349,7 +349,7 @@ namespace crg
                                    << "\" is not of the format of its first file \"" << first << "\".");
         }
       }
-      seriesReader->SetImageIO(core::chooseCheckedImageIO(first));
+      seriesReader->SetImageIO(chooseCheckedFrameworkImageIO(first));
       return seriesReader;
     }
 

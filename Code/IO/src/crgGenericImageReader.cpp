@@ -14,7 +14,6 @@
 #include "itkImageIOBase.h"
 #include "itkImageIOFactory.h"
 #include "itkNumericSeriesFileNames.h"
-#include "itksys/SystemTools.hxx"
 
 namespace crg
 {
@@ -167,16 +166,16 @@ namespace crg
         }
       }
 
-      if (!itksys::SystemTools::FileExists(probeName, true))
+      // The image IO of the file's family by our own look at it; the guard's
+      // checks run once, before it and around this reader's own reading of
+      // the header; the image is read with the same image IO.
+      if (core::getImageFileFamilyName(probeName) == "unknown")
       {
         crgDefaultExceptionMacro(<< "No ImageIO found for given file. Please check if the file exists and has a "
                                     "supported format. File:"
                                  << probeName);
       }
-      // The image IO of the file's family by our own look at it; the guard's
-      // checks run once, before it and around this reader's own reading of
-      // the header; the image is read with the same image IO.
-      itk::ImageIOBase::Pointer imageIO = core::chooseImageIO(probeName);
+      itk::ImageIOBase::Pointer imageIO = chooseFrameworkImageIO(probeName);
       core::checkImageFileBeforeHeader(probeName);
       core::confirmImageIO(*imageIO, probeName);
       imageIO->SetFileName(probeName);

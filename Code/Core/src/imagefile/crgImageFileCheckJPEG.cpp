@@ -38,12 +38,13 @@ namespace crg
           std::longjmp(probe->jump, 1);
         }
 
-        // Warnings pass but the two that libjpeg gives where the data ends
-        // before the image (at the end of the file or at a marker), after
-        // which it invents the rest.
+        // libjpeg's warnings (level -1) are of damaged data that it skips or
+        // invents (data ending before the image, extraneous bytes before a
+        // marker, bad Huffman codes, ...): each refuses the file, as an
+        // error does. Trace messages (level >= 0) pass.
         void onJPEGMessage(j_common_ptr info, int level)
         {
-          if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+          if (level < 0)
             onJPEGError(info);
         }
 

@@ -644,6 +644,8 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     { "jpeg_cut_in_huffman_table_167_bytes_crashes.jpg", "The JPEG data cannot be read in full" },
     { "jpeg_soi_only_2_bytes_crashes.jpg", "The JPEG data cannot be read in full" },
     { "tiff_lzw_claims_1.8GB_takes_1.8GB.tif", "of LZW data, fewer than its" },
+    // Of the differential fuzz target: ITK's reader warns and reads on.
+    { "../raster/finding_jpeg_extraneous_bytes_before_marker.jpg", "extraneous bytes before marker" },
   };
   for (const auto& finding : findings)
   {
