@@ -2,7 +2,9 @@
 // the bytes as a file of the format their signature names; wherever the
 // platform's reader accepts the file, its image must equal ITK 5.2's plain
 // read of it (in a child program, which a crash of ITK ends alone), and ITK
-// must have read it without an error or a warning. A difference aborts.
+// must have read it without an error or a warning (but libtiff's note of a
+// private tag it does not know, which sound files carry). A difference
+// aborts.
 
 #include "vrexException.h"
 #include "vrexImage.h"
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string problem;
   if (!itk.read)
     problem = "accepted, but ITK's plain read fails: " + itk.error;
-  else if (!itk.warnings.empty())
+  else if (!itk.warnings.empty() && itk.warnings.find("Unknown field with tag") == std::string::npos)
     problem = "accepted, but ITK's plain read warns: " + itk.warnings;
   else
   {

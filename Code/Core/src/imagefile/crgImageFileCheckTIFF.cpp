@@ -6,6 +6,8 @@
 #include "crgImageFileCheckRules.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include <tiffio.h>
@@ -48,8 +50,16 @@ namespace crg
           }
         }
 
-        void ignoreTIFFMessage(const char*, const char*, va_list)
+        // The first message libtiff gives while the check reads, but its
+        // notes of private tags it does not know (common in sound files).
+        thread_local std::string firstTIFFMessage;
+
+        void keepTIFFMessage(const char* module, const char* format, va_list arguments)
         {
+          char text[512];
+          std::vsnprintf(text, sizeof(text), format, arguments);
+          if (firstTIFFMessage.empty() && std::strstr(text, "Unknown field with tag") == nullptr)
+            firstTIFFMessage = std::string(module != nullptr ? module : "libtiff") + ": " + text;
         }
 
         std::string codecName(std::uint16_t compression)
@@ -61,21 +71,24 @@ namespace crg
 
       void checkTIFF(const std::string& filePath)
       {
-        // libtiff's messages stay quiet while the check reads; the refusal
-        // says what is wrong.
+        // libtiff's messages stay quiet while the check reads; one of them
+        // (a damaged tag that libtiff ignores, a directory it cannot read)
+        // refuses the file, naming it.
         struct QuietTIFF
         {
-          TIFFErrorHandler error = TIFFSetErrorHandler(&ignoreTIFFMessage);
-          TIFFErrorHandler warning = TIFFSetWarningHandler(&ignoreTIFFMessage);
+          TIFFErrorHandler error = TIFFSetErrorHandler(&keepTIFFMessage);
+          TIFFErrorHandler warning = TIFFSetWarningHandler(&keepTIFFMessage);
           ~QuietTIFF()
           {
             TIFFSetErrorHandler(error);
             TIFFSetWarningHandler(warning);
           }
         } quiet;
+        firstTIFFMessage.clear();
         TIFF* tiff = TIFFOpen(filePath.c_str(), "r");
         if (tiff == nullptr)
-          refuse("The TIFF file's header or first directory cannot be read (libtiff).");
+          refuse("The TIFF file's header or first directory cannot be read (" +
+                 (firstTIFFMessage.empty() ? std::string("libtiff") : firstTIFFMessage) + ").");
         const std::uint64_t length = fileLength(filePath);
         std::string problem;
         int page = 0;
@@ -108,24 +121,17 @@ namespace crg
           TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
           TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
           TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-          const bool tiled = TIFFIsTiled(tiff) != 0;
-          const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-          const std::uint32_t stripsPerPlane = tiled || rowsPerStrip == 0 || rowsPerStrip >= height
-                                                 ? 1
-                                                 : (height + rowsPerStrip - 1) / rowsPerStrip;
+          const std::uint32_t pieces = TIFFNumberOfStrips(tiff);
+          const std::uint32_t stripsPerPlane =
+            rowsPerStrip == 0 || rowsPerStrip >= height ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
           double pageBytes = 0.0;
           for (std::uint32_t piece = 0; piece < pieces && problem.empty(); ++piece)
           {
             // A plane's last strip holds the rows that are left.
-            std::uint64_t decodedPiece = 0;
-            if (tiled)
-              decodedPiece = TIFFTileSize64(tiff);
-            else
-            {
-              const std::uint32_t first = (piece % stripsPerPlane) * (rowsPerStrip == 0 ? height : rowsPerStrip);
-              const std::uint32_t rows = first >= height ? 0 : std::min(height - first, rowsPerStrip == 0 ? height : rowsPerStrip);
-              decodedPiece = TIFFVStripSize64(tiff, rows);
-            }
+            const std::uint32_t stripRows = rowsPerStrip == 0 ? height : rowsPerStrip;
+            const std::uint32_t first = (piece % stripsPerPlane) * stripRows;
+            const std::uint64_t decodedPiece =
+              first >= height ? 0 : TIFFVStripSize64(tiff, std::min(height - first, stripRows));
             pageBytes += static_cast<double>(decodedPiece);
             const std::uint64_t offset = TIFFGetStrileOffset(tiff, piece);
             const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, piece);
@@ -139,6 +145,10 @@ namespace crg
                    << " bytes of image data need (at most " << ratio << " a byte).";
             problem = text.str();
           }
+          // Strips beyond the file are named as such; any other damage that
+          // libtiff noted (and ignored) as it is.
+          if (problem.empty() && !firstTIFFMessage.empty())
+            problem = "Page " + std::to_string(page) + " of the TIFF file is damaged (" + firstTIFFMessage + ").";
           if (problem.empty())
           {
             try

@@ -646,6 +646,7 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     { "tiff_lzw_claims_1.8GB_takes_1.8GB.tif", "of LZW data, fewer than its" },
     // Of the differential fuzz target: ITK's reader warns and reads on.
     { "../raster/finding_jpeg_extraneous_bytes_before_marker.jpg", "extraneous bytes before marker" },
+    { "../raster/finding_tiff_photometric_of_wrong_type_ignored.tif", "Incompatible type for \"PhotometricInterpretation\"" },
   };
   for (const auto& finding : findings)
   {
