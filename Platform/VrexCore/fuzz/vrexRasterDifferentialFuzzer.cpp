@@ -9,6 +9,7 @@
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexItkImageIO.h"
+#include "vrexImageAsReference.h"
 #include "vrexReferenceReaders.h"
 
 #include <cstddef>
@@ -36,44 +37,6 @@ const char* ExtensionOf(const std::uint8_t* data, std::size_t size)
   return "";
 }
 
-template <class T>
-void Append(const void* data, std::size_t count, std::vector<double>& values)
-{
-  const T* typed = static_cast<const T*>(data);
-  values.insert(values.end(), typed, typed + count);
-}
-
-vrex::testing::ReferenceImage AsReference(const vrex::Image* image)
-{
-  vrex::testing::ReferenceImage result;
-  result.read = true;
-  for (unsigned i = 0; i < image->GetDimension(); ++i)
-    result.size.push_back(image->GetDimension(static_cast<int>(i)));
-  const vrex::BaseGeometry* geometry = image->GetGeometry(0);
-  for (unsigned i = 0; i < 3; ++i)
-  {
-    result.spacing.push_back(geometry->GetSpacing()[i]);
-    result.origin.push_back(geometry->GetOrigin()[i]);
-  }
-  const vrex::PixelType type = image->GetPixelType(0);
-  result.components = static_cast<unsigned>(type.GetNumberOfComponents());
-  vrex::ImageDataItem::Pointer block = image->GetChannelData(0);
-  const std::size_t count = block->GetSize() / (type.GetBpe() / 8);
-  const void* values = block->GetData();
-  switch (type.GetComponentType())
-  {
-    case itk::IOComponentEnum::UCHAR: Append<unsigned char>(values, count, result.values); break;
-    case itk::IOComponentEnum::CHAR: Append<signed char>(values, count, result.values); break;
-    case itk::IOComponentEnum::USHORT: Append<unsigned short>(values, count, result.values); break;
-    case itk::IOComponentEnum::SHORT: Append<short>(values, count, result.values); break;
-    case itk::IOComponentEnum::UINT: Append<unsigned int>(values, count, result.values); break;
-    case itk::IOComponentEnum::INT: Append<int>(values, count, result.values); break;
-    case itk::IOComponentEnum::FLOAT: Append<float>(values, count, result.values); break;
-    case itk::IOComponentEnum::DOUBLE: Append<double>(values, count, result.values); break;
-    default: result.read = false;
-  }
-  return result;
-}
 // ITK's reader gives a 32-bit BMP pixel's bytes in reverse (the unused or
 // alpha byte first); the platform's reader follows the format (red, green,
 // blue, alpha where the header has one): ITK's values in that order.
@@ -118,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     problem = "accepted, but ITK's plain read warns: " + itk.warnings;
   else
   {
-    const vrex::testing::ReferenceImage ours = AsReference(image);
+    const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image);
     problem = vrex::testing::FirstDifference(ours, extension == ".bmp" ? InFormatOrder(itk, ours.components) : itk);
   }
   if (!problem.empty())

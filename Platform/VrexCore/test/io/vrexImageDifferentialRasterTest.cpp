@@ -8,6 +8,7 @@
 #include "vrexException.h"
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
+#include "vrexImageAsReference.h"
 #include "vrexReferenceReaders.h"
 
 #include <gtest/gtest.h>
@@ -329,13 +330,6 @@ void WriteTiff(const std::string& path, const TiffLayout& layout)
   TIFFClose(tiff);
 }
 
-template <class T>
-void Append(const void* data, std::size_t count, std::vector<double>& values)
-{
-  const T* typed = static_cast<const T*>(data);
-  values.insert(values.end(), typed, typed + count);
-}
-
 // The image as vrex::IOUtil::Load gives it, in the form of the reference
 // readers.
 ReferenceImage LoadWithVrex(const std::string& path)
@@ -358,33 +352,7 @@ ReferenceImage LoadWithVrex(const std::string& path)
     result.error = "no image";
     return result;
   }
-  result.read = true;
-  for (unsigned i = 0; i < image->GetDimension(); ++i)
-    result.size.push_back(image->GetDimension(static_cast<int>(i)));
-  const vrex::BaseGeometry* geometry = image->GetGeometry(0);
-  for (unsigned i = 0; i < 3; ++i)
-  {
-    result.spacing.push_back(geometry->GetSpacing()[i]);
-    result.origin.push_back(geometry->GetOrigin()[i]);
-  }
-  const vrex::PixelType type = image->GetPixelType(0);
-  result.components = static_cast<unsigned>(type.GetNumberOfComponents());
-  vrex::ImageDataItem::Pointer block = image->GetChannelData(0);
-  const std::size_t count = block->GetSize() / (type.GetBpe() / 8); // values, components included
-  const void* values = block->GetData();
-  switch (type.GetComponentType())
-  {
-    case itk::IOComponentEnum::UCHAR: Append<unsigned char>(values, count, result.values); break;
-    case itk::IOComponentEnum::CHAR: Append<signed char>(values, count, result.values); break;
-    case itk::IOComponentEnum::USHORT: Append<unsigned short>(values, count, result.values); break;
-    case itk::IOComponentEnum::SHORT: Append<short>(values, count, result.values); break;
-    case itk::IOComponentEnum::UINT: Append<unsigned int>(values, count, result.values); break;
-    case itk::IOComponentEnum::INT: Append<int>(values, count, result.values); break;
-    case itk::IOComponentEnum::FLOAT: Append<float>(values, count, result.values); break;
-    case itk::IOComponentEnum::DOUBLE: Append<double>(values, count, result.values); break;
-    default: result.error = "component type " + type.GetComponentTypeAsString(); result.read = false;
-  }
-  return result;
+  return vrex::testing::ImageAsReference(image);
 }
 
 // PIL gives a palette of greys as RGB where ITK gives one grey component:
