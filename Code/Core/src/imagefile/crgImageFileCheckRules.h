@@ -137,7 +137,8 @@ namespace crg
       void checkBMP(const std::string& filePath);
       /** JPEG (crgImageFileCheckJPEG.cpp): decoded once, bounded. */
       void checkJPEG(const std::string& filePath);
-      /** TIFF (crgImageFileCheckTIFF.cpp): codecs, strips and tiles. */
+      /** TIFF (crgImageFileCheckTIFF.cpp): codecs, directories, strips
+       * within their codec's ratio, each decoded once; tiles refused. */
       void checkTIFF(const std::string& filePath);
     } // namespace rules
   }   // namespace imagefile

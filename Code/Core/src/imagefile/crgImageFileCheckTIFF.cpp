@@ -1,7 +1,8 @@
 // TIFF: before ITK's reader sees the file (it allocates the pages' size
 // before it reads a strip), every page's codec must be one with a rule here,
-// and every strip or tile must lie within the file, uncompressed ones of
-// their full size, compressed ones within their codec's largest ratio.
+// its directory read without a note of damage, and every strip must lie
+// within the file, uncompressed ones of their full size, compressed ones
+// within their codec's largest ratio; then every strip is decoded once.
 
 #include "crgImageFileCheckRules.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -159,6 +161,22 @@ namespace crg
             {
               TIFFClose(tiff);
               throw;
+            }
+          }
+          // Every strip decoded once, as ITK's reader will decode it: libtiff
+          // (and its codecs, libjpeg's among them) reports damaged data as a
+          // warning and reads on, with what it invents.
+          std::vector<unsigned char> decoded;
+          for (std::uint32_t piece = 0; piece < pieces && problem.empty() && firstTIFFMessage.empty(); ++piece)
+          {
+            decoded.resize(static_cast<std::size_t>(TIFFStripSize64(tiff)));
+            if (TIFFReadEncodedStrip(tiff, piece, decoded.data(), static_cast<tmsize_t>(decoded.size())) < 0 ||
+                !firstTIFFMessage.empty())
+            {
+              std::ostringstream text;
+              text << "Strip " << piece << " of page " << page << " cannot be decoded ("
+                   << (firstTIFFMessage.empty() ? std::string("libtiff") : firstTIFFMessage) << ").";
+              problem = text.str();
             }
           }
           ++page;
