@@ -32,8 +32,10 @@ namespace crg
      * chosen by our own look at the file's name and first bytes (no image
      * IO's CanReadFile runs before the file's checks): the IO of the file's
      * format family, GDCM's for a DICOM file (the framework reads DICOM in
-     * its own process). Throws crg::core::ExceptionObject naming the file for
-     * a file of no known family. */
+     * its own process); null for a file that does not exist (which ITK's
+     * reader reports itself, without an IO having seen anything). Throws
+     * crg::core::ExceptionObject naming the file for a file of no known
+     * family. */
     itk::ImageIOBase::Pointer chooseFrameworkImageIO(const std::string& fileName);
 
     /** chooseFrameworkImageIO with the IO's own test (crg::core::

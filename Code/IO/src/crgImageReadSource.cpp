@@ -45,6 +45,10 @@ namespace crg
 
     itk::ImageIOBase::Pointer chooseFrameworkImageIO(const std::string& fileName)
     {
+      if (!itksys::SystemTools::FileExists(fileName, true))
+      {
+        return nullptr; // ITK's reader reports the missing file itself
+      }
       const std::string family = core::getImageFileFamilyName(fileName);
       if (family == "unknown")
       {
@@ -62,7 +66,10 @@ namespace crg
     itk::ImageIOBase::Pointer chooseCheckedFrameworkImageIO(const std::string& fileName)
     {
       itk::ImageIOBase::Pointer imageIO = chooseFrameworkImageIO(fileName);
-      core::confirmImageIO(*imageIO, fileName);
+      if (imageIO.IsNotNull())
+      {
+        core::confirmImageIO(*imageIO, fileName);
+      }
       return imageIO;
     }
   } // namespace io

@@ -181,6 +181,11 @@ namespace crg
           }
           ++page;
         } while (problem.empty() && TIFFReadDirectory(tiff) == 1);
+        // A directory after the last page that libtiff cannot read (it ends
+        // the pages with a message; a sound file ends them with none).
+        if (problem.empty() && !firstTIFFMessage.empty())
+          problem = "The TIFF directory after page " + std::to_string(page - 1) + " is damaged (" + firstTIFFMessage +
+                    ").";
         TIFFClose(tiff);
         if (!problem.empty())
           refuse(problem);

@@ -616,6 +616,7 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     { "../raster/finding_jpeg_extraneous_bytes_before_marker.jpg", "extraneous bytes before marker" },
     { "../raster/finding_tiff_photometric_of_wrong_type_ignored.tif", "Incompatible type for \"PhotometricInterpretation\"" },
     { "../raster/finding_tiff_jpeg_strip_with_bad_marker.tif", "Strip 0 of page 0 cannot be decoded" },
+    { "../raster/finding_tiff_second_directory_without_tags.tif", "The TIFF directory after page 0 is damaged" },
   };
   for (const auto& finding : findings)
   {
