@@ -377,6 +377,12 @@ from PIL import Image
 try:
     picture = Image.open(sys.argv[1])
     picture.load()
+    # Palette and 1-bit images as their colours and grey levels, not as
+    # indices and booleans (what the file's pixels are).
+    if picture.mode in ('P', 'PA'):
+        picture = picture.convert('RGBA' if picture.mode == 'PA' or 'transparency' in picture.info else 'RGB')
+    elif picture.mode == '1':
+        picture = picture.convert('L')
     values = numpy.asarray(picture)
 except Exception as error:
     fail('PIL', error)

@@ -84,7 +84,8 @@ namespace vrex::testing
    *  samples as components) with PixelSpacing as spacing where present. */
   ReferenceImage ReadWithPydicom(const std::string& path);
 
-  /** PIL's Image.open: columns, rows; bands as components. */
+  /** PIL's Image.open: columns, rows; bands as components; palette images as
+   *  their colours (RGB, RGBA with transparency), 1-bit images as 0 and 255. */
   ReferenceImage ReadWithPil(const std::string& path);
 
   /** Where two readers disagree: the first difference in words ("value 17:

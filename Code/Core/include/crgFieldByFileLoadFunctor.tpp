@@ -10,7 +10,6 @@
 #include "crgNULLVectorAwareLinearInterpolateImageFunction.h"
 
 #include "itkImageFileReader.h"
-#include "itkImageIOFactory.h"
 #include "itksys/SystemTools.hxx"
 
 #include <sstream>
@@ -26,9 +25,14 @@ namespace crg
         const std::string& filePath, const InFieldRepresentationType*) -> TransformPointer
       {
         using ReaderType = itk::ImageFileReader<FieldType>;
-        // The header's checks once, on the reader's own image IO below.
+        // The image IO of the field file's family by our own look at it (a
+        // DICOM file, in truth or damaged, is refused by name: GDCM never
+        // runs in this process); the header's checks once, on it, below.
+        itk::ImageIOBase::Pointer imageIO = chooseImageIO(filePath);
         checkImageFileBeforeHeader(filePath);
+        confirmImageIO(*imageIO, filePath);
         typename ReaderType::Pointer reader = ReaderType::New();
+        reader->SetImageIO(imageIO);
         reader->SetFileName(filePath);
         reader->UpdateOutputInformation();
 
@@ -167,13 +171,13 @@ namespace crg
       {
         raiseReaderException("The file doesn't exist. Cannot create field description.");
       }
-      itk::ImageIOBase::Pointer io =
-        itk::ImageIOFactory::CreateImageIO(filePath.c_str(), itk::ImageIOFactory::IOFileModeEnum::ReadMode);
-      if (io.IsNull())
+      if (getImageFileFamilyName(filePath) == "unknown")
       {
         raiseReaderException("Cannot create field description. No image io available for field file.");
       }
+      itk::ImageIOBase::Pointer io = chooseImageIO(filePath);
       checkImageFileBeforeReading(filePath, ImageFileReadExtent::HeaderOnly);
+      confirmImageIO(*io, filePath);
       io->SetFileName(filePath);
       io->ReadImageInformation();
       if (io->GetNumberOfDimensions() != VDimension)

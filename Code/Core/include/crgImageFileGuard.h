@@ -42,6 +42,23 @@ namespace crg
      * file. */
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
+    /** The ITK image IO that reads the file, chosen by our own look at its
+     * name and first bytes (no ITK image IO's CanReadFile sees the file):
+     * the one IO of the file's format family. Refuses (crg::core::
+     * ExceptionObject naming the file) a DICOM file, which only the DICOM
+     * reader reads, in a process of its own, and a file of no family the
+     * checks know. Make the file's checks (checkImageFileBeforeReading or
+     * checkImageFileBeforeHeader), then confirmImageIO, before the IO reads. */
+    itk::ImageIOBase::Pointer chooseImageIO(const std::string& filePath);
+
+    /** The name of the file's format family by that look ("NRRD", "JPEG",
+     * "DICOM", ..., "unknown"). */
+    std::string getImageFileFamilyName(const std::string& filePath);
+
+    /** After the file's checks: refuses the file where the chosen IO does not
+     * take it (its own CanReadFile, from which some IOs take their state). */
+    void confirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath);
+
     /** How much of an image file the read that follows takes. */
     enum class ImageFileReadExtent
     {

@@ -58,6 +58,23 @@ namespace crg
       guarded(filePath, [&]() { imagefile::CheckDataFitsMemory(bytes, filePath, what); });
     }
 
+    itk::ImageIOBase::Pointer chooseImageIO(const std::string& filePath)
+    {
+      itk::ImageIOBase::Pointer imageIO;
+      guarded(filePath, [&]() { imageIO = imagefile::ChooseImageIO(filePath); });
+      return imageIO;
+    }
+
+    std::string getImageFileFamilyName(const std::string& filePath)
+    {
+      return imagefile::FileFamilyName(imagefile::IdentifyImageFile(filePath));
+    }
+
+    void confirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      guarded(filePath, [&]() { imagefile::ConfirmImageIO(imageIO, filePath); });
+    }
+
     void checkImageFileBeforeReading(const std::string& filePath, ImageFileReadExtent extent)
     {
       // The typed readers (itk::ImageFileReader) allocate without a look at

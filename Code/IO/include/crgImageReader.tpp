@@ -262,6 +262,10 @@ namespace crg
       _upToDate = false;
       core::checkImageFileBeforeReading(_fileName);
       auto fileReader = itk::ImageFileReader<InputImageType>::New();
+      if (const itk::ImageIOBase::Pointer imageIO = chooseCheckedFrameworkImageIO(_fileName))
+      {
+        fileReader->SetImageIO(imageIO);
+      }
       fileReader->SetFileName(_fileName);
 
       auto image = rescaleAndCast(fileReader);
@@ -287,6 +291,10 @@ namespace crg
       {
         core::checkImageFileBeforeReading(_fileName);
         auto fileReader = itk::ImageFileReader<InputImageType>::New();
+        if (const itk::ImageIOBase::Pointer imageIO = chooseCheckedFrameworkImageIO(_fileName))
+        {
+          fileReader->SetImageIO(imageIO);
+        }
         fileReader->SetFileName(_fileName);
         image = rescaleAndCast(fileReader);
         dictionaries.push_back(fileReader->GetImageIO()->GetMetaDataDictionary());
@@ -334,6 +342,28 @@ namespace crg
         crgDefaultExceptionMacro(<< "Image reader is not correctly configured. Preparing a series reading of a "
                                     "numeric source no(!) files were found. Pattern: "
                                  << _fileName << "; upperSeriesLimit: " << _upperSeriesLimit);
+      }
+      // Every file is checked, and all are read by the image IO of the first
+      // one's family (chosen by our own look, not by ITK's CanReadFile).
+      // (A missing file is left to ITK's reader, which reports it.)
+      const auto& names = seriesReader->GetFileNames();
+      const auto firstPresent = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+        return itksys::SystemTools::FileExists(name, true);
+      });
+      const std::string first = firstPresent != names.end() ? *firstPresent : names.front();
+      for (const std::string& name : seriesReader->GetFileNames())
+      {
+        core::checkImageFileBeforeReading(name);
+        if (itksys::SystemTools::FileExists(name, true) &&
+            core::getImageFileFamilyName(name) != core::getImageFileFamilyName(first))
+        {
+          crgDefaultExceptionMacro(<< "Cannot read the numbered series: \"" << name
+                                   << "\" is not of the format of its first file \"" << first << "\".");
+        }
+      }
+      if (const itk::ImageIOBase::Pointer imageIO = chooseCheckedFrameworkImageIO(first))
+      {
+        seriesReader->SetImageIO(imageIO);
       }
       return seriesReader;
     }

@@ -166,18 +166,18 @@ namespace crg
         }
       }
 
-      itk::ImageIOBase::Pointer imageIO =
-        itk::ImageIOFactory::CreateImageIO(probeName.c_str(), itk::ImageIOFactory::ReadMode);
-      if (imageIO.IsNull())
+      // The image IO of the file's family by our own look at it; the guard's
+      // checks run once, before it and around this reader's own reading of
+      // the header; the image is read with the same image IO.
+      if (core::getImageFileFamilyName(probeName) == "unknown")
       {
         crgDefaultExceptionMacro(<< "No ImageIO found for given file. Please check if the file exists and has a "
                                     "supported format. File:"
                                  << probeName);
       }
-
-      // The guard's checks run once, around this reader's own reading of the
-      // header; the image is read with the same image IO.
+      itk::ImageIOBase::Pointer imageIO = chooseFrameworkImageIO(probeName);
       core::checkImageFileBeforeHeader(probeName);
+      core::confirmImageIO(*imageIO, probeName);
       imageIO->SetFileName(probeName);
       imageIO->ReadImageInformation();
 

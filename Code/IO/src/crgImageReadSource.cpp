@@ -1,6 +1,10 @@
 #include "crgImageReadSource.h"
 
+#include "crgExceptionObject.h"
 #include "crgFileDispatch.h"
+#include "crgImageFileGuard.h"
+
+#include "itkGDCMImageIO.h"
 
 #include "itksys/SystemTools.hxx"
 
@@ -37,6 +41,36 @@ namespace crg
         default:
           return ImageReadSource::File;
       }
+    }
+
+    itk::ImageIOBase::Pointer chooseFrameworkImageIO(const std::string& fileName)
+    {
+      if (!itksys::SystemTools::FileExists(fileName, true))
+      {
+        return nullptr; // ITK's reader reports the missing file itself
+      }
+      const std::string family = core::getImageFileFamilyName(fileName);
+      if (family == "unknown")
+      {
+        crgGenericDefaultExceptionMacro(<< "No ImageIO found for given file. Please check if the file exists and has a "
+                                    "supported format. File:"
+                                 << fileName);
+      }
+      if (family == "DICOM")
+      {
+        return itk::GDCMImageIO::New().GetPointer();
+      }
+      return core::chooseImageIO(fileName);
+    }
+
+    itk::ImageIOBase::Pointer chooseCheckedFrameworkImageIO(const std::string& fileName)
+    {
+      itk::ImageIOBase::Pointer imageIO = chooseFrameworkImageIO(fileName);
+      if (imageIO.IsNotNull())
+      {
+        core::confirmImageIO(*imageIO, fileName);
+      }
+      return imageIO;
     }
   } // namespace io
 } // namespace crg

@@ -306,6 +306,12 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
   crg::io::testing::writeFixtureFields(".");
   writeTextFile("signature_D_field.png", pngSignature);
   writeTextFile("longKey_D_field.mha", hostileImages[5].content);
+  // A field file that is in truth a damaged DICOM file (a fuzzing finding):
+  // GDCM must not see it in this process.
+  std::ifstream finding(std::string(CRG_TEST_DATA_DIR) + "/../../fuzz/corpus/field_is_dicom/field3D_D_field.nrrd",
+                        std::ios::binary);
+  ASSERT_TRUE(finding.is_open());
+  writeTextFile("dicom_D_field.nrrd", std::string(std::istreambuf_iterator<char>(finding), {}));
 
   // 2^31 grid points pass the grid check; their 16-byte vectors exceed what
   // a machine of less than 32 GiB holds.
@@ -315,6 +321,8 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
     { "pngSignatureField.crgr", registrationWithFields("signature_D_field.png", inverseField), "IHDR chunk" },
     { "longKeyField.crgr", registrationWithFields("longKey_D_field.mha", inverseField),
       "header key is longer than 254 characters" },
+    { "dicomField.crgr", registrationWithFields("dicom_D_field.nrrd", inverseField),
+      "It is a DICOM file, which only the DICOM reader reads" },
   };
   if (gridExceedsMemory)
   {

@@ -31,6 +31,28 @@ void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const st
   Guarded(filePath, [&]() { crg::imagefile::CheckDataFitsMemory(bytes, filePath, what); });
 }
 
+bool IsImageFileOfItkFamily(const std::string& filePath)
+{
+  return crg::imagefile::CreateImageIOOfFamily(crg::imagefile::IdentifyImageFile(filePath)).IsNotNull();
+}
+
+itk::ImageIOBase::Pointer ChooseImageIO(const std::string& filePath)
+{
+  itk::ImageIOBase::Pointer io;
+  Guarded(filePath, [&]() { io = crg::imagefile::ChooseImageIO(filePath); });
+  return io;
+}
+
+void ConfirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath)
+{
+  Guarded(filePath, [&]() { crg::imagefile::ConfirmImageIO(imageIO, filePath); });
+}
+
+bool BmpFourthByteIsUnused(const std::string& filePath)
+{
+  return crg::imagefile::BmpFourthByteIsUnused(filePath);
+}
+
 void CheckImageFileBeforeReading(const std::string& filePath)
 {
   // The platform's reader runs CheckImageIOAllocation itself once it has

@@ -15,11 +15,30 @@ namespace detail
 // (MemoryLeftBytes, vrexMemoryLimit.h).
 void CheckFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
 
+// Whether the file, by our own look at its name and first bytes, is of a
+// format family that one of ITK's image IOs (not GDCM's) reads; no ITK code
+// sees the file.
+bool IsImageFileOfItkFamily(const std::string& filePath);
+
+// The ITK image IO of the file's family, chosen by our own look at the file;
+// throws vrex::Exception naming the file for a DICOM file (the DICOM reader's)
+// and a file of no known family. Call CheckImageFileBeforeReading, then
+// ConfirmImageIO, before the IO reads anything.
+itk::ImageIOBase::Pointer ChooseImageIO(const std::string& filePath);
+
+// After the checks: refuses the file where the chosen IO does not take it.
+void ConfirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath);
+
+// Whether the file is a BMP of 32-bit pixels whose fourth byte the format
+// leaves unused: its image is RGB, whereas ITK's reader gives four components.
+bool BmpFourthByteIsUnused(const std::string& filePath);
+
 // Refuses, before ITK 5.2's readers see it, what they do not survive: a PNG
 // that libpng cannot decode (its errors end in abort()), MetaImage header
 // lines with control bytes, keys and text values beyond MetaIO's buffers, a
 // broken ElementDataFile pattern, a CompressedDataSize or data that the data
-// files or the memory cannot hold. Other files pass unchanged.
+// files or the memory cannot hold; BMP, JPEG and TIFF files in full (header,
+// codec, data within the codec's ratio). Other files pass unchanged.
 void CheckImageFileBeforeReading(const std::string& filePath);
 
 // After the header is read: refuses an image that does not fit in memory and

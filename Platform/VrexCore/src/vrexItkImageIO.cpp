@@ -51,26 +51,13 @@ void RegisterFactoryOnce()
 // thread can create an ITK object and so read ITK's factory list.
 [[maybe_unused]] const bool itkImageIOFactoriesRegistered = (ItkImageIO::RegisterItkImageIOFactories(), true);
 
-itk::ImageIOBase::Pointer CreateIO(const std::string& path, itk::IOFileModeEnum mode)
+// The ITK image IO that writes files of this name.
+itk::ImageIOBase::Pointer CreateWriteIO(const std::string& path)
 {
   ItkImageIO::RegisterItkImageIOFactories();
   try
   {
-    if (mode == itk::IOFileModeEnum::ReadMode)
-    {
-      // The image IO that can read the file, as ITK's factory finds it, but
-      // without GDCM's: it parses a whole file to answer, and stops the
-      // process on damaged DICOM files (they are for the DICOM reader,
-      // which parses them in a child process), whatever their name.
-      for (const itk::LightObject::Pointer& object : itk::ObjectFactoryBase::CreateAllInstance("itkImageIOBase"))
-      {
-        auto* io = dynamic_cast<itk::ImageIOBase*>(object.GetPointer());
-        if (io && std::strcmp(io->GetNameOfClass(), "GDCMImageIO") != 0 && io->CanReadFile(path.c_str()))
-          return io;
-      }
-      return nullptr;
-    }
-    return itk::ImageIOFactory::CreateImageIO(path.c_str(), mode);
+    return itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::IOFileModeEnum::WriteMode);
   }
   catch (const std::exception&)
   {
@@ -222,8 +209,9 @@ IFileIO::ConfidenceLevel ItkImageIO::GetReaderConfidenceLevel() const
   const std::string file = GetLocalFileName();
   if (file.empty())
     return Unsupported;
-  LocaleSwitch cLocale("C");
-  return CreateIO(file, itk::IOFileModeEnum::ReadMode) ? Supported : Unsupported;
+  // Our own look at the file's name and first bytes: no ITK image IO (its
+  // CanReadFile) sees a file before the file's checks have passed.
+  return detail::IsImageFileOfItkFamily(file) ? Supported : Unsupported;
 }
 
 IFileIO::ConfidenceLevel ItkImageIO::GetWriterConfidenceLevel() const
@@ -235,7 +223,7 @@ IFileIO::ConfidenceLevel ItkImageIO::GetWriterConfidenceLevel() const
   if (spatial == 2 && image->GetDimension(2) > 1)
     return Unsupported;
   const std::string location = GetOutputLocation();
-  if (!GetWriterMimeType()->AppliesTo(location) || !CreateIO(location, itk::IOFileModeEnum::WriteMode))
+  if (!GetWriterMimeType()->AppliesTo(location) || !CreateWriteIO(location))
     return Unsupported;
   const std::vector<std::string> hierarchy = image->GetClassHierarchy();
   if (std::find(hierarchy.begin(), hierarchy.end(), "LabelSetImage") != hierarchy.end())
@@ -391,12 +379,11 @@ namespace
 // precede any read; null when no ITK image IO reads the file's header.
 itk::ImageIOBase::Pointer ReadHeaderOnly(const std::string& path)
 {
-  itk::ImageIOBase::Pointer io = CreateIO(path, itk::IOFileModeEnum::ReadMode);
-  if (!io)
-    return nullptr;
   try
   {
+    itk::ImageIOBase::Pointer io = detail::ChooseImageIO(path);
     detail::CheckImageFileBeforeReading(path);
+    detail::ConfirmImageIO(*io, path);
     io->SetFileName(path);
     io->ReadImageInformation();
     return io;
@@ -436,20 +423,16 @@ bool ItkImageIO::ReadImageSize(const std::string& path, double& voxels, double& 
 Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* metaData)
 {
   LocaleSwitch cLocale("C");
-  itk::ImageIOBase::Pointer io = CreateIO(path, itk::IOFileModeEnum::ReadMode);
-  if (!io)
-  {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe.good())
-      vrexThrow() << "Cannot read the image \"" << path << "\": the file cannot be opened.";
-    vrexThrow() << "Cannot read the image \"" << path << "\": no ITK image IO understands the file.";
-  }
-  io->SetFileName(path);
+  // The reader is the IO of the family our own look at the file names; it
+  // sees the file only after the family's checks.
+  itk::ImageIOBase::Pointer io = detail::ChooseImageIO(path);
   Image::Pointer image = Image::New();
   MetaData found;
   try
   {
     detail::CheckImageFileBeforeReading(path);
+    detail::ConfirmImageIO(*io, path);
+    io->SetFileName(path);
     io->ReadImageInformation();
     // A compressed stream that can go straight into the image is decoded
     // once, there, with its check sums tested on the way.
@@ -486,11 +469,20 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
     }
     if (io->GetComponentType() == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
       vrexThrow() << "Cannot read the image \"" << path << "\": its pixel component type is unknown.";
-    const PixelType pixelType(io->GetPixelType(), io->GetComponentType(), io->GetNumberOfComponents());
+    // ITK's reader gives a 32-bit BMP pixel (blue, green, red, then a byte
+    // that is unused or, with a later header's alpha mask, alpha) in reverse:
+    // that fourth byte first. The image follows the format, as PIL reads it:
+    // red, green, blue, and alpha only where the header can give one.
+    const bool fourBytePixels =
+      std::strcmp(io->GetNameOfClass(), "BMPImageIO") == 0 && io->GetNumberOfComponents() == 4;
+    const bool unusedFourthByte = fourBytePixels && detail::BmpFourthByteIsUnused(path);
+    const PixelType pixelType(unusedFourthByte ? itk::IOPixelEnum::RGB : io->GetPixelType(), io->GetComponentType(),
+                              unusedFourthByte ? 3 : io->GetNumberOfComponents());
     image->InitializeByItkMetaData(pixelType, used, size.data(), origin.data(), spacing.data(), direction.data());
 
     ImageDataItem::Pointer block = image->GetChannelData(0);
-    if (!block || block->GetSize() != io->GetImageSizeInBytes())
+    const std::size_t ioBytes = io->GetImageSizeInBytes();
+    if (!block || block->GetSize() != (unusedFourthByte ? ioBytes / 4 * 3 : ioBytes))
       vrexThrow() << "Cannot read the image \"" << path << "\": its pixel data size does not match its header.";
     itk::ImageIORegion region(fileDimension);
     for (unsigned int i = 0; i < fileDimension; ++i)
@@ -501,6 +493,19 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
     io->SetIORegion(region);
     if (decodeDirectly)
       detail::DecodeImageData(*io, path, block->GetData(), block->GetSize());
+    else if (fourBytePixels)
+    {
+      std::vector<unsigned char> pixels(ioBytes);
+      io->Read(pixels.data());
+      auto* out = static_cast<unsigned char*>(block->GetData());
+      const std::size_t components = unusedFourthByte ? 3 : 4;
+      for (std::size_t i = 0; i < ioBytes / 4; ++i)
+      {
+        std::memcpy(out + components * i, pixels.data() + 4 * i + 1, 3);
+        if (!unusedFourthByte)
+          out[4 * i + 3] = pixels[4 * i];
+      }
+    }
     else
       io->Read(block->GetData());
 
@@ -553,7 +558,7 @@ void ItkImageIO::WriteImageFile(const Image* image, const std::string& path, con
   LocaleSwitch cLocale("C");
   detail::FileWriteTransaction transaction(path);
   const std::string staged = transaction.GetStagedPath();
-  itk::ImageIOBase::Pointer io = CreateIO(staged, itk::IOFileModeEnum::WriteMode);
+  itk::ImageIOBase::Pointer io = CreateWriteIO(staged);
   if (!io)
     vrexThrow() << "Cannot write the image \"" << path << "\": no ITK image IO writes files of this type.";
 

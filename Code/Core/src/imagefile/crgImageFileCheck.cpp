@@ -1,7 +1,6 @@
 #include "crgImageFileCheckRules.h"
 
 #include "itkByteSwapper.h"
-#include "itkImageIOFactory.h"
 #include "itksys/SystemInformation.hxx"
 #include "itksys/SystemTools.hxx"
 
@@ -418,14 +417,17 @@ namespace crg
       {
         return; // the reader reports a missing file itself
       }
-      rules::checkPNG(file, filePath);
-      rules::checkNrrdHeader(filePath);
-      const std::string extension = rules::lowerExtension(filePath);
-      if (extension == ".mha" || extension == ".mhd")
+      // The family's checks that need no header read by ITK: every one of
+      // the raster formats, whose readers would see the file first.
+      const FileFamily family = IdentifyImageFile(filePath);
+      switch (family)
       {
-        file.clear();
-        file.seekg(0);
-        rules::checkMetaImage(file, filePath, extent);
+        case FileFamily::PNG: rules::checkPNG(file, filePath); break;
+        case FileFamily::MetaImage: rules::checkMetaImage(file, filePath, extent); break;
+        case FileFamily::BMP: rules::checkBMP(filePath); break;
+        case FileFamily::JPEG: rules::checkJPEG(filePath); break;
+        case FileFamily::TIFF: rules::checkTIFF(filePath); break;
+        default: break;
       }
       rules::checkNiftiHeader(filePath);
       if (extent == ReadExtent::HeaderOnly)
@@ -436,19 +438,13 @@ namespace crg
       // sound and of the header's size in one decoding).
       if (checkHeader)
       {
-        const itk::ImageIOBase::Pointer imageIO =
-          itk::ImageIOFactory::CreateImageIO(filePath.c_str(), itk::ImageIOFactory::IOFileModeEnum::ReadMode);
-        // Only the readers of the formats the checks know; others (GDCM's)
-        // may parse the whole file to read its header.
-        static const std::array<const char*, 8> checked = { "NrrdImageIO", "NiftiImageIO", "MetaImageIO",
-                                                            "VTKImageIO",  "GiplImageIO",  "BMPImageIO",
-                                                            "JPEGImageIO", "TIFFImageIO" };
-        if (imageIO.IsNull() || std::none_of(checked.begin(), checked.end(), [&imageIO](const char* name) {
-              return std::strcmp(imageIO->GetNameOfClass(), name) == 0;
-            }))
+        // Only the IO of the file's own family, chosen by our look at it.
+        const itk::ImageIOBase::Pointer imageIO = CreateImageIOOfFamily(family);
+        if (imageIO.IsNull())
         {
           return;
         }
+        ConfirmImageIO(*imageIO, filePath);
         imageIO->SetFileName(filePath);
         try
         {
@@ -488,8 +484,7 @@ namespace crg
       rules::checkNrrdData(imageIO, filePath, decodedByCaller) ||
         rules::checkNiftiData(imageIO, filePath, decodedByCaller) ||
         rules::checkMetaImageData(imageIO, filePath, decodedByCaller) || rules::checkVTKData(imageIO, filePath) ||
-        rules::checkGiplData(imageIO, filePath, decodedByCaller) || rules::checkBMPData(imageIO, filePath) ||
-        rules::checkJPEGData(imageIO, filePath) || rules::checkTIFFData(imageIO, filePath);
+        rules::checkGiplData(imageIO, filePath, decodedByCaller);
     }
 
     namespace

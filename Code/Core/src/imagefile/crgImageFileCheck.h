@@ -41,6 +41,47 @@ namespace crg
       Subject m_Subject;
     };
 
+    /** The format families of image files, each read by one ITK image IO. */
+    enum class FileFamily
+    {
+      Unknown,
+      NRRD,
+      NIfTI,
+      MetaImage,
+      VTK,
+      GIPL,
+      BMP,
+      PNG,
+      JPEG,
+      TIFF,
+      DICOM
+    };
+
+    /** The family of a file from its first bytes and its name, by our own
+     * look (no ITK image IO sees the file); Unknown where none fits or the
+     * file cannot be opened. */
+    FileFamily IdentifyImageFile(const std::string& filePath);
+
+    /** The family's name as a refusal gives it. */
+    const char* FileFamilyName(FileFamily family);
+
+    /** The one ITK image IO of a family; null for Unknown and DICOM. */
+    itk::ImageIOBase::Pointer CreateImageIOOfFamily(FileFamily family);
+
+    /** The ITK image IO of the file's family; refuses a DICOM file (read by
+     * the DICOM reader only), a file of no known family and one that cannot
+     * be opened. Nothing of the IO has seen the file. */
+    itk::ImageIOBase::Pointer ChooseImageIO(const std::string& filePath);
+
+    /** Whether the fourth byte of the file's 32-bit BMP pixels is the byte
+     * the format leaves unused (no alpha): the image is then RGB. */
+    bool BmpFourthByteIsUnused(const std::string& filePath);
+
+    /** After the file's checks: refuses the file where the chosen IO's own
+     * CanReadFile does not take it (and gives the IO the state it takes from
+     * that test). */
+    void ConfirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath);
+
     /** Bytes of physical memory of this machine; 0 when it cannot be told. */
     std::uint64_t PhysicalMemoryBytes();
 
@@ -103,9 +144,11 @@ namespace crg
      * control bytes (MetaIO reads a key or value cut at a NUL byte), keys and
      * text values beyond MetaIO's 254-character buffers, a broken
      * ElementDataFile pattern, a CompressedDataSize or image data that the
-     * data files or the memory cannot hold. With checkHeader, the header is
-     * read and CheckAfterHeader made as well, for readers that allocate
-     * without a look at the header. */
+     * data files or the memory cannot hold; BMP, JPEG and TIFF files in full
+     * (their ITK readers would see them first). The rules are chosen by the
+     * file's family (IdentifyImageFile). With checkHeader, the header is read
+     * by the family's IO and CheckAfterHeader made as well, for readers that
+     * allocate without a look at the header. */
     void CheckBeforeReading(const std::string& filePath, ReadExtent extent, bool checkHeader);
 
     /** Who decodes the compressed image data of a file after its header. */
@@ -119,8 +162,8 @@ namespace crg
 
     /** After the header is read: refuses an image that does not fit in
      * memory and image data (as stored: raw, compressed, text) that the files
-     * do not hold, for every format of ITK's readers: MetaImage, NRRD, NIfTI
-     * and Analyze, VTK, GIPL, BMP, JPEG, TIFF. Compressed data must be one sound
+     * do not hold, for MetaImage, NRRD, NIfTI and Analyze, VTK, GIPL (the
+     * raster formats are checked in full by CheckBeforeReading). Compressed data must be one sound
      * stream within its codec's ratio that decodes to the full size. */
     void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath,
                           CompressedData compressedData = CompressedData::Tested);

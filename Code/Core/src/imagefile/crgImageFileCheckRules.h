@@ -173,9 +173,17 @@ namespace crg
        * other units than time. */
       double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
       bool checkVTKData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkBMPData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkJPEGData(const itk::ImageIOBase& imageIO, const std::string& filePath);
-      bool checkTIFFData(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+      /** The raster formats, before any ITK image IO sees the file (their
+       * readers take nothing from the header that these rules leave out).
+       * BMP (crgImageFileCheckBMP.cpp): sizes, depth, compression and the
+       * pixel data, run-length data walked run by run within the image. */
+      void checkBMP(const std::string& filePath);
+      /** JPEG (crgImageFileCheckJPEG.cpp): decoded once, bounded. */
+      void checkJPEG(const std::string& filePath);
+      /** TIFF (crgImageFileCheckTIFF.cpp): codecs, directories, strips
+       * within their codec's ratio, each decoded once; tiles refused. */
+      void checkTIFF(const std::string& filePath);
     } // namespace rules
   }   // namespace imagefile
 } // namespace crg

@@ -1,10 +1,16 @@
-// TIFF: every strip or tile of every page within the file, uncompressed ones
-// of their full size, compressed ones within their codec's largest ratio
-// (ITK's reader allocates the pages' size before it reads a strip).
+// TIFF: before ITK's reader sees the file (it allocates the pages' size
+// before it reads a strip), every page's codec must be one with a rule here,
+// its directory read without a note of damage, and every strip must lie
+// within the file, uncompressed ones of their full size, compressed ones
+// within their codec's largest ratio; then every strip is decoded once.
 
 #include "crgImageFileCheckRules.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -16,7 +22,11 @@ namespace crg
     {
       namespace
       {
-        // Decoded bytes a stored byte can become at most; 0 where not known.
+        // Decoded bytes a stored byte can become at most, by the codec's
+        // definition; 0 for codecs without a rule here, which are refused.
+        // Measured with libtiff (Pillow) on blank 512² and 4096² images, grey
+        // and RGB, and on real images (in the report of the change):
+        // LZW 142-152, Deflate 535-709, PackBits 62-64, JPEG 72-82.
         double largestRatio(std::uint16_t compression)
         {
           switch (compression)
@@ -27,32 +37,60 @@ namespace crg
               return 64.0; // a two-byte run of 128
             case COMPRESSION_ADOBE_DEFLATE:
             case COMPRESSION_DEFLATE:
-              return 1032.0;
+              return 1032.0; // deflate's longest match of 258 bytes in under 2 bits
             case COMPRESSION_LZW:
-              // 12-bit codes, strings growing by one byte a code until the
-              // table of 4094 entries is reset.
-              return 1366.0;
+              // A code of at least 9 bits stands for one table entry; an
+              // entry of the 4096 grows by one byte over an earlier one, so it
+              // holds at most 3840 bytes, 2560 a stored byte at 12 bits.
+              return 2600.0;
+            case COMPRESSION_JPEG:
+              // At least a 1-bit DC code per 8 x 8 block, at most 4 x 4
+              // sampling: 1366 samples a byte (as for JPEG files).
+              return 1400.0;
             default:
               return 0.0;
           }
         }
 
-        void ignoreTIFFMessage(const char*, const char*, va_list)
+        // The first message libtiff gives while the check reads, but its
+        // notes of private tags it does not know (common in sound files).
+        thread_local std::string firstTIFFMessage;
+
+        void keepTIFFMessage(const char* module, const char* format, va_list arguments)
         {
+          char text[512];
+          std::vsnprintf(text, sizeof(text), format, arguments);
+          if (firstTIFFMessage.empty() && std::strstr(text, "Unknown field with tag") == nullptr)
+            firstTIFFMessage = std::string(module != nullptr ? module : "libtiff") + ": " + text;
+        }
+
+        std::string codecName(std::uint16_t compression)
+        {
+          const TIFFCodec* codec = TIFFFindCODEC(compression);
+          return codec != nullptr && codec->name != nullptr ? codec->name : "unknown";
         }
       } // namespace
 
-      bool checkTIFFData(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      void checkTIFF(const std::string& filePath)
       {
-        if (std::string(imageIO.GetNameOfClass()) != "TIFFImageIO")
-          return false;
-        const TIFFErrorHandler previousError = TIFFSetErrorHandler(&ignoreTIFFMessage);
-        const TIFFErrorHandler previousWarning = TIFFSetWarningHandler(&ignoreTIFFMessage);
+        // libtiff's messages stay quiet while the check reads; one of them
+        // (a damaged tag that libtiff ignores, a directory it cannot read)
+        // refuses the file, naming it.
+        struct QuietTIFF
+        {
+          TIFFErrorHandler error = TIFFSetErrorHandler(&keepTIFFMessage);
+          TIFFErrorHandler warning = TIFFSetWarningHandler(&keepTIFFMessage);
+          ~QuietTIFF()
+          {
+            TIFFSetErrorHandler(error);
+            TIFFSetWarningHandler(warning);
+          }
+        } quiet;
+        firstTIFFMessage.clear();
         TIFF* tiff = TIFFOpen(filePath.c_str(), "r");
-        TIFFSetErrorHandler(previousError);
-        TIFFSetWarningHandler(previousWarning);
         if (tiff == nullptr)
-          return true; // the reader refuses it
+          refuse("The TIFF file's header or first directory cannot be read (" +
+                 (firstTIFFMessage.empty() ? std::string("libtiff") : firstTIFFMessage) + ").");
         const std::uint64_t length = fileLength(filePath);
         std::string problem;
         int page = 0;
@@ -60,30 +98,97 @@ namespace crg
         {
           std::uint16_t compression = COMPRESSION_NONE;
           TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-          const bool tiled = TIFFIsTiled(tiff) != 0;
-          const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-          const double decodedPiece =
-            static_cast<double>(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
           const double ratio = largestRatio(compression);
+          if (ratio == 0.0)
+          {
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file is compressed with " << codecName(compression) << " (code "
+                 << compression << "), which this reader does not take (none, LZW, Deflate, PackBits, JPEG).";
+            problem = text.str();
+            break;
+          }
+          if (TIFFIsTiled(tiff) != 0)
+          {
+            // ITK 5.2's reader gives tiled pages as 8-bit RGBA, not as stored
+            // (a 16-bit grey page comes out as four 8-bit components).
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file is stored in tiles, which ITK's reader does not read as "
+                 << "stored (it gives 8-bit RGBA); this reader takes TIFF files in strips.";
+            problem = text.str();
+            break;
+          }
+          std::uint32_t width = 0;
+          std::uint32_t height = 0;
+          std::uint32_t rowsPerStrip = 0;
+          TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+          TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+          const std::uint32_t pieces = TIFFNumberOfStrips(tiff);
+          const std::uint32_t stripsPerPlane =
+            rowsPerStrip == 0 || rowsPerStrip >= height ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
+          double pageBytes = 0.0;
           for (std::uint32_t piece = 0; piece < pieces && problem.empty(); ++piece)
           {
+            // A plane's last strip holds the rows that are left.
+            const std::uint32_t stripRows = rowsPerStrip == 0 ? height : rowsPerStrip;
+            const std::uint32_t first = (piece % stripsPerPlane) * stripRows;
+            const std::uint64_t decodedPiece =
+              first >= height ? 0 : TIFFVStripSize64(tiff, std::min(height - first, stripRows));
+            pageBytes += static_cast<double>(decodedPiece);
             const std::uint64_t offset = TIFFGetStrileOffset(tiff, piece);
             const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, piece);
             std::ostringstream text;
             if (offset > length || bytes > length - offset)
               text << "Strip or tile " << piece << " of page " << page << " lies beyond the end of the file ("
                    << offset + bytes - length << " bytes are missing).";
-            else if (ratio != 0.0 && piece + 1 < pieces && decodedPiece > ratio * static_cast<double>(bytes))
-              text << "Strip or tile " << piece << " of page " << page << " holds " << bytes << " bytes, fewer than its "
-                   << decodedPiece << " bytes of image data need.";
+            else if (static_cast<double>(decodedPiece) > ratio * static_cast<double>(bytes))
+              text << "Strip or tile " << piece << " of page " << page << " holds " << bytes << " bytes of "
+                   << codecName(compression) << " data, fewer than its " << decodedPiece
+                   << " bytes of image data need (at most " << ratio << " a byte).";
             problem = text.str();
+          }
+          // Strips beyond the file are named as such; any other damage that
+          // libtiff noted (and ignored) as it is.
+          if (problem.empty() && !firstTIFFMessage.empty())
+            problem = "Page " + std::to_string(page) + " of the TIFF file is damaged (" + firstTIFFMessage + ").";
+          if (problem.empty())
+          {
+            try
+            {
+              CheckDataFitsMemory(pageBytes, filePath, "A page of the image");
+            }
+            catch (...)
+            {
+              TIFFClose(tiff);
+              throw;
+            }
+          }
+          // Every strip decoded once, as ITK's reader will decode it: libtiff
+          // (and its codecs, libjpeg's among them) reports damaged data as a
+          // warning and reads on, with what it invents.
+          std::vector<unsigned char> decoded;
+          for (std::uint32_t piece = 0; piece < pieces && problem.empty() && firstTIFFMessage.empty(); ++piece)
+          {
+            decoded.resize(static_cast<std::size_t>(TIFFStripSize64(tiff)));
+            if (TIFFReadEncodedStrip(tiff, piece, decoded.data(), static_cast<tmsize_t>(decoded.size())) < 0 ||
+                !firstTIFFMessage.empty())
+            {
+              std::ostringstream text;
+              text << "Strip " << piece << " of page " << page << " cannot be decoded ("
+                   << (firstTIFFMessage.empty() ? std::string("libtiff") : firstTIFFMessage) << ").";
+              problem = text.str();
+            }
           }
           ++page;
         } while (problem.empty() && TIFFReadDirectory(tiff) == 1);
+        // A directory after the last page that libtiff cannot read (it ends
+        // the pages with a message; a sound file ends them with none).
+        if (problem.empty() && !firstTIFFMessage.empty())
+          problem = "The TIFF directory after page " + std::to_string(page - 1) + " is damaged (" + firstTIFFMessage +
+                    ").";
         TIFFClose(tiff);
         if (!problem.empty())
           refuse(problem);
-        return true;
       }
     } // namespace rules
   }   // namespace imagefile

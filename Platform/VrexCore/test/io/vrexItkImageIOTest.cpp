@@ -1150,7 +1150,7 @@ TEST(vrexItkImageIO, RunLengthBmpEndingEarlyIsRefused)
   std::ofstream(path, std::ios::binary) << bmp(whole);
   ASSERT_EQ(1u, vrex::IOUtil::Load(path).size());
   std::ofstream(path, std::ios::binary) << bmp(early);
-  ExpectLoadRefused(path, "The run-length encoded BMP data covers 4 of its 8 pixels.");
+  ExpectLoadRefused(path, "The run-length encoded BMP data ends after 4 of its 8 pixels.");
 }
 
 // The files of the image-file fuzzing corpus (a header with its data files
@@ -1183,7 +1183,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(19u, refused);
+  EXPECT_EQ(29u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files

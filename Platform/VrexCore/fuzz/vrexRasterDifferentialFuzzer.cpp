@@ -1,0 +1,93 @@
+// Differential fuzz entry point of the raster formats (BMP, PNG, JPEG, TIFF):
+// the bytes as a file of the format their signature names; wherever the
+// platform's reader accepts the file, its image must equal ITK 5.2's plain
+// read of it (in a child program, which a crash of ITK ends alone), and ITK
+// must have read it without an error or a warning (but libtiff's note of a
+// private tag it does not know, which sound files carry). A difference
+// aborts.
+
+#include "vrexException.h"
+#include "vrexImage.h"
+#include "vrexItkImageIO.h"
+#include "vrexImageAsReference.h"
+#include "vrexReferenceReaders.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// The extension ITK's factory wants for the format of these first bytes; ""
+// for bytes of none of the raster formats.
+const char* ExtensionOf(const std::uint8_t* data, std::size_t size)
+{
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+    return ".bmp";
+  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+    return ".png";
+  if (size >= 2 && data[0] == 0xff && data[1] == 0xd8)
+    return ".jpg";
+  if (size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0))
+    return ".tif";
+  return "";
+}
+
+// ITK's reader gives a 32-bit BMP pixel's bytes in reverse (the unused or
+// alpha byte first); the platform's reader follows the format (red, green,
+// blue, alpha where the header has one): ITK's values in that order.
+vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, unsigned components)
+{
+  if (itk.components != 4)
+    return itk;
+  std::vector<double> values;
+  for (std::size_t i = 0; i + 3 < itk.values.size(); i += 4)
+  {
+    values.insert(values.end(), { itk.values[i + 1], itk.values[i + 2], itk.values[i + 3] });
+    if (components == 4)
+      values.push_back(itk.values[i]);
+  }
+  itk.values = values;
+  itk.components = components;
+  return itk;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  const std::string extension = ExtensionOf(data, size);
+  if (extension.empty())
+    return 0;
+  const std::string path = "raster-input" + extension;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  vrex::Image::Pointer image;
+  try
+  {
+    image = vrex::ItkImageIO::ReadImageFile(path);
+  }
+  catch (const vrex::Exception&)
+  {
+    return 0; // refused: nothing to compare
+  }
+  const vrex::testing::ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  std::string problem;
+  if (!itk.read)
+    problem = "accepted, but ITK's plain read fails: " + itk.error;
+  else if (!itk.warnings.empty() && itk.warnings.find("Unknown field with tag") == std::string::npos)
+    problem = "accepted, but ITK's plain read warns: " + itk.warnings;
+  else
+  {
+    const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
+    problem = vrex::testing::FirstDifference(ours, extension == ".bmp" ? InFormatOrder(itk, ours.components) : itk);
+  }
+  if (!problem.empty())
+  {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), problem.c_str());
+    std::abort();
+  }
+  return 0;
+}
