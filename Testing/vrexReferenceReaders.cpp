@@ -303,13 +303,21 @@ hand_over('nibabel', values.flatten(order='F'), spacing=zooms, size=list(values.
   {
     return ReadWithPython("pydicom", R"(
 import pydicom
+from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut
 try:
     dataset = pydicom.dcmread(sys.argv[1])
     values = dataset.pixel_array
+    samples = int(getattr(dataset, 'SamplesPerPixel', 1))
+    # The values in the modality's units: a palette's colours, or the
+    # stored values through the modality LUT (rescale slope and intercept).
+    if dataset.get('PhotometricInterpretation', '') == 'PALETTE COLOR':
+        values = apply_color_lut(values, dataset)
+        samples = 3
+    else:
+        values = apply_modality_lut(values, dataset)
 except Exception as error:
     fail('pydicom', error)
     sys.exit(0)
-samples = int(getattr(dataset, 'SamplesPerPixel', 1))
 frames = int(getattr(dataset, 'NumberOfFrames', 1) or 1)
 rows, columns = int(dataset.Rows), int(dataset.Columns)
 size = [columns, rows] + ([frames] if frames > 1 else [])

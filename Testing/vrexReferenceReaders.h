@@ -68,7 +68,9 @@ namespace vrex::testing
   ReferenceImage ReadWithNibabelReference(const std::string& path);
 
   /** pydicom's pixel_array (frames as the last axis: columns, rows, frames,
-   *  samples as components) with PixelSpacing as spacing where present. */
+   *  samples as components) in the modality's units (apply_modality_lut:
+   *  rescale slope and intercept; a PALETTE COLOR image through its colour
+   *  LUT as three components) with PixelSpacing as spacing where present. */
   ReferenceImage ReadWithPydicom(const std::string& path);
 
   /** PIL's Image.open: columns, rows; bands as components. */

@@ -37,6 +37,7 @@ struct DICOMFileHeader
   unsigned int pixelRepresentation = 0; // 1: signed
   std::string transferSyntaxUID;
   std::string sopClassUID;
+  std::string photometricInterpretation; // (0028,0004)
   bool hasNumberOfFrames = false; // (0028,0008) given
   unsigned int gridFrameOffsets = 0; // values of (3004,000C)
   bool hasDoseGridScaling = false;
@@ -60,6 +61,18 @@ struct DICOMFileHeader
   double DistanceAlong(const double orientation[6]) const;
 };
 
+// The bytes native (uncompressed) pixel data of header take: rows x columns
+// x frames x samples at bits allocated, two thirds of it for YBR_FULL_422
+// and YBR_PARTIAL_422 (two luminance values share one pair of chrominance
+// values), whole bytes for bits of 1 bit.
+std::uint64_t NativePixelDataBytes(const DICOMFileHeader& header);
+
+// Empty when a native Pixel Data element of held bytes holds every pixel of
+// header, else why not ("its Pixel Data (7FE0,0010) holds 40 bytes, but its
+// …"): a shorter element would leave pixels unread (GDCM fills them with 0
+// and only warns).
+std::string ShortPixelDataProblem(const DICOMFileHeader& header, std::uint64_t held);
+
 // "DICOM.GGGG.EEEE" (upper-case hex): the data property of a tag.
 std::string DICOMPropertyKey(unsigned int group, unsigned int element);
 
@@ -74,11 +87,13 @@ void ReadDICOMImageInformation(DICOMFileHeader& header);
 
 // A file with the header's pixels for ITK's GDCM image IO: the file itself,
 // or a temporary corrected copy where GDCM would stop on the file as it is
-// (an RT dose without a Number of Frames); the copy goes with the object.
+// (an RT dose without a Number of Frames) or, forPixels, would not deliver
+// the stored values (MONOCHROME1, see the constructor); the copy goes with
+// the object.
 class DICOMImageSource
 {
 public:
-  explicit DICOMImageSource(const DICOMFileHeader& header);
+  explicit DICOMImageSource(const DICOMFileHeader& header, bool forPixels = false);
   ~DICOMImageSource();
   DICOMImageSource(const DICOMImageSource&) = delete;
   DICOMImageSource& operator=(const DICOMImageSource&) = delete;

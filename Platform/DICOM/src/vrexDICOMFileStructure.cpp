@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <vector>
+
+#include <zlib.h>
 
 namespace vrex
 {
@@ -25,6 +28,13 @@ public:
   bool bigEndian = false;
   bool implicitVR = false;
   bool pixelDataSeen = false;
+  // The length of the data set's Pixel Data element (UndefinedLength for
+  // encapsulated pixel data).
+  std::uint32_t pixelDataLength = 0;
+  // Where the first fragment after the offset table of encapsulated pixel
+  // data lies (length 0: none seen).
+  std::uint64_t firstFragmentOffset = 0;
+  std::uint32_t firstFragmentLength = 0;
   std::string problem;
 
   std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
@@ -125,11 +135,11 @@ public:
 
   // Items of a sequence (or fragments of encapsulated pixel data) of
   // undefined length, up to the sequence delimiter.
-  bool WalkItems(int depth, bool explicitVR)
+  bool WalkItems(int depth, bool explicitVR, bool fragments = false)
   {
     if (depth > MaximumDepth)
       return Fail("sequences are nested too deeply");
-    for (;;)
+    for (std::size_t index = 0;; ++index)
     {
       Element item;
       if (!ReadTag(item) || !ReadLength(item, false))
@@ -140,6 +150,11 @@ public:
         return true;
       if (item.element != 0xe000)
         return Fail("a sequence holds an unknown delimiter");
+      if (fragments && index >= 1 && firstFragmentLength == 0 && item.length != UndefinedLength)
+      {
+        firstFragmentOffset = Position();
+        firstFragmentLength = item.length;
+      }
       if (item.length == UndefinedLength)
       {
         if (!WalkElements(depth + 1, explicitVR, true))
@@ -169,12 +184,14 @@ public:
         return false;
       const bool pixelData = depth == 0 && e.group == 0x7fe0 && e.element == 0x0010;
       pixelDataSeen = pixelDataSeen || pixelData;
+      if (pixelData)
+        pixelDataLength = e.length;
       if (e.length == UndefinedLength)
       {
         // An unknown (UN) element of undefined length holds a sequence in
         // implicit VR.
         const bool unknown = explicitVR && std::strncmp(e.vr, "UN", 2) == 0;
-        if (!WalkItems(depth + 1, explicitVR && !unknown))
+        if (!WalkItems(depth + 1, explicitVR && !unknown, pixelData))
           return false;
       }
       else if (!Skip(e.length, pixelData ? "the pixel data" : "an element value"))
@@ -187,12 +204,66 @@ private:
   std::ifstream& m_File;
   std::uint64_t m_Size;
 };
+// The deflated data set from the stream's position to the end of the file
+// is one complete raw deflate stream (GDCM's inflating stream reads on
+// through a damaged or cut one for many seconds, taking hundreds of MB),
+// inflated without keeping what it gives, to at most what deflate reaches
+// per byte (below 1032:1; 1100 with room to spare).
+bool CheckDeflatedDataSet(std::ifstream& file, std::uint64_t size, std::string& problem)
+{
+  const std::uint64_t start = static_cast<std::uint64_t>(file.tellg());
+  const std::uint64_t limit = (size - start) * 1100 + 65536;
+  z_stream stream{};
+  if (::inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+  {
+    problem = "its deflated data set cannot be inflated";
+    return false;
+  }
+  std::vector<unsigned char> in(65536);
+  std::vector<unsigned char> out(262144);
+  std::uint64_t inflated = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END)
+  {
+    if (stream.avail_in == 0)
+    {
+      file.read(reinterpret_cast<char*>(in.data()), static_cast<std::streamsize>(in.size()));
+      stream.next_in = in.data();
+      stream.avail_in = static_cast<uInt>(file.gcount());
+      if (stream.avail_in == 0)
+        break;
+    }
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    status = ::inflate(&stream, Z_NO_FLUSH);
+    inflated += out.size() - stream.avail_out;
+    if (status != Z_OK && status != Z_STREAM_END)
+      break;
+    if (inflated > limit)
+    {
+      ::inflateEnd(&stream);
+      problem = "its deflated data set inflates to more than deflate can reach from its bytes";
+      return false;
+    }
+  }
+  const std::string message = stream.msg ? stream.msg : "";
+  ::inflateEnd(&stream);
+  if (status == Z_STREAM_END)
+    return true;
+  problem = status == Z_OK || status == Z_BUF_ERROR
+              ? "the file ends inside its deflated data set"
+              : "its deflated data set is damaged" + (message.empty() ? std::string() : " (" + message + ")");
+  return false;
+}
 } // namespace
 
-bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData)
+bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData,
+                             DICOMPixelDataLayout* layout)
 {
   if (pixelData)
     *pixelData = true;
+  if (layout)
+    *layout = DICOMPixelDataLayout();
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file)
   {
@@ -300,10 +371,17 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
     return false;
   }
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
-    return true;
-  const auto walked = [&walker, pixelData] {
+    return CheckDeflatedDataSet(file, size, problem);
+  const auto walked = [&walker, pixelData, layout] {
     if (pixelData)
       *pixelData = walker.pixelDataSeen;
+    if (layout && walker.pixelDataSeen && walker.pixelDataLength != UndefinedLength)
+      layout->nativeBytes = walker.pixelDataLength;
+    if (layout && walker.pixelDataSeen && walker.pixelDataLength == UndefinedLength)
+    {
+      layout->firstFragmentOffset = walker.firstFragmentOffset;
+      layout->firstFragmentLength = walker.firstFragmentLength;
+    }
     return true;
   };
   walker.bigEndian = transferSyntax == "1.2.840.10008.1.2.2";
@@ -319,6 +397,8 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   file.seekg(dataSetStart);
   walker.problem.clear();
   walker.pixelDataSeen = false;
+  walker.pixelDataLength = 0;
+  walker.firstFragmentLength = 0;
   if (walker.WalkElements(0, !explicitVR, false))
     return walked();
   problem = declaredProblem;

@@ -2,6 +2,7 @@
 
 #include "vrexDICOMIsolation.h"
 
+#include <gdcmReader.h>
 #include <itkGDCMImageIO.h>
 
 #include <stdexcept>
@@ -45,16 +46,42 @@ std::string ReadSeriesMember(const std::string& path, const std::string& seriesI
   return ReadHeader(path, true, true);
 }
 
-std::string ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
+// A deflated data set is not walked by the structure check: its Pixel Data
+// element is measured here, after GDCM has inflated it.
+void CheckDeflatedPixelDataLength(const DICOMFileHeader& header)
 {
-  DICOMImageSource source(header);
+  gdcm::Reader reader;
+  reader.SetFileName(header.path.c_str());
+  if (!reader.Read())
+    throw std::runtime_error("GDCM cannot parse it");
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const gdcm::Tag pixelData(0x7fe0, 0x0010);
+  if (!dataSet.FindDataElement(pixelData))
+    throw std::runtime_error("it holds no pixel data");
+  const gdcm::DataElement& element = dataSet.GetDataElement(pixelData);
+  if (element.GetSequenceOfFragments())
+    throw std::runtime_error("its deflated data set holds encapsulated pixel data");
+  const gdcm::ByteValue* value = element.GetByteValue();
+  const std::string problem = ShortPixelDataProblem(header, value ? static_cast<std::uint64_t>(value->GetLength()) : 0);
+  if (!problem.empty())
+    throw std::runtime_error(problem);
+}
+
+IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
+{
+  if (header.transferSyntaxUID == "1.2.840.10008.1.2.1.99")
+    CheckDeflatedPixelDataLength(header);
+  DICOMImageSource source(header, true);
   auto io = itk::GDCMImageIO::New();
   io->SetFileName(source.Path());
   io->ReadImageInformation();
   if (io->GetImageSizeInBytes() != sliceBytes)
     throw std::runtime_error("its pixel data size differs from the first slice's");
-  std::string slice(sliceBytes, '\0');
-  io->Read(&slice[0]);
+  // GDCM decodes into a buffer of its own before it copies into this one:
+  // its pages are taken only when the decoding succeeded.
+  IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
+  char* slice = answer.Data();
+  io->Read(slice);
   // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
   // leaves the two halves of each value in big endian order.
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.2" && header.bitsAllocated == 32)
@@ -63,7 +90,7 @@ std::string ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
       std::swap(slice[i], slice[i + 2]);
       std::swap(slice[i + 1], slice[i + 3]);
     }
-  return slice;
+  return answer;
 }
 } // namespace
 
@@ -98,7 +125,7 @@ std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes)
   return request.Bytes();
 }
 
-std::string AnswerDICOMRequest(const std::string& request)
+IsolatedAnswer AnswerDICOMRequest(const std::string& request)
 {
   RecordReader reader(request);
   switch (reader.Integer())
