@@ -315,6 +315,9 @@ try:
         samples = 3
     else:
         values = apply_modality_lut(values, dataset)
+    # An RT dose's values times its Dose Grid Scaling are its doses.
+    if 'DoseGridScaling' in dataset:
+        values = values * float(dataset.DoseGridScaling)
 except Exception as error:
     fail('pydicom', error)
     sys.exit(0)

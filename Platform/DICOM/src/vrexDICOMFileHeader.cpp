@@ -586,6 +586,14 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     const std::string codestream = CodestreamProblem(header, path, layout);
     if (!codestream.empty())
       return fail(codestream);
+    // GDCM 3.0 interleaves the byte segments of RLE pixels of several
+    // samples of more than 8 bits in the wrong order (pydicom's
+    // SC_rgb_rle_16bit.dcm, red in every pixel, arrives as 0, 65280, 255):
+    // such a file would load with wrong colours.
+    if (header.transferSyntaxUID == "1.2.840.10008.1.2.5" && header.samplesPerPixel > 1 && header.bitsAllocated > 8)
+      return fail("its RLE pixel data of " + std::to_string(header.samplesPerPixel) + " samples of " +
+                  std::to_string(header.bitsAllocated) +
+                  " bits are not supported (the DICOM library decodes them in the wrong order)");
     // What the reading program may hold, it checks itself (this runs in
     // the helper, under the helper's limit).
     const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));

@@ -1,6 +1,7 @@
 #include "vrexDICOMFileStructure.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -36,6 +37,8 @@ public:
   std::uint64_t firstFragmentOffset = 0;
   std::uint32_t firstFragmentLength = 0;
   std::string problem;
+  // The first element out of tag order, where the walk met one.
+  std::string orderProblem;
 
   std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
   bool AtEnd() { return Position() >= m_Size; }
@@ -170,11 +173,31 @@ public:
   // the same when it reads the pixels.
   bool WalkElements(int depth, bool explicitVR, bool inItem)
   {
+    // The elements of a data set (or item) stand in ascending tag order;
+    // GDCM reads a data set out of order into attributes other than the
+    // file's (and stops the process on some of them).
+    std::uint32_t previous = 0;
+    bool first = true;
     while (inItem || !AtEnd())
     {
       Element e;
       if (!ReadTag(e))
         return false;
+      const std::uint32_t tag = std::uint32_t(e.group) << 16 | e.element;
+      if (e.group != 0xfffe)
+      {
+        // Damage of the structure, where there is any, is the cause to
+        // name; the order is told when the structure is whole.
+        if (!first && tag <= previous && orderProblem.empty())
+        {
+          char text[96];
+          std::snprintf(text, sizeof text, "its element (%04X,%04X) stands after (%04X,%04X), out of tag order",
+                        e.group, e.element, previous >> 16, previous & 0xffff);
+          orderProblem = text;
+        }
+        previous = tag;
+        first = false;
+      }
       if (e.group == 0xfffe && e.element == 0xe00d)
       {
         unsigned char b[4];
@@ -372,7 +395,12 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   }
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
     return CheckDeflatedDataSet(file, size, problem);
-  const auto walked = [&walker, pixelData, layout] {
+  const auto walked = [&walker, pixelData, layout, &problem] {
+    if (!walker.orderProblem.empty())
+    {
+      problem = walker.orderProblem;
+      return false;
+    }
     if (pixelData)
       *pixelData = walker.pixelDataSeen;
     if (layout && walker.pixelDataSeen && walker.pixelDataLength != UndefinedLength)
@@ -396,6 +424,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   file.clear();
   file.seekg(dataSetStart);
   walker.problem.clear();
+  walker.orderProblem.clear();
   walker.pixelDataSeen = false;
   walker.pixelDataLength = 0;
   walker.firstFragmentLength = 0;

@@ -82,6 +82,12 @@ IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
   IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
   char* slice = answer.Data();
   io->Read(slice);
+  // ITK's GDCM image IO unpacks pixels of 1 bit (segmentations, overlays
+  // in pixel data) to 0 and 255; their values are 0 and 1, as pydicom has
+  // them.
+  if (header.bitsAllocated == 1)
+    for (std::size_t i = 0; i < sliceBytes; ++i)
+      slice[i] = slice[i] != 0 ? 1 : 0;
   // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
   // leaves the two halves of each value in big endian order.
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.2" && header.bitsAllocated == 32)

@@ -390,9 +390,10 @@ void CheckPixelsFitMemory(double bytes, const std::string& path)
 // that it copies into the helper's answer, and GDCM's JPEG-LS and JPEG 2000
 // codecs collect the frames of a multi-frame file in a growing stream and
 // copy it once more; measured on a blank 1024 x 1024 x 200 JPEG-LS file
-// (419 MB of pixels) the helper peaks at 4.1 times the slice. Five times the
-// slice and 1 GB for the library and the file's own bytes: a file the
-// computer can hold is never refused for the budget.
+// (419 MB of pixels) the helper peaks at 1.66 GB resident and 2.2 GB of
+// address space, library included (the budget of twice the slice and 1 GB
+// refused it). Five times the slice and 1 GB for the library and the file's
+// own bytes: a file the computer can hold is not refused for the budget.
 std::uint64_t PixelReadBudget(std::size_t sliceBytes)
 {
   return 5 * static_cast<std::uint64_t>(sliceBytes) + (std::uint64_t(1) << 30);
@@ -572,7 +573,8 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   if (!header.hasPixelData)
     return Unsupported;
   const bool samples = header.samplesPerPixel == 1 || header.samplesPerPixel == 3;
-  const bool bits = header.bitsAllocated == 8 || header.bitsAllocated == 16 || header.bitsAllocated == 32;
+  const bool bits = header.bitsAllocated == 1 || header.bitsAllocated == 8 || header.bitsAllocated == 16 ||
+                    header.bitsAllocated == 32;
   return samples && bits ? Supported : Unsupported;
 }
 

@@ -5,11 +5,13 @@
 #include <crgTestHelpers.h>
 
 #include <vrexException.h>
+#include <vrexImage.h>
 #include <vrexIOUtil.h>
 #include <vrexPreferenceListReaderOptionsFunctor.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -65,5 +67,32 @@ TEST(vrexDICOMMemoryBounds, PixelsBeyondWhatTheProgramMayUseAreRefusedByName)
                                          "pixels need more memory than this program may use"))
     << text;
   EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
+}
+// The same file without a limit, on a computer that can hold it, loads:
+// the helper's budget covers what GDCM takes to decode it (its own buffer
+// and its collected frames beside the answer).
+TEST(vrexDICOMMemoryBounds, AFileTheComputerCanHoldLoads)
+{
+  const double physical =
+    static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+  if (physical < 8e9)
+    GTEST_SKIP() << "the computer has less than 8 GB";
+  fs::create_directories("whole");
+  const std::string path = "whole/blank_1024x1024x200_jpegls.dcm";
+  fs::copy_file(std::string(VREX_DICOM_TEST_DATA_DIR) + "/blank_1024x1024x200_jpegls.dcm", path,
+                fs::copy_options::overwrite_existing);
+  const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
+  std::vector<vrex::BaseData::Pointer> data;
+  ASSERT_NO_THROW(data = vrex::IOUtil::Load(path, options));
+  ASSERT_EQ(1u, data.size());
+  const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(1024u, image->GetDimension(0));
+  EXPECT_EQ(1024u, image->GetDimension(1));
+  EXPECT_EQ(200u, image->GetDimension(2));
+  const vrex::ImageDataItem::Pointer volume = image->GetVolumeData(0);
+  ASSERT_EQ(std::size_t(419430400), volume->GetSize());
+  const char* bytes = static_cast<const char*>(volume->GetData());
+  EXPECT_TRUE(std::all_of(bytes, bytes + volume->GetSize(), [](char b) { return b == 0; })) << "a blank file";
 }
 } // namespace

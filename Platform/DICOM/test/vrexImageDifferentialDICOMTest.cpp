@@ -12,6 +12,7 @@
 // compression that pydicom cannot decode, of the native file it was made
 // from. Where the readers disagree, the table says which one the DICOM
 // standard supports and why.
+#include "vrexDICOMMimeType.h"
 #include "vrexDICOMReaderService.h"
 #include "vrexDICOMReferenceImage.h"
 
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -293,4 +296,122 @@ TEST_P(DICOMDifferential, ReadsAsItkAndPydicomReadIt)
 
 INSTANTIATE_TEST_SUITE_P(Table, DICOMDifferential, ::testing::ValuesIn(Rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+const char* const PydicomTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+
+// The DICOM files (by the marker) of pydicom's test set, by name.
+std::vector<std::string> PydicomTestFileNames()
+{
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(PydicomTestFiles, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file() && vrex::DICOMMimeType::HasDICOMMarker(it->path().string()))
+      names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where the DICOM reader and pydicom part on a file of pydicom's test set,
+// and why the reader's side is the standard's; the reader then has ITK's
+// values, or refuses the file.
+struct Parting
+{
+  const char* file;
+  const char* why;
+};
+// YBR_FULL_422 pixels (natively or as JPEG) come from GDCM converted to RGB,
+// as the image's RGB pixel type says; pydicom 2.3 keeps them YCbCr.
+const char* const ConvertedToRgb = "GDCM delivers the YCbCr pixels converted to RGB, pydicom keeps them YCbCr";
+// GDCM 3.0 puts the byte segments of RLE pixels of several samples of more
+// than 8 bits together in the wrong order: the reader refuses them.
+const char* const RleSegmentOrder = "refused: GDCM decodes RLE colour pixels of 16 and 32 bits in the wrong order";
+// clang-format off
+const Parting Partings[] = {
+  { "SC_rgb_dcmtk_+eb+cy+n1.dcm",       ConvertedToRgb },
+  { "SC_rgb_dcmtk_+eb+cy+n2.dcm",       ConvertedToRgb },
+  { "SC_rgb_dcmtk_+eb+cy+np.dcm",       ConvertedToRgb },
+  { "SC_rgb_dcmtk_+eb+cy+s2.dcm",       ConvertedToRgb },
+  { "SC_rgb_dcmtk_+eb+cy+s4.dcm",       ConvertedToRgb },
+  { "SC_rgb_jpeg_dcmtk.dcm",            ConvertedToRgb },
+  { "SC_rgb_small_odd_jpeg.dcm",        ConvertedToRgb },
+  { "SC_ybr_full_422_uncompressed.dcm", ConvertedToRgb },
+  { "SC_rgb_rle_16bit.dcm",             RleSegmentOrder },
+  { "SC_rgb_rle_16bit_2frame.dcm",      RleSegmentOrder },
+  { "SC_rgb_rle_32bit.dcm",             RleSegmentOrder },
+  { "SC_rgb_rle_32bit_2frame.dcm",      RleSegmentOrder },
+};
+// clang-format on
+
+const char* PartingOf(const std::string& file)
+{
+  for (const Parting& parting : Partings)
+    if (file == parting.file)
+      return parting.why;
+  return nullptr;
+}
+
+class PydicomTestFile : public ::testing::TestWithParam<std::string>
+{
+};
+
+// Each file of pydicom's test set that the reader opens has pydicom's
+// values (ITK's plain read's where pydicom cannot decode it); each it
+// refuses is refused naming it, and pydicom cannot decode it either, unless
+// the table above says why the reader parts from pydicom.
+TEST_P(PydicomTestFile, ReadsAsPydicomOrIsRefusedAsByPydicom)
+{
+  const std::string name = GetParam();
+  const std::string folder = "pydicom/" + name;
+  fs::create_directories(folder);
+  const std::string path = folder + "/" + name;
+  fs::copy_file(std::string(PydicomTestFiles) + "/" + name, path, fs::copy_options::overwrite_existing);
+  const ReferenceImage pydicom = vrex::testing::ReadWithPydicom(path);
+  const char* parting = PartingOf(name);
+
+  const vrex::PreferenceListReaderOptionsFunctor options({ vrex::DICOMReaderService::DESCRIPTION() }, { "" });
+  std::vector<vrex::BaseData::Pointer> data;
+  std::string refusal;
+  try
+  {
+    data = vrex::IOUtil::Load(path, options);
+  }
+  catch (const vrex::Exception& e)
+  {
+    refusal = e.GetDescription();
+  }
+  if (!refusal.empty())
+  {
+    EXPECT_NE(std::string::npos, refusal.find(path)) << refusal;
+    if (!parting)
+      EXPECT_FALSE(pydicom.read) << "refused, but pydicom reads it: " << refusal;
+    return;
+  }
+  ASSERT_EQ(1u, data.size());
+  const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+  ASSERT_TRUE(image);
+  const ReferenceImage ours = vrex::dicomtest::AsReference(image);
+  if (parting)
+    EXPECT_NE("", vrex::testing::FirstDifference(ValuesOnly(ours), ValuesOnly(pydicom))) << parting;
+  if (parting || !pydicom.read)
+  {
+    ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+    ASSERT_TRUE(itk.read) << "read, but neither pydicom (" << pydicom.error << ") nor ITK can: " << itk.error;
+    // ITK keeps an RT dose's stored values; the reader's are in Gy.
+    if (const vrex::BaseProperty::Pointer scaling = image->GetProperty("DICOM.3004.000E"))
+      for (double& value : itk.values)
+        value *= std::stod(scaling->GetValueAsString());
+    EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(ours), ValuesOnly(itk))) << "against ITK";
+    return;
+  }
+  EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(ours), ValuesOnly(pydicom))) << "against pydicom";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pydicom, PydicomTestFile, ::testing::ValuesIn(PydicomTestFileNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           return name;
+                         });
 } // namespace
