@@ -303,16 +303,21 @@ hand_over('nibabel', values.flatten(order='F'), spacing=zooms, size=list(values.
   {
     return ReadWithPython("pydicom", R"(
 import pydicom
-from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut
+from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, convert_color_space
 try:
     dataset = pydicom.dcmread(sys.argv[1])
     values = dataset.pixel_array
     samples = int(getattr(dataset, 'SamplesPerPixel', 1))
     # The values in the modality's units: a palette's colours, or the
     # stored values through the modality LUT (rescale slope and intercept).
-    if dataset.get('PhotometricInterpretation', '') == 'PALETTE COLOR':
+    photometric = dataset.get('PhotometricInterpretation', '')
+    if photometric == 'PALETTE COLOR':
         values = apply_color_lut(values, dataset)
         samples = 3
+    elif photometric in ('YBR_FULL', 'YBR_FULL_422') and samples == 3:
+        # The colours as RGB (pydicom keeps YCbCr), by the standard's
+        # equations for full-range YCbCr (pydicom's own conversion).
+        values = convert_color_space(values, photometric, 'RGB')
     else:
         values = apply_modality_lut(values, dataset)
     # An RT dose's values times its Dose Grid Scaling are its doses.

@@ -45,7 +45,7 @@ from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.uid import (ExplicitVRLittleEndian, ImplicitVRLittleEndian, ExplicitVRBigEndian,
                          DeflatedExplicitVRLittleEndian)
 o = dict(word.split('=') for word in sys.argv[2:])
-photometric = o.get('photometric', 'MONOCHROME2').replace('_', ' ')
+photometric = o.get('photometric', 'MONOCHROME2').replace('PALETTE_COLOR', 'PALETTE COLOR')
 bits = int(o.get('bits', 16)); stored = int(o.get('stored', bits)); signed = int(o.get('signed', 0))
 samples = int(o.get('samples', 1)); frames = int(o.get('frames', 1)); planar = int(o.get('planar', 0))
 rows, columns = int(o.get('rows', 6)), int(o.get('columns', 5))
@@ -319,22 +319,11 @@ struct Parting
   const char* file;
   const char* why;
 };
-// YBR_FULL_422 pixels (natively or as JPEG) come from GDCM converted to RGB,
-// as the image's RGB pixel type says; pydicom 2.3 keeps them YCbCr.
-const char* const ConvertedToRgb = "GDCM delivers the YCbCr pixels converted to RGB, pydicom keeps them YCbCr";
 // GDCM 3.0 puts the byte segments of RLE pixels of several samples of more
 // than 8 bits together in the wrong order: the reader refuses them.
 const char* const RleSegmentOrder = "refused: GDCM decodes RLE colour pixels of 16 and 32 bits in the wrong order";
 // clang-format off
 const Parting Partings[] = {
-  { "SC_rgb_dcmtk_+eb+cy+n1.dcm",       ConvertedToRgb },
-  { "SC_rgb_dcmtk_+eb+cy+n2.dcm",       ConvertedToRgb },
-  { "SC_rgb_dcmtk_+eb+cy+np.dcm",       ConvertedToRgb },
-  { "SC_rgb_dcmtk_+eb+cy+s2.dcm",       ConvertedToRgb },
-  { "SC_rgb_dcmtk_+eb+cy+s4.dcm",       ConvertedToRgb },
-  { "SC_rgb_jpeg_dcmtk.dcm",            ConvertedToRgb },
-  { "SC_rgb_small_odd_jpeg.dcm",        ConvertedToRgb },
-  { "SC_ybr_full_422_uncompressed.dcm", ConvertedToRgb },
   { "SC_rgb_rle_16bit.dcm",             RleSegmentOrder },
   { "SC_rgb_rle_16bit_2frame.dcm",      RleSegmentOrder },
   { "SC_rgb_rle_32bit.dcm",             RleSegmentOrder },
