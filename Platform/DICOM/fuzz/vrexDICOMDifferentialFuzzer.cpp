@@ -5,7 +5,8 @@
 // it without an error or a warning of missing data and give the same size, geometry and
 // values; anything else stops the run (abort), so that libFuzzer keeps the
 // input. Where the reader deliberately differs from ITK (see the
-// differential test's table: MONOCHROME1 values, 32-bit big endian values),
+// differential test's table: MONOCHROME1 values, 16-bit palettes, 32-bit
+// big endian values),
 // only size and geometry are compared.
 
 #include "vrexDICOMReaderService.h"
@@ -71,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                "Failed", "failed" })
     if (itk.warnings.find(missing) != std::string::npos)
       Finding("the reader accepted a file whose data ITK's plain read lacks: " + itk.warnings);
-  const bool monochrome1 = Property(image, "DICOM.0028.0004").find("MONOCHROME1") != std::string::npos;
+  const std::string photometric = Property(image, "DICOM.0028.0004");
+  const bool monochrome1 = photometric.find("MONOCHROME1") != std::string::npos ||
+                           photometric.find("PALETTE COLOR") != std::string::npos;
   const bool bigEndian32 = Property(image, "DICOM.0002.0010").find("1.2.840.10008.1.2.2") != std::string::npos &&
                            Property(image, "DICOM.0028.0100").find("32") != std::string::npos;
   vrex::testing::ReferenceImage compared = itk;

@@ -655,6 +655,53 @@ void ReadDICOMImageInformation(DICOMFileHeader& header)
   header.components = io->GetNumberOfComponents();
   header.imageBytes = io->GetImageSizeInBytes();
   header.hasImageInformation = true;
+  DICOMPalette palette;
+  if (ReadDICOMPalette16(header, palette))
+  {
+    header.ioPixelType = static_cast<int>(itk::IOPixelEnum::RGB);
+    header.ioComponentType = static_cast<int>(itk::IOComponentEnum::USHORT);
+    header.components = 3;
+    header.imageBytes = std::size_t(header.rows) * header.columns * header.numberOfFrames * 6;
+  }
+}
+
+bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette)
+{
+  if (header.photometricInterpretation != "PALETTE COLOR" || header.samplesPerPixel != 1)
+    return false;
+  gdcm::Reader reader;
+  reader.SetFileName(header.path.c_str());
+  if (!reader.ReadUpToTag(PixelDataTag, { PixelDataTag }))
+    throw std::runtime_error("GDCM cannot parse it");
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const bool bigEndian = header.transferSyntaxUID == "1.2.840.10008.1.2.2";
+  const auto u16 = [bigEndian](const char* b) {
+    const auto* u = reinterpret_cast<const unsigned char*>(b);
+    return static_cast<std::uint16_t>(bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]));
+  };
+  for (unsigned int c = 0; c < 3; ++c)
+  {
+    const gdcm::Tag descriptorTag(0x0028, static_cast<std::uint16_t>(0x1101 + c));
+    const gdcm::Tag dataTag(0x0028, static_cast<std::uint16_t>(0x1201 + c));
+    if (!dataSet.FindDataElement(descriptorTag) || !dataSet.FindDataElement(dataTag))
+      return false; // segmented or absent: GDCM's reading
+    const gdcm::ByteValue* descriptor = dataSet.GetDataElement(descriptorTag).GetByteValue();
+    const gdcm::ByteValue* data = dataSet.GetDataElement(dataTag).GetByteValue();
+    if (!descriptor || descriptor->GetLength() != 6 || !data)
+      return false;
+    const char* d = descriptor->GetPointer();
+    if (u16(d + 4) != 16)
+      return false; // 8-bit entries: ITK's GDCM image IO reads them whole
+    const std::size_t entries = u16(d) == 0 ? 65536 : u16(d);
+    const std::uint16_t firstRaw = u16(d + 2);
+    palette.first[c] = header.pixelRepresentation == 1 ? static_cast<std::int16_t>(firstRaw) : firstRaw;
+    if (data->GetLength() < 2 * entries)
+      throw std::runtime_error("its palette data are shorter than their descriptor says");
+    palette.entries[c].resize(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+      palette.entries[c][i] = u16(data->GetPointer() + 2 * i);
+  }
+  return true;
 }
 
 DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels)
@@ -674,7 +721,12 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels
   // into the modality's units, as pydicom delivers them; the photometric
   // interpretation stays in the image's DICOM.0028.0004 property. The
   // copy says MONOCHROME2 so that the stored values arrive unchanged.
-  const bool monochrome1 = forPixels && header.photometricInterpretation == "MONOCHROME1";
+  // A palette of 16-bit entries is applied by the reader itself (see
+  // ReadDICOMPalette16): the copy says MONOCHROME2, so that the indices
+  // arrive.
+  DICOMPalette palette;
+  const bool monochrome1 = forPixels && (header.photometricInterpretation == "MONOCHROME1" ||
+                                         ReadDICOMPalette16(header, palette));
   if (!doseWithoutFrames && !monochrome1)
     return;
   gdcm::Reader reader;

@@ -2,6 +2,7 @@
 #define VREXDICOMFILEHEADER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,21 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
 // Adds ITK's GDCM image IO's view of the file (geometry, pixel type) to the
 // header; throws a std::exception naming the fault when the IO refuses it.
 void ReadDICOMImageInformation(DICOMFileHeader& header);
+
+// The red, green and blue palette of a PALETTE COLOR file whose entries
+// have 16 bits (ITK's GDCM image IO keeps their upper 8 bits only): each
+// table's first mapped index and its entries.
+struct DICOMPalette
+{
+  long first[3] = { 0, 0, 0 };
+  std::vector<std::uint16_t> entries[3];
+};
+
+// True, with the palette, when the file of header is a PALETTE COLOR image
+// of one sample whose tables (not segmented) have entries of 16 bits; it is
+// then read as 16-bit RGB through them (ReadDICOMImageInformation says so).
+// Throws on tables that do not fit their descriptors.
+bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette);
 
 // A file with the header's pixels for ITK's GDCM image IO: the file itself,
 // or a temporary corrected copy where GDCM would stop on the file as it is

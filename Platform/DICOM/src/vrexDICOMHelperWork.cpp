@@ -5,7 +5,11 @@
 #include <gdcmReader.h>
 #include <itkGDCMImageIO.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 #include <utility>
 
 namespace vrex
@@ -67,10 +71,59 @@ void CheckDeflatedPixelDataLength(const DICOMFileHeader& header)
     throw std::runtime_error(problem);
 }
 
+// The indices of a PALETTE COLOR file through its 16-bit palette: RGB of
+// 16 bits per component. Indices below a table's first mapped one take its
+// first entry, those beyond its last entry that one (as the standard has
+// it).
+IsolatedAnswer ReadPaletteColours(const DICOMFileHeader& header, const DICOMPalette& palette, std::size_t sliceBytes)
+{
+  DICOMImageSource source(header, true);
+  auto io = itk::GDCMImageIO::New();
+  io->SetFileName(source.Path());
+  io->ReadImageInformation();
+  const std::size_t pixels = std::size_t(header.rows) * header.columns * header.numberOfFrames;
+  const auto component = io->GetComponentType();
+  const std::size_t indexBytes = component == itk::IOComponentEnum::UCHAR || component == itk::IOComponentEnum::CHAR ? 1
+                                 : component == itk::IOComponentEnum::USHORT || component == itk::IOComponentEnum::SHORT
+                                   ? 2
+                                   : 0;
+  if (indexBytes == 0 || io->GetNumberOfComponents() != 1 || io->GetImageSizeInBytes() != pixels * indexBytes ||
+      sliceBytes != pixels * 6)
+    throw std::runtime_error("its palette indices are not of 8 or 16 bits");
+  std::vector<char> indices(pixels * indexBytes);
+  io->Read(indices.data());
+  IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
+  auto* rgb = reinterpret_cast<std::uint16_t*>(answer.Data());
+  for (std::size_t i = 0; i < pixels; ++i)
+  {
+    long index = 0;
+    if (component == itk::IOComponentEnum::UCHAR)
+      index = static_cast<unsigned char>(indices[i]);
+    else if (component == itk::IOComponentEnum::CHAR)
+      index = static_cast<signed char>(indices[i]);
+    else
+    {
+      std::uint16_t value;
+      std::memcpy(&value, &indices[2 * i], 2);
+      index = component == itk::IOComponentEnum::SHORT ? static_cast<std::int16_t>(value) : value;
+    }
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+      const std::vector<std::uint16_t>& entries = palette.entries[c];
+      const long k = std::clamp<long>(index - palette.first[c], 0, static_cast<long>(entries.size()) - 1);
+      rgb[3 * i + c] = entries[static_cast<std::size_t>(k)];
+    }
+  }
+  return answer;
+}
+
 IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
 {
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.1.99")
     CheckDeflatedPixelDataLength(header);
+  DICOMPalette palette;
+  if (ReadDICOMPalette16(header, palette))
+    return ReadPaletteColours(header, palette, sliceBytes);
   DICOMImageSource source(header, true);
   auto io = itk::GDCMImageIO::New();
   io->SetFileName(source.Path());

@@ -161,10 +161,13 @@ const Row Rows[] = {
   { "RgbInterleaved",          "photometric=RGB bits=8 samples=3",           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
   { "RgbPlanar",               "photometric=RGB bits=8 samples=3 planar=1",  "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
   { "YbrFull",                 "photometric=YBR_FULL bits=8 samples=3",      "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
-  { "PaletteColor",            "photometric=PALETTE_COLOR bits=8",           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr,
-    // The palette's entries have 16 bits (their descriptor says so):
-    // pydicom keeps them; ITK's GDCM image IO keeps their upper 8 bits.
-    "ITK keeps the upper 8 bits of 16-bit palette entries" },
+  { "PaletteColor",            "photometric=PALETTE_COLOR bits=8",           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile,
+    // The palette's entries have 16 bits (their descriptor says so,
+    // PS3.3 C.7.6.3.1.5): pydicom keeps them; ITK's GDCM image IO keeps
+    // their upper 8 bits.
+    "ITK keeps the upper 8 bits of 16-bit palette entries", nullptr },
+  { "PaletteColorRle",         "photometric=PALETTE_COLOR bits=8",           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile,
+    "ITK keeps the upper 8 bits of 16-bit palette entries", nullptr },
   { "ThreeFrames",             "bits=16 frames=3",                           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
   { "RleU16Of12",              "bits=16 stored=12",                          "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "RleS16",                  "bits=16 signed=1",                           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
