@@ -41,7 +41,11 @@ namespace vrex
 //   first slice, and the pixels go from the helper into it slice by slice.
 // - Values are the stored values through the modality LUT (ITK's rescale),
 //   MONOCHROME1 ones too (ITK's GDCM image IO would invert them; the
-//   photometric interpretation is the DICOM.0028.0004 property).
+//   photometric interpretation is the DICOM.0028.0004 property); pixels of
+//   1 bit are 0 and 1; a PALETTE COLOR image whose palette has 16-bit
+//   entries is 16-bit RGB through its palette; elements out of tag order
+//   and RLE colour pixels of more than 8 bits (which GDCM decodes in the
+//   wrong order) are refused.
 // - Files of the series that cannot be slices of one image with the given
 //   file (another size, orientation, pixel spacing or pixel type) are left
 //   out with a warning naming them; each of them opens as an image of its

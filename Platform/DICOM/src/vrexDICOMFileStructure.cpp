@@ -149,8 +149,10 @@ public:
         return Fail("the file ends inside a sequence");
       if (item.group != 0xfffe)
         return Fail("a sequence holds an element outside of an item");
+      // A delimiter has the length 0 (GDCM reads a longer one as a value
+      // beyond it and decodes what it has, warning only).
       if (item.element == 0xe0dd)
-        return true;
+        return item.length == 0 || Fail("a sequence delimiter has a length other than 0");
       if (item.element != 0xe000)
         return Fail("a sequence holds an unknown delimiter");
       if (fragments && index >= 1 && firstFragmentLength == 0 && item.length != UndefinedLength)
@@ -201,7 +203,11 @@ public:
       if (e.group == 0xfffe && e.element == 0xe00d)
       {
         unsigned char b[4];
-        return inItem ? Read(b, 4) : Fail("an item delimiter stands outside of an item");
+        if (!inItem)
+          return Fail("an item delimiter stands outside of an item");
+        if (!Read(b, 4))
+          return false;
+        return U32(b) == 0 || Fail("an item delimiter has a length other than 0");
       }
       if (!ReadLength(e, explicitVR))
         return false;
