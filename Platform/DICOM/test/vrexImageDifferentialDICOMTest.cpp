@@ -8,7 +8,7 @@
 // irreversible). What vrex::IOUtil::Load gives (values, size, components,
 // spacing, origin, direction) is compared bit for bit with ITK 5.2's plain
 // read of the file (GDCMImageIO, in a child process) and with pydicom's
-// values (in the modality's units) of the file itself or, for a lossless
+// values (in the modality's units, colours as RGB) of the file itself or, for a lossless
 // compression that pydicom cannot decode, of the native file it was made
 // from. Where the readers disagree, the table says which one the DICOM
 // standard supports and why.
@@ -172,6 +172,7 @@ const Row Rows[] = {
   { "RleU16Of12",              "bits=16 stored=12",                          "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "RleS16",                  "bits=16 signed=1",                           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "RleRgb",                  "photometric=RGB bits=8 samples=3",           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
+  { "RleYbrFull",              "photometric=YBR_FULL bits=8 samples=3",      "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "RleThreeFrames",          "bits=16 frames=3",                           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "JpegBaselineU8",          "bits=8 rows=64 columns=48",                  "-J -Y",   "1.2.840.10008.1.2.4.50",  Pydicom::OfFile, nullptr, nullptr },
   { "JpegBaselineRgb",         "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-J -Y", "1.2.840.10008.1.2.4.50", Pydicom::OfFile, nullptr, nullptr },
@@ -179,6 +180,7 @@ const Row Rows[] = {
   { "JpegLosslessU16Of12",     "bits=16 stored=12",                          "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLosslessS16",         "bits=16 signed=1",                           "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLosslessRgb",         "photometric=RGB bits=8 samples=3",           "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLosslessYbrFull",     "photometric=YBR_FULL bits=8 samples=3",      "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLsU16Of12",           "bits=16 stored=12",                          "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLsS16",               "bits=16 signed=1",                           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLsRgb",               "photometric=RGB bits=8 samples=3",           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
