@@ -240,6 +240,55 @@ TEST(vrexDICOMDamagedFiles, ASeriesWithAFileThatCannotBeOpenedIsRefusedByName)
   }
 }
 
+// A file without read permission, read as a user that permissions stop
+// (the tests run as root, who reads it all the same: the reading program
+// then runs as "nobody", by setpriv): the series beside it is refused
+// naming it and "permission denied", and so is the file itself.
+TEST(vrexDICOMDamagedFiles, AFileWithoutReadPermissionIsNamedWithThatCause)
+{
+  std::vector<std::string> asAnotherUser;
+  if (::geteuid() == 0)
+  {
+    if (!fs::exists("/usr/bin/setpriv"))
+      GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    asAnotherUser = { "--reuid=65534", "--regid=65534", "--clear-groups", VREX_DICOM_LOAD_PROGRAM };
+  }
+  const auto load = [&](const std::string& path) {
+    std::vector<std::string> arguments = asAnotherUser;
+    arguments.push_back(fs::absolute(path).string());
+    return vrex::testing::RunProgram(asAnotherUser.empty() ? VREX_DICOM_LOAD_PROGRAM : "/usr/bin/setpriv", arguments);
+  };
+  const std::string uid = "1.2.826.0.1.3680043.2.1125.88.24";
+  const ShortImage::Pointer volume = vrex::dicomtest::ColinSlab(10, 3);
+  fs::create_directories("permission");
+  for (unsigned int k = 0; k < 3; ++k)
+    vrex::dicomtest::WriteDICOMFile(vrex::dicomtest::Slice(volume, k), "permission/s" + std::to_string(k + 1) + ".dcm",
+                                    { { "0020|000e", uid },
+                                      { "0008|0018", uid + "." + std::to_string(k + 1) },
+                                      { "0020|0013", std::to_string(k + 1) } });
+  // Every folder up to here open to the other user (the test's own
+  // scratch folder is opened for the purpose).
+  fs::permissions(fs::current_path(), fs::perms::others_exec, fs::perm_options::add);
+  for (fs::path folder = fs::absolute("permission"); folder != folder.root_path(); folder = folder.parent_path())
+    if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none)
+      GTEST_SKIP() << folder << " is closed to other users";
+  const auto sound = load("permission/s1.dcm");
+  ASSERT_EQ(0, sound.exitCode) << sound.out << sound.err;
+  fs::permissions("permission/s3.dcm", fs::perms::none);
+  const std::string s3 = fs::absolute("permission/s3.dcm").string();
+  const auto series = load("permission/s1.dcm");
+  EXPECT_EQ(1, series.exitCode);
+  EXPECT_NE(std::string::npos, series.out.find("\"" + s3 + "\" could not be read: it cannot be opened (permission "
+                                               "denied), so the series may lack it."))
+    << series.out << series.err;
+  const auto single = load("permission/s3.dcm");
+  EXPECT_EQ(1, single.exitCode);
+  EXPECT_NE(std::string::npos, single.out.find("Unable to load file: " + s3 + "\n  The file cannot be opened: "
+                                               "Permission denied."))
+    << single.out << single.err;
+  fs::permissions("permission/s3.dcm", fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // A single file that cannot be opened is refused with its cause, not as a
 // file no reader supports.
 TEST(vrexDICOMDamagedFiles, AFileThatCannotBeOpenedIsRefusedWithItsCause)
