@@ -352,13 +352,29 @@ for path, target in zip(sys.argv[1::2], sys.argv[2::2]):
   {
     return ReadWithPython("pydicom", R"(
 import pydicom
+from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, convert_color_space
 try:
     dataset = pydicom.dcmread(sys.argv[1])
     values = dataset.pixel_array
+    samples = int(getattr(dataset, 'SamplesPerPixel', 1))
+    # The values in the modality's units: a palette's colours, or the
+    # stored values through the modality LUT (rescale slope and intercept).
+    photometric = dataset.get('PhotometricInterpretation', '')
+    if photometric == 'PALETTE COLOR':
+        values = apply_color_lut(values, dataset)
+        samples = 3
+    elif photometric in ('YBR_FULL', 'YBR_FULL_422') and samples == 3:
+        # The colours as RGB (pydicom keeps YCbCr), by the standard's
+        # equations for full-range YCbCr (pydicom's own conversion).
+        values = convert_color_space(values, photometric, 'RGB')
+    else:
+        values = apply_modality_lut(values, dataset)
+    # An RT dose's values times its Dose Grid Scaling are its doses.
+    if 'DoseGridScaling' in dataset:
+        values = values * float(dataset.DoseGridScaling)
 except Exception as error:
     fail('pydicom', error)
     sys.exit(0)
-samples = int(getattr(dataset, 'SamplesPerPixel', 1))
 frames = int(getattr(dataset, 'NumberOfFrames', 1) or 1)
 rows, columns = int(dataset.Rows), int(dataset.Columns)
 size = [columns, rows] + ([frames] if frames > 1 else [])

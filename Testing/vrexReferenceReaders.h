@@ -81,7 +81,11 @@ namespace vrex::testing
   std::vector<ReferenceImage> ReadWithNibabelReference(const std::vector<std::string>& paths);
 
   /** pydicom's pixel_array (frames as the last axis: columns, rows, frames,
-   *  samples as components) with PixelSpacing as spacing where present. */
+   *  samples as components) in the modality's units (apply_modality_lut:
+   *  rescale slope and intercept; a PALETTE COLOR image through its colour
+   *  LUT as three components; YBR_FULL and YBR_FULL_422 colours converted
+   *  to RGB; an RT dose times its Dose Grid Scaling) with
+   *  PixelSpacing as spacing where present. */
   ReferenceImage ReadWithPydicom(const std::string& path);
 
   /** PIL's Image.open: columns, rows; bands as components; palette images as

@@ -56,6 +56,8 @@ if(CRG_BUILD_FUZZERS)
     message(FATAL_ERROR "CRG_BUILD_FUZZERS needs clang (libFuzzer)")
   endif()
   # The libraries are instrumented for coverage; only the fuzz programs link
-  # libFuzzer's main.
+  # libFuzzer's main. The other programs (helpers a fuzz program starts, such
+  # as the DICOM helper) link the coverage runtime without it.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
 endif()

@@ -31,10 +31,21 @@ namespace vrex
 //   file meta group that ends where its group length says), the value
 //   representations and ranges of the image attributes are checked, and a
 //   file whose header asks for more pixels than it can deliver (by what
-//   its transfer syntax's codec reaches) is refused; the image is
-//   allocated only when it fits in what this program may still use (its
-//   address-space limit) and the computer's memory, and the pixels go
-//   from the helper into it slice by slice.
+//   its transfer syntax's codec reaches) is refused, and so is one whose
+//   native Pixel Data element holds fewer bytes than its pixels need, one
+//   whose compressed pixel data do not start with a frame header of their
+//   codec that declares the header's size and samples, and one whose
+//   deflated data set is no complete deflate stream; the image must fit in
+//   what this program may still use (its address-space limit) and the
+//   computer's memory, is allocated only once the helper has decoded the
+//   first slice, and the pixels go from the helper into it slice by slice.
+// - Values are the stored values through the modality LUT (ITK's rescale),
+//   MONOCHROME1 ones too (ITK's GDCM image IO would invert them; the
+//   photometric interpretation is the DICOM.0028.0004 property); pixels of
+//   1 bit are 0 and 1; a PALETTE COLOR image whose palette has 16-bit
+//   entries is 16-bit RGB through its palette; elements out of tag order
+//   and RLE colour pixels of more than 8 bits (which GDCM decodes in the
+//   wrong order) are refused.
 // - Files of the series that cannot be slices of one image with the given
 //   file (another size, orientation, pixel spacing or pixel type) are left
 //   out with a warning naming them; each of them opens as an image of its
@@ -58,8 +69,9 @@ namespace vrex
 //   "DICOM.GGGG.EEEE" (upper-case hex), a TemporoSpatialStringProperty with
 //   the file's value at (time step, slice), trailing padding removed.
 //
-// An irregular slice spacing, time steps on different grids and unreadable
-// files are a vrex::Exception naming the file; where files left out of the
+// An irregular slice spacing, time steps on different grids, unreadable
+// files and files beside it that cannot be opened are a vrex::Exception
+// naming the file; where files left out of the
 // series as unreadable cause the fault, the text names them and why first
 // ("\"…\" could not be read: …. Without it, …").
 //
@@ -81,7 +93,14 @@ public:
 
   // The series of the DICOM file at path as described above; with
   // singleFile only that file.
-  static Image::Pointer ReadSeries(const std::string& path, bool singleFile = false);
+  // A file beside it that cannot be opened (no permission, a link to a
+  // missing file) may be a slice of the series: the series is refused,
+  // naming it and why, or, with leaveOutUnreadable (the reader option
+  // LEAVE_OUT_UNREADABLE_FILES(), a bool), read without it and a warning
+  // names it.
+  static Image::Pointer ReadSeries(const std::string& path, bool singleFile = false, bool leaveOutUnreadable = false);
+  // "Leave out unreadable files of the series".
+  static const char* LEAVE_OUT_UNREADABLE_FILES();
   // "DICOM.GGGG.EEEE".
   static std::string PropertyKey(unsigned int group, unsigned int element);
 

@@ -19,12 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <locale>
 #include <set>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <unistd.h>
 
@@ -181,6 +183,198 @@ double MaximumCompressionRatio(const std::string& transferSyntax)
   return 20000;
 }
 
+// The frame size a compressed code stream declares in its frame header.
+struct CodestreamFrame
+{
+  bool found = false;   // a frame header was read
+  bool unknown = false; // the header lies beyond what was read: no verdict
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  std::uint32_t components = 0;
+};
+
+std::uint32_t BigEndian(const unsigned char* b, std::size_t bytes)
+{
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < bytes; ++i)
+    value = value << 8 | b[i];
+  return value;
+}
+
+// The frame header of a JPEG (jpegLS: JPEG-LS) code stream: SOI, then
+// marker segments up to the first start of frame.
+CodestreamFrame JPEGFrame(const std::vector<unsigned char>& b, bool jpegLS)
+{
+  CodestreamFrame frame;
+  if (b.size() < 2 || b[0] != 0xff || b[1] != 0xd8)
+    return frame;
+  std::size_t i = 2;
+  for (;;)
+  {
+    if (i + 2 > b.size())
+    {
+      frame.unknown = true;
+      return frame;
+    }
+    if (b[i] != 0xff)
+      return frame;
+    const unsigned char marker = b[i + 1];
+    if (marker == 0xff)
+    {
+      ++i; // fill byte
+      continue;
+    }
+    const bool startOfFrame = jpegLS ? marker == 0xf7
+                                     : (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                                        marker != 0xcc);
+    // Markers without a segment; a scan or the end before any frame header
+    // is no image.
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+    {
+      i += 2;
+      continue;
+    }
+    if (marker == 0xd8 || marker == 0xd9 || marker == 0xda || (!jpegLS && marker == 0xf7))
+      return frame;
+    if (i + 4 > b.size())
+    {
+      frame.unknown = true;
+      return frame;
+    }
+    const std::size_t length = BigEndian(&b[i + 2], 2);
+    if (length < 2)
+      return frame;
+    if (startOfFrame)
+    {
+      if (length < 8)
+        return frame;
+      if (i + 10 > b.size())
+      {
+        frame.unknown = true;
+        return frame;
+      }
+      frame.found = true;
+      frame.rows = BigEndian(&b[i + 5], 2);
+      frame.columns = BigEndian(&b[i + 7], 2);
+      frame.components = b[i + 9];
+      return frame;
+    }
+    i += 2 + length;
+  }
+}
+
+// The image size of a JPEG 2000 code stream (SOC, SIZ), bare or in a JP2
+// file's contiguous code stream box.
+CodestreamFrame JPEG2000Frame(const std::vector<unsigned char>& b)
+{
+  CodestreamFrame frame;
+  std::size_t i = 0;
+  static const unsigned char signature[12] = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0d, 0x0a, 0x87, 0x0a };
+  if (b.size() >= 12 && std::equal(signature, signature + 12, b.begin()))
+  {
+    // Boxes: length (1: an 8-byte length follows), type.
+    for (;;)
+    {
+      if (i + 8 > b.size())
+      {
+        frame.unknown = true;
+        return frame;
+      }
+      std::uint64_t length = BigEndian(&b[i], 4);
+      std::size_t head = 8;
+      if (length == 1)
+      {
+        if (i + 16 > b.size())
+        {
+          frame.unknown = true;
+          return frame;
+        }
+        length = std::uint64_t(BigEndian(&b[i + 8], 4)) << 32 | BigEndian(&b[i + 12], 4);
+        head = 16;
+      }
+      if (std::equal(&b[i + 4], &b[i + 8], "jp2c"))
+      {
+        i += head;
+        break;
+      }
+      if (length < head)
+        return frame;
+      if (length > b.size() - i)
+      {
+        frame.unknown = true;
+        return frame;
+      }
+      i += static_cast<std::size_t>(length);
+    }
+  }
+  if (i + 42 > b.size())
+  {
+    frame.unknown = b.size() - i >= 4 && b[i] == 0xff && b[i + 1] == 0x4f && b[i + 2] == 0xff && b[i + 3] == 0x51;
+    return frame;
+  }
+  if (b[i] != 0xff || b[i + 1] != 0x4f || b[i + 2] != 0xff || b[i + 3] != 0x51)
+    return frame;
+  const unsigned char* siz = &b[i + 4];
+  const std::uint32_t xsiz = BigEndian(siz + 4, 4);
+  const std::uint32_t ysiz = BigEndian(siz + 8, 4);
+  const std::uint32_t xosiz = BigEndian(siz + 12, 4);
+  const std::uint32_t yosiz = BigEndian(siz + 16, 4);
+  if (xosiz > xsiz || yosiz > ysiz)
+    return frame;
+  frame.found = true;
+  frame.columns = xsiz - xosiz;
+  frame.rows = ysiz - yosiz;
+  frame.components = BigEndian(siz + 36, 2);
+  return frame;
+}
+
+// Empty when the first fragment of encapsulated pixel data starts with a
+// frame header of the transfer syntax's codec that declares the header's
+// size and samples, else why not: a code stream that is no image of the
+// header's size is refused before anything is allocated for its pixels.
+std::string CodestreamProblem(const DICOMFileHeader& header, const std::string& path,
+                              const DICOMPixelDataLayout& layout)
+{
+  const std::string& syntax = header.transferSyntaxUID;
+  const char* codec = nullptr;
+  bool jpegLS = false;
+  bool jpeg2000 = false;
+  if (syntax == "1.2.840.10008.1.2.4.50" || syntax == "1.2.840.10008.1.2.4.51" ||
+      syntax == "1.2.840.10008.1.2.4.57" || syntax == "1.2.840.10008.1.2.4.70")
+    codec = "JPEG";
+  else if (syntax == "1.2.840.10008.1.2.4.80" || syntax == "1.2.840.10008.1.2.4.81")
+  {
+    codec = "JPEG-LS";
+    jpegLS = true;
+  }
+  else if (syntax == "1.2.840.10008.1.2.4.90" || syntax == "1.2.840.10008.1.2.4.91")
+  {
+    codec = "JPEG 2000";
+    jpeg2000 = true;
+  }
+  if (!codec || layout.firstFragmentLength == 0)
+    return std::string();
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> bytes(std::min<std::uint32_t>(layout.firstFragmentLength, 65536));
+  if (!file.seekg(static_cast<std::streamoff>(layout.firstFragmentOffset)) ||
+      !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return "its pixel data cannot be read";
+  const CodestreamFrame frame = jpeg2000 ? JPEG2000Frame(bytes) : JPEGFrame(bytes, jpegLS);
+  if (frame.unknown)
+    return std::string();
+  std::ostringstream problem;
+  problem.imbue(std::locale::classic());
+  if (!frame.found)
+    problem << "its " << codec << " pixel data do not start with a " << codec << " frame header";
+  else if (frame.columns != header.columns || (frame.rows != header.rows && !(frame.rows == 0 && !jpeg2000)))
+    problem << "its " << codec << " pixel data hold a frame of " << frame.columns << " x " << frame.rows
+            << " pixels, not the " << header.columns << " x " << header.rows << " of its header";
+  else if (frame.components != header.samplesPerPixel)
+    problem << "its " << codec << " pixel data hold " << frame.components << " components, not the "
+            << header.samplesPerPixel << " samples per pixel of its header";
+  return problem.str();
+}
+
 void CollectTags(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, DICOMFileHeader& header)
 {
   for (const gdcm::DataElement& element : dataSet.GetDES())
@@ -201,6 +395,35 @@ void CollectTags(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter,
 }
 } // namespace
 
+std::uint64_t NativePixelDataBytes(const DICOMFileHeader& header)
+{
+  const std::uint64_t pixels = std::uint64_t(header.rows) * header.columns * header.numberOfFrames;
+  const std::uint64_t bits = pixels * header.samplesPerPixel * header.bitsAllocated;
+  std::uint64_t bytes = (bits + 7) / 8;
+  const bool subsampled =
+    header.photometricInterpretation == "YBR_FULL_422" || header.photometricInterpretation == "YBR_PARTIAL_422";
+  if (subsampled && header.samplesPerPixel == 3)
+    bytes = bytes / 3 * 2;
+  return bytes;
+}
+
+std::string ShortPixelDataProblem(const DICOMFileHeader& header, std::uint64_t held)
+{
+  const std::uint64_t needed = NativePixelDataBytes(header);
+  if (held >= needed)
+    return std::string();
+  std::ostringstream problem;
+  problem.imbue(std::locale::classic());
+  problem << "its Pixel Data (7FE0,0010) holds " << held << " bytes, but its " << header.columns << " x "
+          << header.rows << " pixels";
+  if (header.numberOfFrames != 1)
+    problem << " in " << header.numberOfFrames << " frames";
+  if (header.samplesPerPixel != 1)
+    problem << " of " << header.samplesPerPixel << " samples";
+  problem << " at " << header.bitsAllocated << " bits allocated need " << needed << " bytes";
+  return problem.str();
+}
+
 std::string DICOMPropertyKey(unsigned int group, unsigned int element)
 {
   char key[32];
@@ -219,7 +442,8 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   header = DICOMFileHeader();
   header.path = path;
   bool pixelData = true;
-  if (!CheckDICOMFileStructure(path, header.problem, &pixelData))
+  DICOMPixelDataLayout layout;
+  if (!CheckDICOMFileStructure(path, header.problem, &pixelData, &layout))
     return false;
   gdcm::Reader reader;
   reader.SetFileName(path.c_str());
@@ -274,6 +498,7 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   header.seriesInstanceUID = text(0x0020, 0x000e);
   header.sopInstanceUID = text(0x0008, 0x0018);
   header.sopClassUID = text(0x0008, 0x0016);
+  header.photometricInterpretation = text(0x0028, 0x0004);
   {
     const gdcm::DataSet& meta = file.GetHeader();
     const gdcm::Tag syntaxTag(0x0002, 0x0010);
@@ -352,6 +577,23 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
               << " bytes of pixels, more than its " << fileBytes << " bytes can hold";
       return fail(problem.str());
     }
+    if (layout.nativeBytes != UnknownPixelDataBytes)
+    {
+      const std::string shortData = ShortPixelDataProblem(header, layout.nativeBytes);
+      if (!shortData.empty())
+        return fail(shortData);
+    }
+    const std::string codestream = CodestreamProblem(header, path, layout);
+    if (!codestream.empty())
+      return fail(codestream);
+    // GDCM 3.0 interleaves the byte segments of RLE pixels of several
+    // samples of more than 8 bits in the wrong order (pydicom's
+    // SC_rgb_rle_16bit.dcm, red in every pixel, arrives as 0, 65280, 255):
+    // such a file would load with wrong colours.
+    if (header.transferSyntaxUID == "1.2.840.10008.1.2.5" && header.samplesPerPixel > 1 && header.bitsAllocated > 8)
+      return fail("its RLE pixel data of " + std::to_string(header.samplesPerPixel) + " samples of " +
+                  std::to_string(header.bitsAllocated) +
+                  " bits are not supported (the DICOM library decodes them in the wrong order)");
     // What the reading program may hold, it checks itself (this runs in
     // the helper, under the helper's limit).
     const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
@@ -413,9 +655,56 @@ void ReadDICOMImageInformation(DICOMFileHeader& header)
   header.components = io->GetNumberOfComponents();
   header.imageBytes = io->GetImageSizeInBytes();
   header.hasImageInformation = true;
+  DICOMPalette palette;
+  if (ReadDICOMPalette16(header, palette))
+  {
+    header.ioPixelType = static_cast<int>(itk::IOPixelEnum::RGB);
+    header.ioComponentType = static_cast<int>(itk::IOComponentEnum::USHORT);
+    header.components = 3;
+    header.imageBytes = std::size_t(header.rows) * header.columns * header.numberOfFrames * 6;
+  }
 }
 
-DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header)
+bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette)
+{
+  if (header.photometricInterpretation != "PALETTE COLOR" || header.samplesPerPixel != 1)
+    return false;
+  gdcm::Reader reader;
+  reader.SetFileName(header.path.c_str());
+  if (!reader.ReadUpToTag(PixelDataTag, { PixelDataTag }))
+    throw std::runtime_error("GDCM cannot parse it");
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const bool bigEndian = header.transferSyntaxUID == "1.2.840.10008.1.2.2";
+  const auto u16 = [bigEndian](const char* b) {
+    const auto* u = reinterpret_cast<const unsigned char*>(b);
+    return static_cast<std::uint16_t>(bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]));
+  };
+  for (unsigned int c = 0; c < 3; ++c)
+  {
+    const gdcm::Tag descriptorTag(0x0028, static_cast<std::uint16_t>(0x1101 + c));
+    const gdcm::Tag dataTag(0x0028, static_cast<std::uint16_t>(0x1201 + c));
+    if (!dataSet.FindDataElement(descriptorTag) || !dataSet.FindDataElement(dataTag))
+      return false; // segmented or absent: GDCM's reading
+    const gdcm::ByteValue* descriptor = dataSet.GetDataElement(descriptorTag).GetByteValue();
+    const gdcm::ByteValue* data = dataSet.GetDataElement(dataTag).GetByteValue();
+    if (!descriptor || descriptor->GetLength() != 6 || !data)
+      return false;
+    const char* d = descriptor->GetPointer();
+    if (u16(d + 4) != 16)
+      return false; // 8-bit entries: ITK's GDCM image IO reads them whole
+    const std::size_t entries = u16(d) == 0 ? 65536 : u16(d);
+    const std::uint16_t firstRaw = u16(d + 2);
+    palette.first[c] = header.pixelRepresentation == 1 ? static_cast<std::int16_t>(firstRaw) : firstRaw;
+    if (data->GetLength() < 2 * entries)
+      throw std::runtime_error("its palette data are shorter than their descriptor says");
+    palette.entries[c].resize(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+      palette.entries[c][i] = u16(data->GetPointer() + 2 * i);
+  }
+  return true;
+}
+
+DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels)
   : m_Path(header.path)
 {
   // GDCM reads the frame offsets of an RT dose along its Number of Frames
@@ -423,7 +712,22 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header)
   // a dose of one frame gets both (the offsets 0 and 1 mm: one frame has
   // no spacing of its own).
   const bool dose = header.sopClassUID == "1.2.840.10008.5.1.4.1.1.481.2";
-  if (!dose || header.numberOfFrames != 1 || (header.hasNumberOfFrames && header.gridFrameOffsets >= 2))
+  const bool doseWithoutFrames =
+    dose && header.numberOfFrames == 1 && !(header.hasNumberOfFrames && header.gridFrameOffsets >= 2);
+  // ITK's GDCM image IO turns MONOCHROME1 pixels into MONOCHROME2 ones by
+  // inverting them over the range of the type. In DICOM, MONOCHROME1 only
+  // says how the values are to be shown (the lowest white): the stored
+  // values are what the modality LUT (rescale slope and intercept) turns
+  // into the modality's units, as pydicom delivers them; the photometric
+  // interpretation stays in the image's DICOM.0028.0004 property. The
+  // copy says MONOCHROME2 so that the stored values arrive unchanged.
+  // A palette of 16-bit entries is applied by the reader itself (see
+  // ReadDICOMPalette16): the copy says MONOCHROME2, so that the indices
+  // arrive.
+  DICOMPalette palette;
+  const bool monochrome1 = forPixels && (header.photometricInterpretation == "MONOCHROME1" ||
+                                         ReadDICOMPalette16(header, palette));
+  if (!doseWithoutFrames && !monochrome1)
     return;
   gdcm::Reader reader;
   reader.SetFileName(header.path.c_str());
@@ -436,9 +740,14 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header)
     element.SetByteValue(value.data(), static_cast<std::uint32_t>(value.size()));
     dataSet.Replace(element);
   };
-  replace(gdcm::Tag(0x0028, 0x0008), gdcm::VR::IS, "1 ");
-  if (header.gridFrameOffsets < 2)
-    replace(gdcm::Tag(0x3004, 0x000c), gdcm::VR::DS, "0\\1 ");
+  if (doseWithoutFrames)
+  {
+    replace(gdcm::Tag(0x0028, 0x0008), gdcm::VR::IS, "1 ");
+    if (header.gridFrameOffsets < 2)
+      replace(gdcm::Tag(0x3004, 0x000c), gdcm::VR::DS, "0\\1 ");
+  }
+  if (monochrome1)
+    replace(gdcm::Tag(0x0028, 0x0004), gdcm::VR::CS, "MONOCHROME2 ");
   std::string name = (std::filesystem::temp_directory_path() / "vrex-dicom-XXXXXX").string();
   const int fd = ::mkstemp(&name[0]);
   if (fd < 0)
@@ -463,7 +772,7 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
 {
   RecordWriter w;
   for (const std::string* text : { &h.path, &h.problem, &h.seriesInstanceUID, &h.sopInstanceUID, &h.transferSyntaxUID,
-                                   &h.sopClassUID })
+                                   &h.sopClassUID, &h.photometricInterpretation })
     w.Text(*text);
   for (bool flag : { h.hasTemporalPosition, h.hasPosition, h.hasOrientation, h.hasAcquisitionTime, h.hasPixelData,
                      h.hasNumberOfFrames, h.hasDoseGridScaling, h.hasImageInformation })
@@ -505,7 +814,7 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
   RecordReader r(record);
   DICOMFileHeader h;
   for (std::string* text : { &h.path, &h.problem, &h.seriesInstanceUID, &h.sopInstanceUID, &h.transferSyntaxUID,
-                             &h.sopClassUID })
+                             &h.sopClassUID, &h.photometricInterpretation })
     *text = r.Text();
   for (bool* flag : { &h.hasTemporalPosition, &h.hasPosition, &h.hasOrientation, &h.hasAcquisitionTime,
                       &h.hasPixelData, &h.hasNumberOfFrames, &h.hasDoseGridScaling, &h.hasImageInformation })

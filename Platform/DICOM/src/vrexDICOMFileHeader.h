@@ -2,6 +2,7 @@
 #define VREXDICOMFILEHEADER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@ struct DICOMFileHeader
   unsigned int pixelRepresentation = 0; // 1: signed
   std::string transferSyntaxUID;
   std::string sopClassUID;
+  std::string photometricInterpretation; // (0028,0004)
   bool hasNumberOfFrames = false; // (0028,0008) given
   unsigned int gridFrameOffsets = 0; // values of (3004,000C)
   bool hasDoseGridScaling = false;
@@ -60,6 +62,18 @@ struct DICOMFileHeader
   double DistanceAlong(const double orientation[6]) const;
 };
 
+// The bytes native (uncompressed) pixel data of header take: rows x columns
+// x frames x samples at bits allocated, two thirds of it for YBR_FULL_422
+// and YBR_PARTIAL_422 (two luminance values share one pair of chrominance
+// values), whole bytes for bits of 1 bit.
+std::uint64_t NativePixelDataBytes(const DICOMFileHeader& header);
+
+// Empty when a native Pixel Data element of held bytes holds every pixel of
+// header, else why not ("its Pixel Data (7FE0,0010) holds 40 bytes, but its
+// …"): a shorter element would leave pixels unread (GDCM fills them with 0
+// and only warns).
+std::string ShortPixelDataProblem(const DICOMFileHeader& header, std::uint64_t held);
+
 // "DICOM.GGGG.EEEE" (upper-case hex): the data property of a tag.
 std::string DICOMPropertyKey(unsigned int group, unsigned int element);
 
@@ -72,13 +86,30 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
 // header; throws a std::exception naming the fault when the IO refuses it.
 void ReadDICOMImageInformation(DICOMFileHeader& header);
 
+// The red, green and blue palette of a PALETTE COLOR file whose entries
+// have 16 bits (ITK's GDCM image IO keeps their upper 8 bits only): each
+// table's first mapped index and its entries.
+struct DICOMPalette
+{
+  long first[3] = { 0, 0, 0 };
+  std::vector<std::uint16_t> entries[3];
+};
+
+// True, with the palette, when the file of header is a PALETTE COLOR image
+// of one sample whose tables (not segmented) have entries of 16 bits; it is
+// then read as 16-bit RGB through them (ReadDICOMImageInformation says so).
+// Throws on tables that do not fit their descriptors.
+bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette);
+
 // A file with the header's pixels for ITK's GDCM image IO: the file itself,
 // or a temporary corrected copy where GDCM would stop on the file as it is
-// (an RT dose without a Number of Frames); the copy goes with the object.
+// (an RT dose without a Number of Frames) or, forPixels, would not deliver
+// the stored values (MONOCHROME1, see the constructor); the copy goes with
+// the object.
 class DICOMImageSource
 {
 public:
-  explicit DICOMImageSource(const DICOMFileHeader& header);
+  explicit DICOMImageSource(const DICOMFileHeader& header, bool forPixels = false);
   ~DICOMImageSource();
   DICOMImageSource(const DICOMImageSource&) = delete;
   DICOMImageSource& operator=(const DICOMImageSource&) = delete;

@@ -1,8 +1,12 @@
 #include "vrexDICOMFileStructure.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
+
+#include <zlib.h>
 
 namespace vrex
 {
@@ -25,7 +29,16 @@ public:
   bool bigEndian = false;
   bool implicitVR = false;
   bool pixelDataSeen = false;
+  // The length of the data set's Pixel Data element (UndefinedLength for
+  // encapsulated pixel data).
+  std::uint32_t pixelDataLength = 0;
+  // Where the first fragment after the offset table of encapsulated pixel
+  // data lies (length 0: none seen).
+  std::uint64_t firstFragmentOffset = 0;
+  std::uint32_t firstFragmentLength = 0;
   std::string problem;
+  // The first element out of tag order, where the walk met one.
+  std::string orderProblem;
 
   std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
   bool AtEnd() { return Position() >= m_Size; }
@@ -125,21 +138,28 @@ public:
 
   // Items of a sequence (or fragments of encapsulated pixel data) of
   // undefined length, up to the sequence delimiter.
-  bool WalkItems(int depth, bool explicitVR)
+  bool WalkItems(int depth, bool explicitVR, bool fragments = false)
   {
     if (depth > MaximumDepth)
       return Fail("sequences are nested too deeply");
-    for (;;)
+    for (std::size_t index = 0;; ++index)
     {
       Element item;
       if (!ReadTag(item) || !ReadLength(item, false))
         return Fail("the file ends inside a sequence");
       if (item.group != 0xfffe)
         return Fail("a sequence holds an element outside of an item");
+      // A delimiter has the length 0 (GDCM reads a longer one as a value
+      // beyond it and decodes what it has, warning only).
       if (item.element == 0xe0dd)
-        return true;
+        return item.length == 0 || Fail("a sequence delimiter has a length other than 0");
       if (item.element != 0xe000)
         return Fail("a sequence holds an unknown delimiter");
+      if (fragments && index >= 1 && firstFragmentLength == 0 && item.length != UndefinedLength)
+      {
+        firstFragmentOffset = Position();
+        firstFragmentLength = item.length;
+      }
       if (item.length == UndefinedLength)
       {
         if (!WalkElements(depth + 1, explicitVR, true))
@@ -155,26 +175,52 @@ public:
   // the same when it reads the pixels.
   bool WalkElements(int depth, bool explicitVR, bool inItem)
   {
+    // The elements of a data set (or item) stand in ascending tag order;
+    // GDCM reads a data set out of order into attributes other than the
+    // file's (and stops the process on some of them).
+    std::uint32_t previous = 0;
+    bool first = true;
     while (inItem || !AtEnd())
     {
       Element e;
       if (!ReadTag(e))
         return false;
+      const std::uint32_t tag = std::uint32_t(e.group) << 16 | e.element;
+      if (e.group != 0xfffe)
+      {
+        // Damage of the structure, where there is any, is the cause to
+        // name; the order is told when the structure is whole.
+        if (!first && tag <= previous && orderProblem.empty())
+        {
+          char text[96];
+          std::snprintf(text, sizeof text, "its element (%04X,%04X) stands after (%04X,%04X), out of tag order",
+                        e.group, e.element, previous >> 16, previous & 0xffff);
+          orderProblem = text;
+        }
+        previous = tag;
+        first = false;
+      }
       if (e.group == 0xfffe && e.element == 0xe00d)
       {
         unsigned char b[4];
-        return inItem ? Read(b, 4) : Fail("an item delimiter stands outside of an item");
+        if (!inItem)
+          return Fail("an item delimiter stands outside of an item");
+        if (!Read(b, 4))
+          return false;
+        return U32(b) == 0 || Fail("an item delimiter has a length other than 0");
       }
       if (!ReadLength(e, explicitVR))
         return false;
       const bool pixelData = depth == 0 && e.group == 0x7fe0 && e.element == 0x0010;
       pixelDataSeen = pixelDataSeen || pixelData;
+      if (pixelData)
+        pixelDataLength = e.length;
       if (e.length == UndefinedLength)
       {
         // An unknown (UN) element of undefined length holds a sequence in
         // implicit VR.
         const bool unknown = explicitVR && std::strncmp(e.vr, "UN", 2) == 0;
-        if (!WalkItems(depth + 1, explicitVR && !unknown))
+        if (!WalkItems(depth + 1, explicitVR && !unknown, pixelData))
           return false;
       }
       else if (!Skip(e.length, pixelData ? "the pixel data" : "an element value"))
@@ -187,12 +233,66 @@ private:
   std::ifstream& m_File;
   std::uint64_t m_Size;
 };
+// The deflated data set from the stream's position to the end of the file
+// is one complete raw deflate stream (GDCM's inflating stream reads on
+// through a damaged or cut one for many seconds, taking hundreds of MB),
+// inflated without keeping what it gives, to at most what deflate reaches
+// per byte (below 1032:1; 1100 with room to spare).
+bool CheckDeflatedDataSet(std::ifstream& file, std::uint64_t size, std::string& problem)
+{
+  const std::uint64_t start = static_cast<std::uint64_t>(file.tellg());
+  const std::uint64_t limit = (size - start) * 1100 + 65536;
+  z_stream stream{};
+  if (::inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+  {
+    problem = "its deflated data set cannot be inflated";
+    return false;
+  }
+  std::vector<unsigned char> in(65536);
+  std::vector<unsigned char> out(262144);
+  std::uint64_t inflated = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END)
+  {
+    if (stream.avail_in == 0)
+    {
+      file.read(reinterpret_cast<char*>(in.data()), static_cast<std::streamsize>(in.size()));
+      stream.next_in = in.data();
+      stream.avail_in = static_cast<uInt>(file.gcount());
+      if (stream.avail_in == 0)
+        break;
+    }
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    status = ::inflate(&stream, Z_NO_FLUSH);
+    inflated += out.size() - stream.avail_out;
+    if (status != Z_OK && status != Z_STREAM_END)
+      break;
+    if (inflated > limit)
+    {
+      ::inflateEnd(&stream);
+      problem = "its deflated data set inflates to more than deflate can reach from its bytes";
+      return false;
+    }
+  }
+  const std::string message = stream.msg ? stream.msg : "";
+  ::inflateEnd(&stream);
+  if (status == Z_STREAM_END)
+    return true;
+  problem = status == Z_OK || status == Z_BUF_ERROR
+              ? "the file ends inside its deflated data set"
+              : "its deflated data set is damaged" + (message.empty() ? std::string() : " (" + message + ")");
+  return false;
+}
 } // namespace
 
-bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData)
+bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData,
+                             DICOMPixelDataLayout* layout)
 {
   if (pixelData)
     *pixelData = true;
+  if (layout)
+    *layout = DICOMPixelDataLayout();
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file)
   {
@@ -300,10 +400,22 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
     return false;
   }
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
-    return true;
-  const auto walked = [&walker, pixelData] {
+    return CheckDeflatedDataSet(file, size, problem);
+  const auto walked = [&walker, pixelData, layout, &problem] {
+    if (!walker.orderProblem.empty())
+    {
+      problem = walker.orderProblem;
+      return false;
+    }
     if (pixelData)
       *pixelData = walker.pixelDataSeen;
+    if (layout && walker.pixelDataSeen && walker.pixelDataLength != UndefinedLength)
+      layout->nativeBytes = walker.pixelDataLength;
+    if (layout && walker.pixelDataSeen && walker.pixelDataLength == UndefinedLength)
+    {
+      layout->firstFragmentOffset = walker.firstFragmentOffset;
+      layout->firstFragmentLength = walker.firstFragmentLength;
+    }
     return true;
   };
   walker.bigEndian = transferSyntax == "1.2.840.10008.1.2.2";
@@ -318,7 +430,10 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   file.clear();
   file.seekg(dataSetStart);
   walker.problem.clear();
+  walker.orderProblem.clear();
   walker.pixelDataSeen = false;
+  walker.pixelDataLength = 0;
+  walker.firstFragmentLength = 0;
   if (walker.WalkElements(0, !explicitVR, false))
     return walked();
   problem = declaredProblem;

@@ -2,9 +2,14 @@
 
 #include "vrexDICOMIsolation.h"
 
+#include <gdcmReader.h>
 #include <itkGDCMImageIO.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 #include <utility>
 
 namespace vrex
@@ -45,16 +50,97 @@ std::string ReadSeriesMember(const std::string& path, const std::string& seriesI
   return ReadHeader(path, true, true);
 }
 
-std::string ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
+// A deflated data set is not walked by the structure check: its Pixel Data
+// element is measured here, after GDCM has inflated it.
+void CheckDeflatedPixelDataLength(const DICOMFileHeader& header)
 {
-  DICOMImageSource source(header);
+  gdcm::Reader reader;
+  reader.SetFileName(header.path.c_str());
+  if (!reader.Read())
+    throw std::runtime_error("GDCM cannot parse it");
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const gdcm::Tag pixelData(0x7fe0, 0x0010);
+  if (!dataSet.FindDataElement(pixelData))
+    throw std::runtime_error("it holds no pixel data");
+  const gdcm::DataElement& element = dataSet.GetDataElement(pixelData);
+  if (element.GetSequenceOfFragments())
+    throw std::runtime_error("its deflated data set holds encapsulated pixel data");
+  const gdcm::ByteValue* value = element.GetByteValue();
+  const std::string problem = ShortPixelDataProblem(header, value ? static_cast<std::uint64_t>(value->GetLength()) : 0);
+  if (!problem.empty())
+    throw std::runtime_error(problem);
+}
+
+// The indices of a PALETTE COLOR file through its 16-bit palette: RGB of
+// 16 bits per component. Indices below a table's first mapped one take its
+// first entry, those beyond its last entry that one (as the standard has
+// it).
+IsolatedAnswer ReadPaletteColours(const DICOMFileHeader& header, const DICOMPalette& palette, std::size_t sliceBytes)
+{
+  DICOMImageSource source(header, true);
+  auto io = itk::GDCMImageIO::New();
+  io->SetFileName(source.Path());
+  io->ReadImageInformation();
+  const std::size_t pixels = std::size_t(header.rows) * header.columns * header.numberOfFrames;
+  const auto component = io->GetComponentType();
+  const std::size_t indexBytes = component == itk::IOComponentEnum::UCHAR || component == itk::IOComponentEnum::CHAR ? 1
+                                 : component == itk::IOComponentEnum::USHORT || component == itk::IOComponentEnum::SHORT
+                                   ? 2
+                                   : 0;
+  if (indexBytes == 0 || io->GetNumberOfComponents() != 1 || io->GetImageSizeInBytes() != pixels * indexBytes ||
+      sliceBytes != pixels * 6)
+    throw std::runtime_error("its palette indices are not of 8 or 16 bits");
+  std::vector<char> indices(pixels * indexBytes);
+  io->Read(indices.data());
+  IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
+  auto* rgb = reinterpret_cast<std::uint16_t*>(answer.Data());
+  for (std::size_t i = 0; i < pixels; ++i)
+  {
+    long index = 0;
+    if (component == itk::IOComponentEnum::UCHAR)
+      index = static_cast<unsigned char>(indices[i]);
+    else if (component == itk::IOComponentEnum::CHAR)
+      index = static_cast<signed char>(indices[i]);
+    else
+    {
+      std::uint16_t value;
+      std::memcpy(&value, &indices[2 * i], 2);
+      index = component == itk::IOComponentEnum::SHORT ? static_cast<std::int16_t>(value) : value;
+    }
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+      const std::vector<std::uint16_t>& entries = palette.entries[c];
+      const long k = std::clamp<long>(index - palette.first[c], 0, static_cast<long>(entries.size()) - 1);
+      rgb[3 * i + c] = entries[static_cast<std::size_t>(k)];
+    }
+  }
+  return answer;
+}
+
+IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
+{
+  if (header.transferSyntaxUID == "1.2.840.10008.1.2.1.99")
+    CheckDeflatedPixelDataLength(header);
+  DICOMPalette palette;
+  if (ReadDICOMPalette16(header, palette))
+    return ReadPaletteColours(header, palette, sliceBytes);
+  DICOMImageSource source(header, true);
   auto io = itk::GDCMImageIO::New();
   io->SetFileName(source.Path());
   io->ReadImageInformation();
   if (io->GetImageSizeInBytes() != sliceBytes)
     throw std::runtime_error("its pixel data size differs from the first slice's");
-  std::string slice(sliceBytes, '\0');
-  io->Read(&slice[0]);
+  // GDCM decodes into a buffer of its own before it copies into this one:
+  // its pages are taken only when the decoding succeeded.
+  IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
+  char* slice = answer.Data();
+  io->Read(slice);
+  // ITK's GDCM image IO unpacks pixels of 1 bit (segmentations, overlays
+  // in pixel data) to 0 and 255; their values are 0 and 1, as pydicom has
+  // them.
+  if (header.bitsAllocated == 1)
+    for (std::size_t i = 0; i < sliceBytes; ++i)
+      slice[i] = slice[i] != 0 ? 1 : 0;
   // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
   // leaves the two halves of each value in big endian order.
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.2" && header.bitsAllocated == 32)
@@ -63,7 +149,7 @@ std::string ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
       std::swap(slice[i], slice[i + 2]);
       std::swap(slice[i + 1], slice[i + 3]);
     }
-  return slice;
+  return answer;
 }
 } // namespace
 
@@ -98,7 +184,7 @@ std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes)
   return request.Bytes();
 }
 
-std::string AnswerDICOMRequest(const std::string& request)
+IsolatedAnswer AnswerDICOMRequest(const std::string& request)
 {
   RecordReader reader(request);
   switch (reader.Integer())

@@ -2,6 +2,7 @@
 #define VREXDICOMHELPERWORK_H
 
 #include "vrexDICOMFileHeader.h"
+#include "vrexDICOMIsolation.h"
 
 #include <cstddef>
 #include <string>
@@ -30,7 +31,7 @@ std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes)
 
 // The answer to one of the requests above; throws a std::exception naming
 // the fault.
-std::string AnswerDICOMRequest(const std::string& request);
+IsolatedAnswer AnswerDICOMRequest(const std::string& request);
 } // namespace detail
 } // namespace vrex
 

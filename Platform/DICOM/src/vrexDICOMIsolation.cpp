@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -76,15 +78,20 @@ int ReadAll(int fd, char* data, std::size_t bytes)
 }
 
 // One message of the child: item index, kind, payload.
+// The payload is written as it lies (a slice of pixels is not copied).
+bool Send(int fd, std::uint64_t index, MessageKind kind, const char* payload, std::size_t bytes)
+{
+  char head[17];
+  const std::uint64_t length = bytes;
+  std::memcpy(head, &index, 8);
+  head[8] = static_cast<char>(kind);
+  std::memcpy(head + 9, &length, 8);
+  return WriteAll(fd, head, sizeof head) && (bytes == 0 || WriteAll(fd, payload, bytes));
+}
+
 bool Send(int fd, std::uint64_t index, MessageKind kind, const std::string& payload)
 {
-  std::string message(17, '\0');
-  const std::uint64_t length = payload.size();
-  std::memcpy(&message[0], &index, 8);
-  message[8] = static_cast<char>(kind);
-  std::memcpy(&message[9], &length, 8);
-  message += payload;
-  return WriteAll(fd, message.data(), message.size());
+  return Send(fd, index, kind, payload.data(), payload.size());
 }
 
 std::uint64_t AddressSpaceLimit()
@@ -281,6 +288,8 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     MessageKind kind = Started;
     char* target = nullptr;
     std::string value;
+    // What place threw: the helper is ended and the exception goes on.
+    std::exception_ptr placeError;
     const auto complete = [&]() {
       headBytes = 0;
       heard = true;
@@ -304,7 +313,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       current = false;
       next = index + 1;
     };
-    while (!batchEnded)
+    while (!batchEnded && !placeError)
     {
       const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - lastProgress).count();
@@ -356,7 +365,19 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           kind = static_cast<MessageKind>(head[8]);
           std::memcpy(&length, head + 9, 8);
           received = 0;
-          target = kind == Finished && place && index < count ? place(index, length) : nullptr;
+          target = nullptr;
+          if (kind == Finished && place && index < count)
+          {
+            try
+            {
+              target = place(index, length);
+            }
+            catch (...)
+            {
+              placeError = std::current_exception();
+              break;
+            }
+          }
           if (length == 0)
             complete();
           continue;
@@ -372,6 +393,11 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         if (received == length)
           complete();
       }
+    }
+    if (placeError)
+    {
+      HelperPool::End(helper, true);
+      std::rethrow_exception(placeError);
     }
     // Only a helper that answered the whole batch and never threw serves
     // another; one that stopped, or whose work threw (which may have left
@@ -401,7 +427,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   return results;
 }
 
-int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& work)
+int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work)
 {
   std::signal(SIGPIPE, SIG_IGN);
   for (;;)
@@ -450,8 +476,8 @@ int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& 
       bool sent = false;
       try
       {
-        const std::string value = work(items[i]);
-        sent = Send(AnswerDescriptor, index, Finished, value);
+        const IsolatedAnswer answer = work(items[i]);
+        sent = Send(AnswerDescriptor, index, Finished, answer.Data(), answer.Size());
       }
       catch (const std::bad_alloc&)
       {
@@ -476,6 +502,19 @@ int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& 
     if (!Send(AnswerDescriptor, first + items.size(), BatchEnded, std::string()))
       return 3;
   }
+}
+
+IsolatedAnswer::IsolatedAnswer(std::string text)
+  : m_Text(std::move(text))
+{
+}
+
+IsolatedAnswer IsolatedAnswer::Uninitialized(std::size_t bytes)
+{
+  IsolatedAnswer answer;
+  answer.m_Memory.reset(new char[bytes > 0 ? bytes : 1]);
+  answer.m_Bytes = bytes;
+  return answer;
 }
 
 void RecordWriter::Number(double value)

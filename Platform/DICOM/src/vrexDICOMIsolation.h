@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,30 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());
 
+// What the work of one request answers: a text, or memory of a size that
+// the work fills (the pixels of a slice): its pages are taken only as the
+// work writes them, never zeroed before (a decoder that fails early costs
+// nothing), and go to the parent without a copy.
+class IsolatedAnswer
+{
+public:
+  IsolatedAnswer(std::string text = std::string());
+  static IsolatedAnswer Uninitialized(std::size_t bytes);
+  char* Data() { return m_Memory ? m_Memory.get() : &m_Text[0]; }
+  const char* Data() const { return m_Memory ? m_Memory.get() : m_Text.data(); }
+  std::size_t Size() const { return m_Memory ? m_Bytes : m_Text.size(); }
+
+private:
+  std::string m_Text;
+  std::unique_ptr<char[]> m_Memory;
+  std::size_t m_Bytes = 0;
+};
+
 // The helper program's side: reads the batches RunIsolated sends, takes
 // each batch's memory budget, and answers each request with work(request)
 // (a thrown exception's message: Failed), until its standard input ends or
 // stays idle for a minute. Returns the program's exit code.
-int ServeIsolatedRequests(const std::function<std::string(const std::string&)>& work);
+int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
 
 // A flat encoding of plain values for the requests and results of isolated
 // work.

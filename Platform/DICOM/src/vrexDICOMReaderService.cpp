@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <filesystem>
 #include <iomanip>
@@ -26,7 +27,12 @@
 #include <sstream>
 #include <map>
 
+#include <cerrno>
+#include <cctype>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vrex
 {
@@ -143,7 +149,26 @@ struct SeriesScan
 {
   std::vector<DICOMFileHeader> members;   // of the series, read
   std::vector<DICOMFileHeader> unreadable; // damaged, with the problem
+  // Files that cannot be opened at all (no permission, a link to nothing):
+  // whether they belong to the series is unknown.
+  std::vector<DICOMFileHeader> unopenable;
 };
+
+// Why the file at path cannot be opened for reading ("permission
+// denied"); empty when it can.
+std::string OpenProblem(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0)
+  {
+    ::close(fd);
+    return std::string();
+  }
+  std::string text = std::strerror(errno);
+  if (!text.empty())
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return "it cannot be opened (" + text + ")";
+}
 
 // The other files of the series of file in its directory: the DICOM files
 // there (by the marker) with its SeriesInstanceUID, by file name. Of the
@@ -159,11 +184,35 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
   {
+    // Folders and special files hold no slices; every other entry is a
+    // file that may, a link to nothing too.
     std::error_code typeError;
-    if (it->is_regular_file(typeError) && !SameFile(it->path().string(), file) &&
-        DICOMMimeType::HasDICOMMarker(it->path().string()))
-      candidates.push_back(it->path().string());
+    const fs::file_status status = it->status(typeError);
+    switch (status.type())
+    {
+      case fs::file_type::directory:
+      case fs::file_type::block:
+      case fs::file_type::character:
+      case fs::file_type::fifo:
+      case fs::file_type::socket: continue;
+      default: break;
+    }
+    const std::string entry = it->path().string();
+    if (status.type() == fs::file_type::regular && SameFile(entry, file))
+      continue;
+    const std::string problem = OpenProblem(entry);
+    if (!problem.empty())
+    {
+      DICOMFileHeader header;
+      header.path = entry;
+      header.problem = problem;
+      scan.unopenable.push_back(std::move(header));
+    }
+    else if (status.type() == fs::file_type::regular && DICOMMimeType::HasDICOMMarker(entry))
+      candidates.push_back(entry);
   }
+  std::sort(scan.unopenable.begin(), scan.unopenable.end(),
+            [](const DICOMFileHeader& a, const DICOMFileHeader& b) { return a.path < b.path; });
   std::sort(candidates.begin(), candidates.end());
   std::vector<std::string> requests;
   for (const std::string& candidate : candidates)
@@ -354,28 +403,47 @@ void CheckPixelsFitMemory(double bytes, const std::string& path)
                 << ByteCount(static_cast<double>(left)) << " bytes " << MemoryFiguresText() << ".";
 }
 
+// The address space the helper may take for decoding slices of sliceBytes:
+// ITK's GDCM image IO decodes a compressed slice into a buffer of GDCM's own
+// that it copies into the helper's answer, and GDCM's JPEG-LS and JPEG 2000
+// codecs collect the frames of a multi-frame file in a growing stream and
+// copy it once more; measured on a blank 1024 x 1024 x 200 JPEG-LS file
+// (419 MB of pixels) the helper peaks at 1.66 GB resident and 2.2 GB of
+// address space, library included (the budget of twice the slice and 1 GB
+// refused it). Five times the slice and 1 GB for the library and the file's
+// own bytes: a file the computer can hold is not refused for the budget,
+// while a damaged one cannot make GDCM take more.
+std::uint64_t PixelReadBudget(std::size_t sliceBytes)
+{
+  return 5 * static_cast<std::uint64_t>(sliceBytes) + (std::uint64_t(1) << 30);
+}
+
 // The pixels of the files of one time step, read in isolation by ITK's
-// GDCM image IO into volume (sliceBytes each, in order): each slice goes
-// from the helper into its place as it arrives.
-void ReadStepPixels(const Step& step, std::size_t sliceBytes, char* volume)
+// GDCM image IO into the memory volume() gives (sliceBytes each, in order):
+// each slice goes from the helper into its place as it arrives. volume() is
+// called once the helper has decoded the first slice, so that nothing is
+// allocated for pixels that cannot be decoded.
+void ReadStepPixels(const Step& step, std::size_t sliceBytes, const std::function<char*()>& volume)
 {
   detail::IsolationLimits limits;
   limits.secondsPerItem = 60;
-  // The helper may take what this program may still take (its pixels
-  // are allocated here already): a file the machine can decode is never
-  // refused for a fixed budget of the helper.
-  limits.memoryBudget = HelperMemoryBudget();
+  // What GDCM needs to decode the slices (PixelReadBudget), within what
+  // this program may still take.
+  limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes));
   limits.continueAfterStop = false;
   std::vector<std::string> requests;
   for (const DICOMFileHeader& slice : step)
     requests.push_back(detail::PixelsRequest(slice, sliceBytes));
   std::vector<bool> placed(step.size(), false);
+  char* memory = nullptr;
   const auto results = detail::RunIsolated(HelperProgram(), requests, limits,
-                                           [&placed, sliceBytes, volume](std::size_t k, std::uint64_t bytes) {
+                                           [&placed, &memory, &volume, sliceBytes](std::size_t k, std::uint64_t bytes) {
                                              if (bytes != sliceBytes)
                                                return static_cast<char*>(nullptr);
+                                             if (!memory)
+                                               memory = volume();
                                              placed[k] = true;
-                                             return volume + k * sliceBytes;
+                                             return memory + k * sliceBytes;
                                            });
   for (std::size_t k = 0; k < step.size(); ++k)
   {
@@ -534,7 +602,8 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   if (!header.hasPixelData)
     return Unsupported;
   const bool samples = header.samplesPerPixel == 1 || header.samplesPerPixel == 3;
-  const bool bits = header.bitsAllocated == 8 || header.bitsAllocated == 16 || header.bitsAllocated == 32;
+  const bool bits = header.bitsAllocated == 1 || header.bitsAllocated == 8 || header.bitsAllocated == 16 ||
+                    header.bitsAllocated == 32;
   return samples && bits ? Supported : Unsupported;
 }
 
@@ -542,10 +611,17 @@ std::vector<BaseData::Pointer> DICOMReaderService::DoRead()
 {
   const std::string file = GetRequiredLocalFileName("a DICOM file");
   // A stream's temporary copy has no series beside it.
-  return { ReadSeries(file, GetInputStream() != nullptr).GetPointer() };
+  const px::Any leaveOut = GetOption(LEAVE_OUT_UNREADABLE_FILES());
+  const bool* leave = px::any_cast<bool>(&leaveOut);
+  return { ReadSeries(file, GetInputStream() != nullptr, leave && *leave).GetPointer() };
 }
 
-Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool singleFile)
+const char* DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES()
+{
+  return "Leave out unreadable files of the series";
+}
+
+Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool singleFile, bool leaveOutUnreadable)
 {
   LocaleSwitch cLocale("C");
   DICOMFileHeader given = RequireHeader(path);
@@ -556,7 +632,16 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   if (!singleFile && given.numberOfFrames == 1 && !given.seriesInstanceUID.empty())
   {
     SeriesScan scan = ScanSeriesFiles(path, given.seriesInstanceUID);
+    // A series is all its files: one that cannot be opened may be one of
+    // its slices, and a volume without it would look whole.
+    if (!scan.unopenable.empty() && !leaveOutUnreadable)
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": " << Unreadable(scan.unopenable)
+                  << ", so the series may lack " << (scan.unopenable.size() == 1 ? "it" : "them") << ".";
+    // Where the reader options allow it, they are left out as damaged files
+    // are: named in a warning, and as the cause where the rest is no
+    // regular volume.
     damaged = std::move(scan.unreadable);
+    damaged.insert(damaged.end(), scan.unopenable.begin(), scan.unopenable.end());
     if (!damaged.empty())
       vrex::platform::Diagnostics::Warning("Left out of the DICOM series of \"" + path + "\", unreadable: " +
                                            FileList(damaged, true) + ".");
@@ -666,34 +751,38 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   if (sliceBytes == 0)
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
   CheckPixelsFitMemory(imageBytes, path);
-  Image::Pointer image;
-  std::vector<char> stored;
-  std::vector<ImageDataItem::Pointer> volumes;
-  try
-  {
-    image = Image::New();
-    image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
-    stored.resize(dose ? sliceBytes * slices : 0);
-    for (std::size_t t = 0; t < timeSteps; ++t)
-      volumes.push_back(image->GetVolumeData(static_cast<int>(t)));
-  }
-  catch (const std::bad_alloc&)
-  {
+  // The image's memory is taken when the helper has decoded the first slice
+  // of each step (a file that only claims its pixels costs nothing).
+  const auto noMemory = [&path, imageBytes]() {
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
                 << " bytes of pixels need more memory than this program may use " << MemoryFiguresText() << ".";
-  }
+  };
+  Image::Pointer image = Image::New();
+  image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
+  std::vector<char> stored;
+  const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
   for (std::size_t t = 0; t < timeSteps; ++t)
   {
-    const ImageDataItem::Pointer& volume = volumes[t];
-    const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
-    if (volume->GetSize() != wanted)
-      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";
+    ImageDataItem::Pointer volume;
+    const auto volumeData = [&]() -> char* {
+      try
+      {
+        volume = image->GetVolumeData(static_cast<int>(t));
+        if (dose)
+          stored.resize(sliceBytes * slices);
+      }
+      catch (const std::bad_alloc&)
+      {
+        noMemory();
+      }
+      if (volume->GetSize() != wanted)
+        vrexThrow() << "Cannot read the DICOM series of \"" << path
+                    << "\": its pixel data size does not fit its header.";
+      return dose ? stored.data() : static_cast<char*>(volume->GetData());
+    };
+    ReadStepPixels(steps[t], sliceBytes, volumeData);
     if (!dose)
-    {
-      ReadStepPixels(steps[t], sliceBytes, static_cast<char*>(volume->GetData()));
       continue;
-    }
-    ReadStepPixels(steps[t], sliceBytes, stored.data());
     const std::size_t count = sliceBytes / componentBytes;
     for (std::size_t k = 0; k < slices; ++k)
       ScaleDose(componentType, stored.data() + k * sliceBytes, count, steps[t][k].doseGridScaling,

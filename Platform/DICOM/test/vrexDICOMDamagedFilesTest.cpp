@@ -21,11 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -81,7 +85,9 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
   };
   const Case cases[] = {
     { "deflated_truncated_allocates_3.9GB.dcm", "Cannot read the DICOM file" },
-    { "gdcm_assert_header_explicit_element_vr.ExplicitDataElement213.dcm", "the DICOM library stopped on it" },
+    // Its elements out of tag order are refused before GDCM sees them.
+    { "gdcm_assert_header_explicit_element_vr.ExplicitDataElement213.dcm",
+      "its element (0008,0020) stands after (0408,0018), out of tag order" },
     { "gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm", "the DICOM library stopped on it" },
     { "gdcm_assert_meta_group_cut_at_element_boundary.dcm", "the file ends inside the file meta information" },
     { "gdcm_assert_number_of_frames_as_DS.dcm", "(0028,0008) has the value representation DS instead of IS" },
@@ -102,6 +108,17 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     // Baseline JPEG reaches no more than 256:1 (two bits per block).
     { "jpeg_claims_2GB_from_110KB.dcm", "bytes of pixels, more than its 110828 bytes can hold" },
     { "jpeg_claims_5GB_from_260KB.dcm", "bytes of pixels, more than its 260828 bytes can hold" },
+    // Native pixel data shorter than the header's pixels: GDCM fills the
+    // rest with 0 and only warns (pydicom refuses them too).
+    { "native_pixel_element_40_of_60_bytes_loads_with_zeros.dcm", "(7FE0,0010) holds 40 bytes, but its" },
+    { "native_pixel_element_2_of_60_bytes_loads.dcm", "(7FE0,0010) holds 2 bytes, but its" },
+    { "multiframe_3_frames_data_for_2_loads_zeros.dcm", "in 3 frames at 16 bits allocated need" },
+    // A cut deflate stream, which GDCM's inflating stream reads on through.
+    { "gdcm_27s_757MB_in_helper_then_refused.dcm", "the file ends inside its deflated data set" },
+    // Random fragments claiming 4.3 GB: no frame header of their codec.
+    { "jpegls_300KB_claims_4.3GB_takes_4.2GB.dcm", "its JPEG-LS pixel data do not start with a JPEG-LS frame header" },
+    { "jpeg2000_300KB_claims_4.3GB_takes_4.2GB.dcm",
+      "its JPEG 2000 pixel data do not start with a JPEG 2000 frame header" },
   };
   std::size_t index = 0;
   for (const Case& c : cases)
@@ -124,6 +141,165 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
   }
   EXPECT_TRUE(LoadOneImage(PydicomTestFiles + "MR_small.dcm"));
+}
+
+// The files that claim gigabytes or kept the helper busy for many seconds
+// are refused within seconds, this program's peak resident memory staying
+// far below what they claim.
+TEST(vrexDICOMDamagedFiles, FilesClaimingMuchAreRefusedQuicklyAndCheaply)
+{
+  for (const char* file : { "jpegls_300KB_claims_4.3GB_takes_4.2GB.dcm", "jpeg2000_300KB_claims_4.3GB_takes_4.2GB.dcm",
+                            "gdcm_27s_757MB_in_helper_then_refused.dcm" })
+  {
+    SCOPED_TRACE(file);
+    const std::string path = CopyIntoOwnFolder(std::string(VREX_DICOM_FINDINGS_DIR) + "/" + file, "cheap/" + std::string(file));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { LoadDICOM(path); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(std::string::npos, text.find("\"" + path + "\"")) << text;
+    EXPECT_LT(seconds, 10.0);
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1024L * 1024L) << "kB";
+}
+
+// A series whose files include one that cannot be opened (the tests run as
+// root, for whom permissions do not stop a read: a link to a missing file
+// and a link to itself stand for it; a file without read permission where
+// the test runs as another user) is refused, naming that file and why: a
+// volume without it would look whole. With the reader option that allows
+// it, the series is read without the file and a warning names it.
+TEST(vrexDICOMDamagedFiles, ASeriesWithAFileThatCannotBeOpenedIsRefusedByName)
+{
+  const std::string uid = "1.2.826.0.1.3680043.2.1125.88.23";
+  const ShortImage::Pointer volume = vrex::dicomtest::ColinSlab(10, 5);
+  struct Case
+  {
+    const char* name;
+    unsigned int slice; // the one that cannot be opened
+    const char* how;    // "missing", "loop" or "permission"
+    const char* cause;
+  };
+  const Case cases[] = {
+    { "first", 0, "missing", "it cannot be opened (no such file or directory)" },
+    { "last", 4, "loop", "it cannot be opened (too many levels of symbolic links)" },
+    { "middle", 2, "missing", "it cannot be opened (no such file or directory)" },
+    { "permission", 4, "permission", "it cannot be opened (permission denied)" },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.how) == "permission" && ::geteuid() == 0)
+      continue; // root reads it all the same
+    const std::string directory = std::string("unopenable/") + c.name;
+    fs::create_directories(directory);
+    for (unsigned int k = 0; k < 5; ++k)
+      vrex::dicomtest::WriteDICOMFile(vrex::dicomtest::Slice(volume, k), directory + "/s" + std::to_string(k + 1) + ".dcm",
+                                      { { "0020|000e", uid },
+                                        { "0008|0018", uid + "." + std::to_string(k + 1) },
+                                        { "0020|0013", std::to_string(k + 1) } });
+    const std::string unopenable = directory + "/s" + std::to_string(c.slice + 1) + ".dcm";
+    if (std::string(c.how) == "permission")
+      fs::permissions(unopenable, fs::perms::none);
+    else
+    {
+      fs::remove(unopenable);
+      fs::create_symlink(std::string(c.how) == "loop" ? "s" + std::to_string(c.slice + 1) + ".dcm" : "gone.dcm",
+                         unopenable);
+    }
+    const std::string opened = directory + (c.slice == 0 ? "/s2.dcm" : "/s1.dcm");
+    const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { LoadDICOM(opened); });
+    EXPECT_NE(std::string::npos, text.find("Cannot read the DICOM series of \"" + opened + "\": \"" + unopenable +
+                                           "\" could not be read: " + c.cause + ", so the series may lack it."))
+      << text;
+
+    // Left out where the user allows it: the rest is read where it is a
+    // regular volume, else the file is named as the cause.
+    vrex::DICOMReaderService reader;
+    reader.SetInput(opened);
+    reader.SetOption(vrex::DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), true);
+    if (c.slice == 2)
+    {
+      const std::string gap = crg::testing::thrownDescription<vrex::Exception>([&] { reader.Read(); });
+      EXPECT_NE(std::string::npos, gap.find("\"" + unopenable + "\" could not be read: " + c.cause +
+                                            ". Without it, its slice spacing is irregular"))
+        << gap;
+    }
+    else
+    {
+      std::vector<vrex::BaseData::Pointer> data;
+      ASSERT_NO_THROW(data = reader.Read());
+      ASSERT_EQ(1u, data.size());
+      const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+      ASSERT_TRUE(image);
+      EXPECT_EQ(4u, image->GetDimension(2));
+    }
+    if (std::string(c.how) == "permission")
+      fs::permissions(unopenable, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// A file without read permission, read as a user that permissions stop
+// (the tests run as root, who reads it all the same: the reading program
+// then runs as "nobody", by setpriv): the series beside it is refused
+// naming it and "permission denied", and so is the file itself.
+TEST(vrexDICOMDamagedFiles, AFileWithoutReadPermissionIsNamedWithThatCause)
+{
+  std::vector<std::string> asAnotherUser;
+  if (::geteuid() == 0)
+  {
+    if (!fs::exists("/usr/bin/setpriv"))
+      GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    asAnotherUser = { "--reuid=65534", "--regid=65534", "--clear-groups", VREX_DICOM_LOAD_PROGRAM };
+  }
+  const auto load = [&](const std::string& path) {
+    std::vector<std::string> arguments = asAnotherUser;
+    arguments.push_back(fs::absolute(path).string());
+    return vrex::testing::RunProgram(asAnotherUser.empty() ? VREX_DICOM_LOAD_PROGRAM : "/usr/bin/setpriv", arguments);
+  };
+  const std::string uid = "1.2.826.0.1.3680043.2.1125.88.24";
+  const ShortImage::Pointer volume = vrex::dicomtest::ColinSlab(10, 3);
+  fs::create_directories("permission");
+  for (unsigned int k = 0; k < 3; ++k)
+    vrex::dicomtest::WriteDICOMFile(vrex::dicomtest::Slice(volume, k), "permission/s" + std::to_string(k + 1) + ".dcm",
+                                    { { "0020|000e", uid },
+                                      { "0008|0018", uid + "." + std::to_string(k + 1) },
+                                      { "0020|0013", std::to_string(k + 1) } });
+  // Every folder up to here open to the other user (the test's own
+  // scratch folder is opened for the purpose).
+  fs::permissions(fs::current_path(), fs::perms::others_exec, fs::perm_options::add);
+  for (fs::path folder = fs::absolute("permission"); folder != folder.root_path(); folder = folder.parent_path())
+    if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none)
+      GTEST_SKIP() << folder << " is closed to other users";
+  const auto sound = load("permission/s1.dcm");
+  ASSERT_EQ(0, sound.exitCode) << sound.out << sound.err;
+  fs::permissions("permission/s3.dcm", fs::perms::none);
+  const std::string s3 = fs::absolute("permission/s3.dcm").string();
+  const auto series = load("permission/s1.dcm");
+  EXPECT_EQ(1, series.exitCode);
+  EXPECT_NE(std::string::npos, series.out.find("\"" + s3 + "\" could not be read: it cannot be opened (permission "
+                                               "denied), so the series may lack it."))
+    << series.out << series.err;
+  const auto single = load("permission/s3.dcm");
+  EXPECT_EQ(1, single.exitCode);
+  EXPECT_NE(std::string::npos, single.out.find("Unable to load file: " + s3 + "\n  The file cannot be opened: "
+                                               "Permission denied."))
+    << single.out << single.err;
+  fs::permissions("permission/s3.dcm", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A single file that cannot be opened is refused with its cause, not as a
+// file no reader supports.
+TEST(vrexDICOMDamagedFiles, AFileThatCannotBeOpenedIsRefusedWithItsCause)
+{
+  fs::create_directories("loop");
+  fs::remove("loop/image.dcm");
+  fs::create_symlink("image.dcm", "loop/image.dcm");
+  const std::string text = crg::testing::thrownDescription<vrex::Exception>([] { vrex::IOUtil::Load("loop/image.dcm"); });
+  EXPECT_NE(std::string::npos, text.find("Unable to load file: loop/image.dcm\n  The file cannot be opened: Too many "
+                                         "levels of symbolic links."))
+    << text;
 }
 
 // A sound file loads beside a damaged file of its series; the damaged file

@@ -5,15 +5,15 @@
 #include <crgTestHelpers.h>
 
 #include <vrexException.h>
-#include <vrexIOUtil.h>
 #include <vrexImage.h>
+#include <vrexIOUtil.h>
 #include <vrexMemoryLimit.h>
 #include <vrexPreferenceListReaderOptionsFunctor.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,25 +69,31 @@ TEST(vrexDICOMMemoryBounds, PixelsBeyondWhatTheProgramMayUseAreRefusedByName)
     << text;
   EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
 }
-// The same file where the memory is there: the helper that decodes it may
-// take what this program may still take, so it loads, all 200 frames of it.
-TEST(vrexDICOMMemoryBounds, AFileTheMachineCanHoldLoads)
+// The same file without a limit, on a computer that can hold it, loads:
+// the helper's budget covers what GDCM takes to decode it (its own buffer
+// and its collected frames beside the answer).
+TEST(vrexDICOMMemoryBounds, AFileTheComputerCanHoldLoads)
 {
   // The pixels here, GDCM's decoded frames and the slice the helper sends.
   if (vrex::MemoryLeftBytes() < (std::uint64_t(3) << 30))
-    GTEST_SKIP() << "this machine has less than 3 GiB of memory left: " << vrex::MemoryFiguresText();
-  fs::create_directories("blank_loads");
-  const std::string path = "blank_loads/blank_1024x1024x200_jpegls.dcm";
+    GTEST_SKIP() << "this program has less than 3 GiB of memory left: " << vrex::MemoryFiguresText();
+  fs::create_directories("whole");
+  const std::string path = "whole/blank_1024x1024x200_jpegls.dcm";
   fs::copy_file(std::string(VREX_DICOM_TEST_DATA_DIR) + "/blank_1024x1024x200_jpegls.dcm", path,
                 fs::copy_options::overwrite_existing);
   const vrex::PreferenceListReaderOptionsFunctor options({ "VREX DICOM Reader v2 (autoselect)" }, { "" });
-  const auto data = vrex::IOUtil::Load(path, options);
+  std::vector<vrex::BaseData::Pointer> data;
+  ASSERT_NO_THROW(data = vrex::IOUtil::Load(path, options));
   ASSERT_EQ(1u, data.size());
-  const auto* image = dynamic_cast<const vrex::Image*>(data.front().GetPointer());
-  ASSERT_NE(nullptr, image);
+  const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+  ASSERT_TRUE(image);
   EXPECT_EQ(1024u, image->GetDimension(0));
   EXPECT_EQ(1024u, image->GetDimension(1));
-  EXPECT_EQ(200u, image->GetDimension(2) * image->GetTimeSteps());
+  EXPECT_EQ(200u, image->GetDimension(2));
+  const vrex::ImageDataItem::Pointer volume = image->GetVolumeData(0);
+  ASSERT_EQ(std::size_t(419430400), volume->GetSize());
+  const char* bytes = static_cast<const char*>(volume->GetData());
+  EXPECT_TRUE(std::all_of(bytes, bytes + volume->GetSize(), [](char b) { return b == 0; })) << "a blank file";
 }
 // Room for the pixels here, but not for the helper's decoding beside them:
 // the helper's limit is what this program may still take, and its refusal
@@ -112,6 +118,5 @@ TEST(vrexDICOMMemoryBounds, AHelperBeyondWhatIsLeftIsRefusedWithItsLimit)
                                          "\": it needs more memory than it may take (its helper may take "))
     << text;
   EXPECT_EQ(std::string::npos, text.find("bad_alloc")) << text;
-  std::printf("%s\n", text.c_str());
 }
 } // namespace

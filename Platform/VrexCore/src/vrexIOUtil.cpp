@@ -15,10 +15,15 @@
 #include <pxModuleRegistry.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vrex
 {
@@ -194,9 +199,15 @@ LoadResult LoadOne(const std::string& path, const ReaderOptionsFunctorBase* opti
   }
   if (info.readers.empty())
   {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    // A file that cannot be opened: its real cause, not a format's.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int openError = fd < 0 ? errno : 0;
+    if (fd >= 0)
+      ::close(fd);
+    if (openError == ENOENT || openError == ENOTDIR)
       reasons << "\n  The file does not exist.";
+    else if (openError != 0)
+      reasons << "\n  The file cannot be opened: " << std::strerror(openError) << ".";
     else if (choices.empty())
       reasons << "\n  No registered reader supports this file.";
     else

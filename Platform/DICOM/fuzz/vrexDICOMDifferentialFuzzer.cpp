@@ -1,0 +1,90 @@
+// Differential fuzz entry point of the DICOM decoding path: the bytes as a
+// DICOM file in a folder of its own, read by the DICOM reader (its helper
+// decodes with GDCM). Wherever the reader accepts the file, ITK 5.2's plain
+// read of it (GDCMImageIO, in a child process that may crash) must have read
+// it without an error or a warning of missing data and give the same size, geometry and
+// values; anything else stops the run (abort), so that libFuzzer keeps the
+// input. Where the reader deliberately differs from ITK (see the
+// differential test's table: MONOCHROME1 values, 16-bit palettes, 32-bit
+// big endian values),
+// only size and geometry are compared.
+
+#include "vrexDICOMReaderService.h"
+#include "vrexDICOMReferenceImage.h"
+
+#include <vrexException.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+std::string Property(const vrex::Image* image, const char* key)
+{
+  const vrex::BaseProperty::Pointer property = image->GetProperty(key);
+  return property ? property->GetValueAsString() : std::string();
+}
+
+[[noreturn]] void Finding(const std::string& what)
+{
+  std::fprintf(stderr, "differential finding: %s\n", what.c_str());
+  std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories("dicom-differential", error);
+  const std::string path = "dicom-differential/input.dcm";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+  vrex::Image::Pointer image;
+  try
+  {
+    image = vrex::DICOMReaderService::ReadSeries(path, true);
+  }
+  catch (const vrex::Exception&)
+  {
+    return 0; // refused: nothing to compare
+  }
+  vrex::testing::ReferenceImage ours;
+  try
+  {
+    ours = vrex::dicomtest::AsReference(image);
+  }
+  catch (const std::exception& e)
+  {
+    Finding(std::string("the reader's image has no values: ") + e.what());
+  }
+  const vrex::testing::ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  if (!itk.read)
+    Finding("the reader accepted a file that ITK's plain read refuses: " + itk.error);
+  // GDCM warns of missing geometry or a corrected bit depth as well; the
+  // warnings of data it did not have are these.
+  for (const char* missing : { "Truncat", "too much data", "too short", "not enough", "Could not decode",
+                               "Failed", "failed" })
+    if (itk.warnings.find(missing) != std::string::npos)
+      Finding("the reader accepted a file whose data ITK's plain read lacks: " + itk.warnings);
+  const std::string photometric = Property(image, "DICOM.0028.0004");
+  const bool monochrome1 = photometric.find("MONOCHROME1") != std::string::npos ||
+                           photometric.find("PALETTE COLOR") != std::string::npos;
+  const bool bigEndian32 = Property(image, "DICOM.0002.0010").find("1.2.840.10008.1.2.2") != std::string::npos &&
+                           Property(image, "DICOM.0028.0100").find("32") != std::string::npos;
+  vrex::testing::ReferenceImage compared = itk;
+  if (monochrome1 || bigEndian32)
+  {
+    compared.values = ours.values;
+    compared.components = ours.components;
+  }
+  const std::string difference = vrex::testing::FirstDifference(ours, compared);
+  if (!difference.empty())
+    Finding("the reader and ITK's plain read differ: " + difference);
+  return 0;
+}

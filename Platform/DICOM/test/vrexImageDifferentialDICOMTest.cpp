@@ -1,0 +1,414 @@
+// The DICOM reader against independent readers, file by file: a table of
+// small files that python's pydicom writes at test time (natively encoded:
+// each transfer syntax's byte order and VR kind, each photometric
+// interpretation, signed and unsigned, bits stored below bits allocated,
+// rescale slope and intercept, several frames), and copies of them that
+// GDCM's gdcmconv compresses (RLE, JPEG baseline, extended and lossless,
+// JPEG-LS lossless and near-lossless, JPEG 2000 reversible and
+// irreversible). What vrex::IOUtil::Load gives (values, size, components,
+// spacing, origin, direction) is compared bit for bit with ITK 5.2's plain
+// read of the file (GDCMImageIO, in a child process) and with pydicom's
+// values (in the modality's units, colours as RGB) of the file itself or, for a lossless
+// compression that pydicom cannot decode, of the native file it was made
+// from. Where the readers disagree, the table says which one the DICOM
+// standard supports and why.
+#include "vrexDICOMMimeType.h"
+#include "vrexDICOMReaderService.h"
+#include "vrexDICOMReferenceImage.h"
+
+#include <vrexReferenceReaders.h>
+#include <vrexPythonTestSupport.h>
+
+#include <vrexIOUtil.h>
+#include <vrexImage.h>
+#include <vrexPreferenceListReaderOptionsFunctor.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using vrex::testing::ReferenceImage;
+
+// Writes the natively encoded DICOM file sys.argv[1] that the words of
+// sys.argv[2:] describe ("bits=16 stored=12 signed=1 syntax=big ...").
+const char* const WriteNativeFile = R"(
+import sys, zlib, numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import (ExplicitVRLittleEndian, ImplicitVRLittleEndian, ExplicitVRBigEndian,
+                         DeflatedExplicitVRLittleEndian)
+o = dict(word.split('=') for word in sys.argv[2:])
+photometric = o.get('photometric', 'MONOCHROME2').replace('PALETTE_COLOR', 'PALETTE COLOR')
+bits = int(o.get('bits', 16)); stored = int(o.get('stored', bits)); signed = int(o.get('signed', 0))
+samples = int(o.get('samples', 1)); frames = int(o.get('frames', 1)); planar = int(o.get('planar', 0))
+rows, columns = int(o.get('rows', 6)), int(o.get('columns', 5))
+syntax = {'explicit': ExplicitVRLittleEndian, 'implicit': ImplicitVRLittleEndian, 'big': ExplicitVRBigEndian,
+          'deflate': DeflatedExplicitVRLittleEndian}[o.get('syntax', 'explicit')]
+i = np.arange(frames * rows * columns * samples, dtype=np.int64)
+# Values over the whole range of the stored bits, in no order a codec likes.
+v = (i * 7919 + 13 * (i // 7)) % (1 << stored)
+if signed:
+    v = v - (1 << (stored - 1))
+raw = np.where(v < 0, v + (1 << bits), v) if signed else v
+if 'garbage' in o:
+    raw = raw | (((i % 3) << stored) & ((1 << bits) - 1))
+pixels = raw.astype({8: np.uint8, 16: np.uint16, 32: np.uint32}[bits])
+if samples == 3 and planar == 1:
+    pixels = pixels.reshape(frames, rows * columns, 3).transpose(0, 2, 1).copy()
+meta = FileMetaDataset()
+meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.97.' + str(zlib.crc32(sys.argv[1].encode()))
+meta.TransferSyntaxUID = syntax
+ds = Dataset()
+ds.file_meta = meta
+ds.is_little_endian = syntax != ExplicitVRBigEndian
+ds.is_implicit_VR = syntax == ImplicitVRLittleEndian
+ds.SOPClassUID = meta.MediaStorageSOPClassUID
+ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+ds.SeriesInstanceUID = meta.MediaStorageSOPInstanceUID + '.1'
+ds.StudyInstanceUID = meta.MediaStorageSOPInstanceUID + '.2'
+ds.Modality = 'MR'
+ds.PatientName = 'Test^Table'
+ds.Rows, ds.Columns = rows, columns
+ds.SamplesPerPixel = samples
+ds.PhotometricInterpretation = photometric
+if samples > 1:
+    ds.PlanarConfiguration = planar
+ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = bits, stored, stored - 1, signed
+ds.PixelSpacing = [0.75, 0.5]
+ds.ImagePositionPatient = [-10.5, 20.25, 3.0]
+ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+if frames > 1:
+    ds.NumberOfFrames = frames
+if 'slope' in o or 'intercept' in o:
+    ds.RescaleSlope = o.get('slope', '1')
+    ds.RescaleIntercept = o.get('intercept', '0')
+    ds.RescaleType = 'US'
+if photometric == 'PALETTE COLOR':
+    entries = 256
+    for colour, k in (('Red', 1), ('Green', 5), ('Blue', 11)):
+        lut = (np.arange(entries) * 771 * k) % 65536
+        setattr(ds, colour + 'PaletteColorLookupTableDescriptor', [entries, 0, 16])
+        setattr(ds, colour + 'PaletteColorLookupTableData', lut.astype('<u2').tobytes())
+data = pixels.astype(pixels.dtype.newbyteorder('>' if syntax == ExplicitVRBigEndian else '<')).tobytes()
+ds.PixelData = data + (b'\0' if len(data) % 2 else b'')
+ds['PixelData'].VR = 'OB' if bits == 8 else 'OW'
+ds.save_as(sys.argv[1], write_like_original=False)
+)";
+
+// Which pydicom read a row's values are compared with.
+enum class Pydicom
+{
+  OfFile,   // the file itself
+  OfSource, // the native file it was compressed from (a lossless codec pydicom cannot decode)
+  Refuses,  // pydicom cannot decode the file (nor is its codec lossless): ITK alone
+};
+
+struct Row
+{
+  const char* name;
+  const char* source;    // the native file, as WriteNativeFile's words
+  const char* gdcmconv;  // its compression ("" none)
+  const char* syntax;    // the transfer syntax of the file read
+  Pydicom pydicom;
+  // Where a reader's values are not the standard's, the reason (the reader
+  // is then expected to differ from the DICOM reader): nullptr where it
+  // agrees.
+  const char* itkDiffers;
+  const char* pydicomDiffers;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
+{
+  return out << row.name;
+}
+
+// clang-format off
+const Row Rows[] = {
+  // name                      source                                       gdcmconv   syntax                     pydicom
+  { "ExplicitLittleU16Of12",   "bits=16 stored=12",                          "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "ImplicitLittleS16",       "bits=16 signed=1 syntax=implicit",           "",        "1.2.840.10008.1.2",       Pydicom::OfFile, nullptr, nullptr },
+  { "ExplicitBigU16",          "bits=16 syntax=big",                         "",        "1.2.840.10008.1.2.2",     Pydicom::OfFile, nullptr, nullptr },
+  { "ExplicitBigU32",          "bits=32 syntax=big",                         "",        "1.2.840.10008.1.2.2",     Pydicom::OfFile,
+    // GDCM swaps big endian values of 32 bits in 16-bit words: the halves of
+    // each value stay in big endian order. pydicom reads the values in the
+    // byte order of the transfer syntax, as the standard has them.
+    "GDCM swaps 32-bit big endian values in 16-bit words", nullptr },
+  { "ExplicitBigS32",          "bits=32 signed=1 syntax=big",                "",        "1.2.840.10008.1.2.2",     Pydicom::OfFile,
+    "GDCM swaps 32-bit big endian values in 16-bit words", nullptr },
+  { "DeflatedU16",             "bits=16 syntax=deflate",                     "",        "1.2.840.10008.1.2.1.99",  Pydicom::OfFile, nullptr, nullptr },
+  { "U8",                      "bits=8",                                     "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "U32",                     "bits=32",                                    "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "S16Of12SignExtended",     "bits=16 stored=12 signed=1",                 "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "U16Of12WithHighBitsSet",  "bits=16 stored=12 garbage=1",                "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr,
+    // The bits above Bits Stored are no part of the value (PS3.5 8.1.1);
+    // GDCM masks them off, pydicom 2.3 keeps them in unsigned data.
+    "pydicom keeps the bits above Bits Stored" },
+  { "Monochrome1",             "photometric=MONOCHROME1",                    "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile,
+    // MONOCHROME1 says how values are shown (the lowest white), not what
+    // they are: the modality LUT applies to the stored values (PS3.3
+    // C.7.6.3.1.2, C.11.1), which pydicom gives; ITK inverts them.
+    "ITK inverts MONOCHROME1 values", nullptr },
+  { "RescaledS16",             "bits=16 signed=1 slope=2 intercept=-1024",   "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "RescaledFractional",      "bits=16 slope=0.5 intercept=1.25",           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "RgbInterleaved",          "photometric=RGB bits=8 samples=3",           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "RgbPlanar",               "photometric=RGB bits=8 samples=3 planar=1",  "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "Rgb16",                   "photometric=RGB bits=16 samples=3",          "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "ExplicitBigRgb16",        "photometric=RGB bits=16 samples=3 syntax=big", "",      "1.2.840.10008.1.2.2",     Pydicom::OfFile, nullptr, nullptr },
+  { "RgbTwoFrames",            "photometric=RGB bits=8 samples=3 frames=2",  "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "YbrFull",                 "photometric=YBR_FULL bits=8 samples=3",      "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "PaletteColor",            "photometric=PALETTE_COLOR bits=8",           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile,
+    // The palette's entries have 16 bits (their descriptor says so,
+    // PS3.3 C.7.6.3.1.5): pydicom keeps them; ITK's GDCM image IO keeps
+    // their upper 8 bits.
+    "ITK keeps the upper 8 bits of 16-bit palette entries", nullptr },
+  { "PaletteColorRle",         "photometric=PALETTE_COLOR bits=8",           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile,
+    "ITK keeps the upper 8 bits of 16-bit palette entries", nullptr },
+  { "ThreeFrames",             "bits=16 frames=3",                           "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
+  { "RleU16Of12",              "bits=16 stored=12",                          "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
+  { "RleS16",                  "bits=16 signed=1",                           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
+  { "RleRgb",                  "photometric=RGB bits=8 samples=3",           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
+  { "RleYbrFull",              "photometric=YBR_FULL bits=8 samples=3",      "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
+  { "RleThreeFrames",          "bits=16 frames=3",                           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
+  { "JpegBaselineU8",          "bits=8 rows=64 columns=48",                  "-J -Y",   "1.2.840.10008.1.2.4.50",  Pydicom::OfFile, nullptr, nullptr },
+  { "JpegBaselineRgb",         "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-J -Y", "1.2.840.10008.1.2.4.50", Pydicom::OfFile, nullptr, nullptr },
+  { "JpegExtendedU16Of12",     "bits=16 stored=12 rows=64 columns=48",       "-J -Y",   "1.2.840.10008.1.2.4.51",  Pydicom::Refuses, nullptr, nullptr },
+  { "JpegLosslessU16Of12",     "bits=16 stored=12",                          "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLosslessS16",         "bits=16 signed=1",                           "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLosslessRgb",         "photometric=RGB bits=8 samples=3",           "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLosslessYbrFull",     "photometric=YBR_FULL bits=8 samples=3",      "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLsU16Of12",           "bits=16 stored=12",                          "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLsS16",               "bits=16 signed=1",                           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLsRgb",               "photometric=RGB bits=8 samples=3",           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLsThreeFrames",       "bits=16 frames=3",                           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
+  { "JpegLsNearLossless",      "bits=16 stored=12",                          "-L -Y",   "1.2.840.10008.1.2.4.81",  Pydicom::Refuses, nullptr, nullptr },
+  { "Jpeg2000U16Of12",         "bits=16 stored=12 rows=64 columns=48",       "-K",      "1.2.840.10008.1.2.4.90",  Pydicom::OfFile, nullptr, nullptr },
+  { "Jpeg2000U8",              "bits=8 rows=64 columns=48",                  "-K",      "1.2.840.10008.1.2.4.90",  Pydicom::OfFile, nullptr, nullptr },
+  { "Jpeg2000Rgb",             "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-K", "1.2.840.10008.1.2.4.90", Pydicom::OfFile, nullptr, nullptr },
+  { "Jpeg2000Irreversible",    "bits=16 stored=12 rows=64 columns=48",       "-K -Y --irreversible", "1.2.840.10008.1.2.4.91", Pydicom::OfFile, nullptr, nullptr },
+};
+// clang-format on
+
+// A reader's size and geometry alone.
+ReferenceImage GeometryOnly(ReferenceImage image)
+{
+  image.values.clear();
+  image.components = 1;
+  return image;
+}
+
+// A reader's values alone, without its geometry.
+ReferenceImage ValuesOnly(ReferenceImage image)
+{
+  image.spacing.clear();
+  image.origin.clear();
+  image.direction.clear();
+  return image;
+}
+
+// The words of a text, split at spaces.
+std::vector<std::string> Words(const std::string& text)
+{
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;)
+    words.push_back(word);
+  return words;
+}
+
+// The transfer syntax and SOP class of the file, as pydicom reads them.
+std::vector<std::string> UidsOf(const std::string& path)
+{
+  const auto run = vrex::testing::RunPython("import sys, pydicom\n"
+                                            "ds = pydicom.dcmread(sys.argv[1], stop_before_pixels=True)\n"
+                                            "print(ds.file_meta.TransferSyntaxUID, ds.SOPClassUID)",
+                                            { path });
+  return Words(run.out);
+}
+
+class DICOMDifferential : public ::testing::TestWithParam<Row>
+{
+};
+
+TEST_P(DICOMDifferential, ReadsAsItkAndPydicomReadIt)
+{
+  const Row& row = GetParam();
+  // A folder of its own: the files beside it would be read as its series.
+  const std::string folder = std::string("differential/") + row.name;
+  fs::create_directories(folder + "/source");
+  const std::string source = folder + "/source/native.dcm";
+  std::vector<std::string> words = Words(row.source);
+  words.insert(words.begin(), source);
+  const auto written = vrex::testing::RunPython(WriteNativeFile, words);
+  ASSERT_EQ(0, written.exitCode) << written.err;
+  std::string path = source;
+  if (*row.gdcmconv)
+  {
+    path = folder + "/file.dcm";
+    std::vector<std::string> arguments = Words(row.gdcmconv);
+    arguments.insert(arguments.end(), { "-i", source, "-o", path });
+    const auto converted = vrex::testing::RunProgram("/usr/bin/gdcmconv", arguments);
+    ASSERT_EQ(0, converted.exitCode) << converted.out << converted.err;
+  }
+  const std::vector<std::string> uids = UidsOf(path);
+  ASSERT_EQ(2u, uids.size());
+  ASSERT_EQ(row.syntax, uids[0]);
+  // gdcmconv makes a compressed multi-frame MR an Enhanced MR image, whose
+  // pixel spacing belongs in its functional groups: GDCM, finding none
+  // there, takes 1 mm; pydicom takes the plain Pixel Spacing, which that
+  // image does not have by the standard. Its geometry is ITK's alone.
+  const bool enhanced = uids[1] == "1.2.840.10008.5.1.4.1.1.4.1";
+
+  const vrex::PreferenceListReaderOptionsFunctor options({ vrex::DICOMReaderService::DESCRIPTION() }, { "" });
+  std::vector<vrex::BaseData::Pointer> data;
+  ASSERT_NO_THROW(data = vrex::IOUtil::Load(path, options));
+  ASSERT_EQ(1u, data.size());
+  const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+  ASSERT_TRUE(image);
+  const ReferenceImage ours = vrex::dicomtest::AsReference(image);
+
+  const ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  ASSERT_TRUE(itk.read) << itk.error;
+  ASSERT_EQ("GDCMImageIO", itk.reader);
+  // The geometry is ITK's in every row, the values where ITK's are the
+  // standard's.
+  EXPECT_EQ("", vrex::testing::FirstDifference(GeometryOnly(ours), GeometryOnly(itk))) << "geometry against ITK";
+  const std::string fromItk = vrex::testing::FirstDifference(ours, itk);
+  if (row.itkDiffers)
+    EXPECT_NE("", fromItk) << row.itkDiffers;
+  else
+    EXPECT_EQ("", fromItk) << "against ITK";
+
+  const ReferenceImage pydicom =
+    vrex::testing::ReadWithPydicom(row.pydicom == Pydicom::OfSource ? source : path);
+  if (row.pydicom == Pydicom::Refuses)
+  {
+    EXPECT_FALSE(pydicom.read) << "pydicom decodes it now: compare with it";
+    return;
+  }
+  ASSERT_TRUE(pydicom.read) << pydicom.error;
+  const std::string fromPydicom =
+    vrex::testing::FirstDifference(enhanced ? ValuesOnly(ours) : ours, enhanced ? ValuesOnly(pydicom) : pydicom);
+  if (row.pydicomDiffers)
+    EXPECT_FALSE(fromPydicom.empty()) << row.pydicomDiffers;
+  else
+    EXPECT_EQ("", fromPydicom) << "against pydicom";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DICOMDifferential, ::testing::ValuesIn(Rows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+const char* const PydicomTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+
+// The DICOM files (by the marker) of pydicom's test set, by name.
+std::vector<std::string> PydicomTestFileNames()
+{
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(PydicomTestFiles, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file() && vrex::DICOMMimeType::HasDICOMMarker(it->path().string()))
+      names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where the DICOM reader and pydicom part on a file of pydicom's test set,
+// and why the reader's side is the standard's; the reader then has ITK's
+// values, or refuses the file.
+struct Parting
+{
+  const char* file;
+  const char* why;
+};
+// GDCM 3.0 puts the byte segments of RLE pixels of several samples of more
+// than 8 bits together in the wrong order: the reader refuses them.
+const char* const RleSegmentOrder = "refused: GDCM decodes RLE colour pixels of 16 and 32 bits in the wrong order";
+// clang-format off
+const Parting Partings[] = {
+  { "SC_rgb_rle_16bit.dcm",             RleSegmentOrder },
+  { "SC_rgb_rle_16bit_2frame.dcm",      RleSegmentOrder },
+  { "SC_rgb_rle_32bit.dcm",             RleSegmentOrder },
+  { "SC_rgb_rle_32bit_2frame.dcm",      RleSegmentOrder },
+};
+// clang-format on
+
+const char* PartingOf(const std::string& file)
+{
+  for (const Parting& parting : Partings)
+    if (file == parting.file)
+      return parting.why;
+  return nullptr;
+}
+
+class PydicomTestFile : public ::testing::TestWithParam<std::string>
+{
+};
+
+// Each file of pydicom's test set that the reader opens has pydicom's
+// values (ITK's plain read's where pydicom cannot decode it); each it
+// refuses is refused naming it, and pydicom cannot decode it either, unless
+// the table above says why the reader parts from pydicom.
+TEST_P(PydicomTestFile, ReadsAsPydicomOrIsRefusedAsByPydicom)
+{
+  const std::string name = GetParam();
+  const std::string folder = "pydicom/" + name;
+  fs::create_directories(folder);
+  const std::string path = folder + "/" + name;
+  fs::copy_file(std::string(PydicomTestFiles) + "/" + name, path, fs::copy_options::overwrite_existing);
+  const ReferenceImage pydicom = vrex::testing::ReadWithPydicom(path);
+  const char* parting = PartingOf(name);
+
+  const vrex::PreferenceListReaderOptionsFunctor options({ vrex::DICOMReaderService::DESCRIPTION() }, { "" });
+  std::vector<vrex::BaseData::Pointer> data;
+  std::string refusal;
+  try
+  {
+    data = vrex::IOUtil::Load(path, options);
+  }
+  catch (const vrex::Exception& e)
+  {
+    refusal = e.GetDescription();
+  }
+  if (!refusal.empty())
+  {
+    EXPECT_NE(std::string::npos, refusal.find(path)) << refusal;
+    if (!parting)
+      EXPECT_FALSE(pydicom.read) << "refused, but pydicom reads it: " << refusal;
+    return;
+  }
+  ASSERT_EQ(1u, data.size());
+  const auto* image = dynamic_cast<const vrex::Image*>(data[0].GetPointer());
+  ASSERT_TRUE(image);
+  const ReferenceImage ours = vrex::dicomtest::AsReference(image);
+  if (parting)
+    EXPECT_NE("", vrex::testing::FirstDifference(ValuesOnly(ours), ValuesOnly(pydicom))) << parting;
+  if (parting || !pydicom.read)
+  {
+    ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+    ASSERT_TRUE(itk.read) << "read, but neither pydicom (" << pydicom.error << ") nor ITK can: " << itk.error;
+    // ITK keeps an RT dose's stored values; the reader's are in Gy.
+    if (const vrex::BaseProperty::Pointer scaling = image->GetProperty("DICOM.3004.000E"))
+      for (double& value : itk.values)
+        value *= std::stod(scaling->GetValueAsString());
+    EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(ours), ValuesOnly(itk))) << "against ITK";
+    return;
+  }
+  EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(ours), ValuesOnly(pydicom))) << "against pydicom";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pydicom, PydicomTestFile, ::testing::ValuesIn(PydicomTestFileNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           return name;
+                         });
+} // namespace
