@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 #include <stdexcept>
 #include <vector>
 #include <utility>
@@ -134,7 +136,18 @@ IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
   // its pages are taken only when the decoding succeeded.
   IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
   char* slice = answer.Data();
-  io->Read(slice);
+  try
+  {
+    io->Read(slice);
+  }
+  catch (const std::exception& error)
+  {
+    // GDCM turns a decoding buffer it could not allocate into an exception
+    // of its own ("Impossible to allocate"): it is the memory, not the file.
+    if (std::string(error.what()).find("Impossible to allocate") != std::string::npos)
+      throw std::bad_alloc();
+    throw;
+  }
   // ITK's GDCM image IO unpacks pixels of 1 bit (segmentations, overlays
   // in pixel data) to 0 and 255; their values are 0 and 1, as pydicom has
   // them.

@@ -447,12 +447,12 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, const std::functio
                                            });
   for (std::size_t k = 0; k < step.size(); ++k)
   {
-    // An allocation that failed in the helper: the limit it had, by the rule
-    // of what this program may still take.
+    // An allocation that failed in the helper: the limit it had.
     const std::string limit = results[k].state == detail::IsolatedResult::Failed &&
                                   results[k].value == "it needs more memory than it may take"
                                 ? " (its helper may take " + ByteCount(static_cast<double>(limits.memoryBudget)) +
-                                    " bytes beside what it holds: what this program may still take)"
+                                    " bytes beside what it holds: what decoding the slices needs, within what this"
+                                    " program may still take)"
                                 : std::string();
     if (results[k].state != detail::IsolatedResult::Done)
       vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
