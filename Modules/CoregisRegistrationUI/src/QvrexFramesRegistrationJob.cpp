@@ -3,6 +3,8 @@
 #include "QvrexAlgorithmEventRelay.h"
 
 #include <crgEventObject.h>
+#include <crgStoppableAlgorithmInterface.h>
+#include <vrexRunningJobs.h>
 
 #include <itkEventObject.h>
 
@@ -40,6 +42,15 @@ const vrex::Image* QvrexFramesRegistrationJob::GetTargetDataAsImage() const
 
 void QvrexFramesRegistrationJob::run()
 {
+  // Listed while it runs, so that a quit can name it and stop it where the
+  // algorithm can be stopped (asked again until it can).
+  const crg::algorithm::RegistrationAlgorithmBase::Pointer algorithm = m_spLoadedAlgorithm;
+  const vrex::RunningJobs::Registration running(
+    "the frame registration of the image \"" + m_TargetDataUID + "\"", [algorithm]() {
+      auto* stoppable = dynamic_cast<crg::algorithm::facet::StoppableAlgorithmInterface*>(algorithm.GetPointer());
+      if (stoppable != nullptr && stoppable->isStoppable())
+        stoppable->stopAlgorithm();
+    });
   try
   {
     if (m_spLoadedAlgorithm.IsNull())

@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSemaphore>
 #include <QTabBar>
@@ -132,6 +135,33 @@ void driverTestView::RunNext()
     return ClickLink(step, argument);
   if (verb == "wait")
     return Done(step, QString(), argument.toInt());
+  if (verb == "click")
+  {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>(argument))
+    {
+      if (!button->isVisible() || !button->isEnabled())
+        continue;
+      button->click();
+      return Done(step, QString());
+    }
+    return Done(step, "no shown, enabled button of that name");
+  }
+  if (verb == "choose")
+  {
+    const QString name = argument.section(' ', 0, 0);
+    const QString text = argument.section(' ', 1);
+    for (QComboBox* combo : window->findChildren<QComboBox*>(name))
+    {
+      const int index = combo->findText(text);
+      if (index < 0)
+        return Done(step, "the combo box has no such item");
+      combo->setCurrentIndex(index);
+      return Done(step, QString());
+    }
+    return Done(step, "no combo box of that name");
+  }
+  if (verb == "press")
+    return Press(step, argument);
   if (verb == "show-every-view")
   {
     auto* menu = window->findChild<QMenu*>("showView");
@@ -165,6 +195,32 @@ void driverTestView::RunNext()
     return Done(step, QString());
   }
   Done(step, "unknown step");
+}
+
+void driverTestView::Press(const QString& step, const QString& text, int attempt)
+{
+  if (QWidget* dialog = QApplication::activeModalWidget())
+  {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+    {
+      if (button->isVisible() && button->text().remove('&') == text)
+      {
+        // Reported before the click: the dialog's answer may end the program.
+        if (const auto* box = qobject_cast<QMessageBox*>(dialog))
+          std::printf("driver: dialog: %s\n", qPrintable(box->text()));
+        Done(step, QString());
+        button->click();
+        return;
+      }
+    }
+  }
+  if (attempt >= 100)
+    return Done(step, "no open dialog has that button");
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(100, this, [self, step, text, attempt]() {
+    if (self)
+      self->Press(step, text, attempt + 1);
+  });
 }
 
 void driverTestView::ClickLink(const QString& step, const QString& href, int attempt)

@@ -22,6 +22,11 @@ class QSemaphore;
 //   close-window      the main window's close button
 //   click-link HREF   a mouse click on the link of that target in a shown page
 //   wait MS           nothing for MS milliseconds
+//   click NAME        a click on the enabled button of that object name
+//   choose NAME TEXT  the item TEXT of the combo box of that object name
+//   press TEXT        a click on the button TEXT of the open modal dialog
+//                     (a message box, say), once it is open; a message
+//                     box's text is printed first ("driver: dialog: TEXT")
 //   show-every-view   every view of Window > Show View but the test
 //                     plug-ins' (a click on each entry), then prints
 //                     "driver: views shown N"
@@ -51,6 +56,8 @@ private:
   // A page still loading may not have the link yet: the click is tried
   // again, every 200 ms for up to 20 s, before the step fails.
   void ClickLink(const QString& step, const QString& href, int attempt = 0);
+  // Clicks the button once the modal dialog is open (tried for 10 s).
+  void Press(const QString& step, const QString& text, int attempt = 0);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
