@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSemaphore>
 #include <QTabBar>
@@ -31,6 +33,8 @@ namespace
 {
 // The first step waits for the window and its parts to settle.
 const int FirstStepAfterMs = 1500;
+// A view opened for the check has settled (its dock fitted) after this.
+const int CheckViewAfterMs = 1200;
 // A screenshot run never waits longer for the steps than this.
 const int LongestRunMs = 120000;
 } // namespace
@@ -182,6 +186,23 @@ void driverTestView::RunNext()
     std::printf("driver: views shown %d\n", shown);
     return Done(step, QString());
   }
+  if (verb == "check-every-view")
+  {
+    auto* menu = window->findChild<QMenu*>("showView");
+    if (!menu)
+      return Done(step, "no Show View menu");
+    QStringList ids;
+    for (QMenu* category : menu->findChildren<QMenu*>())
+    {
+      for (QAction* action : category->actions())
+      {
+        const QString id = action->data().toString();
+        if (!id.isEmpty() && !id.startsWith("org.vrex.test."))
+          ids.append(id);
+      }
+    }
+    return CheckViews(step, ids);
+  }
   if (verb == "report-window")
   {
     const QRect frame = window->frameGeometry();
@@ -195,6 +216,62 @@ void driverTestView::RunNext()
     return Done(step, QString());
   }
   Done(step, "unknown step");
+}
+
+void driverTestView::CheckViews(const QString& step, QStringList ids)
+{
+  QMainWindow* window = Window();
+  if (ids.isEmpty() || !window)
+  {
+    std::printf("driver: views checked\n");
+    return Done(step, QString());
+  }
+  const QString id = ids.takeFirst();
+  // The default layout, then the view from its Window menu entry.
+  for (QAction* action : window->findChildren<QAction*>("resetPerspective"))
+    action->trigger();
+  QApplication::processEvents();
+  for (QAction* action : window->findChildren<QAction*>(id))
+  {
+    if (!action->data().toString().isEmpty())
+    {
+      action->trigger();
+      break;
+    }
+  }
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(CheckViewAfterMs, this, [self, step, ids, id]() {
+    if (!self)
+      return;
+    QMainWindow* window = self->Window();
+    auto* dock = window ? window->findChild<QDockWidget*>(id) : nullptr;
+    auto* scroll = dock ? qobject_cast<QScrollArea*>(dock->widget()) : nullptr;
+    if (!scroll)
+    {
+      std::printf("driver: view %s no dock\n", qPrintable(id));
+      return self->CheckViews(step, ids);
+    }
+    // Every shown push button of the view within the part of it its dock
+    // shows, unscrolled.
+    QStringList outside;
+    int buttons = 0;
+    const QRect shown = scroll->viewport()->rect();
+    for (QPushButton* button : scroll->widget()->findChildren<QPushButton*>())
+    {
+      if (!button->isVisible())
+        continue;
+      ++buttons;
+      const QRect at(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+      if (!shown.contains(at))
+        outside.append(button->objectName().isEmpty() ? button->text() : button->objectName());
+    }
+    std::printf("driver: view %s dock %d shown %d buttons %d outside %d %s\n", qPrintable(id), dock->height(),
+                scroll->viewport()->isVisible() && !scroll->viewport()->visibleRegion().isEmpty() ? 1 : 0, buttons,
+                static_cast<int>(outside.size()), qPrintable(outside.join(',')));
+    std::fflush(stdout);
+    dock->close();
+    self->CheckViews(step, ids);
+  });
 }
 
 void driverTestView::Press(const QString& step, const QString& text, int attempt)

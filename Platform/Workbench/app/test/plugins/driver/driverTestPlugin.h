@@ -30,6 +30,13 @@ class QSemaphore;
 //   show-every-view   every view of Window > Show View but the test
 //                     plug-ins' (a click on each entry), then prints
 //                     "driver: views shown N"
+//   check-every-view  each view of Window > Show View but the test
+//                     plug-ins' in turn: Reset perspective, the view's
+//                     entry, then "driver: view ID dock H shown S buttons N
+//                     outside M NAMES" (the dock's height, 1 when its view
+//                     is not behind another tab, its shown push buttons and
+//                     those not wholly in sight unscrolled), and its dock
+//                     is closed; "driver: views checked" at the end
 //   report-window     prints "driver: window W H frame X Y W H available
 //                     X Y W H docks N": the main window's size, its frame
 //                     and its screen's available geometry in screen
@@ -58,6 +65,7 @@ private:
   void ClickLink(const QString& step, const QString& href, int attempt = 0);
   // Clicks the button once the modal dialog is open (tried for 10 s).
   void Press(const QString& step, const QString& text, int attempt = 0);
+  void CheckViews(const QString& step, QStringList ids);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
