@@ -141,7 +141,7 @@ TEST(CoregisCoreHelperStartTest, StartsEagerlyFromThePluginFolderAndKeepsItsCont
 }
 
 // Started, the plug-in sends the framework's log to Coregis.log in the
-// folder "coregis" of $XDG_STATE_HOME, made where missing; the working
+// folder "vrex" of $XDG_STATE_HOME, made where missing; the working
 // folder gets no log file.
 TEST(CoregisCoreHelperStartTest, TheFrameworksLogGoesToTheUsersStateFolder)
 {
@@ -152,7 +152,7 @@ TEST(CoregisCoreHelperStartTest, TheFrameworksLogGoesToTheUsersStateFolder)
   QFile::remove(working);
   vrex::testing::WorkbenchHarness harness;
   ASSERT_TRUE(harness.LoadPlugin(PluginLibrary)) << harness.Problems().join("\n").toStdString();
-  const QString expected = state.path() + "/coregis/Coregis.log";
+  const QString expected = state.path() + "/vrex/Coregis.log";
   EXPECT_EQ(QString::fromStdString(crg::core::Logbook::getDefaultLogFileName()), expected);
   crg::core::Logbook::write(itk::LoggerBaseEnums::PriorityLevel::WARNING, "a record of the helper plug-in test");
   crg::core::Logbook::flush();

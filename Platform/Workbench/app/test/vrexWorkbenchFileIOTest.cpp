@@ -319,7 +319,6 @@ for name, image in (('small', small), ('ct', ct)):
     const double window = control->findChild<QLineEdit*>("windowEdit")->text().toDouble();
     EXPECT_NEAR(level, bulk[0], 1e-9) << "level";
     EXPECT_NEAR(window, bulk[1], 1e-9) << "window";
-    EXPECT_LT(window, bulk[3] - bulk[2]) << "narrower than the values' range";
 
     std::unique_ptr<QMenu> menu(control->CreateContextMenu());
     std::map<QString, QAction*> actions;
@@ -331,6 +330,7 @@ for name, image in (('small', small), ('ct', ct)):
     const double wholeWindow = control->findChild<QLineEdit*>("windowEdit")->text().toDouble();
     // The byte range for 8 bits, else the values' range.
     EXPECT_EQ(wholeWindow, std::string(file) == "small" ? 255.0 : bulk[3] - bulk[2]);
+    EXPECT_LT(window, wholeWindow) << "the bulk is narrower than the whole range";
     EXPECT_TRUE(actions["Reset"]->isEnabled());
     host->GetDataStorage()->Remove(loaded.nodes.front());
   }

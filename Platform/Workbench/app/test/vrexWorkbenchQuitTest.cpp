@@ -129,7 +129,8 @@ TEST(VrexWorkbenchQuitWhileWorking, QuitDuringALongFitStopsItAndEndsTheProgramWi
   ASSERT_TRUE(output.contains(answered)) << output.toStdString();
   EXPECT_FALSE(output.contains(": failed:")) << output.toStdString();
   // The question named the fit that ran.
-  EXPECT_TRUE(output.contains("driver: dialog: This work is still running:\n- the fit \"")) << output.toStdString();
+  EXPECT_TRUE(output.contains("driver: dialog: This work is still running:\n- the fit \"Two Compartment Exchange Model"))
+    << output.toStdString();
   ASSERT_TRUE(ended) << output.toStdString();
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << output.toStdString();

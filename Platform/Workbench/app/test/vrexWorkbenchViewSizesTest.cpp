@@ -35,7 +35,8 @@ TEST(VrexWorkbenchViewSizes, EveryViewOpensWithItsButtonsInSightInTheDefaultLayo
   ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
   ASSERT_TRUE(output.contains("driver: views checked")) << output.toStdString();
 
-  const QRegularExpression line("^driver: view (\\S+) dock (\\d+) shown (\\d) buttons (\\d+) outside (\\d+) ?(.*)$",
+  const QRegularExpression line("^driver: view (\\S+) dock (\\d+) needs (\\d+) has (\\d+) shown (\\d) buttons (\\d+) "
+                                "outside (\\d+) ?(.*)$",
                                 QRegularExpression::MultilineOption);
   int views = 0;
   for (auto it = line.globalMatch(output); it.hasNext();)
@@ -43,9 +44,13 @@ TEST(VrexWorkbenchViewSizes, EveryViewOpensWithItsButtonsInSightInTheDefaultLayo
     const QRegularExpressionMatch m = it.next();
     ++views;
     SCOPED_TRACE(m.captured(0).toStdString());
-    EXPECT_EQ(m.captured(3), "1") << "the view is behind another tab";
-    EXPECT_EQ(m.captured(5), "0") << "buttons out of sight: " << m.captured(6).toStdString();
-    EXPECT_GE(m.captured(2).toInt(), 120) << "the dock's height";
+    EXPECT_EQ(m.captured(5), "1") << "the view is behind another tab";
+    EXPECT_EQ(m.captured(7), "0") << "buttons out of sight: " << m.captured(8).toStdString();
+    // The height the view asks for, or a tab as tall as the window's
+    // column of docks (700 pixels of the 900 with menu, log and status bar).
+    const int needs = m.captured(3).toInt();
+    const int has = m.captured(4).toInt();
+    EXPECT_TRUE(has >= needs || has >= 600) << "needs " << needs << ", has " << has;
   }
   EXPECT_FALSE(output.contains(" no dock")) << output.toStdString();
   EXPECT_GE(views, 15) << output.toStdString();

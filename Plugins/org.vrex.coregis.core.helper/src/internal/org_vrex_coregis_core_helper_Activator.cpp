@@ -26,16 +26,16 @@ void DeletePreferencesPage(QObject* page)
 
 // The framework's log of a workbench run goes to a file of the user's, not
 // into whatever folder the workbench was started from (which may be
-// read-only, shared or the user's home): Coregis.log in the folder
-// "coregis" of $XDG_STATE_HOME (by default ~/.local/state). Where that
-// folder cannot be made, the framework's default (the working folder)
-// stays.
+// read-only, shared or the user's home): Coregis.log in the folder "vrex"
+// of $XDG_STATE_HOME (by default ~/.local/state; the preferences are in
+// ~/.config/vrex). Where that folder cannot be made, the framework's
+// default (the working folder) stays.
 void UseTheUsersLogFile()
 {
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
   if (state.isEmpty() || !QDir::isAbsolutePath(state))
     state = QDir::homePath() + "/.local/state";
-  const QString folder = state + "/coregis";
+  const QString folder = state + "/vrex";
   if (QDir().mkpath(folder))
     crg::core::Logbook::setDefaultLogFileName(QDir(folder).filePath("Coregis.log").toStdString());
 }

@@ -231,6 +231,7 @@ void driverTestView::CheckViews(const QString& step, QStringList ids)
   for (QAction* action : window->findChildren<QAction*>("resetPerspective"))
     action->trigger();
   QApplication::processEvents();
+  const bool wasOpen = window->findChild<QDockWidget*>(id) != nullptr;
   for (QAction* action : window->findChildren<QAction*>(id))
   {
     if (!action->data().toString().isEmpty())
@@ -240,7 +241,7 @@ void driverTestView::CheckViews(const QString& step, QStringList ids)
     }
   }
   QPointer<driverTestView> self(this);
-  QTimer::singleShot(CheckViewAfterMs, this, [self, step, ids, id]() {
+  QTimer::singleShot(CheckViewAfterMs, this, [self, step, ids, id, wasOpen]() {
     if (!self)
       return;
     QMainWindow* window = self->Window();
@@ -265,11 +266,20 @@ void driverTestView::CheckViews(const QString& step, QStringList ids)
       if (!shown.contains(at))
         outside.append(button->objectName().isEmpty() ? button->text() : button->objectName());
     }
-    std::printf("driver: view %s dock %d shown %d buttons %d outside %d %s\n", qPrintable(id), dock->height(),
-                scroll->viewport()->isVisible() && !scroll->viewport()->visibleRegion().isEmpty() ? 1 : 0, buttons,
-                static_cast<int>(outside.size()), qPrintable(outside.join(',')));
-    std::fflush(stdout);
-    dock->close();
+    // In front: the window's widget at the middle of the view's viewport
+    // is the viewport or one of its children (no other tab over it).
+    const QPoint middle = scroll->viewport()->mapTo(window, scroll->viewport()->rect().center());
+    const QWidget* atMiddle = window->childAt(middle);
+    const bool inFront = atMiddle != nullptr && (atMiddle == scroll->viewport() || scroll->isAncestorOf(atMiddle));
+    std::printf("driver: view %s dock %d needs %d has %d shown %d buttons %d outside %d %s\n", qPrintable(id),
+                dock->height(), scroll->widget()->sizeHint().height(), scroll->viewport()->height(), inFront ? 1 : 0,
+                buttons, static_cast<int>(outside.size()), qPrintable(outside.join(',')));
+    // For whoever looks at the layouts.
+    if (qEnvironmentVariableIsSet("VREX_TEST_SCREENSHOT_DIR"))
+      window->grab().save(qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR") + "/view-size-" + id + ".png");
+    // A view of the default layout stays; the others close again.
+    if (!wasOpen)
+      dock->close();
     self->CheckViews(step, ids);
   });
 }

@@ -32,11 +32,15 @@ class QSemaphore;
 //                     "driver: views shown N"
 //   check-every-view  each view of Window > Show View but the test
 //                     plug-ins' in turn: Reset perspective, the view's
-//                     entry, then "driver: view ID dock H shown S buttons N
-//                     outside M NAMES" (the dock's height, 1 when its view
-//                     is not behind another tab, its shown push buttons and
-//                     those not wholly in sight unscrolled), and its dock
-//                     is closed; "driver: views checked" at the end
+//                     entry, then "driver: view ID dock H needs P has V
+//                     shown S buttons N outside M NAMES" (the dock's height,
+//                     the view's preferred height and the height it is
+//                     shown in, 1 when it is not behind another tab, its
+//                     shown push buttons and those not wholly in sight
+//                     unscrolled), and its dock
+//                     is closed unless it was open before; a picture of the
+//                     window each into VREX_TEST_SCREENSHOT_DIR when set;
+//                     "driver: views checked" at the end
 //   report-window     prints "driver: window W H frame X Y W H available
 //                     X Y W H docks N": the main window's size, its frame
 //                     and its screen's available geometry in screen
