@@ -2,6 +2,7 @@
 
 #include "QvrexDataManagerView.h"
 #include "QvrexLevelWindowWidget.h"
+#include "QvrexLogWidget.h"
 
 #include "vrexImage.h"
 #include "vrexImageCast.h"
@@ -577,6 +578,41 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
   EXPECT_TRUE(vrex::WorkbenchFileIO::ConvertToSegmentation(image).isEmpty());
   EXPECT_EQ(image->GetName(), "mask");
   EXPECT_TRUE(host->GetDataStorage()->Exists(image));
+}
+
+// The 8-bit head opened as a segmentation becomes one label per distinct
+// non-zero grey value (as many as numpy counts in nibabel's read), and the
+// log says how many: a grey-value image, most likely.
+TEST(WorkbenchFileIO, AGreyValueHeadOpenedAsASegmentationIsNamedWithItsNumberOfLabels)
+{
+  const vrex::testing::ProgramRun counted = vrex::testing::RunPython(
+    "import sys, numpy as np, nibabel as nib\n"
+    "v = np.unique(np.asarray(nib.load(sys.argv[1]).dataobj))\n"
+    "print(int((v != 0).sum()))\n",
+    {HeadImage});
+  ASSERT_EQ(counted.exitCode, 0) << counted.err;
+  const int labels = std::stoi(counted.out);
+  ASSERT_GT(labels, 100);
+
+  auto host = StartHost(TestOptions());
+  const auto loaded = host->OpenFiles({HeadImage}, true);
+  ASSERT_EQ(loaded.nodes.size(), 1) << loaded.errors.join("\n").toStdString();
+  const auto* segmentation = dynamic_cast<const vrex::LabelSetImage*>(loaded.nodes.front()->GetData());
+  ASSERT_NE(segmentation, nullptr);
+  EXPECT_EQ(static_cast<int>(segmentation->GetAllLabelValues().size()), labels);
+  const QString warning = QString("\"ch2\" became a segmentation of %1 labels, one per distinct value: if it is a "
+                                  "grey-value image, open it as an image instead")
+                            .arg(labels);
+  QvrexLogWidget* log = host->GetLogWidget();
+  const auto warned = [log, &warning]()
+  {
+    for (int i = 0; i < log->count(); ++i)
+      if (log->item(i)->text().endsWith(warning) &&
+          QvrexLogWidget::LevelOf(log->item(i)) == vrex::platform::Diagnostics::Level::Warning)
+        return true;
+    return false;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(warned(), 5000);
 }
 
 // A mask file whose image would fit but whose segmentation (the image and its
