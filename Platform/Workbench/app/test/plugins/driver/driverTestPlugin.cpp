@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QSemaphore>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QThreadPool>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +169,37 @@ void driverTestView::RunNext()
   }
   if (verb == "press")
     return Press(step, argument);
+  if (verb == "type")
+  {
+    const QString name = argument.section(' ', 0, 0);
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>(name))
+    {
+      edit->setFocus(Qt::MouseFocusReason);
+      edit->setText(argument.section(' ', 1));
+      QTest::keyClick(edit, Qt::Key_Return);
+      return Done(step, QString());
+    }
+    return Done(step, "no line edit of that name");
+  }
+  if (verb == "untick")
+  {
+    for (QTreeView* tree : window->findChildren<QTreeView*>())
+    {
+      QAbstractItemModel* model = tree->model();
+      if (!model || model->rowCount() == 0)
+        continue;
+      const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, argument, 1,
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+      if (!found.isEmpty() && (model->flags(found.front()) & Qt::ItemIsUserCheckable))
+      {
+        model->setData(found.front(), Qt::Unchecked, Qt::CheckStateRole);
+        return Done(step, QString());
+      }
+    }
+    return Done(step, "no tree has a row of that name with a box");
+  }
+  if (verb == "wait-text")
+    return WaitText(step, argument.section(' ', 0, 0), argument.section(' ', 1));
   if (verb == "show-every-view")
   {
     auto* menu = window->findChild<QMenu*>("showView");
@@ -281,6 +315,30 @@ void driverTestView::CheckViews(const QString& step, QStringList ids)
     if (!wasOpen)
       dock->close();
     self->CheckViews(step, ids);
+  });
+}
+
+void driverTestView::WaitText(const QString& step, const QString& name, const QString& text, int attempt)
+{
+  QMainWindow* window = Window();
+  if (!window)
+    return Done(step, "no main window");
+  for (QWidget* widget : window->findChildren<QWidget*>(name))
+  {
+    QString shown;
+    if (const auto* edit = qobject_cast<QTextEdit*>(widget))
+      shown = edit->toPlainText();
+    else if (const auto* label = qobject_cast<QLabel*>(widget))
+      shown = label->text();
+    if (shown.contains(text))
+      return Done(step, QString());
+  }
+  if (attempt >= 600)
+    return Done(step, "the text did not show up within a minute");
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(100, this, [self, step, name, text, attempt]() {
+    if (self)
+      self->WaitText(step, name, text, attempt + 1);
   });
 }
 

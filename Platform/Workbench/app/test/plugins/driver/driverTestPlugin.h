@@ -24,6 +24,11 @@ class QSemaphore;
 //   wait MS           nothing for MS milliseconds
 //   click NAME        a click on the enabled button of that object name
 //   choose NAME TEXT  the item TEXT of the combo box of that object name
+//   type NAME TEXT    TEXT into the line edit of that object name, then Enter
+//   untick TEXT       the box of the row TEXT of a tree (the data manager's)
+//                     is unticked
+//   wait-text NAME TEXT  until the text edit or label of that object name
+//                     shows TEXT (a minute at most)
 //   press TEXT        a click on the button TEXT of the open modal dialog
 //                     (a message box, say), once it is open; a message
 //                     box's text is printed first ("driver: dialog: TEXT")
@@ -70,6 +75,7 @@ private:
   // Clicks the button once the modal dialog is open (tried for 10 s).
   void Press(const QString& step, const QString& text, int attempt = 0);
   void CheckViews(const QString& step, QStringList ids);
+  void WaitText(const QString& step, const QString& name, const QString& text, int attempt = 0);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
