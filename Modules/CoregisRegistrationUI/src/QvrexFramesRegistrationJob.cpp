@@ -3,7 +3,6 @@
 #include "QvrexAlgorithmEventRelay.h"
 
 #include <crgEventObject.h>
-#include <crgStoppableAlgorithmInterface.h>
 #include <vrexRunningJobs.h>
 
 #include <itkEventObject.h>
@@ -42,15 +41,9 @@ const vrex::Image* QvrexFramesRegistrationJob::GetTargetDataAsImage() const
 
 void QvrexFramesRegistrationJob::run()
 {
-  // Listed while it runs, so that a quit can name it and stop it where the
-  // algorithm can be stopped (asked again until it can).
-  const crg::algorithm::RegistrationAlgorithmBase::Pointer algorithm = m_spLoadedAlgorithm;
-  const vrex::RunningJobs::Registration running(
-    "the frame registration of the image \"" + m_TargetDataUID + "\"", [algorithm]() {
-      auto* stoppable = dynamic_cast<crg::algorithm::facet::StoppableAlgorithmInterface*>(algorithm.GetPointer());
-      if (stoppable != nullptr && stoppable->isStoppable())
-        stoppable->stopAlgorithm();
-    });
+  // Listed while it runs, so that a quit can name it and stop it.
+  const vrex::RunningJobs::Registration running("the frame registration",
+                                                vrex::internal::AlgorithmStopFunction(m_spLoadedAlgorithm));
   try
   {
     if (m_spLoadedAlgorithm.IsNull())

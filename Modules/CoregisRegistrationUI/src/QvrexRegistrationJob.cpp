@@ -6,8 +6,6 @@
 #include <vrexMaskedAlgorithmHelper.h>
 #include <vrexRunningJobs.h>
 
-#include <crgStoppableAlgorithmInterface.h>
-
 #include <exception>
 
 QvrexRegistrationJob::QvrexRegistrationJob(crg::algorithm::RegistrationAlgorithmBase* algorithm)
@@ -45,15 +43,9 @@ const vrex::Image* QvrexRegistrationJob::GetMovingDataAsImage() const
 
 void QvrexRegistrationJob::run()
 {
-  // Listed while it runs, so that a quit can name it and stop it where the
-  // algorithm can be stopped (asked again until it can).
-  const crg::algorithm::RegistrationAlgorithmBase::Pointer algorithm = m_spLoadedAlgorithm;
-  const vrex::RunningJobs::Registration running(
-    "the registration \"" + m_JobName + "\"", [algorithm]() {
-      auto* stoppable = dynamic_cast<crg::algorithm::facet::StoppableAlgorithmInterface*>(algorithm.GetPointer());
-      if (stoppable != nullptr && stoppable->isStoppable())
-        stoppable->stopAlgorithm();
-    });
+  // Listed while it runs, so that a quit can name it and stop it.
+  const vrex::RunningJobs::Registration running("the registration \"" + m_JobName + "\"",
+                                                vrex::internal::AlgorithmStopFunction(m_spLoadedAlgorithm));
   try
   {
     if (m_spLoadedAlgorithm.IsNull())
