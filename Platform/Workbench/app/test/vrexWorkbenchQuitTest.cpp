@@ -1,9 +1,10 @@
-// File > Quit while a long fit runs in the real program, as a new user
-// does it: a DCE series of 128 x 128 x 16 voxels and 60 frames with an
-// arterial mask given as a segmentation, the DCE view fitting the two
-// compartment exchange model, then Quit. The question names the fit, "Stop
-// and quit" ends the process within a few seconds with exit code 0, and the
-// layout of the run is kept.
+// File > Quit (or the main window's close button) while a long fit runs in
+// the real program, as a new user does it: a DCE series of 128 x 128 x 16
+// voxels and 60 frames with an arterial mask given as a segmentation, the
+// DCE view fitting the two compartment exchange model, then Quit. The
+// question names the fit, "Go back" keeps the program and the fit running,
+// "Stop and quit" ends the process within a few seconds with exit code 0,
+// and the layout of the run is kept.
 #include "crgTestSupport.h"
 #include "vrexStoredPreference.h"
 
@@ -21,6 +22,7 @@
 #include <itkNrrdImageIO.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace
@@ -84,9 +86,23 @@ std::string WriteArteryMask(const std::string& directory)
   writer->Update();
   return path;
 }
+struct QuitWay
+{
+  const char* name;
+  const char* step;
+};
+
+void PrintTo(const QuitWay& way, std::ostream* out)
+{
+  *out << way.name;
+}
+
+class VrexWorkbenchQuitWhileWorking : public ::testing::TestWithParam<QuitWay>
+{
+};
 } // namespace
 
-TEST(VrexWorkbenchQuitWhileWorking, QuitDuringALongFitStopsItAndEndsTheProgramWithinFiveSeconds)
+TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItAndEndsTheProgramWithinFiveSeconds)
 {
   const std::string directory = crg::testing::testWorkingDirectory();
   const QString series = QString::fromStdString(WriteLongSeries(directory));
@@ -96,8 +112,9 @@ TEST(VrexWorkbenchQuitWhileWorking, QuitDuringALongFitStopsItAndEndsTheProgramWi
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("VREX_TEST_DRIVER_STEPS", "choose comboModel Two Compartment Exchange Model; wait 500;"
-                                               " click btnModelling; wait 3000; trigger quit; press Stop and quit");
+  environment.insert("VREX_TEST_DRIVER_STEPS", QString("choose comboModel Two Compartment Exchange Model; wait 500;"
+                                                       " click btnModelling; wait 3000; %1; press Stop and quit")
+                                                 .arg(GetParam().step));
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(VREX_WORKBENCH_PROGRAM,
@@ -139,3 +156,9 @@ TEST(VrexWorkbenchQuitWhileWorking, QuitDuringALongFitStopsItAndEndsTheProgramWi
   // The layout was recorded as at any quit.
   EXPECT_TRUE(vrex::hosttest::StoredWorkbenchState(preferences, "openViews").contains(PerfusionView));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, VrexWorkbenchQuitWhileWorking,
+                         ::testing::Values(QuitWay{ "FileQuit", "trigger quit" },
+                                           QuitWay{ "TheWindowsCloseButton", "close-window" },
+                                           QuitWay{ "GoBackFirst", "trigger quit; press Go back; wait 1000; trigger quit" }),
+                         [](const ::testing::TestParamInfo<QuitWay>& info) { return std::string(info.param.name); });

@@ -134,8 +134,10 @@ void driverTestView::RunNext()
   }
   if (verb == "close-window")
   {
-    // As the desktop's close request, or the window's close button.
-    window->close();
+    // As the desktop's close request, or the window's close button; queued,
+    // as a click is, so that the steps go on while a question it asks is
+    // open.
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
     return Done(step, QString());
   }
   if (verb == "click-link")

@@ -19,7 +19,7 @@ class QSemaphore;
 //   close DOCK        the dock's close button
 //   trigger ACTION    the menu item of that object name (queued, as a click)
 //   close-tab TEXT    the close button of the editor tab of that title
-//   close-window      the main window's close button
+//   close-window      the main window's close button (queued, as a click)
 //   click-link HREF   a mouse click on the link of that target in a shown page
 //   wait MS           nothing for MS milliseconds
 //   click NAME        a click on the enabled button of that object name
