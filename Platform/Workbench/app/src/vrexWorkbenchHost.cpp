@@ -554,9 +554,10 @@ bool WorkbenchHost::Shutdown()
   {
     if (stopping.elapsed() > StopWaitMs)
     {
-      // Work that cannot stop (or a job that does not listen) would keep
-      // the program running: it is left behind, and only what the running
-      // code cannot reach is finished.
+      // Work that cannot stop (a mapping, statistics, an algorithm without
+      // a stop) would keep the program running: it is left behind. The
+      // preferences are written; the plug-ins, the storage and the windows
+      // it may still use stay, for the process to end without them.
       std::string jobs;
       for (const std::string& job : RunningJobs::Descriptions())
         jobs += (jobs.empty() ? "" : ", ") + job;
