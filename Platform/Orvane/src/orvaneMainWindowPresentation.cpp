@@ -599,8 +599,8 @@ namespace orvane
     // preferred heights, the neighbour with the most to spare first, then,
     // where that is not enough, what they have beyond a usable height; the
     // docks opened first are served first. A dock that cannot get the
-    // height its controls need even so joins the tab group of its tallest
-    // neighbour, whose height it then has, where that is more.
+    // height its controls need even so moves to the other side of the
+    // window.
     QHash<QDockWidget*, int> planned;
     QSet<QDockWidget*> served;
     const QList<QDockWidget*> all = m_Window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -633,18 +633,24 @@ namespace orvane
         available += std::max(0, planned.value(other, other->height()) - keeps(other, false));
       if (available < needed)
       {
+        // The other side of the window, so that the views of this column
+        // (the data manager the view takes its selection from) stay in
+        // sight: alone there the view has the window's height; beside views
+        // there already it joins the tab group of the tallest of them.
+        const Qt::DockWidgetArea other = m_Window->dockWidgetArea(dock) == Qt::LeftDockWidgetArea
+                                           ? Qt::RightDockWidgetArea
+                                           : Qt::LeftDockWidgetArea;
         QDockWidget* tallest = nullptr;
-        for (QDockWidget* other : neighbours)
-          if (!tallest || planned.value(other, other->height()) > planned.value(tallest, tallest->height()))
-            tallest = other;
-        // A tab of its own where that is taller than what the column can
-        // spare, else all the column can spare.
-        if (tallest && planned.value(tallest, tallest->height()) > available)
-        {
+        for (QDockWidget* candidate : all)
+          if (candidate != dock && docked(candidate) && m_Window->dockWidgetArea(candidate) == other &&
+              (!tallest || candidate->height() > tallest->height()))
+            tallest = candidate;
+        if (tallest)
           m_Window->tabifyDockWidget(tallest, dock);
-          dock->raise();
-          continue;
-        }
+        else
+          m_Window->addDockWidget(other, dock, Qt::Vertical);
+        dock->raise();
+        continue;
       }
       int missing = needed - height;
       // Two rounds: beyond the neighbours' preferred heights, then beyond

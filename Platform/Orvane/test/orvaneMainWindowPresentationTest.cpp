@@ -2,7 +2,7 @@
 // after the other stack up on the left until the window would outgrow its
 // screen, then join the last dock's tabs; FitDocksInto makes a shown window
 // of many docks as low as asked; a new view takes the height it asks for
-// from its neighbour or becomes a tab beside it.
+// from its neighbour or opens on the other side of the window.
 #include "orvaneMainWindowPresentation.h"
 
 #include <QApplication>
@@ -112,16 +112,17 @@ namespace
 
   // A view opened beside another gets the height it asks for from its
   // neighbour, which keeps room for a few rows (200 pixels); where the
-  // neighbour cannot spare that much, the new view becomes a tab beside it,
-  // in front, with the whole column's height.
-  TEST(orvaneMainWindowPresentation, ANewViewGetsItsHeightFromItsNeighbourOrBecomesATabBesideIt)
+  // neighbour cannot spare that much, the new view opens on the other side
+  // of the window with the window's height, and the neighbour stays in
+  // sight; a second such view joins it there as a tab, in front.
+  TEST(orvaneMainWindowPresentation, ANewViewGetsItsHeightFromItsNeighbourOrOpensOnTheOtherSide)
   {
     const struct
     {
       const char* what;
       int neighbour;
       int view;
-      bool tabbed;
+      bool otherSide;
     } cases[] = { { "room enough beside the neighbour", 300, 250, false },
                   { "less than the neighbour asks for itself", 300, 350, false },
                   { "more than the neighbour can spare", 300, 480, true } };
@@ -144,16 +145,19 @@ namespace
       QDockWidget* neighbour = open("org.vrex.test.neighbour", c.neighbour);
       QDockWidget* view = open("org.vrex.test.view", c.view);
       ASSERT_TRUE(neighbour && view);
-      EXPECT_EQ(window.tabifiedDockWidgets(view).contains(neighbour), c.tabbed);
-      if (c.tabbed)
+      EXPECT_TRUE(window.tabifiedDockWidgets(view).isEmpty());
+      EXPECT_EQ(window.dockWidgetArea(neighbour), Qt::LeftDockWidgetArea);
+      EXPECT_EQ(window.dockWidgetArea(view), c.otherSide ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea);
+      EXPECT_GE(ShownHeight(view), c.view);
+      EXPECT_GE(neighbour->height(), 200);
+      if (c.otherSide)
       {
-        EXPECT_GE(view->geometry().top(), 0) << "the new view is the current tab";
-        EXPECT_GT(ShownHeight(view), c.view - 40) << "a tab of the column's height";
-      }
-      else
-      {
-        EXPECT_GE(ShownHeight(view), c.view);
-        EXPECT_GE(neighbour->height(), 200);
+        QDockWidget* second = open("org.vrex.test.second", c.view);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(window.dockWidgetArea(second), Qt::RightDockWidgetArea);
+        EXPECT_TRUE(window.tabifiedDockWidgets(second).contains(view));
+        EXPECT_GE(second->geometry().top(), 0) << "the newest tab is in front";
+        EXPECT_GE(ShownHeight(second), c.view);
       }
     }
   }
