@@ -366,6 +366,11 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
     const vrex::DataNode::Pointer target = loaded.nodes[0];
     const vrex::DataNode::Pointer moving = loaded.nodes[1];
     ASSERT_FALSE(session.ChooseInBrowser("MultiModal_rigid_default").isEmpty());
+    // The browser and the control, each taller than the Data Manager's
+    // column can spare, share the other side of the window as tabs: the
+    // control's comes to the front, as a click on it does.
+    ASSERT_FALSE(session.host->ShowView(ControlViewId).IsNull());
+    session.Spin(100);
     ControlView view;
     ASSERT_NE(view.Load(), nullptr);
     QTest::mouseClick(view.Load(), Qt::LeftButton);
