@@ -40,10 +40,10 @@ cat >&2 <<MESSAGE
 There is no display to show the workbench on. Run it headless, writing the
 main window as a PNG once the data is shown:
 
-  scripts/run.sh --screenshot out.png /usr/share/mricron/templates/ch2.nii.gz
+  scripts/run.sh --screenshot out.png --no-intro /usr/share/mricron/templates/ch2.nii.gz
 
 or start it yourself under a virtual display:
 
-  xvfb-run -a -s "-screen 0 1600x1200x24" $program --screenshot out.png [files...]
+  xvfb-run -a -s "-screen 0 1600x1200x24" $program --screenshot out.png --no-intro [files...]
 MESSAGE
 exit 1

@@ -6,8 +6,11 @@
 #include <crgIterativeAlgorithmInterface.h>
 #include <crgMultiResRegistrationAlgorithmInterface.h>
 #include <crgRegistrationAlgorithmBase.h>
+#include <crgStoppableAlgorithmInterface.h>
 
 #include <QString>
+
+#include <functional>
 
 namespace vrex
 {
@@ -25,6 +28,17 @@ namespace vrex
         algorithm->RemoveObserver(tag);
       }
       attached = false;
+    }
+
+    /** How a quit stops a job's algorithm (its vrex::RunningJobs entry): asks it to stop where it
+     * can be stopped now; a quit asks again until the job ends. Holds the algorithm. */
+    inline std::function<void()> AlgorithmStopFunction(crg::algorithm::RegistrationAlgorithmBase::Pointer algorithm)
+    {
+      return [algorithm]() {
+        auto* stoppable = dynamic_cast<crg::algorithm::facet::StoppableAlgorithmInterface*>(algorithm.GetPointer());
+        if (stoppable != nullptr && stoppable->isStoppable())
+          stoppable->stopAlgorithm();
+      };
     }
 
     /** Emits the signals of one algorithm event on a job that declares AlgorithmStatusChanged,

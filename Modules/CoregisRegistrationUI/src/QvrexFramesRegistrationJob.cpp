@@ -3,6 +3,7 @@
 #include "QvrexAlgorithmEventRelay.h"
 
 #include <crgEventObject.h>
+#include <vrexRunningJobs.h>
 
 #include <itkEventObject.h>
 
@@ -40,6 +41,9 @@ const vrex::Image* QvrexFramesRegistrationJob::GetTargetDataAsImage() const
 
 void QvrexFramesRegistrationJob::run()
 {
+  // Listed while it runs, so that a quit can name it and stop it.
+  const vrex::RunningJobs::Registration running("the frame registration",
+                                                vrex::internal::AlgorithmStopFunction(m_spLoadedAlgorithm));
   try
   {
     if (m_spLoadedAlgorithm.IsNull())

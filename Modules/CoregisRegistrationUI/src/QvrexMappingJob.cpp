@@ -3,6 +3,7 @@
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexImageMappingHelper.h>
 #include <vrexPointSetMappingHelper.h>
+#include <vrexRunningJobs.h>
 
 #include <exception>
 
@@ -32,6 +33,9 @@ const vrex::PointSet* QvrexMappingJob::GetInputDataAsPointSet() const
 
 void QvrexMappingJob::run()
 {
+  // Listed while it runs, so that a quit can name it; a mapping cannot be
+  // stopped halfway.
+  const vrex::RunningJobs::Registration running("the mapping \"" + m_MappedName + "\"", {});
   const vrex::Image* image = this->GetInputDataAsImage();
   const vrex::PointSet* pointSet = this->GetInputDataAsPointSet();
   m_spMappedData = nullptr;

@@ -4,6 +4,7 @@
 
 #include <vrexCRGAlgorithmHelper.h>
 #include <vrexMaskedAlgorithmHelper.h>
+#include <vrexRunningJobs.h>
 
 #include <exception>
 
@@ -42,6 +43,9 @@ const vrex::Image* QvrexRegistrationJob::GetMovingDataAsImage() const
 
 void QvrexRegistrationJob::run()
 {
+  // Listed while it runs, so that a quit can name it and stop it.
+  const vrex::RunningJobs::Registration running("the registration \"" + m_JobName + "\"",
+                                                vrex::internal::AlgorithmStopFunction(m_spLoadedAlgorithm));
   try
   {
     if (m_spLoadedAlgorithm.IsNull())

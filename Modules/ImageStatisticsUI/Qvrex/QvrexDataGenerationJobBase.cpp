@@ -1,5 +1,7 @@
 #include "QvrexDataGenerationJobBase.h"
 
+#include <vrexRunningJobs.h>
+
 #include <exception>
 
 QvrexDataGenerationJobBase::QvrexDataGenerationJobBase()
@@ -18,6 +20,9 @@ void QvrexDataGenerationJobBase::EmitError() const
 
 void QvrexDataGenerationJobBase::run()
 {
+  // Listed while it runs, so that a quit can name it; statistics cannot be
+  // stopped halfway.
+  const vrex::RunningJobs::Registration running("the statistics computation", {});
   m_IsRunning = true;
   try
   {

@@ -1,5 +1,7 @@
 #include "ParameterFitBackgroundJob.h"
 
+#include <vrexRunningJobs.h>
+
 #include "shared/vrexBackgroundJobProtocol.h"
 
 #include <vrexException.h>
@@ -70,6 +72,10 @@ void ParameterFitBackgroundJob::OnFitEvent(itk::Object* caller, const itk::Event
 
 void ParameterFitBackgroundJob::run()
 {
+  // Listed while it runs, so that a quit can name the fit and stop it.
+  const vrex::ParameterFitImageGeneratorBase::Pointer generator = m_spFitGenerator;
+  const vrex::RunningJobs::Registration running("the fit \"" + m_spModelFitInfo->fitName + "\"",
+                                                [generator]() { generator->RequestStop(); });
   vrex::backgroundJob::RunGuarded(
     this,
     [this]() {

@@ -1,5 +1,7 @@
 #include "DescriptionParameterBackgroundJob.h"
 
+#include <vrexRunningJobs.h>
+
 #include "vrexBackgroundJobProtocol.h"
 
 #include <vrexException.h>
@@ -81,6 +83,9 @@ vrex::modelFit::ModelFitResultNodeVectorType DescriptionParameterBackgroundJob::
 
 void DescriptionParameterBackgroundJob::run()
 {
+  // Listed while it runs, so that a quit can name it; it cannot be stopped
+  // halfway.
+  const vrex::RunningJobs::Registration running("the perfusion curve description", {});
   vrex::backgroundJob::RunGuarded(
     this,
     [this]() {

@@ -3,6 +3,7 @@
 
 #include "vrexDynamicImageCurveReader.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,7 +19,9 @@ namespace vrex
 // thread only, monotone, at least every 1 % and ending with 1.0. The voxel
 // function runs on the workers, once per voxel and concurrently; the first
 // exception it throws stops the remaining voxels and is rethrown by Run in
-// the calling thread. Results do not depend on the thread count.
+// the calling thread. Results do not depend on the thread count. A stop
+// flag, once set (from any thread), ends the run after the voxels being
+// computed: Run then throws vrex::Exception and returns no images.
 class VREXMODELFIT_EXPORT ParallelVoxelProcessor
 {
 public:
@@ -32,6 +35,8 @@ public:
   // 0 threads: ITK's global default thread count.
   void SetNumberOfThreads(unsigned int threads) { m_Threads = threads; }
   unsigned int GetNumberOfThreads() const { return m_Threads; }
+  // The flag looked at between the voxels (null: none); it must outlive Run.
+  void SetStopFlag(const std::atomic<bool>* stop) { m_Stop = stop; }
 
   // One image per output name, in the order of outputNames. voxels are
   // offsets into the image's step-0 grid (CollectMaskVoxels).
@@ -46,6 +51,7 @@ public:
 
 private:
   unsigned int m_Threads = 0;
+  const std::atomic<bool>* m_Stop = nullptr;
 };
 } // namespace vrex
 

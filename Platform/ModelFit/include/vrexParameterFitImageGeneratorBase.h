@@ -8,6 +8,7 @@
 
 #include <itkObject.h>
 
+#include <atomic>
 #include <map>
 
 namespace vrex
@@ -17,7 +18,8 @@ namespace vrex
 // inputs are checked) itk::StartEvent, itk::ProgressEvent at least every 1 %
 // (GetProgress() monotone, ending at 1.0) and itk::EndEvent. A failing
 // Generate() throws vrex::Exception, sends no EndEvent and leaves the
-// results of the previous run as they were.
+// results of the previous run as they were. RequestStop (from any thread)
+// ends a running or later Generate() that way, with no results.
 //
 // Results are name-to-image tables of 3D double images. With the functor's
 // debug outputs on, the debug images are part of the criterion images.
@@ -30,6 +32,10 @@ public:
 
   void Generate();
   double GetProgress() const { return m_Progress; }
+  // Asks the fit to stop: Generate() throws "The fit was stopped." once the
+  // voxels being fitted are done. A generator once stopped stays stopped.
+  void RequestStop() { m_StopRequested = true; }
+  bool IsStopRequested() const { return m_StopRequested; }
 
   ParameterImageMapType GetParameterImages() const { return m_ParameterImages; }
   ParameterImageMapType GetDerivedParameterImages() const { return m_DerivedParameterImages; }
@@ -58,12 +64,15 @@ protected:
   void SignalStart();
   // Sets the progress and sends ProgressEvent.
   void SignalProgress(double progress);
+  // The flag RequestStop sets, for the voxel loops.
+  const std::atomic<bool>* GetStopFlag() const { return &m_StopRequested; }
 
 private:
   ParameterFitImageGeneratorBase(const ParameterFitImageGeneratorBase&) = delete;
   ParameterFitImageGeneratorBase& operator=(const ParameterFitImageGeneratorBase&) = delete;
 
   double m_Progress = 0.0;
+  std::atomic<bool> m_StopRequested{ false };
   unsigned int m_NumberOfThreads = 0;
   ParameterImageMapType m_ParameterImages;
   ParameterImageMapType m_DerivedParameterImages;

@@ -1,5 +1,6 @@
 #include "vrexParallelVoxelProcessor.h"
 
+#include <vrexException.h>
 #include <vrexProportionalTimeGeometry.h>
 
 #include <itkMultiThreaderBase.h>
@@ -55,6 +56,8 @@ ParallelVoxelProcessor::ImageMapType ParallelVoxelProcessor::Run(const Image* dy
   std::exception_ptr failure;
   unsigned int running = threads;
 
+  const std::atomic<bool>* stop = m_Stop;
+  const auto stopped = [stop]() { return stop != nullptr && stop->load(); };
   const auto work = [&]() {
     CurveType curve;
     std::vector<double> outputs(outputNames.size());
@@ -63,7 +66,7 @@ ParallelVoxelProcessor::ImageMapType ParallelVoxelProcessor::Run(const Image* dy
       for (;;)
       {
         const std::size_t first = next.fetch_add(chunk);
-        if (first >= total || abort)
+        if (first >= total || abort || stopped())
           break;
         const std::size_t last = std::min(total, first + chunk);
         for (std::size_t i = first; i < last; ++i)
@@ -122,6 +125,8 @@ ParallelVoxelProcessor::ImageMapType ParallelVoxelProcessor::Run(const Image* dy
     worker.join();
   if (failure)
     std::rethrow_exception(failure);
+  if (stopped())
+    vrexThrow() << "The run was stopped before it reached every voxel.";
   report(total);
   if (progressFunction)
     progressFunction(1.0);

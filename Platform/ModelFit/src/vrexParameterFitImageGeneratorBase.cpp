@@ -14,16 +14,24 @@ void ParameterFitImageGeneratorBase::Generate()
   Results results;
   try
   {
+    if (m_StopRequested)
+      vrexThrow() << "The fit was stopped.";
     this->DoGenerate(results);
   }
   catch (const Exception&)
   {
+    if (m_StopRequested)
+      vrexThrow() << "The fit was stopped.";
     throw;
   }
   catch (const std::exception& e)
   {
     vrexThrow() << "The fit failed: " << e.what();
   }
+  // A region fit has no voxel loop: stopped during its one fit, it keeps
+  // no results either.
+  if (m_StopRequested)
+    vrexThrow() << "The fit was stopped.";
   m_ParameterImages = results.parameters;
   m_DerivedParameterImages = results.derived;
   m_CriterionImages = results.criteria;

@@ -65,6 +65,7 @@ void PixelBasedParameterFitImageGenerator::DoGenerate(Results& results)
   this->SignalStart();
   ParallelVoxelProcessor processor;
   processor.SetNumberOfThreads(this->GetNumberOfThreads());
+  processor.SetStopFlag(this->GetStopFlag());
   const ModelParameterizerBase* parameterizer = m_Parameterizer;
   const ModelFitFunctorBase* functor = m_Functor;
   const auto images = processor.Run(

@@ -12,6 +12,7 @@
 #include "vrexModelFitImageHelpers.h"
 #include "vrexModelFitTestHelpers.h"
 
+#include <itkCommand.h>
 #include <itkImageFileReader.h>
 
 #include <gtest/gtest.h>
@@ -212,3 +213,66 @@ TEST(PixelBasedParameterFitImageGenerator, ResultsDoNotDependOnTheThreadCount)
   EXPECT_EQ(results[0], results[2]);
 }
 } // namespace
+
+// A stop request ends a fit without results: asked before the start, the
+// fit does not begin; asked from the progress of a running fit (at 5 %),
+// the voxels left are not fitted and the results of the previous run stay.
+// The same generator stays stopped.
+TEST(PixelBasedParameterFitImageGenerator, AStoppedFitThrowsAndKeepsThePreviousResults)
+{
+  const itk::Size<3> size = { { 40, 30, 4 } };
+  const auto image = MakeSeries(size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+                                "stopped.nrrd");
+  const auto makeGenerator = [&image]()
+  {
+    auto generator = Generator::New();
+    generator->SetModelParameterizer(vrex::LinearModelParameterizer::New());
+    generator->SetDynamicImage(image);
+    generator->SetFitFunctor(MakeFunctor());
+    generator->SetNumberOfThreads(2);
+    return generator;
+  };
+
+  auto before = makeGenerator();
+  before->RequestStop();
+  EXPECT_TRUE(before->IsStopRequested());
+  try
+  {
+    before->Generate();
+    ADD_FAILURE() << "a stopped fit ran";
+  }
+  catch (const vrex::Exception& e)
+  {
+    EXPECT_STREQ(e.GetDescription(), "The fit was stopped.");
+  }
+  EXPECT_TRUE(before->GetParameterImages().empty());
+
+  auto running = makeGenerator();
+  running->Generate();
+  const auto previous = running->GetParameterImages();
+  ASSERT_EQ(previous.size(), 2u);
+  double stoppedAt = -1;
+  auto command = itk::CStyleCommand::New();
+  struct Stopper
+  {
+    Generator* generator;
+    double* at;
+  } stopper{ running.GetPointer(), &stoppedAt };
+  command->SetClientData(&stopper);
+  command->SetCallback(
+    [](itk::Object*, const itk::EventObject&, void* data)
+    {
+      auto* s = static_cast<Stopper*>(data);
+      if (*s->at < 0 && s->generator->GetProgress() >= 0.05)
+      {
+        *s->at = s->generator->GetProgress();
+        s->generator->RequestStop();
+      }
+    });
+  running->AddObserver(itk::ProgressEvent(), command);
+  EXPECT_THROW(running->Generate(), vrex::Exception);
+  EXPECT_GE(stoppedAt, 0.05);
+  EXPECT_LT(running->GetProgress(), 1.0) << "the fit did not run to its end";
+  EXPECT_EQ(running->GetParameterImages().at("slope"), previous.at("slope")) << "the previous results stay";
+  EXPECT_THROW(running->Generate(), vrex::Exception) << "a stopped generator stays stopped";
+}

@@ -26,6 +26,10 @@ namespace orvane
 
   namespace
   {
+    // The height a neighbour keeps when a new dock takes from it: a few
+    // rows of a list or a form.
+    constexpr int NeighbourKeepsHeight = 200;
+
     const char* const ContainerProperty = "orvanePartContainer";
 
     // A view's dock content. The view keeps the size its layout asks for
@@ -585,10 +589,18 @@ namespace orvane
                       dock->minimumSizeHint().height());
     };
 
+    // What a neighbour keeps when a new dock cannot have its height
+    // otherwise: its minimum, and room for a few rows of its view.
+    const auto usable = [&preferred](const QDockWidget* dock)
+    { return std::max(dock->minimumSizeHint().height(), std::min(preferred(dock), NeighbourKeepsHeight)); };
+
     // The planned height of each dock of the columns concerned. A new dock
     // takes what its neighbours in its column have beyond their own
-    // preferred heights, the neighbour with the most to spare first; the
-    // docks opened first are served first.
+    // preferred heights, the neighbour with the most to spare first, then,
+    // where that is not enough, what they have beyond a usable height; the
+    // docks opened first are served first. A dock that cannot get the
+    // height its controls need even so moves to the other side of the
+    // window.
     QHash<QDockWidget*, int> planned;
     QSet<QDockWidget*> served;
     const QList<QDockWidget*> all = m_Window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -601,29 +613,67 @@ namespace orvane
       // A copy, written back at the end: inserting the neighbours' plans
       // may move the hash's entries.
       int height = planned.value(dock, dock->height());
-      int missing = preferred(dock) - height;
-      if (missing <= 0)
+      const int needed = preferred(dock);
+      if (needed <= height)
         continue;
-      QList<QPair<int, QDockWidget*>> spares;
+      QList<QDockWidget*> neighbours;
       for (QDockWidget* other : all)
       {
-        // A dock served before keeps its preferred height: it has nothing
-        // to spare.
         if (other == dock || !docked(other) ||
             m_Window->dockWidgetArea(other) != m_Window->dockWidgetArea(dock) ||
             other->geometry().right() < dock->geometry().left() || other->geometry().left() > dock->geometry().right())
           continue;
-        const int spare = planned.value(other, other->height()) - preferred(other);
-        if (spare > 0)
-          spares.append({ spare, other });
+        neighbours.append(other);
       }
-      std::sort(spares.begin(), spares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-      for (const auto& [spare, other] : spares)
+      // A dock served before keeps its preferred height.
+      const auto keeps = [&](const QDockWidget* other, bool beyondPreferred)
+      { return beyondPreferred || served.contains(const_cast<QDockWidget*>(other)) ? preferred(other) : usable(other); };
+      int available = height;
+      for (QDockWidget* other : neighbours)
+        available += std::max(0, planned.value(other, other->height()) - keeps(other, false));
+      if (available < needed)
       {
-        const int taken = std::min(spare, missing);
-        planned[other] = planned.value(other, other->height()) - taken;
-        height += taken;
-        missing -= taken;
+        // The other side of the window, so that the views of this column
+        // (the data manager the view takes its selection from) stay in
+        // sight: alone there the view has the window's height; beside views
+        // there already it joins the tab group of the tallest of them.
+        const Qt::DockWidgetArea other = m_Window->dockWidgetArea(dock) == Qt::LeftDockWidgetArea
+                                           ? Qt::RightDockWidgetArea
+                                           : Qt::LeftDockWidgetArea;
+        QDockWidget* tallest = nullptr;
+        for (QDockWidget* candidate : all)
+          if (candidate != dock && docked(candidate) && m_Window->dockWidgetArea(candidate) == other &&
+              (!tallest || candidate->height() > tallest->height()))
+            tallest = candidate;
+        if (tallest)
+          m_Window->tabifyDockWidget(tallest, dock);
+        else
+          m_Window->addDockWidget(other, dock, Qt::Vertical);
+        dock->raise();
+        continue;
+      }
+      int missing = needed - height;
+      // Two rounds: beyond the neighbours' preferred heights, then beyond
+      // their usable heights.
+      for (const bool beyondPreferred : { true, false })
+      {
+        QList<QPair<int, QDockWidget*>> spares;
+        for (QDockWidget* other : neighbours)
+        {
+          const int spare = planned.value(other, other->height()) - keeps(other, beyondPreferred);
+          if (spare > 0)
+            spares.append({ spare, other });
+        }
+        std::sort(spares.begin(), spares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [spare, other] : spares)
+        {
+          const int taken = std::min(spare, missing);
+          planned[other] = planned.value(other, other->height()) - taken;
+          height += taken;
+          missing -= taken;
+          if (missing == 0)
+            break;
+        }
         if (missing == 0)
           break;
       }

@@ -1,7 +1,8 @@
 // The main window presentation's docks against the screen: views opened one
 // after the other stack up on the left until the window would outgrow its
 // screen, then join the last dock's tabs; FitDocksInto makes a shown window
-// of many docks as low as asked.
+// of many docks as low as asked; a new view takes the height it asks for
+// from its neighbour or opens on the other side of the window.
 #include "orvaneMainWindowPresentation.h"
 
 #include <QApplication>
@@ -88,5 +89,76 @@ namespace
     QApplication::processEvents();
     EXPECT_LE(window.minimumSizeHint().height(), lower);
     EXPECT_LE(window.height(), lower);
+  }
+
+  // A view that asks for a height of its own and can be squeezed to a line.
+  class SizedView : public QWidget
+  {
+  public:
+    explicit SizedView(int height) : m_Height(height) {}
+    QSize sizeHint() const override { return QSize(200, m_Height); }
+    QSize minimumSizeHint() const override { return QSize(100, 20); }
+
+  private:
+    int m_Height;
+  };
+
+  // The height the view in the dock is shown in (its scroll area's viewport).
+  int ShownHeight(const QDockWidget* dock)
+  {
+    const QWidget* viewport = dock->widget()->findChild<QWidget*>("qt_scrollarea_viewport");
+    return viewport ? viewport->height() : -1;
+  }
+
+  // A view opened beside another gets the height it asks for from its
+  // neighbour, which keeps room for a few rows (200 pixels); where the
+  // neighbour cannot spare that much, the new view opens on the other side
+  // of the window with the window's height, and the neighbour stays in
+  // sight; a second such view joins it there as a tab, in front.
+  TEST(orvaneMainWindowPresentation, ANewViewGetsItsHeightFromItsNeighbourOrOpensOnTheOtherSide)
+  {
+    const struct
+    {
+      const char* what;
+      int neighbour;
+      int view;
+      bool otherSide;
+    } cases[] = { { "room enough beside the neighbour", 300, 250, false },
+                  { "less than the neighbour asks for itself", 300, 350, false },
+                  { "more than the neighbour can spare", 300, 480, true } };
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.what);
+      QMainWindow window;
+      orvane::MainWindowPresentation presentation(&window);
+      window.resize(700, 640);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      const auto open = [&presentation](const QString& id, int height)
+      {
+        QWidget* container = presentation.AddPart(orvane::IWorkbenchPresentation::PartKind::View, id, id, QIcon());
+        container->layout()->addWidget(new SizedView(height));
+        for (int i = 0; i < 5; ++i)
+          QApplication::processEvents();
+        return presentation.GetDock(container);
+      };
+      QDockWidget* neighbour = open("org.vrex.test.neighbour", c.neighbour);
+      QDockWidget* view = open("org.vrex.test.view", c.view);
+      ASSERT_TRUE(neighbour && view);
+      EXPECT_TRUE(window.tabifiedDockWidgets(view).isEmpty());
+      EXPECT_EQ(window.dockWidgetArea(neighbour), Qt::LeftDockWidgetArea);
+      EXPECT_EQ(window.dockWidgetArea(view), c.otherSide ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea);
+      EXPECT_GE(ShownHeight(view), c.view);
+      EXPECT_GE(neighbour->height(), 200);
+      if (c.otherSide)
+      {
+        QDockWidget* second = open("org.vrex.test.second", c.view);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(window.dockWidgetArea(second), Qt::RightDockWidgetArea);
+        EXPECT_TRUE(window.tabifiedDockWidgets(second).contains(view));
+        EXPECT_GE(second->geometry().top(), 0) << "the newest tab is in front";
+        EXPECT_GE(ShownHeight(second), c.view);
+      }
+    }
   }
 } // namespace

@@ -42,13 +42,13 @@ public:
   // gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
   // image and for values that are not finite or too far apart.
   void SetAuto(const Image* image);
-  // SetAuto, then a window on the bulk of the values where a few outliers
-  // stretch the range (fitted maps, metal in CT): the quantile window of
-  // SetQuantileWindow over all time steps, when the range is more than
-  // BulkFactor times as wide. Unsigned char images keep 0 to 255. Throws
-  // as SetAuto does.
+  // SetAuto, then the window on the bulk of the values, whatever the pixel
+  // type (8-bit images, CT ranges, fitted maps with outliers, series whose
+  // first frames are dark): the quantile window of SetQuantileWindow over
+  // the values of all time steps; the whole range where the two quantiles
+  // coincide. Colour (multi-component unsigned char) images keep 0 to 255.
+  // Throws as SetAuto does.
   void SetInitial(const Image* image);
-  static constexpr ScalarType BulkFactor = 10.0;
 
   // Sets the window bounds to the 0.5 % and the 99.5 % quantile of the
   // finite values of the image's time step (channel 0, all components;

@@ -186,16 +186,16 @@ bool QuantileBounds(std::vector<double>& values, double& lower, double& upper)
 void LevelWindow::SetInitial(const Image* image)
 {
   SetAuto(image);
+  // Colour images are drawn with their own values, not through a window.
   const PixelType pixelType = image->GetPixelType(0);
-  if (image->GetNumberOfChannels() == 1 && pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR &&
-      pixelType.GetNumberOfComponents() == 1)
+  if (pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR && pixelType.GetNumberOfComponents() > 1)
     return;
   std::vector<unsigned int> steps(image->GetTimeSteps());
   for (unsigned int t = 0; t < steps.size(); ++t)
     steps[t] = t;
   std::vector<double> values = SampleValues(image, steps);
   double lower = 0, upper = 0;
-  if (QuantileBounds(values, lower, upper) && GetRange() > BulkFactor * (upper - lower))
+  if (QuantileBounds(values, lower, upper))
     SetWindowBounds(lower, upper);
 }
 

@@ -141,8 +141,9 @@ std::vector<float> Ramp(unsigned int n, float first, float last)
 }
 
 // The 0.5 % and 99.5 % quantiles below are the 5th value from either end
-// of the sorted values (1000 of them), the 10th of 2000.
-TEST(vrexLevelWindow, InitialWindowShowsTheBulkWhereOutliersStretchTheRange)
+// of the sorted values (1000 of them), the 10th of 2000; of ten values the
+// first and the ninth.
+TEST(vrexLevelWindow, InitialWindowShowsTheBulkOfTheValuesForEveryPixelType)
 {
   struct Case
   {
@@ -153,14 +154,25 @@ TEST(vrexLevelWindow, InitialWindowShowsTheBulkWhereOutliersStretchTheRange)
   std::vector<float> twoSteps = Ramp(1000, 0, 999);
   const std::vector<float> outliers = Ramp(1000, -1e9f, 1e9f);
   twoSteps.insert(twoSteps.end(), outliers.begin(), outliers.end());
+  // A dark first step (all 0) before a step of the values 100 to 1099.
+  std::vector<short> darkFirst(2000, 0);
+  for (int i = 0; i < 1000; ++i)
+    darkFirst[1000 + i] = static_cast<short>(100 + i);
+  std::vector<unsigned char> small(1000);
+  for (int i = 0; i < 1000; ++i)
+    small[i] = static_cast<unsigned char>(i % 21);
   const Case cases[] = {
-    { "an even spread: the whole range", ImageOf(Ramp(1000, 0, 999), 1), { 0, 999, 0, 999 } },
+    { "an even spread", ImageOf(Ramp(1000, 0, 999), 1), { 4, 994, 0, 999 } },
     { "two outliers of a fitted map", ImageOf(outliers, 1), { 4, 994, -1e9, 1e9 } },
-    { "a range less than ten times the bulk", ImageOf(Ramp(1000, 0, 9000), 1), { 0, 9000, 0, 9000 } },
+    { "one outlier a few times the bulk", ImageOf(Ramp(1000, 0, 9000), 1), { 4, 994, 0, 9000 } },
     { "the outliers of one of two steps", ImageOf(twoSteps, 2), { 4, 994, -1e9, 1e9 } },
     { "one value", ImageOf<float>({ 3, 3, 3 }, 1), { 3, 4, 3, 4 } },
-    { "unsigned char: the byte range", ImageOf<unsigned char>({ 0, 1, 1, 1, 1, 1, 1, 1, 1, 255 }, 1),
-      { 0, 255, 0, 255 } },
+    // Sorted: 0 at 0 to 47, 20 from 953: the 5th and the 995th value.
+    { "unsigned char 0 to 20: its values in the byte range", ImageOf(small, 1), { 0, 20, 0, 255 } },
+    { "unsigned char, a few bright voxels", ImageOf<unsigned char>({ 0, 1, 1, 1, 1, 1, 1, 1, 1, 255 }, 1),
+      { 0, 1, 0, 255 } },
+    // Of the 2000 values 1000 are 0: the 10th is 0, the 1990th is 1089.
+    { "a series with a dark first step", ImageOf(darkFirst, 2), { 0, 1089, 0, 1099 } },
   };
   for (const Case& c : cases)
   {

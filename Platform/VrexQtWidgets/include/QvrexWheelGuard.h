@@ -10,8 +10,8 @@ class QWheelEvent;
 class QWidget;
 
 // Keeps the mouse wheel from changing a value by accident: below its root,
-// a slider (no scroll bar) or spin box without the keyboard focus passes the
-// wheel on to its parents (the scroll area of the form scrolls), and the
+// a slider (no scroll bar), spin box or combo box without the keyboard focus
+// passes the wheel on to its parents (the scroll area of the form scrolls), and the
 // wheel no longer gives such widgets the focus. A click or Tab gives the
 // focus, and then the wheel changes the value as usual. Widgets added to the
 // root later are guarded too. GUI thread only.
@@ -25,7 +25,7 @@ public:
   static QvrexWheelGuard* Install(QWidget* root);
 
   // Whether the wheel over this widget is passed on: a slider (no scroll
-  // bar) or spin box without the keyboard focus.
+  // bar), spin box or combo box without the keyboard focus.
   static bool PassesWheel(const QWidget* widget);
 
 protected:

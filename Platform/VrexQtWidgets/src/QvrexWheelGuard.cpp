@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
@@ -11,12 +12,14 @@
 
 namespace
 {
-// Scroll bars are what the wheel is for: they are left alone.
+// Every control the wheel steps through values of: sliders, spin boxes
+// and combo boxes. Scroll bars are what the wheel is for: they are left
+// alone.
 bool IsValueWidget(const QWidget* widget)
 {
   return (qobject_cast<const QAbstractSlider*>(widget) != nullptr &&
           qobject_cast<const QScrollBar*>(widget) == nullptr) ||
-         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr;
 }
 } // namespace
 
@@ -53,7 +56,7 @@ bool QvrexWheelGuard::IsGuarded(const QWidget* widget) const
 void QvrexWheelGuard::TakeWheelFocus(QWidget* widget)
 {
   // Qt::WheelFocus is Qt::StrongFocus and the wheel: without the latter a
-  // wheel turned over a spin box no longer focuses it on the way.
+  // wheel turned over a spin box or combo box no longer focuses it on the way.
   if (IsValueWidget(widget) && (widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
     widget->setFocusPolicy(Qt::StrongFocus);
 }

@@ -92,8 +92,8 @@ TEST(QvrexLevelWindowWidget, ControlsTheTopmostVisibleImageOrTheChosenOne)
   Settle();
   EXPECT_EQ(high.GetPointer(), widget.GetDataNode());
   // Each image has its own level window, initialised from its values.
-  EXPECT_DOUBLE_EQ(100.0, widget.GetLevelWindow().GetLowerWindowBound());
-  EXPECT_DOUBLE_EQ(1099.0, widget.GetLevelWindow().GetUpperWindowBound());
+  EXPECT_DOUBLE_EQ(104.0, widget.GetLevelWindow().GetLowerWindowBound());
+  EXPECT_DOUBLE_EQ(1094.0, widget.GetLevelWindow().GetUpperWindowBound());
 
   // A hidden image does not count.
   high->SetVisibility(false);
@@ -119,7 +119,7 @@ TEST(QvrexLevelWindowWidget, ControlsTheTopmostVisibleImageOrTheChosenOne)
   ASSERT_TRUE(low->GetLevelWindow(stored));
   EXPECT_EQ(lowWindow, stored);
   ASSERT_TRUE(high->GetLevelWindow(stored));
-  EXPECT_DOUBLE_EQ(1099.0, stored.GetUpperWindowBound()) << "the other image keeps its own";
+  EXPECT_DOUBLE_EQ(1094.0, stored.GetUpperWindowBound()) << "the other image keeps its own";
 
   widget.SetDataNode(mask); // not controllable: ignored
   EXPECT_EQ(low.GetPointer(), widget.GetDataNode());
@@ -203,9 +203,10 @@ TEST(QvrexLevelWindowWidget, DragAndTypedValuesSetTheWindow)
   widget.resize(60, 400);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  // The window is the whole range (the image starts on the bulk of its
+  // values): its upper end is the bar's top.
+  ASSERT_TRUE(widget.ApplyWholeRange());
   QSignalSpy changed(&widget, &QvrexLevelWindowWidget::LevelWindowChanged);
-
-  // The window is the whole range: its upper end is the bar's top.
   const int top = 6;
   const QPoint start(widget.width() / 2, top + 1);
   QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, start);
@@ -293,7 +294,7 @@ TEST(QvrexLevelWindowWidget, TypedValuesGoOnlyToTheImageTheyWereTypedFor)
     bool viaMenu;
     double typedForLevel; // the level the first image ends with
   };
-  const Case cases[] = { { "chosen in the menu", true, 5 }, { "a new topmost image", false, 549.5 } };
+  const Case cases[] = { { "chosen in the menu", true, 5 }, { "a new topmost image", false, 549 } };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
@@ -310,7 +311,7 @@ TEST(QvrexLevelWindowWidget, TypedValuesGoOnlyToTheImageTheyWereTypedFor)
     auto* level = widget.findChild<QLineEdit*>("levelEdit");
     auto* window = widget.findChild<QLineEdit*>("windowEdit");
     ASSERT_TRUE(level && window);
-    EXPECT_EQ("549.5", level->text().toStdString());
+    EXPECT_EQ("549", level->text().toStdString());
 
     QTest::mouseClick(level, Qt::LeftButton);
     ASSERT_TRUE(level->hasFocus());
@@ -343,7 +344,7 @@ TEST(QvrexLevelWindowWidget, TypedValuesGoOnlyToTheImageTheyWereTypedFor)
     EXPECT_EQ(shown, stored) << "the typed number reached the new image: level " << stored.GetLevel();
     ASSERT_TRUE(first->GetLevelWindow(stored));
     EXPECT_DOUBLE_EQ(c.typedForLevel, stored.GetLevel());
-    EXPECT_DOUBLE_EQ(999.0, stored.GetWindow());
+    EXPECT_DOUBLE_EQ(990.0, stored.GetWindow()); // its initial window, 54 to 1044
   }
 }
 
@@ -362,7 +363,7 @@ TEST(QvrexLevelWindowWidget, TheWindowSurvivesASceneRoundTrip)
     double lower, upper;
     const char* levelText;
   };
-  const Case cases[] = { { "a set window", 0, 0, 999, false, 123.25, 456.5, "289.875" },
+  const Case cases[] = { { "a set window", 0, 4, 994, false, 123.25, 456.5, "289.875" },
                          { "the whole range of a map with outliers", 1e9f, 4, 994, true, -1e9, 1e9, "0" } };
   for (const Case& c : cases)
   {

@@ -1,5 +1,5 @@
-// The wheel guard on the offscreen platform: over an unfocused slider or spin
-// box of a scrolled form the wheel scrolls the form and leaves the value; a
+// The wheel guard on the offscreen platform: over an unfocused slider, spin
+// box or combo box (plain or editable) of a scrolled form the wheel scrolls the form and leaves the value; a
 // focused one takes the wheel; widgets outside the root and scroll bars are
 // left alone; widgets added later are guarded too.
 #include "QvrexWheelGuard.h"
@@ -7,6 +7,7 @@
 #include <vrexViewTestSupport.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -25,8 +26,9 @@ namespace
 {
 using vrex::testing::TurnWheel;
 
-// A form taller than its scroll area: a slider, a spin box and a double spin
-// box between fillers, the guard on the form.
+// A form taller than its scroll area: a slider, a spin box, a double spin
+// box and two combo boxes (one editable) between fillers, the guard on the
+// form.
 class WheelGuard : public ::testing::Test
 {
 protected:
@@ -49,6 +51,15 @@ protected:
     doubleSpinBox = new QDoubleSpinBox;
     doubleSpinBox->setRange(-100.0, 100.0);
     layout->addWidget(doubleSpinBox);
+    comboBox = new QComboBox;
+    comboBox->addItems({ "first", "second", "third" });
+    comboBox->setCurrentIndex(1);
+    layout->addWidget(comboBox);
+    editableComboBox = new QComboBox;
+    editableComboBox->setEditable(true);
+    editableComboBox->addItems({ "first", "second", "third" });
+    editableComboBox->setCurrentIndex(1);
+    layout->addWidget(editableComboBox);
     filler();
     area.setWidget(form);
     area.setWidgetResizable(true);
@@ -69,6 +80,8 @@ protected:
   QSlider* slider = nullptr;
   QSpinBox* spinBox = nullptr;
   QDoubleSpinBox* doubleSpinBox = nullptr;
+  QComboBox* comboBox = nullptr;
+  QComboBox* editableComboBox = nullptr;
 };
 
 TEST_F(WheelGuard, UnfocusedValuesPassTheWheelToTheScrollAreaFocusedOnesTakeIt)
@@ -82,6 +95,8 @@ TEST_F(WheelGuard, UnfocusedValuesPassTheWheelToTheScrollAreaFocusedOnesTakeIt)
     { "slider", slider, [this] { return slider->value(); } },
     { "spin box", spinBox, [this] { return spinBox->value(); } },
     { "double spin box", doubleSpinBox, [this] { return doubleSpinBox->value(); } },
+    { "combo box", comboBox, [this] { return comboBox->currentIndex(); } },
+    { "editable combo box", editableComboBox, [this] { return editableComboBox->currentIndex(); } },
   };
   for (const auto& c : cases)
   {

@@ -16,6 +16,8 @@
 #include <vrexImage.h>
 #include <vrexWorkbenchHarness.h>
 
+#include <crgLogbook.h>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -136,6 +138,32 @@ TEST(CoregisCoreHelperStartTest, StartsEagerlyFromThePluginFolderAndKeepsItsCont
     EXPECT_TRUE(orvane::ExtensionType::isRegistered(PageClass)) << "the page type stays registered";
   }
   EXPECT_EQ(nullptr, org_vrex_coregis_core_helper_Activator::getContext());
+}
+
+// Started, the plug-in sends the framework's log to Coregis.log in the
+// folder "vrex" of $XDG_STATE_HOME, made where missing; the working
+// folder gets no log file.
+TEST(CoregisCoreHelperStartTest, TheFrameworksLogGoesToTheUsersStateFolder)
+{
+  QTemporaryDir state;
+  ASSERT_TRUE(state.isValid());
+  qputenv("XDG_STATE_HOME", state.path().toUtf8());
+  const QString working = QDir::currentPath() + "/Coregis.log";
+  QFile::remove(working);
+  vrex::testing::WorkbenchHarness harness;
+  ASSERT_TRUE(harness.LoadPlugin(PluginLibrary)) << harness.Problems().join("\n").toStdString();
+  const QString expected = state.path() + "/vrex/Coregis.log";
+  EXPECT_EQ(QString::fromStdString(crg::core::Logbook::getDefaultLogFileName()), expected);
+  crg::core::Logbook::write(itk::LoggerBaseEnums::PriorityLevel::WARNING, "a record of the helper plug-in test");
+  crg::core::Logbook::flush();
+  QFile log(expected);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << expected.toStdString();
+  EXPECT_TRUE(log.readAll().contains("a record of the helper plug-in test"));
+  EXPECT_FALSE(QFile::exists(working));
+  harness.GetFramework()->stopAll();
+  // The log file stays open until the process ends: back to the default.
+  crg::core::Logbook::setDefaultLogFileName("");
+  qunsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(CoregisCoreHelperPluginTest, RegistrationNodesGetTheirDescriptorAndIcon)

@@ -26,6 +26,7 @@
 #include <vrexLevelWindow.h>
 #include <vrexPythonTestSupport.h>
 #include <vrexRenderingManager.h>
+#include <vrexRunningJobs.h>
 #include <vrexTimeNavigationController.h>
 
 #include <itkEuler3DTransform.h>
@@ -40,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -48,6 +50,7 @@
 #include <QStyleOptionViewItem>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTreeView>
 #include <QVTKOpenGLNativeWidget.h>
 
@@ -106,13 +109,13 @@ ImageType::Pointer MovedHead(const ImageType* head)
 class Session
 {
 public:
-  Session(const QString& preferencesFile, const QStringList& views)
+  Session(const QString& preferencesFile, const QStringList& views, bool interactive = false)
   {
     vrex::WorkbenchHost::Options options;
     options.pluginPaths = QStringList(PRODUCT_PLUGIN_DIR);
     options.preferencesFile = preferencesFile;
     options.intro = false;
-    options.interactive = false;
+    options.interactive = interactive;
     options.openViews = views;
     host = std::make_unique<vrex::WorkbenchHost>(options);
     host->Start();
@@ -363,6 +366,11 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
     const vrex::DataNode::Pointer target = loaded.nodes[0];
     const vrex::DataNode::Pointer moving = loaded.nodes[1];
     ASSERT_FALSE(session.ChooseInBrowser("MultiModal_rigid_default").isEmpty());
+    // The browser and the control, each taller than the Data Manager's
+    // column can spare, share the other side of the window as tabs: the
+    // control's comes to the front, as a click on it does.
+    ASSERT_FALSE(session.host->ShowView(ControlViewId).IsNull());
+    session.Spin(100);
     ControlView view;
     ASSERT_NE(view.Load(), nullptr);
     QTest::mouseClick(view.Load(), Qt::LeftButton);
@@ -664,4 +672,54 @@ TEST_F(CoregisWorkbenchHostTest, ADICOMSeriesOpensWhileARegistrationRuns)
   EXPECT_LT(busyMs, std::max<qint64>(5000, 5 * aloneMs));
   EXPECT_TRUE(SpinUntil([&view] { return view.Idle(); }));
   EXPECT_TRUE(SpinUntilPoolIdle());
+}
+
+// File > Quit while a registration of the head at 1 mm runs, in an
+// interactive host: the question names the registration, "Stop and quit"
+// stops it through the algorithm's own stop, and the shutdown that follows
+// is over within five seconds with no job left behind.
+TEST_F(CoregisWorkbenchHostTest, QuitDuringARegistrationStopsItWithinFiveSeconds)
+{
+  const ImageType::Pointer head = crg::testing::loadHeadImage(1.0);
+  const QString headFile = directory.filePath("head.nii.gz");
+  const QString movedFile = directory.filePath("moved.nii.gz");
+  WriteImage(head, headFile);
+  WriteImage(MovedHead(head), movedFile);
+
+  Session session(preferences, { BrowserViewId, ControlViewId }, true);
+  const auto loaded = session.host->OpenFiles({ headFile, movedFile });
+  ASSERT_EQ(2, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
+  ASSERT_FALSE(session.ChooseInBrowser("MultiModal_rigid_default").isEmpty());
+  ControlView view;
+  ASSERT_NE(view.Load(), nullptr);
+  QTest::mouseClick(view.Load(), Qt::LeftButton);
+  view.Tabs()->setCurrentIndex(0);
+  view.Moving()->SetCurrentSelection({ loaded.nodes[1] });
+  view.Target()->SetCurrentSelection({ loaded.nodes[0] });
+  view.Tabs()->setCurrentIndex(1);
+  ASSERT_TRUE(view.Start()->isEnabled());
+  view.Start()->click();
+  session.Spin(1500);
+  ASSERT_FALSE(view.Idle()) << "the registration ended before the quit";
+
+  QString asked;
+  WhenModal<QMessageBox>(
+    [&asked](QMessageBox* box)
+    {
+      asked = box->text();
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Stop and quit")
+          button->click();
+    });
+  QElapsedTimer timer;
+  timer.start();
+  session.host->Quit();
+  EXPECT_TRUE(asked.contains("- the registration \"")) << asked.toStdString();
+  ASSERT_TRUE(session.host->Shutdown());
+  const qint64 endMs = timer.elapsed();
+  std::cout << "the host was shut down " << endMs << " ms after Stop and quit" << std::endl;
+  EXPECT_LT(endMs, 5000);
+  EXPECT_FALSE(session.host->HasAbandonedJobs());
+  EXPECT_TRUE(vrex::RunningJobs::Descriptions().empty());
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }

@@ -228,8 +228,12 @@ TEST(vrexDataNode, BuiltInDefaultsOfImagesAndPointSets)
   imageNode->SetData(image);
   vrex::LevelWindow levelWindow;
   ASSERT_TRUE(imageNode->GetLevelWindow(levelWindow));
+  // The window of the bulk of the values (the 0.5 % and 99.5 % quantiles of
+  // the 32: the first and the 31st), in their whole range.
   EXPECT_EQ(-50, levelWindow.GetLowerWindowBound());
-  EXPECT_EQ(260, levelWindow.GetUpperWindowBound());
+  EXPECT_EQ(250, levelWindow.GetUpperWindowBound());
+  EXPECT_EQ(-50, levelWindow.GetRangeMin());
+  EXPECT_EQ(260, levelWindow.GetRangeMax());
   EXPECT_NE(nullptr, dynamic_cast<vrex::LookupTableProperty*>(imageNode->GetProperty("LookupTable")));
   auto* interpolation = dynamic_cast<vrex::VtkResliceInterpolationProperty*>(
     imageNode->GetProperty("reslice interpolation"));

@@ -152,11 +152,14 @@ TEST(vrexRenderWindow, ImageIn2DWindowShowsLevelWindowedVoxels)
   auto storage = vrex::StandaloneDataStorage::New();
   vrex::Image::Pointer image = vrex::test::ToVrex(head.GetPointer());
   vrex::DataNode::Pointer node = AddNode(storage, image, "head");
-  // The default window covers the whole unsigned char range.
+  // The default window is the bulk of the head's values (its dark half
+  // and tissue, not the one bright voxel), in the whole unsigned char range.
   vrex::LevelWindow defaults;
   ASSERT_TRUE(node->GetLevelWindow(defaults));
   EXPECT_EQ(0.0, defaults.GetLowerWindowBound());
-  EXPECT_EQ(255.0, defaults.GetUpperWindowBound());
+  EXPECT_LT(defaults.GetUpperWindowBound(), 255.0);
+  EXPECT_EQ(0.0, defaults.GetRangeMin());
+  EXPECT_EQ(255.0, defaults.GetRangeMax());
   vrex::LevelWindow levelWindow;
   levelWindow.SetWindowBounds(Lower, Upper);
   node->SetLevelWindow(levelWindow);

@@ -39,6 +39,8 @@ public:
   // the data becomes a label set of the image's values, one label per
   // non-zero value, on the same grid; the node keeps its name, place and
   // properties. A node that already holds a segmentation is left as it is.
+  // More than 100 labels (likely a grey-value image) convert with a
+  // warning in the log that names the node and the number of labels.
   // An empty text on success, else the reason (the node is unchanged).
   static QString ConvertToSegmentation(DataNode* node);
   // Whether ConvertToSegmentation has something to do for the node: it

@@ -95,12 +95,18 @@ public:
   // the views to them; a damaged scene is reported and adds nothing. The
   // number of nodes added, -1 on failure.
   int LoadScene(const QString& directory);
-  // The closing order: the log back ends are removed, the open views are
-  // recorded for the next start, the workbench closes (the intro first, then views and editors, while the
-  // storage still exists), the thread pool's jobs finish while events are
-  // processed (their results reach the GUI thread), then the plug-ins stop
-  // and the preferences are written. False when already done.
+  // The closing order: the running jobs are asked to stop (vrex::RunningJobs),
+  // the open views are recorded for the next start, the workbench closes (the
+  // intro first, then views and editors, while the storage still exists), the
+  // thread pool's jobs finish while events are processed (their results reach
+  // the GUI thread), then the plug-ins stop and the preferences are written.
+  // Jobs that have not ended StopWaitMs after the stop request are left
+  // behind: the preferences are written, nothing else is torn down, and
+  // HasAbandonedJobs() says the process must end without running the
+  // destructors (std::_Exit). False when already done.
   bool Shutdown();
+  static constexpr int StopWaitMs = 3000;
+  bool HasAbandonedJobs() const;
 
   QMainWindow* GetMainWindow() const;
   QvrexLogWidget* GetLogWidget() const;
@@ -154,7 +160,9 @@ public slots:
   // Opens the welcome page (Window > Welcome page) or brings it to the front.
   void ShowWelcomePage();
   // Ends the event loop (File > Quit, closing the main window), whatever
-  // the layout: the caller's Shutdown then writes the preferences.
+  // the layout: the caller's Shutdown then writes the preferences. While
+  // jobs run, an interactive host first names them and offers "Stop and
+  // quit" or "Go back"; stopping asks every job to stop at once.
   void Quit();
 
 signals:

@@ -119,5 +119,13 @@ int main(int argc, char** argv)
   }
   const int result = application.exec();
   host.Shutdown();
-  return screenshot ? exitCode : result;
+  const int code = screenshot ? exitCode : result;
+  if (host.HasAbandonedJobs())
+  {
+    // Jobs still run in libraries and on data the destructors would free.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+  return code;
 }

@@ -23,6 +23,9 @@ namespace
 // The series description of DICOM data, which names its node.
 const char* const SeriesDescriptionKey = "DICOM.0008.103E";
 
+// More labels than a mask or a label map usually has: the image converted
+// may be a grey-value image.
+constexpr std::size_t ManyLabels = 100;
 // The file-type category whose filter loads files as segmentations.
 const char* const SegmentationCategory = "Segmentations";
 // Image file types that commonly hold masks and label images; the
@@ -160,6 +163,13 @@ QString WorkbenchFileIO::ConvertToSegmentation(DataNode* node)
     // Properties of the data (DICOM tags, say) stay with it.
     labelSet->SetPropertyList(image->GetPropertyList()->Clone());
     node->SetData(labelSet);
+    // Masks and label maps have a few labels; a grey-value image of
+    // integers becomes one label per value, which looks like coloured noise.
+    const std::size_t labels = labelSet->GetAllLabelValues().size();
+    if (labels > ManyLabels)
+      platform::Diagnostics::Warning("\"" + node->GetName() + "\" became a segmentation of " + std::to_string(labels) +
+                                     " labels, one per distinct value: if it is a grey-value image, open it as an "
+                                     "image instead");
   }
   catch (const std::exception& e)
   {

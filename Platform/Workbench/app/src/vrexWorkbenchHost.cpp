@@ -27,6 +27,7 @@
 #include "vrexDataStorageEditorInput.h"
 #include "vrexDataStorageService.h"
 #include "vrexRenderingManager.h"
+#include "vrexRunningJobs.h"
 
 #include <QvrexRenderWindow.h>
 #include "vrexSceneIO.h"
@@ -61,6 +62,7 @@
 #include <QPlainTextEdit>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
 #include <QSet>
@@ -238,6 +240,9 @@ struct WorkbenchHost::Impl
   QPointer<QAction> saveSelected;
   std::unique_ptr<QTemporaryDir> helpDirectory;
   bool viewsInitialized = false;
+  // The quit question is open (a second Quit waits for its answer).
+  bool askingToQuit = false;
+  bool abandonedJobs = false;
 };
 
 WorkbenchHost::WorkbenchHost(const Options& options, QObject* parent) : QObject(parent), d(new Impl)
@@ -518,6 +523,12 @@ bool WorkbenchHost::Shutdown()
   if (!d->started || d->shutDown)
     return false;
   d->shutDown = true;
+  // Running jobs end through their own stop paths and deliver nothing; from
+  // here on a job that starts (a mapping after a registration's result) is
+  // asked to stop at once.
+  RunningJobs::StopAll();
+  QElapsedTimer stopping;
+  stopping.start();
 
   if (d->workbench)
   {
@@ -540,8 +551,37 @@ bool WorkbenchHost::Shutdown()
   // thread; so the GUI thread never waits without processing events.
   QThreadPool* pool = QThreadPool::globalInstance();
   while (!pool->waitForDone(10))
+  {
+    if (stopping.elapsed() > StopWaitMs)
+    {
+      // Work that cannot stop (a mapping, statistics, an algorithm without
+      // a stop) would keep the program running: it is left behind. The
+      // preferences are written; the plug-ins, the storage and the windows
+      // it may still use stay, for the process to end without them.
+      std::string jobs;
+      for (const std::string& job : RunningJobs::Descriptions())
+        jobs += (jobs.empty() ? "" : ", ") + job;
+      platform::Diagnostics::Warning("the program ends with work still running (" +
+                                     (jobs.empty() ? std::string("jobs of the thread pool") : jobs) +
+                                     "); its results are lost");
+      d->abandonedJobs = true;
+      try
+      {
+        CoreServices::GetPreferencesService()->Flush();
+      }
+      catch (const std::exception& e)
+      {
+        platform::Diagnostics::Error(std::string("the preferences could not be written: ") + e.what());
+      }
+      return true;
+    }
+    // A job that could not stop a moment ago (an optimiser not yet
+    // iterating) is asked again.
+    RunningJobs::StopAll();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   QCoreApplication::processEvents();
+  RunningJobs::Reset();
 
   if (d->framework)
     d->framework->stopAll();
@@ -1228,9 +1268,43 @@ void WorkbenchHost::ShowWelcomePage()
 
 void WorkbenchHost::Quit()
 {
+  if (d->askingToQuit)
+    return;
+  const std::vector<std::string> running = RunningJobs::Descriptions();
+  if (!running.empty() && d->options.interactive && d->window)
+  {
+    QStringList jobs;
+    for (const std::string& job : running)
+      jobs.append("- " + QString::fromStdString(job));
+    QMessageBox question(QMessageBox::Question, "Quit",
+                         QString("This work is still running:\n%1\n\nStop it and quit? Its results are lost; "
+                                 "nothing of it is saved.")
+                           .arg(jobs.join('\n')),
+                         QMessageBox::NoButton, d->window);
+    question.setObjectName("org.vrex.workbench.quit");
+    QPushButton* stop = question.addButton("Stop and quit", QMessageBox::AcceptRole);
+    QPushButton* back = question.addButton("Go back", QMessageBox::RejectRole);
+    question.setDefaultButton(back);
+    question.setEscapeButton(back);
+    d->askingToQuit = true;
+    question.exec();
+    d->askingToQuit = false;
+    if (question.clickedButton() != stop)
+      return;
+  }
+  if (!RunningJobs::Descriptions().empty())
+  {
+    platform::Diagnostics::Info("quitting: the running jobs are asked to stop");
+    RunningJobs::StopAll();
+  }
   // The event loop ends; Shutdown, which follows it, records the layout as
   // it is shown, closes the parts and writes the preferences.
   QCoreApplication::exit(0);
+}
+
+bool WorkbenchHost::HasAbandonedJobs() const
+{
+  return d->abandonedJobs;
 }
 
 void WorkbenchHost::ShowError(const QString& title, const QString& text) const

@@ -2,6 +2,7 @@
 
 #include "QvrexDataManagerView.h"
 #include "QvrexLevelWindowWidget.h"
+#include "QvrexLogWidget.h"
 
 #include "vrexImage.h"
 #include "vrexImageCast.h"
@@ -18,6 +19,9 @@
 
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sstream>
+#include <map>
+#include <array>
 
 #include <QAction>
 #include <QDir>
@@ -265,6 +269,74 @@ TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
 // The contrast set with the display's level window control is the head's
 // own and comes back with a saved scene in a fresh workbench, where the
 // control shows it again.
+// An image opens on the window of the bulk of its values, whatever its
+// pixel type: an 8-bit image holding 0 to 20 and a CT-like volume of
+// -1039 to 1336 (air, brain, skull and two outliers), written by nibabel;
+// the level and window fields read the 0.5 % and 99.5 % quantiles numpy
+// finds (the lower neighbours). Whole range and Reset are in the control's
+// menu and give the whole range.
+TEST(WorkbenchFileIO, AnImageOpensOnTheWindowOfTheBulkOfItsValues)
+{
+  const std::string directory = crg::testing::testWorkingDirectory();
+  const vrex::testing::ProgramRun written = vrex::testing::RunPython(R"(
+import sys, numpy as np, nibabel as nib
+d = sys.argv[1]
+x, y, z = np.meshgrid(np.arange(64), np.arange(64), np.arange(40), indexing='ij')
+small = ((x * 3 + y * 5 + z) % 21).astype(np.uint8)
+r = ((x - 31.5) / 28) ** 2 + ((y - 31.5) / 30) ** 2 + ((z - 19.5) / 18) ** 2
+ct = np.where(r > 1, -1000 + (x * 7 + y * 13 + z * 5) % 31 - 15,
+              np.where(r > 0.8, 1000 + (x + y + z) % 300, 20 + (x * 3 + y * 5 + z) % 40)).astype(np.int16)
+ct[0, 0, 0], ct[-1, -1, -1] = -1039, 1336
+for name, image in (('small', small), ('ct', ct)):
+    nib.save(nib.Nifti1Image(image, np.diag([2.0, 2.0, 2.0, 1.0])), d + '/' + name + '.nii.gz')
+    v = image.astype(np.float64).ravel()
+    lo, hi = np.quantile(v, [0.005, 0.995], method='lower')
+    print(name, (lo + hi) / 2, hi - lo, v.min(), v.max())
+)",
+                                                                     { directory });
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  std::map<std::string, std::array<double, 4>> expected;
+  std::istringstream lines(written.out);
+  std::string name;
+  std::array<double, 4> values{};
+  while (lines >> name >> values[0] >> values[1] >> values[2] >> values[3])
+    expected[name] = values;
+  ASSERT_EQ(expected.size(), 2u) << written.out;
+  EXPECT_EQ(expected["small"][3], 20.0);
+  EXPECT_EQ(expected["ct"][2], -1039.0);
+  EXPECT_EQ(expected["ct"][3], 1336.0);
+
+  auto host = StartHost(TestOptions());
+  auto* control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
+  ASSERT_NE(control, nullptr);
+  for (const char* file : {"small", "ct"})
+  {
+    SCOPED_TRACE(file);
+    const auto loaded = host->OpenFiles({QString::fromStdString(directory + "/" + file + ".nii.gz")});
+    ASSERT_EQ(loaded.nodes.size(), 1);
+    QTRY_VERIFY(control->GetDataNode() == loaded.nodes.front().GetPointer());
+    const std::array<double, 4>& bulk = expected[file];
+    const double level = control->findChild<QLineEdit*>("levelEdit")->text().toDouble();
+    const double window = control->findChild<QLineEdit*>("windowEdit")->text().toDouble();
+    EXPECT_NEAR(level, bulk[0], 1e-9) << "level";
+    EXPECT_NEAR(window, bulk[1], 1e-9) << "window";
+
+    std::unique_ptr<QMenu> menu(control->CreateContextMenu());
+    std::map<QString, QAction*> actions;
+    for (QAction* action : menu->actions())
+      actions[action->text()] = action;
+    ASSERT_TRUE(actions["Whole range"] && actions["Reset"]);
+    EXPECT_TRUE(actions["Whole range"]->isEnabled());
+    actions["Whole range"]->trigger();
+    const double wholeWindow = control->findChild<QLineEdit*>("windowEdit")->text().toDouble();
+    // The byte range for 8 bits, else the values' range.
+    EXPECT_EQ(wholeWindow, std::string(file) == "small" ? 255.0 : bulk[3] - bulk[2]);
+    EXPECT_LT(window, wholeWindow) << "the bulk is narrower than the whole range";
+    EXPECT_TRUE(actions["Reset"]->isEnabled());
+    host->GetDataStorage()->Remove(loaded.nodes.front());
+  }
+}
+
 TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
 {
   auto host = StartHost(TestOptions());
@@ -275,20 +347,24 @@ TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
   ASSERT_NE(control, nullptr);
   QTRY_VERIFY(control->GetDataNode() != nullptr);
   EXPECT_EQ(control->GetDataNode()->GetName(), "ch2");
-  // Initialised from the data: 0 to 255 for the unsigned char head.
-  EXPECT_EQ(control->GetLevelWindow().GetLowerWindowBound(), 0.0);
-  EXPECT_EQ(control->GetLevelWindow().GetUpperWindowBound(), 255.0);
+  // Initialised from the data: the bulk of the unsigned char head's values,
+  // in the byte range.
+  const vrex::LevelWindow initial = control->GetLevelWindow();
+  EXPECT_LT(initial.GetUpperWindowBound() - initial.GetLowerWindowBound(), 255.0);
+  EXPECT_EQ(initial.GetRangeMin(), 0.0);
+  EXPECT_EQ(initial.GetRangeMax(), 255.0);
 
-  // The histogram's window from the control's menu.
+  // The whole range from the control's menu.
   std::unique_ptr<QMenu> menu(control->CreateContextMenu());
-  QAction* automatic = nullptr;
+  QAction* whole = nullptr;
   for (QAction* action : menu->actions())
-    if (action->text() == "Auto (histogram)")
-      automatic = action;
-  ASSERT_NE(automatic, nullptr);
-  automatic->trigger();
+    if (action->text() == "Whole range")
+      whole = action;
+  ASSERT_NE(whole, nullptr);
+  whole->trigger();
   const vrex::LevelWindow set = control->GetLevelWindow();
-  EXPECT_LT(set.GetUpperWindowBound() - set.GetLowerWindowBound(), 255.0);
+  EXPECT_EQ(set.GetLowerWindowBound(), 0.0);
+  EXPECT_EQ(set.GetUpperWindowBound(), 255.0);
 
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/contrast-scene";
   ASSERT_TRUE(QDir().mkpath(directory));
@@ -502,6 +578,41 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
   EXPECT_TRUE(vrex::WorkbenchFileIO::ConvertToSegmentation(image).isEmpty());
   EXPECT_EQ(image->GetName(), "mask");
   EXPECT_TRUE(host->GetDataStorage()->Exists(image));
+}
+
+// The 8-bit head opened as a segmentation becomes one label per distinct
+// non-zero grey value (as many as numpy counts in nibabel's read), and the
+// log says how many: a grey-value image, most likely.
+TEST(WorkbenchFileIO, AGreyValueHeadOpenedAsASegmentationIsNamedWithItsNumberOfLabels)
+{
+  const vrex::testing::ProgramRun counted = vrex::testing::RunPython(
+    "import sys, numpy as np, nibabel as nib\n"
+    "v = np.unique(np.asarray(nib.load(sys.argv[1]).dataobj))\n"
+    "print(int((v != 0).sum()))\n",
+    {HeadImage});
+  ASSERT_EQ(counted.exitCode, 0) << counted.err;
+  const int labels = std::stoi(counted.out);
+  ASSERT_GT(labels, 100);
+
+  auto host = StartHost(TestOptions());
+  const auto loaded = host->OpenFiles({HeadImage}, true);
+  ASSERT_EQ(loaded.nodes.size(), 1) << loaded.errors.join("\n").toStdString();
+  const auto* segmentation = dynamic_cast<const vrex::LabelSetImage*>(loaded.nodes.front()->GetData());
+  ASSERT_NE(segmentation, nullptr);
+  EXPECT_EQ(static_cast<int>(segmentation->GetAllLabelValues().size()), labels);
+  const QString warning = QString("\"ch2\" became a segmentation of %1 labels, one per distinct value: if it is a "
+                                  "grey-value image, open it as an image instead")
+                            .arg(labels);
+  QvrexLogWidget* log = host->GetLogWidget();
+  const auto warned = [log, &warning]()
+  {
+    for (int i = 0; i < log->count(); ++i)
+      if (log->item(i)->text().endsWith(warning) &&
+          QvrexLogWidget::LevelOf(log->item(i)) == vrex::platform::Diagnostics::Level::Warning)
+        return true;
+    return false;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(warned(), 5000);
 }
 
 // A mask file whose image would fit but whose segmentation (the image and its

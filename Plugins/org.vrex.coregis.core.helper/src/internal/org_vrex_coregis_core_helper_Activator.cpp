@@ -8,6 +8,10 @@
 #include <orvaneExtensionType.h>
 #include <vrexNodePredicateDataType.h>
 
+#include <crgLogbook.h>
+
+#include <QDir>
+
 namespace
 {
 QObject* CreatePreferencesPage()
@@ -18,6 +22,22 @@ QObject* CreatePreferencesPage()
 void DeletePreferencesPage(QObject* page)
 {
   delete page;
+}
+
+// The framework's log of a workbench run goes to a file of the user's, not
+// into whatever folder the workbench was started from (which may be
+// read-only, shared or the user's home): Coregis.log in the folder "vrex"
+// of $XDG_STATE_HOME (by default ~/.local/state; the preferences are in
+// ~/.config/vrex). Where that folder cannot be made, the framework's
+// default (the working folder) stays.
+void UseTheUsersLogFile()
+{
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (state.isEmpty() || !QDir::isAbsolutePath(state))
+    state = QDir::homePath() + "/.local/state";
+  const QString folder = state + "/vrex";
+  if (QDir().mkpath(folder))
+    crg::core::Logbook::setDefaultLogFileName(QDir(folder).filePath("Coregis.log").toStdString());
 }
 } // namespace
 
@@ -40,6 +60,7 @@ void org_vrex_coregis_core_helper_Activator::start(ctkPluginContext* context)
   orvane::ExtensionType::registerType(CoregisBrowserPreferencesPage::staticMetaObject.className(),
                                       &CreatePreferencesPage, &DeletePreferencesPage);
   s_Context = context;
+  UseTheUsersLogFile();
 
   // The manager owns the descriptor (its Qt parent), the descriptor keeps
   // the predicate alive; both outlive this plug-in's stop on purpose.

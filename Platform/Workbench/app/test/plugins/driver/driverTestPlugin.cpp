@@ -10,15 +10,23 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDateTime>
+#include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSemaphore>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QThreadPool>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +43,8 @@ namespace
 {
 // The first step waits for the window and its parts to settle.
 const int FirstStepAfterMs = 1500;
+// A view opened for the check has settled (its dock fitted) after this.
+const int CheckViewAfterMs = 1200;
 // A screenshot run never waits longer for the steps than this.
 const int LongestRunMs = 120000;
 
@@ -171,14 +181,74 @@ void driverTestView::RunNext()
   }
   if (verb == "close-window")
   {
-    // As the desktop's close request, or the window's close button.
-    window->close();
+    // As the desktop's close request, or the window's close button; queued,
+    // as a click is, so that the steps go on while a question it asks is
+    // open.
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
     return Done(step, QString());
   }
   if (verb == "click-link")
     return ClickLink(step, argument);
   if (verb == "wait")
     return Done(step, QString(), argument.toInt());
+  if (verb == "click")
+  {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>(argument))
+    {
+      if (!button->isVisible() || !button->isEnabled())
+        continue;
+      button->click();
+      return Done(step, QString());
+    }
+    return Done(step, "no shown, enabled button of that name");
+  }
+  if (verb == "choose")
+  {
+    const QString name = argument.section(' ', 0, 0);
+    const QString text = argument.section(' ', 1);
+    for (QComboBox* combo : window->findChildren<QComboBox*>(name))
+    {
+      const int index = combo->findText(text);
+      if (index < 0)
+        return Done(step, "the combo box has no such item");
+      combo->setCurrentIndex(index);
+      return Done(step, QString());
+    }
+    return Done(step, "no combo box of that name");
+  }
+  if (verb == "press")
+    return Press(step, argument);
+  if (verb == "type")
+  {
+    const QString name = argument.section(' ', 0, 0);
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>(name))
+    {
+      edit->setFocus(Qt::MouseFocusReason);
+      edit->setText(argument.section(' ', 1));
+      QTest::keyClick(edit, Qt::Key_Return);
+      return Done(step, QString());
+    }
+    return Done(step, "no line edit of that name");
+  }
+  if (verb == "untick")
+  {
+    for (QTreeView* tree : window->findChildren<QTreeView*>())
+    {
+      QAbstractItemModel* model = tree->model();
+      if (!model || model->rowCount() == 0)
+        continue;
+      const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, argument, 1,
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+      if (!found.isEmpty() && (model->flags(found.front()) & Qt::ItemIsUserCheckable))
+      {
+        model->setData(found.front(), Qt::Unchecked, Qt::CheckStateRole);
+        return Done(step, QString());
+      }
+    }
+    return Done(step, "no tree has a row of that name with a box");
+  }
+  if (verb == "wait-text")
+    return WaitText(step, argument.section(' ', 0, 0), argument.section(' ', 1));
   if (verb == "show-every-view")
   {
     auto* menu = window->findChild<QMenu*>("showView");
@@ -198,6 +268,23 @@ void driverTestView::RunNext()
     }
     std::printf("driver: views shown %d\n", shown);
     return Done(step, QString());
+  }
+  if (verb == "check-every-view")
+  {
+    auto* menu = window->findChild<QMenu*>("showView");
+    if (!menu)
+      return Done(step, "no Show View menu");
+    QStringList ids;
+    for (QMenu* category : menu->findChildren<QMenu*>())
+    {
+      for (QAction* action : category->actions())
+      {
+        const QString id = action->data().toString();
+        if (!id.isEmpty() && !id.startsWith("org.vrex.test."))
+          ids.append(id);
+      }
+    }
+    return CheckViews(step, ids);
   }
   if (verb == "report-window")
   {
@@ -276,6 +363,120 @@ void driverTestView::ReportMxNWhenDrawn(const QString& step, qint64 startMs, dou
               static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - startMs), ProcessCpuMs() - startCpuMs,
               StatusMB("VmRSS"), StatusMB("VmHWM"), StatusMB("RssAnon"));
   Done(step, QString());
+void driverTestView::CheckViews(const QString& step, QStringList ids)
+{
+  QMainWindow* window = Window();
+  if (ids.isEmpty() || !window)
+  {
+    std::printf("driver: views checked\n");
+    return Done(step, QString());
+  }
+  const QString id = ids.takeFirst();
+  // The default layout, then the view from its Window menu entry.
+  for (QAction* action : window->findChildren<QAction*>("resetPerspective"))
+    action->trigger();
+  QApplication::processEvents();
+  const bool wasOpen = window->findChild<QDockWidget*>(id) != nullptr;
+  for (QAction* action : window->findChildren<QAction*>(id))
+  {
+    if (!action->data().toString().isEmpty())
+    {
+      action->trigger();
+      break;
+    }
+  }
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(CheckViewAfterMs, this, [self, step, ids, id, wasOpen]() {
+    if (!self)
+      return;
+    QMainWindow* window = self->Window();
+    auto* dock = window ? window->findChild<QDockWidget*>(id) : nullptr;
+    auto* scroll = dock ? qobject_cast<QScrollArea*>(dock->widget()) : nullptr;
+    if (!scroll)
+    {
+      std::printf("driver: view %s no dock\n", qPrintable(id));
+      return self->CheckViews(step, ids);
+    }
+    // Every shown push button of the view within the part of it its dock
+    // shows, unscrolled.
+    QStringList outside;
+    int buttons = 0;
+    const QRect shown = scroll->viewport()->rect();
+    for (QPushButton* button : scroll->widget()->findChildren<QPushButton*>())
+    {
+      if (!button->isVisible())
+        continue;
+      ++buttons;
+      const QRect at(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+      if (!shown.contains(at))
+        outside.append(button->objectName().isEmpty() ? button->text() : button->objectName());
+    }
+    // In front: the window's widget at the middle of the view's viewport
+    // is the viewport or one of its children (no other tab over it).
+    const QPoint middle = scroll->viewport()->mapTo(window, scroll->viewport()->rect().center());
+    const QWidget* atMiddle = window->childAt(middle);
+    const bool inFront = atMiddle != nullptr && (atMiddle == scroll->viewport() || scroll->isAncestorOf(atMiddle));
+    std::printf("driver: view %s dock %d needs %d has %d shown %d buttons %d outside %d %s\n", qPrintable(id),
+                dock->height(), scroll->widget()->sizeHint().height(), scroll->viewport()->height(), inFront ? 1 : 0,
+                buttons, static_cast<int>(outside.size()), qPrintable(outside.join(',')));
+    // For whoever looks at the layouts.
+    if (qEnvironmentVariableIsSet("VREX_TEST_SCREENSHOT_DIR"))
+      window->grab().save(qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR") + "/view-size-" + id + ".png");
+    // A view of the default layout stays; the others close again.
+    if (!wasOpen)
+      dock->close();
+    self->CheckViews(step, ids);
+  });
+}
+
+void driverTestView::WaitText(const QString& step, const QString& name, const QString& text, int attempt)
+{
+  QMainWindow* window = Window();
+  if (!window)
+    return Done(step, "no main window");
+  for (QWidget* widget : window->findChildren<QWidget*>(name))
+  {
+    QString shown;
+    if (const auto* edit = qobject_cast<QTextEdit*>(widget))
+      shown = edit->toPlainText();
+    else if (const auto* label = qobject_cast<QLabel*>(widget))
+      shown = label->text();
+    if (shown.contains(text))
+      return Done(step, QString());
+  }
+  if (attempt >= 600)
+    return Done(step, "the text did not show up within a minute");
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(100, this, [self, step, name, text, attempt]() {
+    if (self)
+      self->WaitText(step, name, text, attempt + 1);
+  });
+}
+
+void driverTestView::Press(const QString& step, const QString& text, int attempt)
+{
+  if (QWidget* dialog = QApplication::activeModalWidget())
+  {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+    {
+      if (button->isVisible() && button->text().remove('&') == text)
+      {
+        // Reported before the click: the dialog's answer may end the program.
+        if (const auto* box = qobject_cast<QMessageBox*>(dialog))
+          std::printf("driver: dialog: %s\n", qPrintable(box->text()));
+        Done(step, QString());
+        button->click();
+        return;
+      }
+    }
+  }
+  if (attempt >= 100)
+    return Done(step, "no open dialog has that button");
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(100, this, [self, step, text, attempt]() {
+    if (self)
+      self->Press(step, text, attempt + 1);
+  });
 }
 
 void driverTestView::ClickLink(const QString& step, const QString& href, int attempt)

@@ -19,12 +19,33 @@ class QSemaphore;
 //   close DOCK        the dock's close button
 //   trigger ACTION    the menu item of that object name (queued, as a click)
 //   close-tab TEXT    the close button of the editor tab of that title
-//   close-window      the main window's close button
+//   close-window      the main window's close button (queued, as a click)
 //   click-link HREF   a mouse click on the link of that target in a shown page
 //   wait MS           nothing for MS milliseconds
+//   click NAME        a click on the enabled button of that object name
+//   choose NAME TEXT  the item TEXT of the combo box of that object name
+//   type NAME TEXT    TEXT into the line edit of that object name, then Enter
+//   untick TEXT       the box of the row TEXT of a tree (the data manager's)
+//                     is unticked
+//   wait-text NAME TEXT  until the text edit or label of that object name
+//                     shows TEXT (a minute at most)
+//   press TEXT        a click on the button TEXT of the open modal dialog
+//                     (a message box, say), once it is open; a message
+//                     box's text is printed first ("driver: dialog: TEXT")
 //   show-every-view   every view of Window > Show View but the test
 //                     plug-ins' (a click on each entry), then prints
 //                     "driver: views shown N"
+//   check-every-view  each view of Window > Show View but the test
+//                     plug-ins' in turn: Reset perspective, the view's
+//                     entry, then "driver: view ID dock H needs P has V
+//                     shown S buttons N outside M NAMES" (the dock's height,
+//                     the view's preferred height and the height it is
+//                     shown in, 1 when it is not behind another tab, its
+//                     shown push buttons and those not wholly in sight
+//                     unscrolled), and its dock
+//                     is closed unless it was open before; a picture of the
+//                     window each into VREX_TEST_SCREENSHOT_DIR when set;
+//                     "driver: views checked" at the end
 //   report-window     prints "driver: window W H frame X Y W H available
 //                     X Y W H docks N": the main window's size, its frame
 //                     and its screen's available geometry in screen
@@ -64,6 +85,10 @@ private:
   // The MxN layout steps: change, then wait for the drawing.
   void ChangeMxNLayout(const QString& step, const QString& verb, const QString& argument);
   void ReportMxNWhenDrawn(const QString& step, qint64 startMs, double startCpuMs, int attempt);
+  // Clicks the button once the modal dialog is open (tried for 10 s).
+  void Press(const QString& step, const QString& text, int attempt = 0);
+  void CheckViews(const QString& step, QStringList ids);
+  void WaitText(const QString& step, const QString& name, const QString& text, int attempt = 0);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
