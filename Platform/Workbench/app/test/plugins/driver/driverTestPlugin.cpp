@@ -363,6 +363,8 @@ void driverTestView::ReportMxNWhenDrawn(const QString& step, qint64 startMs, dou
               static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - startMs), ProcessCpuMs() - startCpuMs,
               StatusMB("VmRSS"), StatusMB("VmHWM"), StatusMB("RssAnon"));
   Done(step, QString());
+}
+
 void driverTestView::CheckViews(const QString& step, QStringList ids)
 {
   QMainWindow* window = Window();
