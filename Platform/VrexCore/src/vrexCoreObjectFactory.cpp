@@ -39,7 +39,14 @@ void SetImageDefaults(DataNode* node)
       node->AddProperty("levelwindow", LevelWindowProperty::New());
     }
   }
-  node->AddProperty("LookupTable", LookupTableProperty::New());
+  // A DICOM image whose photometric interpretation is MONOCHROME1 keeps its
+  // stored values (the modality's units); its lowest value is meant to be
+  // shown white, so it starts with the inverse grey table.
+  auto lookupTable = LookupTable::New();
+  const BaseProperty::Pointer photometric = image ? image->GetProperty("DICOM.0028.0004") : nullptr;
+  if (photometric && photometric->GetValueAsString().find("MONOCHROME1") != std::string::npos)
+    lookupTable->SetType(LookupTable::INVERSE_GRAYSCALE);
+  node->AddProperty("LookupTable", LookupTableProperty::New(lookupTable));
   node->AddProperty("reslice interpolation", VtkResliceInterpolationProperty::New());
   node->AddProperty("texture interpolation", BoolProperty::New(false));
   node->AddProperty("Image Rendering.Mode", RenderingModeProperty::New());

@@ -5,6 +5,7 @@
 #include "vrexGenericProperty.h"
 #include "vrexImage.h"
 #include "vrexLevelWindowProperty.h"
+#include "vrexLookupTableProperty.h"
 #include "vrexStringProperty.h"
 #include "vrexWeakPointer.h"
 
@@ -201,6 +202,26 @@ TEST(vrexDataNode, LevelWindowAndOpacity)
   EXPECT_FALSE(node->GetOpacity(opacity));
   ASSERT_TRUE(node->GetOpacity(opacity, RendererA()));
   EXPECT_EQ(0.25f, opacity);
+}
+
+// An image starts with the grey table; a DICOM image whose values are to be
+// shown with the lowest white (MONOCHROME1) with the inverse one.
+TEST(vrexDataNode, AnImageStartsWithTheGreyTableOfItsPhotometricInterpretation)
+{
+  for (const char* photometric : { "", "MONOCHROME2", "MONOCHROME1" })
+  {
+    SCOPED_TRACE(photometric);
+    auto image = SmallImage();
+    if (*photometric)
+      image->SetProperty("DICOM.0028.0004", vrex::StringProperty::New(photometric));
+    auto node = vrex::DataNode::New();
+    node->SetData(image);
+    const auto* property = dynamic_cast<const vrex::LookupTableProperty*>(node->GetProperty("LookupTable"));
+    ASSERT_NE(nullptr, property);
+    EXPECT_EQ(std::string(photometric) == "MONOCHROME1" ? vrex::LookupTable::INVERSE_GRAYSCALE
+                                                         : vrex::LookupTable::GRAYSCALE,
+              property->GetLookupTable()->GetType());
+  }
 }
 
 TEST(vrexDataNode, MTimeCoversAllListsButNotTheData)
