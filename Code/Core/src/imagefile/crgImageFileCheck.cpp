@@ -418,20 +418,21 @@ namespace crg
         return; // the reader reports a missing file itself
       }
       // The family's checks that need no header read by ITK: every one of
-      // the raster formats, whose readers would see the file first, and the
-      // NRRD data file names, which teem makes while it reads the header.
+      // the raster formats, whose readers would see the file first, the
+      // NRRD data file names, which teem makes while it reads the header,
+      // and the NIfTI header values that end ITK's header read.
       const FileFamily family = IdentifyImageFile(filePath);
       switch (family)
       {
         case FileFamily::PNG: rules::checkPNG(file, filePath); break;
         case FileFamily::NRRD: rules::checkNrrdHeader(filePath); break;
+        case FileFamily::NIfTI: rules::checkNiftiHeader(filePath); break;
         case FileFamily::MetaImage: rules::checkMetaImage(file, filePath, extent); break;
         case FileFamily::BMP: rules::checkBMP(filePath); break;
         case FileFamily::JPEG: rules::checkJPEG(filePath); break;
         case FileFamily::TIFF: rules::checkTIFF(filePath); break;
         default: break;
       }
-      rules::checkNiftiHeader(filePath);
       if (extent == ReadExtent::HeaderOnly)
       {
         return;
