@@ -10,7 +10,7 @@
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMFileStructure.h"
 #include "vrexDICOMHelperWork.h"
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 #include "vrexDICOMReaderService.h"
 
 #include <itkGDCMImageIO.h>

@@ -1,8 +1,8 @@
 // VrexDICOMHelper: the program the DICOM reader has GDCM's parsing and
-// decoding done in (see vrexDICOMIsolation.h); it lies beside
+// decoding done in (see vrexReaderProcess.h); it lies beside
 // libVrexDICOM, which starts it.
 #include "vrexDICOMHelperWork.h"
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
 int main()
 {

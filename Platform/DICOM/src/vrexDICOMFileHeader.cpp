@@ -11,7 +11,7 @@
 
 #include <itkGDCMImageIO.h>
 
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
 #include <algorithm>
 #include <cctype>

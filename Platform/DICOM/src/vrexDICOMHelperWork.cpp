@@ -1,6 +1,6 @@
 #include "vrexDICOMHelperWork.h"
 
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
 #include <gdcmReader.h>
 #include <itkGDCMImageIO.h>

@@ -2,7 +2,7 @@
 #define VREXDICOMHELPERWORK_H
 
 #include "vrexDICOMFileHeader.h"
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@ namespace vrex
 namespace detail
 {
 // The work the DICOM reader has its helper program do (see
-// vrexDICOMIsolation.h): a request names a task and its arguments, the
+// vrexReaderProcess.h): a request names a task and its arguments, the
 // answer is an encoded DICOMFileHeader or the pixels. The reader builds
 // requests, the helper answers them with AnswerDICOMRequest.
 

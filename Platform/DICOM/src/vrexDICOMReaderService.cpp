@@ -2,7 +2,7 @@
 
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMHelperWork.h"
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 #include "vrexDICOMMimeType.h"
 
 #include <vrexArbitraryTimeGeometry.h>
@@ -97,7 +97,7 @@ std::uint64_t HelperMemoryBudget()
   return MemoryLeftBytes();
 }
 
-// A file's header is read in the helper (see vrexDICOMIsolation.h) within
+// A file's header is read in the helper (see vrexReaderProcess.h) within
 // the memory this program may still take, and within what reading the
 // header of the largest of the files can need: GDCM holds the data set as
 // stored, or inflated for the deflate transfer syntax (below 1100:1, see

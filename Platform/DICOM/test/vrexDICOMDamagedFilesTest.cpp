@@ -88,7 +88,7 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     // Its elements out of tag order are refused before GDCM sees them.
     { "gdcm_assert_header_explicit_element_vr.ExplicitDataElement213.dcm",
       "its element (0008,0020) stands after (0408,0018), out of tag order" },
-    { "gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm", "the DICOM library stopped on it" },
+    { "gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm", "the reader ended with signal 6 (abort)" },
     { "gdcm_assert_meta_group_cut_at_element_boundary.dcm", "the file ends inside the file meta information" },
     { "gdcm_assert_number_of_frames_as_DS.dcm", "(0028,0008) has the value representation DS instead of IS" },
     { "gdcm_assert_private_element_without_creator_implicit_vr.dcm", nullptr },

@@ -91,6 +91,9 @@ public:
   bool SetImportVolume(void* data, int t = 0, int n = 0, ImportMemoryManagementType management = CopyMemory);
   // Makes (t, n) share item's memory; its pixel type and size must fit.
   void SetVolumeItem(ImageDataItem* item, int t = 0, int n = 0);
+  // Makes block the pixels of all time steps of channel n (its pixel type
+  // and size must fit): the image's own block, which the steps are parts of.
+  void SetChannelItem(ImageDataItem* block, int n = 0);
 
   // The volume of (t, n); throws vrex::Exception for an invalid step or
   // channel or an uninitialised image.

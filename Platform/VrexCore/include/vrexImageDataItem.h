@@ -7,6 +7,7 @@
 #include <itkLightObject.h>
 #include <itkObjectFactory.h>
 
+#include <memory>
 #include <mutex>
 
 class vtkImageData;
@@ -31,6 +32,10 @@ public:
   // std::free (so it must come from std::malloc); otherwise the caller
   // keeps it alive for the life of the item.
   static Pointer Import(void* data, const PixelType& pixelType, std::size_t numberOfPixels, bool takeOwnership);
+  // Wraps memory that keeper keeps alive (shared memory a reader process
+  // decoded into): the item holds keeper for its life.
+  static Pointer ImportShared(void* data, const PixelType& pixelType, std::size_t numberOfPixels,
+                              std::shared_ptr<const void> keeper);
   // numberOfPixels pixels of parent starting at pixel firstPixel.
   static Pointer SubItem(ImageDataItem* parent, std::size_t firstPixel, std::size_t numberOfPixels);
 
@@ -62,6 +67,7 @@ private:
   bool m_OwnsData = false;
   bool m_Malloced = false;
   Pointer m_Parent;
+  std::shared_ptr<const void> m_Keeper;
   std::size_t m_FirstPixel = 0;
   mutable std::mutex m_VtkMutex;
   mutable vtkImageData* m_VtkImageData = nullptr;

@@ -45,7 +45,10 @@ public:
   static CustomMimeType ImageMimeType();
   static const char* TIME_BOUNDS_KEY(); // "vrex.timegeometry.bounds"
 
-  // Reads the image file at path with ITK. The file's string metadata goes
+  // Reads the image file at path with ITK, in the reader process (see
+  // vrexReaderProcess.h): a file on which ITK or the libraries under it stop
+  // or stall is refused by name, and this program goes on. The pixels come
+  // back in shared memory, without a copy. The file's string metadata goes
   // into metaData when given (NIfTI: also the comment-extension entries).
   // The data is checked against the file before the image is allocated. A
   // scaled NIfTI file gives scl_slope * stored + scl_inter (as float); the
@@ -54,8 +57,12 @@ public:
   // the precision of their start) are refused.
   // Throws vrex::Exception with a text naming the file.
   static Image::Pointer ReadImageFile(const std::string& path, MetaData* metaData = nullptr);
+  // The same read in this process (the reader process's own work; for
+  // comparisons): a damaged file may end this process.
+  static Image::Pointer ReadImageFileInThisProcess(const std::string& path, MetaData* metaData = nullptr);
   // The string metadata of the image file's header, without reading the
-  // pixels; false when no ITK image IO reads the file's header.
+  // pixels (in the reader process); false when no ITK image IO reads the
+  // file's header or the reader process stops on it.
   static bool ReadImageHeader(const std::string& path, MetaData& metaData);
   // The voxels (all axes, time included) and the bytes the image of the file
   // takes in memory, from its header alone; false when no ITK image IO

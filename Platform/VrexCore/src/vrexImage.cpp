@@ -484,6 +484,32 @@ void Image::SetVolumeItem(ImageDataItem* item, int t, int n)
   this->Modified();
 }
 
+void Image::SetChannelItem(ImageDataItem* block, int n)
+{
+  CheckVolume(0, n);
+  if (!block)
+    vrexThrow() << "Cannot set a null pixel block.";
+  if (block->GetPixelType() != GetPixelType(n))
+    vrexThrow() << "Cannot set a pixel block of pixel type " << block->GetPixelType().GetTypeAsString()
+                << " into a channel of pixel type " << GetPixelType(n).GetTypeAsString() << ".";
+  if (block->GetNumberOfPixels() != PixelsPerVolume() * m_TimeSteps)
+    vrexThrow() << "Cannot set a pixel block of " << block->GetNumberOfPixels() << " pixels; the image's channels hold "
+                << PixelsPerVolume() * m_TimeSteps << " pixels.";
+  {
+    std::lock_guard<std::mutex> lock(m_DataMutex);
+    m_Blocks[n] = block;
+    // The steps become parts of the new block when they are next asked
+    // for; the block holds their data.
+    for (unsigned int t = 0; t < m_TimeSteps; ++t)
+    {
+      const std::size_t index = static_cast<std::size_t>(t) * GetNumberOfChannels() + n;
+      m_Volumes[index] = nullptr;
+      m_VolumeSet[index] = true;
+    }
+  }
+  this->Modified();
+}
+
 vtkImageData* Image::GetVtkImageData(int t, int n)
 {
   auto item = GetVolumeData(t, n);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vrex
 {
@@ -92,6 +93,20 @@ ImageDataItem::Pointer ImageDataItem::Import(void* data,
   item->m_Data = data;
   item->m_OwnsData = takeOwnership;
   item->m_Malloced = true;
+  return item;
+}
+
+ImageDataItem::Pointer ImageDataItem::ImportShared(void* data,
+                                                   const PixelType& pixelType,
+                                                   std::size_t numberOfPixels,
+                                                   std::shared_ptr<const void> keeper)
+{
+  if (!data)
+    vrexThrow() << "Cannot import a null pixel buffer.";
+  Pointer item = new ImageDataItem(pixelType, numberOfPixels);
+  item->UnRegister();
+  item->m_Data = data;
+  item->m_Keeper = std::move(keeper);
   return item;
 }
 

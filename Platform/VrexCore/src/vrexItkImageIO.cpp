@@ -3,6 +3,8 @@
 #include "vrexArbitraryTimeGeometry.h"
 #include "vrexException.h"
 #include "vrexImageFileCheck.h"
+#include "vrexImageReaderProcess.h"
+#include "vrexReaderProcess.h"
 #include "vrexLocaleSwitch.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexProportionalTimeGeometry.h"
@@ -397,39 +399,30 @@ itk::ImageIOBase::Pointer ReadHeaderOnly(const std::string& path)
 
 bool ItkImageIO::ReadImageHeader(const std::string& path, MetaData& metaData)
 {
-  LocaleSwitch cLocale("C");
-  const itk::ImageIOBase::Pointer io = ReadHeaderOnly(path);
-  if (!io)
-    return false;
-  metaData = StringMetaData(io, path);
-  return true;
+  double voxels = 0;
+  double bytes = 0;
+  return detail::ReadImageFileHeaderInReaderProcess(path, metaData, voxels, bytes);
 }
 
 bool ItkImageIO::ReadImageSize(const std::string& path, double& voxels, double& bytes)
 {
-  LocaleSwitch cLocale("C");
-  const itk::ImageIOBase::Pointer io = ReadHeaderOnly(path);
-  if (!io)
-    return false;
-  voxels = 1.0;
-  for (unsigned int i = 0; i < io->GetNumberOfDimensions(); ++i)
-    voxels *= static_cast<double>(io->GetDimensions(i));
-  // ITK's NIfTI reader gives a scaled file's component type as float
-  // already: these are the bytes of the image as it is read.
-  bytes = voxels * static_cast<double>(io->GetNumberOfComponents()) * static_cast<double>(io->GetComponentSize());
-  return true;
+  MetaData metaData;
+  return detail::ReadImageFileHeaderInReaderProcess(path, metaData, voxels, bytes);
 }
 
-Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* metaData)
+namespace detail
+{
+Image::Pointer DecodeImageFile(const std::string& path, ItkImageIO::MetaData& metaData, const PixelMemory& allocate,
+                               ImageLayout* layout)
 {
   LocaleSwitch cLocale("C");
   // The reader is the IO of the family our own look at the file names; it
   // sees the file only after the family's checks.
-  itk::ImageIOBase::Pointer io = detail::ChooseImageIO(path);
   Image::Pointer image = Image::New();
-  MetaData found;
   try
   {
+    ReportIsolatedPhase("reading its header");
+    itk::ImageIOBase::Pointer io = detail::ChooseImageIO(path);
     detail::CheckImageFileBeforeReading(path);
     detail::ConfirmImageIO(*io, path);
     io->SetFileName(path);
@@ -479,7 +472,14 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
     const PixelType pixelType(unusedFourthByte ? itk::IOPixelEnum::RGB : io->GetPixelType(), io->GetComponentType(),
                               unusedFourthByte ? 3 : io->GetNumberOfComponents());
     image->InitializeByItkMetaData(pixelType, used, size.data(), origin.data(), spacing.data(), direction.data());
+    if (layout)
+      *layout = { pixelType, used, size, origin, spacing, direction };
 
+    std::size_t pixels = 1;
+    for (unsigned int i = 0; i < image->GetDimension(); ++i)
+      pixels *= image->GetDimension(static_cast<int>(i));
+    if (allocate)
+      image->SetChannelItem(allocate(pixelType, pixels), 0);
     ImageDataItem::Pointer block = image->GetChannelData(0);
     const std::size_t ioBytes = io->GetImageSizeInBytes();
     if (!block || block->GetSize() != (unusedFourthByte ? ioBytes / 4 * 3 : ioBytes))
@@ -491,25 +491,27 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
       region.SetSize(i, io->GetDimensions(i));
     }
     io->SetIORegion(region);
+    ReportIsolatedPhase("reading its pixel data");
     if (decodeDirectly)
       detail::DecodeImageData(*io, path, block->GetData(), block->GetSize());
     else if (fourBytePixels)
     {
-      std::vector<unsigned char> pixels(ioBytes);
-      io->Read(pixels.data());
+      std::vector<unsigned char> fileBytes(ioBytes);
+      io->Read(fileBytes.data());
       auto* out = static_cast<unsigned char*>(block->GetData());
       const std::size_t components = unusedFourthByte ? 3 : 4;
       for (std::size_t i = 0; i < ioBytes / 4; ++i)
       {
-        std::memcpy(out + components * i, pixels.data() + 4 * i + 1, 3);
+        std::memcpy(out + components * i, fileBytes.data() + 4 * i + 1, 3);
         if (!unusedFourthByte)
-          out[4 * i + 3] = pixels[4 * i];
+          out[4 * i + 3] = fileBytes[4 * i];
       }
     }
     else
       io->Read(block->GetData());
 
-    found = StringMetaData(io, path);
+    ReportIsolatedPhase("reading its metadata");
+    metaData = StringMetaData(io, path);
   }
   catch (const vrex::Exception& e)
   {
@@ -518,16 +520,25 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
       throw;
     vrexThrow() << "Cannot read the image \"" << path << "\": " << e.GetDescription();
   }
+  catch (const std::bad_alloc&)
+  {
+    vrexThrow() << "Cannot read the image \"" << path << "\": it needs more memory than this program may take.";
+  }
   catch (const std::exception& e)
   {
     vrexThrow() << "Cannot read the image \"" << path << "\": " << e.what();
   }
+  return image;
+}
 
-  const auto bounds = found.find(TIME_BOUNDS_KEY());
-  if (bounds != found.end())
+void CompleteImageFileRead(const std::string& path, Image* image, const ItkImageIO::MetaData& metaData)
+{
+  const auto bounds = metaData.find(ItkImageIO::TIME_BOUNDS_KEY());
+  if (bounds != metaData.end())
   {
     const TimeStepType steps = image->GetTimeGeometry()->CountTimeSteps();
-    TimeGeometry::Pointer timeGeometry = TimeGeometryFromBounds(bounds->second, image->GetGeometry(0), steps);
+    TimeGeometry::Pointer timeGeometry =
+      ItkImageIO::TimeGeometryFromBounds(bounds->second, image->GetGeometry(0), steps);
     if (timeGeometry)
       image->SetTimeGeometry(timeGeometry);
     else
@@ -537,6 +548,42 @@ Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* meta
   if (!StepsAreDistinct(image->GetTimeGeometry()))
     vrexThrow() << "Cannot read the image \"" << path << "\": its " << image->GetTimeGeometry()->CountTimeSteps()
                 << " time steps are not all of some length (they are shorter than the precision of their start).";
+}
+
+bool ReadImageFileHeader(const std::string& path, ItkImageIO::MetaData& metaData, double& voxels, double& bytes)
+{
+  LocaleSwitch cLocale("C");
+  ReportIsolatedPhase("reading its header");
+  const itk::ImageIOBase::Pointer io = ReadHeaderOnly(path);
+  if (!io)
+    return false;
+  voxels = 1.0;
+  for (unsigned int i = 0; i < io->GetNumberOfDimensions(); ++i)
+    voxels *= static_cast<double>(io->GetDimensions(i));
+  // ITK's NIfTI reader gives a scaled file's component type as float
+  // already: these are the bytes of the image as it is read.
+  bytes = voxels * static_cast<double>(io->GetNumberOfComponents()) * static_cast<double>(io->GetComponentSize());
+  ReportIsolatedPhase("reading its metadata");
+  metaData = StringMetaData(io, path);
+  return true;
+}
+} // namespace detail
+
+Image::Pointer ItkImageIO::ReadImageFileInThisProcess(const std::string& path, MetaData* metaData)
+{
+  MetaData found;
+  Image::Pointer image = detail::DecodeImageFile(path, found, detail::PixelMemory());
+  detail::CompleteImageFileRead(path, image, found);
+  if (metaData)
+    *metaData = found;
+  return image;
+}
+
+Image::Pointer ItkImageIO::ReadImageFile(const std::string& path, MetaData* metaData)
+{
+  MetaData found;
+  Image::Pointer image = detail::ReadImageFileInReaderProcess(path, found);
+  detail::CompleteImageFileRead(path, image, found);
   if (metaData)
     *metaData = found;
   return image;

@@ -8,7 +8,7 @@ namespace vrex
 {
 namespace
 {
-struct Entry
+struct JobEntry
 {
   std::string description;
   RunningJobs::StopFunction stop;
@@ -20,7 +20,7 @@ struct Registry
   std::size_t nextId = 1;
   bool stopping = false;
   // Ids grow, so the map keeps the order the jobs started in.
-  std::map<std::size_t, Entry> entries;
+  std::map<std::size_t, JobEntry> entries;
 };
 
 Registry& registry()
@@ -38,7 +38,7 @@ RunningJobs::Registration::Registration(std::string description, StopFunction st
     std::lock_guard<std::mutex> lock(jobs.mutex);
     m_Id = jobs.nextId++;
     stopNow = jobs.stopping;
-    jobs.entries.emplace(m_Id, Entry{ std::move(description), stop });
+    jobs.entries.emplace(m_Id, JobEntry{ std::move(description), stop });
   }
   if (stopNow && stop)
     stop();

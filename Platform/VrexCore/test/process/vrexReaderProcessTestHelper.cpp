@@ -1,9 +1,10 @@
 // The helper program of the isolation tests: each request says what to do
-// ("abort", "throw", "sleep", "allocate", "descriptors", "record <i>",
+// ("abort", "phase abort", "segfault", "shared <n>", "throw", "sleep", "allocate", "descriptors", "record <i>",
 // "bytes <n>", "pid", "limit", "wait <gate file>"); anything else is echoed.
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +19,33 @@
 
 namespace
 {
+std::string Answer(const std::string& request);
+
+// "shared <n>": n bytes of shared memory beside the text "filled <n>".
+vrex::detail::IsolatedAnswer Work(const std::string& request)
+{
+  if (request.rfind("shared ", 0) == 0)
+  {
+    const std::size_t n = std::stoul(request.substr(7));
+    auto memory = vrex::detail::SharedMemory::Create(n);
+    for (std::size_t i = 0; i < n; ++i)
+      memory->Data()[i] = static_cast<char>(i * 13 + 1);
+    return vrex::detail::IsolatedAnswer::WithMemory("filled " + std::to_string(n), memory);
+  }
+  return Answer(request);
+}
+
 std::string Answer(const std::string& request)
 {
   if (request == "abort")
     std::abort();
+  if (request == "phase abort")
+  {
+    vrex::detail::ReportIsolatedPhase("reading its header");
+    std::abort();
+  }
+  if (request == "segfault")
+    std::raise(SIGSEGV);
   if (request == "throw")
     throw std::runtime_error("refused");
   if (request == "sleep")
@@ -86,5 +110,5 @@ std::string Answer(const std::string& request)
 
 int main()
 {
-  return vrex::detail::ServeIsolatedRequests(Answer);
+  return vrex::detail::ServeIsolatedRequests(Work);
 }

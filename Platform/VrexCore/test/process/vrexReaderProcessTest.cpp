@@ -3,7 +3,7 @@
 // and the parent lives on; large results reach their place; the helper
 // holds no descriptor of the parent's but its own, and starting it runs no
 // fork handler of the parent's.
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ namespace
 {
 using vrex::detail::IsolatedResult;
 
-const std::string Helper = VREX_DICOM_ISOLATION_TEST_HELPER;
+const std::string Helper = VREX_READER_PROCESS_TEST_HELPER;
 
-TEST(vrexDICOMIsolation, ItemsThatStopTheHelperCostThemselvesOnly)
+TEST(vrexReaderProcess, ItemsThatStopTheHelperCostThemselvesOnly)
 {
   vrex::detail::IsolationLimits limits;
   limits.secondsPerItem = 2;
@@ -35,9 +35,11 @@ TEST(vrexDICOMIsolation, ItemsThatStopTheHelperCostThemselvesOnly)
   };
   const Case cases[] = {
     { "item 0", IsolatedResult::Done, "item 0" },
-    { "abort", IsolatedResult::Stopped, "an internal check failed" },
+    { "abort", IsolatedResult::Stopped, "the reader ended with signal 6 (abort)" },
+    { "phase abort", IsolatedResult::Stopped, "the reader ended with signal 6 (abort) while reading its header" },
+    { "segfault", IsolatedResult::Stopped, "the reader ended with signal 11 (invalid memory access)" },
     { "throw", IsolatedResult::Failed, "refused" },
-    { "sleep", IsolatedResult::Stopped, "longer than 2 s" },
+    { "sleep", IsolatedResult::Stopped, "the reader did not finish within 2 s" },
     { "allocate", IsolatedResult::Failed, "it needs more memory than it may take" },
     { "item 5", IsolatedResult::Done, "item 5" },
   };
@@ -56,7 +58,32 @@ TEST(vrexDICOMIsolation, ItemsThatStopTheHelperCostThemselvesOnly)
   }
 }
 
-TEST(vrexDICOMIsolation, AStopEndsTheRunWhenAsked)
+// Shared memory the helper filled arrives mapped, beside the answer's text,
+// also after items that stopped a helper.
+TEST(vrexReaderProcess, SharedMemoryReachesTheParentWithoutACopy)
+{
+  const std::size_t sizes[] = { 1, 4096, 3 << 20 };
+  std::vector<std::string> items;
+  for (std::size_t n : sizes)
+    items.push_back("shared " + std::to_string(n));
+  items.insert(items.begin() + 1, "abort");
+  const auto results = vrex::detail::RunIsolated(Helper, items);
+  ASSERT_EQ(4u, results.size());
+  EXPECT_EQ(IsolatedResult::Stopped, results[1].state);
+  for (std::size_t k : { 0, 2, 3 })
+  {
+    const std::size_t n = sizes[k == 0 ? 0 : k - 1];
+    ASSERT_EQ(IsolatedResult::Done, results[k].state) << k;
+    EXPECT_EQ("filled " + std::to_string(n), results[k].value);
+    ASSERT_TRUE(results[k].memory) << k;
+    ASSERT_GE(results[k].memory->Size(), n);
+    const char* bytes = results[k].memory->Data();
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_EQ(static_cast<char>(i * 13 + 1), bytes[i]) << k << " " << i;
+  }
+}
+
+TEST(vrexReaderProcess, AStopEndsTheRunWhenAsked)
 {
   vrex::detail::IsolationLimits limits;
   limits.continueAfterStop = false;
@@ -66,7 +93,7 @@ TEST(vrexDICOMIsolation, AStopEndsTheRunWhenAsked)
   EXPECT_EQ(IsolatedResult::NotRun, results[2].state);
 }
 
-TEST(vrexDICOMIsolation, RecordsAndPlacedResultsReachTheParent)
+TEST(vrexReaderProcess, RecordsAndPlacedResultsReachTheParent)
 {
   const auto records = vrex::detail::RunIsolated(Helper, { "record 0", "record 1", "record 2" });
   for (std::size_t i = 0; i < 3; ++i)
@@ -108,7 +135,7 @@ TEST(vrexDICOMIsolation, RecordsAndPlacedResultsReachTheParent)
 
 // A pipe the program holds (another run's, say) is closed in the helper,
 // so that its reader is never kept waiting for the helper.
-TEST(vrexDICOMIsolation, TheHelperHoldsNoOtherDescriptors)
+TEST(vrexReaderProcess, TheHelperHoldsNoOtherDescriptors)
 {
   int other[2];
   ASSERT_EQ(0, ::pipe(other));
@@ -136,7 +163,7 @@ std::atomic<int> forkHandlerRuns{ 0 };
 
 // ITK's thread pool joins its threads in a fork handler: a helper started
 // by a fork would wait for them.
-TEST(vrexDICOMIsolation, StartingTheHelperRunsNoForkHandler)
+TEST(vrexReaderProcess, StartingTheHelperRunsNoForkHandler)
 {
   ASSERT_EQ(0, ::pthread_atfork([]() { ++forkHandlerRuns; }, nullptr, nullptr));
   const auto results = vrex::detail::RunIsolated(Helper, { "one", "abort", "two" });
@@ -144,7 +171,7 @@ TEST(vrexDICOMIsolation, StartingTheHelperRunsNoForkHandler)
   EXPECT_EQ(0, forkHandlerRuns.load());
 }
 
-TEST(vrexDICOMIsolation, AMissingHelperIsNamed)
+TEST(vrexReaderProcess, AMissingHelperIsNamed)
 {
   const auto results = vrex::detail::RunIsolated("/nonexistent/VrexDICOMHelper", { "one", "two" });
   EXPECT_EQ(IsolatedResult::Stopped, results[0].state);

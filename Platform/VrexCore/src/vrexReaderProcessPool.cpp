@@ -1,4 +1,4 @@
-#include "vrexDICOMHelperPool.h"
+#include "vrexReaderProcessPool.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
-#ifndef VREXDICOMHELPERPOOL_H
-#define VREXDICOMHELPERPOOL_H
+#ifndef VREXREADERPROCESSPOOL_H
+#define VREXREADERPROCESSPOOL_H
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace vrex
 {
 namespace detail
 {
-// A running helper program (see vrexDICOMIsolation.h) as its parent holds
+// A running helper program (see vrexReaderProcess.h) as its parent holds
 // it: its process, the parent's end of its request socket and of its answer
 // pipe (both close-on-exec).
 struct HelperProcess

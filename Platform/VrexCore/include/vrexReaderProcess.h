@@ -1,5 +1,7 @@
-#ifndef VREXDICOMISOLATION_H
-#define VREXDICOMISOLATION_H
+#ifndef VREXREADERPROCESS_H
+#define VREXREADERPROCESS_H
+
+#include "vrexCoreExports.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,20 +14,25 @@ namespace vrex
 {
 namespace detail
 {
-// GDCM, as Debian builds it, stops the process on some damaged files
-// (assertions), and its decoders may fail worse on crafted ones. Whatever
-// GDCM parses or decodes therefore runs in a helper program of the product,
-// started for the purpose: a helper that dies, runs out of its memory budget
-// or stops making progress costs the file it was working on, never the
-// program. The helper is started with posix_spawn, never by a fork of this
-// program: a fork runs the program's fork handlers (ITK's thread pool joins
-// its threads in them), which can keep a busy program from forking, or a
-// forked child from running, for as long as other threads keep ITK busy.
-// A helper serves one batch of requests after another (GDCM's start-up is
-// paid once, not per batch), one batch at a time; one that stopped on an
-// item or whose work threw is never used again.
+// Third-party parsers and decoders (ITK's image IOs and the libraries under
+// them, GDCM) may stop the process on damaged files (assertions, invalid
+// memory access) or never return on crafted ones. Whatever they parse or
+// decode therefore runs in a reader process, a helper program of the
+// product started for the purpose: a helper that dies, runs out of its
+// memory budget or stops making progress costs the file it was working on,
+// never the program. The helper is started with posix_spawn, never by a fork
+// of this program: a fork runs the program's fork handlers (ITK's thread
+// pool joins its threads in them), which can keep a busy program from
+// forking, or a forked child from running, for as long as other threads keep
+// ITK busy. A helper serves one batch of requests after another (its
+// start-up is paid once, not per batch), one batch at a time; one that
+// stopped on an item or whose work threw is never used again. Large answers
+// (decoded pixels) cross in shared memory that the helper fills and this
+// program maps: they are never copied on the way.
 
 // What became of one item of an isolated run.
+class SharedMemory;
+
 struct IsolatedResult
 {
   enum State
@@ -37,9 +44,12 @@ struct IsolatedResult
   };
   State state = NotRun;
   std::string value;
+  // The shared memory of a Done answer that carried one (see
+  // IsolatedAnswer::WithMemory), mapped into this program.
+  std::shared_ptr<SharedMemory> memory;
 };
 
-struct IsolationLimits
+struct VREXCORE_EXPORT IsolationLimits
 {
   // A helper that reports nothing for this long is ended; the first item's
   // time counts from the call.
@@ -66,38 +76,74 @@ using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t
 // item's result. The helper holds its standard streams (its requests on its
 // standard input) and its answer pipe only; this program's ends of them are
 // close-on-exec. Any thread may call it: each call has a helper of its own.
-std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
+VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());
 
-// What the work of one request answers: a text, or memory of a size that
-// the work fills (the pixels of a slice): its pages are taken only as the
-// work writes them, never zeroed before (a decoder that fails early costs
+// Memory shared between a helper and this program (a memfd): the helper
+// creates and fills it, this program maps what arrives. Unmapped and closed
+// when the last owner lets it go.
+class VREXCORE_EXPORT SharedMemory
+{
+public:
+  // bytes of new shared memory, mapped for reading and writing; its pages
+  // are taken only as they are written. Throws std::bad_alloc when the
+  // system refuses it.
+  static std::shared_ptr<SharedMemory> Create(std::size_t bytes);
+  // Maps the shared memory of fd (which it takes over); null, with fd
+  // closed, when it cannot be mapped.
+  static std::shared_ptr<SharedMemory> Map(int fd);
+  ~SharedMemory();
+  char* Data() const { return m_Data; }
+  std::size_t Size() const { return m_Bytes; }
+  int Descriptor() const { return m_Fd; }
+
+private:
+  SharedMemory(int fd, char* data, std::size_t bytes);
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+  int m_Fd;
+  char* m_Data;
+  std::size_t m_Bytes;
+};
+
+// What the work of one request answers: a text, memory of a size that the
+// work fills (the pixels of a slice), or a text with shared memory beside it
+// (an image's header and its pixels). Pages are taken only as the work
+// writes them, never zeroed before (a decoder that fails early costs
 // nothing), and go to the parent without a copy.
-class IsolatedAnswer
+class VREXCORE_EXPORT IsolatedAnswer
 {
 public:
   IsolatedAnswer(std::string text = std::string());
   static IsolatedAnswer Uninitialized(std::size_t bytes);
+  static IsolatedAnswer WithMemory(std::string text, std::shared_ptr<SharedMemory> memory);
   char* Data() { return m_Memory ? m_Memory.get() : &m_Text[0]; }
   const char* Data() const { return m_Memory ? m_Memory.get() : m_Text.data(); }
   std::size_t Size() const { return m_Memory ? m_Bytes : m_Text.size(); }
+  const std::shared_ptr<SharedMemory>& Shared() const { return m_Shared; }
 
 private:
   std::string m_Text;
   std::unique_ptr<char[]> m_Memory;
   std::size_t m_Bytes = 0;
+  std::shared_ptr<SharedMemory> m_Shared;
 };
 
 // The helper program's side: reads the batches RunIsolated sends, takes
 // each batch's memory budget, and answers each request with work(request)
 // (a thrown exception's message: Failed), until its standard input ends or
 // stays idle for a minute. Returns the program's exit code.
-int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
+VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
+
+// In the helper, during work: what the work is doing now ("reading its
+// header", "decoding its pixel data"), so that a helper that ends or stalls
+// is reported with it. Does nothing outside a helper.
+VREXCORE_EXPORT void ReportIsolatedPhase(const std::string& phase);
 
 // A flat encoding of plain values for the requests and results of isolated
 // work.
-class RecordWriter
+class VREXCORE_EXPORT RecordWriter
 {
 public:
   void Number(double value);
@@ -111,7 +157,7 @@ private:
 
 // Reads what RecordWriter wrote, in the same order; throws
 // std::runtime_error when the record ends early.
-class RecordReader
+class VREXCORE_EXPORT RecordReader
 {
 public:
   explicit RecordReader(const std::string& bytes);

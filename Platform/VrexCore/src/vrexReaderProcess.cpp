@@ -1,6 +1,6 @@
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcess.h"
 
-#include "vrexDICOMHelperPool.h"
+#include "vrexReaderProcessPool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,9 @@
 #include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +39,12 @@ enum MessageKind : unsigned char
   Started = 0,
   Finished = 1,
   Threw = 2,
-  BatchEnded = 3
+  BatchEnded = 3,
+  // What the work of the item is doing now (a text).
+  Phase = 4,
+  // Finished, with shared memory whose descriptor went ahead on the
+  // request socket.
+  FinishedWithMemory = 5
 };
 
 // An idle helper ends after this long without a batch.
@@ -125,21 +132,41 @@ void LimitMemory(std::uint64_t budget, std::uint64_t parentLimit)
   ::setrlimit(RLIMIT_AS, &limit);
 }
 
-std::string DescribeStatus(int status)
+std::string SignalName(int signal)
 {
-  char text[96];
-  if (WIFSIGNALED(status))
+  switch (signal)
   {
-    const int signal = WTERMSIG(status);
-    std::snprintf(text, sizeof text, "the DICOM library stopped on it (%s)",
-                  signal == SIGABRT  ? "an internal check failed"
-                  : signal == SIGSEGV ? "invalid memory access"
-                                      : "a fatal signal");
+    case SIGABRT:
+      return "abort";
+    case SIGSEGV:
+      return "invalid memory access";
+    case SIGBUS:
+      return "bus error";
+    case SIGFPE:
+      return "arithmetic error";
+    case SIGILL:
+      return "illegal instruction";
+    case SIGKILL:
+      return "killed";
+    case SIGTERM:
+      return "terminated";
+    default:
+      return "fatal signal";
   }
+}
+
+// "the reader ended with signal 6 (abort) while reading its header"
+std::string DescribeStatus(int status, const std::string& phase)
+{
+  std::string text;
+  if (WIFSIGNALED(status))
+    text = "the reader ended with signal " + std::to_string(WTERMSIG(status)) + " (" + SignalName(WTERMSIG(status)) + ")";
   else if (WIFEXITED(status))
-    std::snprintf(text, sizeof text, "the DICOM library stopped on it (exit code %d)", WEXITSTATUS(status));
+    text = "the reader ended with exit code " + std::to_string(WEXITSTATUS(status));
   else
-    std::snprintf(text, sizeof text, "the DICOM library stopped on it");
+    text = "the reader ended";
+  if (!phase.empty())
+    text += " while " + phase;
   return text;
 }
 
@@ -232,6 +259,41 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
   return true;
 }
 
+// The shared memory whose descriptor the helper sent ahead of its answer;
+// null when none arrives.
+std::shared_ptr<SharedMemory> ReceiveMemory(int socket)
+{
+  pollfd p{ socket, POLLIN, 0 };
+  int ready = 0;
+  do
+    ready = ::poll(&p, 1, 10000);
+  while (ready < 0 && errno == EINTR);
+  if (ready <= 0)
+    return nullptr;
+  char byte = 0;
+  iovec data{ &byte, 1 };
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got = 0;
+  do
+    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+  while (got < 0 && errno == EINTR);
+  if (got != 1)
+    return nullptr;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS && header->cmsg_len >= CMSG_LEN(sizeof(int)))
+    {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+      return SharedMemory::Map(fd);
+    }
+  return nullptr;
+}
+
 // The framed request of the items from first on: its length, then the
 // memory budget, this program's address space limit, the first item's
 // index, the item count and the items.
@@ -277,6 +339,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     bool failed = false;      // an item threw
     bool current = false;     // an item has started and not ended
     std::size_t currentIndex = next;
+    std::string phase;        // what the current item's work reported doing
     bool timedOut = false;
     // The message being received: its head, then its payload, which goes
     // where place puts it or into value.
@@ -304,12 +367,29 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       {
         current = true;
         currentIndex = index;
+        phase.clear();
         return;
       }
-      failed = failed || kind != Finished;
-      results[index] = { kind == Finished ? IsolatedResult::Done : IsolatedResult::Failed,
-                         target ? std::string() : std::move(value) };
+      if (kind == Phase)
+      {
+        phase = std::move(value);
+        value.clear();
+        return;
+      }
+      const bool done = kind == Finished || kind == FinishedWithMemory;
+      failed = failed || !done;
+      results[index] = { done ? IsolatedResult::Done : IsolatedResult::Failed,
+                         target ? std::string() : std::move(value), nullptr };
       value.clear();
+      if (kind == FinishedWithMemory)
+      {
+        results[index].memory = ReceiveMemory(helper.requestFd);
+        if (!results[index].memory)
+        {
+          results[index] = { IsolatedResult::Failed, "its decoded data did not reach this program", nullptr };
+          failed = true;
+        }
+      }
       current = false;
       next = index + 1;
     };
@@ -416,15 +496,57 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       continue;
     // The helper ended inside an item (or before its first one).
     const std::size_t culprit = current ? currentIndex : next;
-    char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "reading it took longer than %g s", limits.secondsPerItem);
-    results[culprit] = { IsolatedResult::Stopped, timedOut ? std::string(seconds) : DescribeStatus(status) };
+    char seconds[96];
+    std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", limits.secondsPerItem);
+    std::string stopped = timedOut ? std::string(seconds) : DescribeStatus(status, phase);
+    if (timedOut && !phase.empty())
+      stopped += " (it was " + phase + ")";
+    results[culprit] = { IsolatedResult::Stopped, stopped, nullptr };
     next = culprit + 1;
     lastProgress = std::chrono::steady_clock::now();
     if (!limits.continueAfterStop)
       break;
   }
   return results;
+}
+
+namespace
+{
+// The item a helper works on now, for ReportIsolatedPhase; -1 outside work.
+std::int64_t CurrentItem = -1;
+
+// Sends fd over the request socket, ahead of the message that names it.
+bool SendDescriptor(int socket, int fd)
+{
+  char byte = 'm';
+  iovec data{ &byte, 1 };
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+  for (;;)
+  {
+    const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (sent == 1)
+      return true;
+    if (sent < 0 && errno == EINTR)
+      continue;
+    return false;
+  }
+}
+} // namespace
+
+void ReportIsolatedPhase(const std::string& phase)
+{
+  if (CurrentItem >= 0)
+    Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), Phase, phase);
 }
 
 int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work)
@@ -474,10 +596,16 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
       if (!Send(AnswerDescriptor, index, Started, std::string()))
         return 3;
       bool sent = false;
+      CurrentItem = static_cast<std::int64_t>(index);
       try
       {
         const IsolatedAnswer answer = work(items[i]);
-        sent = Send(AnswerDescriptor, index, Finished, answer.Data(), answer.Size());
+        CurrentItem = -1;
+        if (answer.Shared())
+          sent = SendDescriptor(RequestDescriptor, answer.Shared()->Descriptor()) &&
+                 Send(AnswerDescriptor, index, FinishedWithMemory, answer.Data(), answer.Size());
+        else
+          sent = Send(AnswerDescriptor, index, Finished, answer.Data(), answer.Size());
       }
       catch (const std::bad_alloc&)
       {
@@ -491,6 +619,7 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
       {
         sent = Send(AnswerDescriptor, index, Threw, "the reading failed");
       }
+      CurrentItem = -1;
       if (!sent)
         return 3;
     }
@@ -502,6 +631,65 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
     if (!Send(AnswerDescriptor, first + items.size(), BatchEnded, std::string()))
       return 3;
   }
+}
+
+std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
+{
+  const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC);
+  if (fd < 0)
+    throw std::bad_alloc();
+  const std::size_t mapped = bytes > 0 ? bytes : 1;
+  if (::ftruncate(fd, static_cast<off_t>(mapped)) != 0)
+  {
+    ::close(fd);
+    throw std::bad_alloc();
+  }
+  void* data = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED)
+  {
+    ::close(fd);
+    throw std::bad_alloc();
+  }
+  return std::shared_ptr<SharedMemory>(new SharedMemory(fd, static_cast<char*>(data), bytes));
+}
+
+std::shared_ptr<SharedMemory> SharedMemory::Map(int fd)
+{
+  struct stat status{};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size <= 0)
+  {
+    if (fd >= 0)
+      ::close(fd);
+    return nullptr;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(status.st_size);
+  void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED)
+  {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<SharedMemory>(new SharedMemory(fd, static_cast<char*>(data), bytes));
+}
+
+SharedMemory::SharedMemory(int fd, char* data, std::size_t bytes)
+  : m_Fd(fd)
+  , m_Data(data)
+  , m_Bytes(bytes)
+{
+}
+
+SharedMemory::~SharedMemory()
+{
+  ::munmap(m_Data, m_Bytes > 0 ? m_Bytes : 1);
+  ::close(m_Fd);
+}
+
+IsolatedAnswer IsolatedAnswer::WithMemory(std::string text, std::shared_ptr<SharedMemory> memory)
+{
+  IsolatedAnswer answer(std::move(text));
+  answer.m_Shared = std::move(memory);
+  return answer;
 }
 
 IsolatedAnswer::IsolatedAnswer(std::string text)
@@ -541,7 +729,7 @@ RecordReader::RecordReader(const std::string& bytes)
 void RecordReader::Take(void* out, std::size_t bytes)
 {
   if (m_Bytes.size() - m_Position < bytes)
-    throw std::runtime_error("a damaged record of the DICOM reader");
+    throw std::runtime_error("a damaged record of the reader process");
   std::memcpy(out, m_Bytes.data() + m_Position, bytes);
   m_Position += bytes;
 }
@@ -564,7 +752,7 @@ std::string RecordReader::Text()
 {
   const std::uint64_t length = Integer();
   if (m_Bytes.size() - m_Position < length)
-    throw std::runtime_error("a damaged record of the DICOM reader");
+    throw std::runtime_error("a damaged record of the reader process");
   std::string text = m_Bytes.substr(m_Position, length);
   m_Position += length;
   return text;

@@ -4,8 +4,8 @@
 // limit of its own; concurrent batches have helpers of their own; this
 // program's ends of an idle helper's descriptors are close-on-exec, and an
 // idle helper ends when they close (as they do when the program ends).
-#include "vrexDICOMHelperPool.h"
-#include "vrexDICOMIsolation.h"
+#include "vrexReaderProcessPool.h"
+#include "vrexReaderProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ namespace
 {
 using vrex::detail::IsolatedResult;
 
-const std::string TestHelper = VREX_DICOM_ISOLATION_TEST_HELPER;
+const std::string TestHelper = VREX_READER_PROCESS_TEST_HELPER;
 
 vrex::detail::IsolationLimits Limits(std::uint64_t budget = std::uint64_t(256) << 20)
 {
@@ -52,7 +52,7 @@ bool ProcessIsGone(pid_t pid)
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-TEST(vrexDICOMHelperReuse, AHelperServesOneBatchAfterAnother)
+TEST(vrexReaderProcessReuse, AHelperServesOneBatchAfterAnother)
 {
   const pid_t first = HelperPid();
   ASSERT_GT(first, 0);
@@ -64,7 +64,7 @@ TEST(vrexDICOMHelperReuse, AHelperServesOneBatchAfterAnother)
   EXPECT_EQ("two", results[2].value);
 }
 
-TEST(vrexDICOMHelperReuse, AHelperThatStoppedOrThrewIsNeverUsedAgain)
+TEST(vrexReaderProcessReuse, AHelperThatStoppedOrThrewIsNeverUsedAgain)
 {
   struct Case
   {
@@ -94,7 +94,7 @@ TEST(vrexDICOMHelperReuse, AHelperThatStoppedOrThrewIsNeverUsedAgain)
   }
 }
 
-TEST(vrexDICOMHelperReuse, AnIdleHelperEndsWhenItsRequestStreamCloses)
+TEST(vrexReaderProcessReuse, AnIdleHelperEndsWhenItsRequestStreamCloses)
 {
   const pid_t pid = HelperPid();
   ASSERT_GT(pid, 0);
@@ -107,7 +107,7 @@ TEST(vrexDICOMHelperReuse, AnIdleHelperEndsWhenItsRequestStreamCloses)
 
 // A helper's address space limit follows each batch's budget up and down
 // (within its hard limit), and never exceeds the limit this program has.
-TEST(vrexDICOMHelperReuse, EachBatchHasTheMemoryLimitOfItsBudget)
+TEST(vrexReaderProcessReuse, EachBatchHasTheMemoryLimitOfItsBudget)
 {
   const std::uint64_t MB = std::uint64_t(1) << 20;
   const std::uint64_t budgets[] = { 256 * MB, 1024 * MB, 128 * MB, 2048 * MB, 256 * MB };
@@ -151,7 +151,7 @@ TEST(vrexDICOMHelperReuse, EachBatchHasTheMemoryLimitOfItsBudget)
 
 // While one batch holds a helper, another caller gets a helper of its own
 // at once (and keeps reusing it).
-TEST(vrexDICOMHelperReuse, ConcurrentBatchesHaveHelpersOfTheirOwn)
+TEST(vrexReaderProcessReuse, ConcurrentBatchesHaveHelpersOfTheirOwn)
 {
   namespace fs = std::filesystem;
   const std::string gate = (fs::current_path() / "helper-reuse-gate").string();
@@ -192,7 +192,7 @@ std::set<int> OpenDescriptors()
   return open;
 }
 
-TEST(vrexDICOMHelperReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
+TEST(vrexReaderProcessReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
 {
   // With none waiting, the next batch starts a helper.
   for (auto idle = vrex::detail::HelperPool::Take(TestHelper); idle.pid > 0;

@@ -1,0 +1,196 @@
+// Image files are read in the reader process: the image is the one the same
+// read gives in this process, its pixels lie in the shared memory the helper
+// decoded into, and a helper that is killed or aborts inside a decoder costs
+// that read alone, refused by name, with the next read working.
+#include "vrexException.h"
+#include "vrexItkImageIO.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class vrexImageReaderProcess : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Folder = fs::temp_directory_path() / ("vrexImageReaderProcess." + std::to_string(::getpid()));
+    fs::create_directories(m_Folder);
+    // Every reader process this test starts has the test's inflate, which
+    // acts only on the markers in the folder.
+    ::setenv("VREX_READER_TEST_MARKERS", m_Folder.c_str(), 1);
+    ::setenv("LD_PRELOAD", VREX_READER_TEST_SHIM, 1);
+  }
+
+  void TearDown() override
+  {
+    ::unsetenv("LD_PRELOAD");
+    std::error_code error;
+    fs::remove_all(m_Folder, error);
+  }
+
+  // A ramp image of the pixel type, sizes (time last when four) and spacing.
+  std::string Write(const std::string& name, const vrex::PixelType& type, std::vector<unsigned int> sizes)
+  {
+    auto image = vrex::Image::New();
+    image->Initialize(type, static_cast<unsigned int>(sizes.size()), sizes.data());
+    auto block = image->GetChannelData(0);
+    auto* bytes = static_cast<unsigned char*>(block->GetData());
+    for (std::size_t i = 0; i < block->GetSize(); ++i)
+      bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    const std::string path = (m_Folder / name).string();
+    vrex::ItkImageIO::WriteImageFile(image, path);
+    return path;
+  }
+
+  void Mark(const std::string& name) { std::ofstream(m_Folder / name) << name; }
+  void Unmark(const std::string& name) { fs::remove(m_Folder / name); }
+  bool Marked(const std::string& name) const { return fs::exists(m_Folder / name); }
+
+  fs::path m_Folder;
+};
+
+// Whether address lies in a shared memory mapping of the reader process.
+bool InReaderMemory(const void* address)
+{
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  const auto value = reinterpret_cast<std::uintptr_t>(address);
+  while (std::getline(maps, line))
+  {
+    if (line.find("memfd:vrex-reader-data") == std::string::npos)
+      continue;
+    std::uintptr_t first = 0;
+    std::uintptr_t last = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    range >> std::hex >> first >> dash >> last;
+    if (value >= first && value < last)
+      return true;
+  }
+  return false;
+}
+
+// The reader process this process started (one at a time here); -1 when
+// there is none.
+pid_t ReaderProcess()
+{
+  for (const auto& entry : fs::directory_iterator("/proc"))
+  {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || line.find("(VrexImageReader") == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid())
+      return static_cast<pid_t>(std::stoi(name));
+  }
+  return -1;
+}
+
+TEST_F(vrexImageReaderProcess, ReadsWhatTheSameReadGivesHereIntoSharedMemory)
+{
+  const std::string files[] = {
+    Write("volume.nii.gz", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::SHORT, 1), { 96, 80, 40 }),
+    Write("series.nrrd", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::FLOAT, 1), { 16, 12, 8, 5 }),
+    Write("colour.png", vrex::PixelType(itk::IOPixelEnum::RGB, itk::IOComponentEnum::UCHAR, 3), { 20, 10 }),
+  };
+  for (const std::string& path : files)
+  {
+    vrex::ItkImageIO::MetaData isolated;
+    vrex::ItkImageIO::MetaData here;
+    const vrex::Image::Pointer a = vrex::ItkImageIO::ReadImageFile(path, &isolated);
+    const vrex::Image::Pointer b = vrex::ItkImageIO::ReadImageFileInThisProcess(path, &here);
+    EXPECT_EQ(here, isolated) << path;
+    ASSERT_EQ(b->GetPixelType(0), a->GetPixelType(0)) << path;
+    ASSERT_EQ(b->GetDimension(), a->GetDimension()) << path;
+    for (unsigned int i = 0; i < b->GetDimension(); ++i)
+      EXPECT_EQ(b->GetDimension(static_cast<int>(i)), a->GetDimension(static_cast<int>(i))) << path;
+    const auto& ma = a->GetGeometry(0)->GetIndexToWorldTransform()->GetMatrix();
+    const auto& mb = b->GetGeometry(0)->GetIndexToWorldTransform()->GetMatrix();
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      EXPECT_EQ(b->GetGeometry(0)->GetOrigin()[r], a->GetGeometry(0)->GetOrigin()[r]) << path;
+      for (unsigned int c = 0; c < 3; ++c)
+        EXPECT_EQ(mb[r][c], ma[r][c]) << path;
+    }
+    EXPECT_EQ(vrex::ItkImageIO::BoundsOfTimeGeometry(b->GetTimeGeometry()),
+              vrex::ItkImageIO::BoundsOfTimeGeometry(a->GetTimeGeometry()))
+      << path;
+    const auto pixelsA = a->GetChannelData(0);
+    const auto pixelsB = b->GetChannelData(0);
+    ASSERT_EQ(pixelsB->GetSize(), pixelsA->GetSize()) << path;
+    EXPECT_EQ(0, std::memcmp(pixelsB->GetData(), pixelsA->GetData(), pixelsB->GetSize())) << path;
+    EXPECT_TRUE(InReaderMemory(pixelsA->GetData())) << path << ": the pixels were copied";
+  }
+}
+
+// A reader process killed in the middle of a read (stalled inside zlib's
+// inflate), and one that aborts inside it: each is a refusal naming the file
+// and what happened, and the next read has a reader of its own.
+TEST_F(vrexImageReaderProcess, AReaderThatIsKilledOrAbortsIsARefusalByName)
+{
+  const std::string path =
+    Write("volume.nii.gz", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::SHORT, 1), { 64, 64, 32 });
+  struct Case
+  {
+    const char* marker;
+    const char* said;
+  };
+  const Case cases[] = { { "stall", "the reader ended with signal 9 (killed) while reading its" },
+                         { "abort", "the reader ended with signal 6 (abort) while reading its" } };
+  for (const Case& c : cases)
+  {
+    Mark(c.marker);
+    auto read = std::async(std::launch::async, [&path]() { return vrex::ItkImageIO::ReadImageFile(path); });
+    if (std::string(c.marker) == "stall")
+    {
+      for (int i = 0; i < 2000 && !Marked("stalled"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(Marked("stalled"));
+      const pid_t reader = ReaderProcess();
+      ASSERT_GT(reader, 0);
+      ::kill(reader, SIGKILL);
+    }
+    try
+    {
+      read.get();
+      ADD_FAILURE() << c.marker << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      const std::string text = e.what();
+      EXPECT_NE(std::string::npos, text.find(path)) << text;
+      EXPECT_NE(std::string::npos, text.find(c.said)) << text;
+    }
+    Unmark(c.marker);
+    Unmark("stalled");
+    const vrex::Image::Pointer image = vrex::ItkImageIO::ReadImageFile(path);
+    EXPECT_EQ(64u, image->GetDimension(0)) << c.marker;
+  }
+}
+} // namespace
