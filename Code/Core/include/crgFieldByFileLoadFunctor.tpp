@@ -25,37 +25,115 @@ namespace crg
         const std::string& filePath, const InFieldRepresentationType*) -> TransformPointer
       {
         using ReaderType = itk::ImageFileReader<FieldType>;
+        const auto refuseShape = [](unsigned int dimensions, unsigned int components) {
+          crgGenericExceptionMacro(DimRepresentationException,
+                                   << "Cannot load field. The field file has " << dimensions << " dimensions and "
+                                   << components << " components per pixel; expected " << VInputDimensions
+                                   << " dimensions and " << VOutputDimensions << " components.");
+        };
         // The image IO of the field file's family by our own look at it (a
         // DICOM file, in truth or damaged, is refused by name: GDCM never
         // runs in this process); the header's checks once, on it, below.
         itk::ImageIOBase::Pointer imageIO = chooseImageIO(filePath);
         checkImageFileBeforeHeader(filePath);
-        confirmImageIO(*imageIO, filePath);
-        typename ReaderType::Pointer reader = ReaderType::New();
-        reader->SetImageIO(imageIO);
-        reader->SetFileName(filePath);
-        reader->UpdateOutputInformation();
 
-        // ITK would silently read a field of another dimension or a scalar
-        // image into the vector field type; refuse such files instead.
-        const itk::ImageIOBase* io = reader->GetImageIO();
-        if (io != nullptr && (io->GetNumberOfDimensions() != VInputDimensions ||
-                              io->GetNumberOfComponents() != VOutputDimensions))
+        typename FieldType::Pointer field;
+        if (const IsolatedImageFileReader isolated = getIsolatedImageFileReader())
         {
-          crgGenericExceptionMacro(DimRepresentationException,
-                                   << "Cannot load field. The field file has " << io->GetNumberOfDimensions()
-                                   << " dimensions and " << io->GetNumberOfComponents()
-                                   << " components per pixel; expected " << VInputDimensions << " dimensions and "
-                                   << VOutputDimensions << " components.");
+          // The host reads the file in a process of its own; its vectors
+          // become the field's here.
+          const IsolatedImageFile file = isolated(filePath, true);
+          if (file.dimension != VInputDimensions || file.components != VOutputDimensions)
+          {
+            refuseShape(file.dimension, file.components);
+          }
+          field = FieldType::New();
+          typename FieldType::RegionType region;
+          typename FieldType::PointType origin;
+          typename FieldType::SpacingType spacing;
+          typename FieldType::DirectionType direction;
+          for (unsigned int i = 0; i < VInputDimensions; ++i)
+          {
+            region.SetSize(i, file.size[i]);
+            origin[i] = file.origin[i];
+            spacing[i] = file.spacing[i];
+            for (unsigned int j = 0; j < VInputDimensions; ++j)
+            {
+              direction[i][j] = file.direction[i * VInputDimensions + j];
+            }
+          }
+          field->SetRegions(region);
+          field->SetOrigin(origin);
+          field->SetSpacing(spacing);
+          field->SetDirection(direction);
+          field->Allocate();
+          const std::size_t values = region.GetNumberOfPixels() * VOutputDimensions;
+          auto* out = reinterpret_cast<typename FieldType::PixelType::ValueType*>(field->GetBufferPointer());
+          const auto convert = [&](auto typed) {
+            const auto* in = static_cast<decltype(typed)>(file.pixels);
+            for (std::size_t i = 0; i < values; ++i)
+            {
+              out[i] = static_cast<typename FieldType::PixelType::ValueType>(in[i]);
+            }
+          };
+          switch (file.componentType)
+          {
+            case itk::IOComponentEnum::FLOAT:
+              convert(static_cast<const float*>(nullptr));
+              break;
+            case itk::IOComponentEnum::DOUBLE:
+              convert(static_cast<const double*>(nullptr));
+              break;
+            case itk::IOComponentEnum::CHAR:
+              convert(static_cast<const signed char*>(nullptr));
+              break;
+            case itk::IOComponentEnum::UCHAR:
+              convert(static_cast<const unsigned char*>(nullptr));
+              break;
+            case itk::IOComponentEnum::SHORT:
+              convert(static_cast<const short*>(nullptr));
+              break;
+            case itk::IOComponentEnum::USHORT:
+              convert(static_cast<const unsigned short*>(nullptr));
+              break;
+            case itk::IOComponentEnum::INT:
+              convert(static_cast<const int*>(nullptr));
+              break;
+            case itk::IOComponentEnum::UINT:
+              convert(static_cast<const unsigned int*>(nullptr));
+              break;
+            default:
+              crgGenericExceptionMacro(DimRepresentationException,
+                                       << "Cannot load field. The field file's vector components are of type "
+                                       << itk::ImageIOBase::GetComponentTypeAsString(file.componentType)
+                                       << ", which a field does not take.");
+          }
         }
-        if (io != nullptr)
+        else
         {
-          checkImageIOAllocation(*io, filePath);
-        }
+          confirmImageIO(*imageIO, filePath);
+          typename ReaderType::Pointer reader = ReaderType::New();
+          reader->SetImageIO(imageIO);
+          reader->SetFileName(filePath);
+          reader->UpdateOutputInformation();
 
-        reader->Update();
-        typename FieldType::Pointer field = reader->GetOutput();
-        field->DisconnectPipeline();
+          // ITK would silently read a field of another dimension or a scalar
+          // image into the vector field type; refuse such files instead.
+          const itk::ImageIOBase* io = reader->GetImageIO();
+          if (io != nullptr && (io->GetNumberOfDimensions() != VInputDimensions ||
+                                io->GetNumberOfComponents() != VOutputDimensions))
+          {
+            refuseShape(io->GetNumberOfDimensions(), io->GetNumberOfComponents());
+          }
+          if (io != nullptr)
+          {
+            checkImageIOAllocation(*io, filePath);
+          }
+
+          reader->Update();
+          field = reader->GetOutput();
+          field->DisconnectPipeline();
+        }
 
         TransformPointer transform = TransformType::New();
         transform->SetDisplacementField(field);
@@ -177,30 +255,54 @@ namespace crg
       }
       itk::ImageIOBase::Pointer io = chooseImageIO(filePath);
       checkImageFileBeforeReading(filePath, ImageFileReadExtent::HeaderOnly);
-      confirmImageIO(*io, filePath);
-      io->SetFileName(filePath);
-      io->ReadImageInformation();
-      if (io->GetNumberOfDimensions() != VDimension)
-      {
-        crgGenericExceptionMacro(DimRepresentationException,
-                                 << "Cannot create field description. Invalid dimensionality. Dimension of meta image: "
-                                 << io->GetNumberOfDimensions() << "; expected Dimension: " << VDimension);
-      }
-
       using DescriptorType = FieldRepresentationDescriptor<VDimension>;
       typename DescriptorType::SizeType size;
       typename DescriptorType::PointType origin;
       typename DescriptorType::SpacingType spacing;
       typename DescriptorType::DirectionType direction;
-      for (unsigned int i = 0; i < VDimension; ++i)
+      const auto refuseDimension = [](unsigned int dimension) {
+        crgGenericExceptionMacro(DimRepresentationException,
+                                 << "Cannot create field description. Invalid dimensionality. Dimension of meta image: "
+                                 << dimension << "; expected Dimension: " << VDimension);
+      };
+      if (const IsolatedImageFileReader isolated = getIsolatedImageFileReader())
       {
-        spacing[i] = io->GetSpacing(i);
-        size[i] = spacing[i] * static_cast<double>(io->GetDimensions(i));
-        origin[i] = io->GetOrigin(i);
-        const std::vector<double> axis = io->GetDirection(i);
-        for (unsigned int j = 0; j < VDimension; ++j)
+        // The header as the host's reader process reads it.
+        const IsolatedImageFile file = isolated(filePath, false);
+        if (file.dimension != VDimension)
         {
-          direction[j][i] = axis[j];
+          refuseDimension(file.dimension);
+        }
+        for (unsigned int i = 0; i < VDimension; ++i)
+        {
+          spacing[i] = file.spacing[i];
+          size[i] = spacing[i] * static_cast<double>(file.size[i]);
+          origin[i] = file.origin[i];
+          for (unsigned int j = 0; j < VDimension; ++j)
+          {
+            direction[j][i] = file.direction[j * VDimension + i];
+          }
+        }
+      }
+      else
+      {
+        confirmImageIO(*io, filePath);
+        io->SetFileName(filePath);
+        io->ReadImageInformation();
+        if (io->GetNumberOfDimensions() != VDimension)
+        {
+          refuseDimension(io->GetNumberOfDimensions());
+        }
+        for (unsigned int i = 0; i < VDimension; ++i)
+        {
+          spacing[i] = io->GetSpacing(i);
+          size[i] = spacing[i] * static_cast<double>(io->GetDimensions(i));
+          origin[i] = io->GetOrigin(i);
+          const std::vector<double> axis = io->GetDirection(i);
+          for (unsigned int j = 0; j < VDimension; ++j)
+          {
+            direction[j][i] = axis[j];
+          }
         }
       }
       // Header values come from outside; they must describe a usable grid.

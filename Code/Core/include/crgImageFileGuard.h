@@ -4,7 +4,10 @@
 #include "itkImageIOBase.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace crg
 {
@@ -41,6 +44,33 @@ namespace crg
      * getMemoryLeftBytes(). Call before allocating from sizes read from a
      * file. */
     void checkFileDataFitsMemory(double bytes, const std::string& filePath, const std::string& what);
+
+    /** An image file as a reader in another process gave it: the pixel type
+     * and geometry of its header (direction row-major) and, where asked for,
+     * its pixels (components interleaved), which keeper keeps alive. */
+    struct IsolatedImageFile
+    {
+      itk::IOComponentEnum componentType = itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+      unsigned int components = 0;
+      unsigned int dimension = 0;
+      std::vector<std::size_t> size;
+      std::vector<double> origin;
+      std::vector<double> spacing;
+      std::vector<double> direction;
+      const void* pixels = nullptr;
+      std::shared_ptr<const void> keeper;
+    };
+
+    /** Reads the image file in a process of its own (withPixels false: its
+     * header alone), so that a reader library that stops on the file costs
+     * the read, not the program; throws std::exception naming the file. */
+    using IsolatedImageFileReader = std::function<IsolatedImageFile(const std::string& filePath, bool withPixels)>;
+
+    /** The host's isolated reader (the workbench platform sets one when it is
+     * loaded); the framework's field files are read through it. Without one
+     * they are read in this process. */
+    void setIsolatedImageFileReader(IsolatedImageFileReader reader);
+    IsolatedImageFileReader getIsolatedImageFileReader();
 
     /** The ITK image IO that reads the file, chosen by our own look at its
      * name and first bytes (no ITK image IO's CanReadFile sees the file):

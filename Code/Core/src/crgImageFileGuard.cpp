@@ -4,6 +4,9 @@
 
 #include "imagefile/crgImageFileCheck.h"
 
+#include <mutex>
+#include <utility>
+
 namespace crg
 {
   namespace core
@@ -118,5 +121,31 @@ namespace crg
       guarded(filePath, [&]() { imagefile::DecodeImageData(imageIO, filePath, buffer, bytes); });
     }
 
+    namespace
+    {
+      std::mutex& isolatedReaderMutex()
+      {
+        static std::mutex mutex;
+        return mutex;
+      }
+
+      IsolatedImageFileReader& isolatedReader()
+      {
+        static IsolatedImageFileReader reader;
+        return reader;
+      }
+    } // namespace
+
+    void setIsolatedImageFileReader(IsolatedImageFileReader reader)
+    {
+      std::lock_guard<std::mutex> lock(isolatedReaderMutex());
+      isolatedReader() = std::move(reader);
+    }
+
+    IsolatedImageFileReader getIsolatedImageFileReader()
+    {
+      std::lock_guard<std::mutex> lock(isolatedReaderMutex());
+      return isolatedReader();
+    }
   } // namespace core
 } // namespace crg

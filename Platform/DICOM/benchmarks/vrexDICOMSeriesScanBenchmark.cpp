@@ -5,7 +5,8 @@
 // helper process for all files, in a helper process per file, what one
 // start of the helper costs and what a batch in a waiting helper costs, and
 // the reader's whole series read (scan and
-// pixels in helper processes), alone and while six threads keep ITK's
+// pixels in helper processes) against ITK's own series read in this process,
+// alone and while six threads keep ITK's
 // thread pool busy with filters on small images.
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMFileStructure.h"
@@ -16,6 +17,7 @@
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
+#include <itkImageSeriesReader.h>
 #include <itkMetaDataObject.h>
 
 #include <crgBackgroundThreads.h>
@@ -164,6 +166,24 @@ void ReadWholeSeries(benchmark::State& state)
   state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(ReadWholeSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same series read by ITK's own series reader with its GDCM image IO in
+// this process, the read a program without a reader process would do.
+void ReadWholeSeriesWithItkInThisProcess(benchmark::State& state)
+{
+  const std::vector<std::string> files = SeriesFiles();
+  using Volume = itk::Image<short, 3>;
+  for (auto _ : state)
+  {
+    auto reader = itk::ImageSeriesReader<Volume>::New();
+    reader->SetImageIO(itk::GDCMImageIO::New());
+    reader->SetFileNames(files);
+    reader->Update();
+    benchmark::DoNotOptimize(reader->GetOutput()->GetBufferPointer());
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(ReadWholeSeriesWithItkInThisProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadWholeSeriesBesideBusyITK(benchmark::State& state)
 {

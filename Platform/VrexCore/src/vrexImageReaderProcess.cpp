@@ -5,6 +5,8 @@
 #include "vrexPlatformDiagnostics.h"
 #include "vrexReaderProcess.h"
 
+#include <crgImageFileCheck.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -43,14 +45,34 @@ const std::string& HelperProgram()
   return program;
 }
 
-// A request: its kind and the file.
+// A request: its kind, the file and this program's memory figures (the
+// helper's checks judge by them: the pixels come here).
 std::string Request(const char* kind, const std::string& path)
 {
   RecordWriter writer;
   writer.Text(kind);
   writer.Text(path);
+  const MemoryFigures figures = CurrentMemoryFigures();
+  writer.Integer(figures.processLimit);
+  writer.Integer(figures.addressSpace);
+  writer.Integer(figures.resident);
   return writer.Bytes();
 }
+
+// The checks of this request go by the figures of the program it reads for.
+class ReadingProgramFigures
+{
+public:
+  explicit ReadingProgramFigures(RecordReader& reader)
+  {
+    crg::imagefile::MemoryFigures figures;
+    figures.processLimit = reader.Integer();
+    figures.addressSpace = reader.Integer();
+    figures.resident = reader.Integer();
+    crg::imagefile::SetMemoryFiguresOfReadingProgram(&figures);
+  }
+  ~ReadingProgramFigures() { crg::imagefile::SetMemoryFiguresOfReadingProgram(nullptr); }
+};
 
 using Messages = std::vector<std::pair<platform::Diagnostics::Level, std::string>>;
 
@@ -158,6 +180,7 @@ IsolatedAnswer Answer(const std::string& request)
   RecordReader reader(request);
   const std::string kind = reader.Text();
   const std::string path = reader.Text();
+  const ReadingProgramFigures figures(reader);
   MessageCollector messages;
   RecordWriter answer;
   ItkImageIO::MetaData metaData;

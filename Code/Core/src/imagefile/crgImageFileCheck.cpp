@@ -296,6 +296,21 @@ namespace crg
       return limit;
     }
 
+    namespace
+    {
+      thread_local bool readingForProgram = false;
+      thread_local MemoryFigures readingProgramFigures;
+    } // namespace
+
+    void SetMemoryFiguresOfReadingProgram(const MemoryFigures* figures)
+    {
+      readingForProgram = figures != nullptr;
+      if (figures)
+      {
+        readingProgramFigures = *figures;
+      }
+    }
+
     MemoryFigures CurrentMemoryFigures()
     {
       MemoryFigures figures;
@@ -324,6 +339,12 @@ namespace crg
           figures.physicalAvailable = kilobytes * 1024u;
           break;
         }
+      }
+      if (readingForProgram)
+      {
+        figures.processLimit = readingProgramFigures.processLimit;
+        figures.addressSpace = readingProgramFigures.addressSpace;
+        figures.resident = readingProgramFigures.resident;
       }
       return figures;
     }

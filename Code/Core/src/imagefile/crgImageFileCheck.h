@@ -107,6 +107,13 @@ namespace crg
 
     MemoryFigures CurrentMemoryFigures();
 
+    /** In a reader process: the program it reads for, whose memory the
+     * pixels go to. Its limit, address space and resident memory (taken at
+     * its request) stand for this process's own in CurrentMemoryFigures, so
+     * that every check judges, and words its refusal, by that program's
+     * figures; null: this process's own again. For the thread that reads. */
+    void SetMemoryFiguresOfReadingProgram(const MemoryFigures* figures);
+
     /** The memory this program may still take, the one rule of every check
      * before an allocation from sizes a file or a grid claims: what its
      * address-space or data limit leaves beside the address space it holds,

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace
@@ -1169,21 +1170,41 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       continue; // a data file of a header beside it
     SCOPED_TRACE(name);
     const auto start = std::chrono::steady_clock::now();
-    // Sound NIfTI files (scaled ones, a slope of 0 that means no scaling, a
-    // pair with a data offset) load; their values are checked against
-    // nibabel's in the differential tests. A NRRD data file value with '%'
-    // but no %d conversion names one file.
-    if (name.rfind("nifti_", 0) == 0 || entry.path().parent_path().filename() == "nifti_pair_off32" ||
-        entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
+    // Sound files load (their values are checked against the format's own
+    // reader in the differential tests): scaled NIfTI files, a slope of 0
+    // that means no scaling, a pair with a data offset, NRRD data file
+    // values with '%' but no %d conversion (one file), a JFIF 2.01 JPEG,
+    // 32-bit integer and separate-plane RGB TIFF files. A gzip stream with
+    // a second gzip header behind it loads or is refused by name.
+    static const std::set<std::string> sound = {
+      "nifti_scaled_int16_2x3x4.nii", "nifti_scaled_int16_2x3x4.nii.gz",
+      "nifti_uint8_scl_slope0_scl_inter5_loads_plus5.nii", "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg",
+      "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", "tiff_int32_10x7_pil_loads_all_zeros.tif",
+      "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif"
+    };
+    const std::string folder = entry.path().parent_path().filename().string();
+    if (sound.count(name) || folder == "nifti_pair_off32" || folder.rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
+      continue;
+    }
+    if (name == "nrrd_gzip_trailing_gzip_header_loads_itk_refuses.nrrd")
+    {
+      try
+      {
+        vrex::IOUtil::Load(path);
+      }
+      catch (const vrex::Exception& e)
+      {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(path)) << e.what();
+      }
       continue;
     }
     ExpectLoadRefused(path, "Cannot read the image");
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(29u, refused);
+  EXPECT_EQ(48u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files

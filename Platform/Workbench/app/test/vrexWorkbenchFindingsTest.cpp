@@ -195,6 +195,75 @@ const Finding Findings[] = {
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   { VREX_DICOM_FINDINGS_DIR, "gdcm_27s_757MB_in_helper_then_refused.dcm", FindingOpened::AsFile,
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  // Files that ended, froze or fooled the program inside a third-party reader
+  // (now read in the reader process) or loaded values that are not the
+  // file's: refused by name, or read with the format reader's values.
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_sizeof_hdr_0_srow_nan_aborts.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_magic_n+2_srow_nan_aborts.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_640_bytes_sizeof_hdr_bad_dim5_32767_hangs.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_4d_dim4_0_loads_one_step_of_two.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_dim2_minus1_loads_one_row_of_four.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_vox_offset_0_product_reads_352_itk_348_nibabel_0.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_pair_magic_n+2_loads_all_zeros.hdr", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_scaled_magic_zeroed_loads_unscaled_as_analyze.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_scl_inter_nan_loads_as_inter_0.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_scl_slope_1e-30_refused_as_slope_0.000000.nii", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "gipl_dims_5x4x0_loads_first_slice_of_3.gipl", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_spacing_2x_refused_as_no_such_file.mha", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nrrd_sizes_1.5_3_2_loads_1x3x2_of_4x3x2_data.nrrd", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nrrd_gzip_trailing_gzip_header_loads_itk_refuses.nrrd", FindingOpened::AsFile, FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_6x5_sizeimage_ffffffff_crashes.bmp", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_6x5_sizeimage_0_loads_all_zeros.bmp", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_24bit_data_offset_0_loads_header_bytes_as_pixels.bmp", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_8bit_palette_overlapping_pixel_data_loads.bmp", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_8bit_data_offset_54_inside_palette_loads_palette_as_pixels.bmp", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_int32_10x7_pil_loads_all_zeros.tif", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_DICOM_FINDINGS_DIR, "highbit_0_of_12_bits_loads_all_zeros.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "onebit_3x3x3_last_3_pixels_0.dcm", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "onebit_3x3_all_ones_last_pixel_0.dcm", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "rgb_with_1_sample_112_of_336_bytes_loads_memory_not_in_file.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "monochrome1_on_3_samples_loads_a_third_as_grey.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "rescale_intercept_nan_loads_as_0.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "rescale_slope_nan_loads_as_1.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "rescale_slope_without_intercept_applied_pydicom_not.dcm", FindingOpened::AsFile, FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "photometric_M_loads_inverted.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "photometric_MONOCHROME_truncated_loads_inverted.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
+    RefusalSeconds },
   // A registration whose field file is a damaged DICOM file: no DICOM
   // parsing happens in the program.
   { VREX_REGISTRATION_FINDINGS_DIR, "field3D.crgr", FindingOpened::AsRegistration, FindingOutcome::Refused,
@@ -315,12 +384,17 @@ FindingRun runPixelDumpOnFinding(const QString& file, FindingOpened opened, cons
 }
 
 // The values of the file as the independent reader reads them: nibabel for
-// NIfTI, ITK's own reader (in a child process) otherwise.
+// NIfTI, pydicom for DICOM, PIL for TIFF and JPEG, ITK's own reader (in a
+// child process) otherwise.
 vrex::testing::ReferenceImage independentRead(const QString& file)
 {
   const std::string path = file.toStdString();
   if (file.endsWith(".nii") || file.endsWith(".nii.gz") || file.endsWith(".hdr"))
     return vrex::testing::ReadWithNibabelReference(path);
+  if (file.endsWith(".dcm"))
+    return vrex::testing::ReadWithPydicom(path);
+  if (file.endsWith(".tif") || file.endsWith(".tiff") || file.endsWith(".jpg"))
+    return vrex::testing::ReadWithPil(path);
   return vrex::testing::ReadWithPlainItkInChild(path);
 }
 
