@@ -86,8 +86,9 @@ VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& progr
 class VREXCORE_EXPORT SharedMemory
 {
 public:
-  // bytes of new shared memory, mapped for reading and writing; its pages
-  // are taken only as they are written. Throws std::bad_alloc when the
+  // bytes of new shared memory, mapped for reading and writing with its
+  // pages in place (taking them one fault at a time as a decoder writes
+  // costs a large image a quarter more). Throws std::bad_alloc when the
   // system refuses it.
   static std::shared_ptr<SharedMemory> Create(std::size_t bytes);
   // Maps the shared memory of fd (which it takes over); null, with fd
@@ -109,9 +110,9 @@ private:
 
 // What the work of one request answers: a text, memory of a size that the
 // work fills (the pixels of a slice), or a text with shared memory beside it
-// (an image's header and its pixels). Pages are taken only as the work
-// writes them, never zeroed before (a decoder that fails early costs
-// nothing), and go to the parent without a copy.
+// (an image's header and its pixels). Uninitialized memory takes its pages
+// only as the work writes them (a decoder that fails early costs nothing);
+// either goes to the parent without a copy of its own.
 class VREXCORE_EXPORT IsolatedAnswer
 {
 public:

@@ -421,6 +421,22 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       }
       if (ready > 0 && p[0].revents == 0)
         continue;
+      // A payload that has its place is read straight into it: the pipe's
+      // own copy is the only one.
+      if (ready > 0 && target && headBytes == sizeof head && received < length)
+      {
+        const ssize_t got = ::read(helper.answerFd, target + received,
+                                   static_cast<std::size_t>(std::min<std::uint64_t>(length - received, 1u << 30)));
+        if (got < 0 && errno == EINTR)
+          continue;
+        if (got <= 0)
+          break;
+        lastProgress = std::chrono::steady_clock::now();
+        received += static_cast<std::uint64_t>(got);
+        if (received == length)
+          complete();
+        continue;
+      }
       char chunk[65536];
       const ssize_t got = ready > 0 ? ::read(helper.answerFd, chunk, sizeof chunk) : -1;
       if (got < 0 && errno == EINTR)
@@ -590,6 +606,10 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
     }
     request.clear();
     request.shrink_to_fit();
+    // Shared memory the parent has been sent is let go only after the
+    // batch's end is reported: unmapping a large block takes a while, and
+    // the parent need not wait for it.
+    std::vector<std::shared_ptr<SharedMemory>> sentMemory;
     for (std::size_t i = 0; i < items.size(); ++i)
     {
       const std::uint64_t index = first + i;
@@ -602,8 +622,11 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
         const IsolatedAnswer answer = work(items[i]);
         CurrentItem = -1;
         if (answer.Shared())
+        {
           sent = SendDescriptor(RequestDescriptor, answer.Shared()->Descriptor()) &&
                  Send(AnswerDescriptor, index, FinishedWithMemory, answer.Data(), answer.Size());
+          sentMemory.push_back(answer.Shared());
+        }
         else
           sent = Send(AnswerDescriptor, index, Finished, answer.Data(), answer.Size());
       }
@@ -623,13 +646,15 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
       if (!sent)
         return 3;
     }
+    const std::size_t batchEnd = first + items.size();
     items.clear();
     items.shrink_to_fit();
+    if (!Send(AnswerDescriptor, batchEnd, BatchEnded, std::string()))
+      return 3;
+    sentMemory.clear();
     // What the batch freed goes back to the system, not into the next
     // batch's measure of what the helper holds.
     ::malloc_trim(0);
-    if (!Send(AnswerDescriptor, first + items.size(), BatchEnded, std::string()))
-      return 3;
   }
 }
 
@@ -644,7 +669,7 @@ std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
     ::close(fd);
     throw std::bad_alloc();
   }
-  void* data = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* data = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED)
   {
     ::close(fd);
