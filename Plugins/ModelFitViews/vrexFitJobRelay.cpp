@@ -1,6 +1,9 @@
 #include "vrexFitJobRelay.h"
 
+#include "vrexFittingViewSupport.h"
+
 #include <vrexPseudoLogStream.h>
+#include <vrexRunningJobs.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,9 +36,16 @@ FitJobRelay::~FitJobRelay() = default;
 void FitJobRelay::ViewClosed()
 {
   m_View = nullptr;
-  RelayLog(vrex::LogLevel::Info, "ViewClosed",
-           "The " + m_ViewTitle + " was closed while the fit \"" + m_FitName +
-             "\" runs. The fit goes on; its results are stored in the data storage when it ends.");
+  // A quit asks every running job to stop before the views close: the fit
+  // ends at the next voxel and leaves nothing.
+  if (vrex::RunningJobs::IsStopping())
+    RelayLog(vrex::LogLevel::Info, "ViewClosed",
+             "The " + m_ViewTitle + " was closed while the fit \"" + m_FitName +
+               "\" runs. The program quits: the fit is stopped and its results are dropped.");
+  else
+    RelayLog(vrex::LogLevel::Info, "ViewClosed",
+             "The " + m_ViewTitle + " was closed while the fit \"" + m_FitName +
+               "\" runs. The fit goes on; its results are stored in the data storage when it ends.");
 }
 
 void FitJobRelay::OnJobError(QString err)
@@ -46,8 +56,13 @@ void FitJobRelay::OnJobError(QString err)
     return;
   }
   m_Failed = true;
-  RelayLog(vrex::LogLevel::Error, "OnJobError",
-           "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " failed: " + err.toStdString());
+  if (vrex::RunningJobs::IsStopping())
+    RelayLog(vrex::LogLevel::Info, "OnJobError",
+             "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle +
+               " was stopped between voxels because the program quits; nothing of it was stored.");
+  else
+    RelayLog(vrex::LogLevel::Error, "OnJobError",
+             "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " failed: " + err.toStdString());
 }
 
 void FitJobRelay::OnJobFinished()
@@ -89,6 +104,10 @@ void FitJobRelay::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVec
     RelayLog(vrex::LogLevel::Info, "OnJobResultsAreAvailable",
              "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " stored " +
                std::to_string(results.size() + additional.size()) + " node(s) " + where + ".");
+    const QString note = UnmovedFitsText(pJob);
+    if (!note.isEmpty())
+      RelayLog(vrex::LogLevel::Warn, "OnJobResultsAreAvailable",
+               "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + ": " + note.toStdString());
   }
   catch (const std::exception& e)
   {
