@@ -50,19 +50,26 @@ void FitJobRelay::ViewClosed()
 
 void FitJobRelay::OnJobError(QString err)
 {
+  // During a quit the error is the stop the quit asked for, whether or not the view is still open.
+  if (vrex::RunningJobs::IsStopping())
+  {
+    m_Failed = true;
+    const std::string text = "The fit \"" + m_FitName + "\" of the " + m_ViewTitle +
+                             " was stopped between voxels because the program quits; nothing of it was stored.";
+    RelayLog(vrex::LogLevel::Info, "OnJobError", text);
+    if (m_View)
+      QMetaObject::invokeMethod(m_View, "OnJobStatusChanged", Qt::DirectConnection,
+                                Q_ARG(QString, QString::fromStdString(text)));
+    return;
+  }
   if (m_View)
   {
     QMetaObject::invokeMethod(m_View, "OnJobError", Qt::DirectConnection, Q_ARG(QString, err));
     return;
   }
   m_Failed = true;
-  if (vrex::RunningJobs::IsStopping())
-    RelayLog(vrex::LogLevel::Info, "OnJobError",
-             "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle +
-               " was stopped between voxels because the program quits; nothing of it was stored.");
-  else
-    RelayLog(vrex::LogLevel::Error, "OnJobError",
-             "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " failed: " + err.toStdString());
+  RelayLog(vrex::LogLevel::Error, "OnJobError",
+           "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " failed: " + err.toStdString());
 }
 
 void FitJobRelay::OnJobFinished()
