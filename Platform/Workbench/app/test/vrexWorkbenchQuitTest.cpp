@@ -103,7 +103,7 @@ class VrexWorkbenchQuitWhileWorking : public ::testing::TestWithParam<QuitWay>
 };
 } // namespace
 
-TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItAndEndsTheProgramWithinFiveSeconds)
+TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItBetweenVoxelsAndEndsTheProgramAtOnce)
 {
   const std::string directory = crg::testing::testWorkingDirectory();
   const QString series = QString::fromStdString(WriteLongSeries(directory));
@@ -153,7 +153,7 @@ TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItAndEndsTheProgramWith
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
   std::printf("the program ended %lld ms after Stop and quit\n", static_cast<long long>(endMs));
-  EXPECT_LT(endMs, 5000) << output.toStdString();
+  EXPECT_LT(endMs, 2500) << "the fit did not stop between voxels" << output.toStdString();
   // The fit stopped between voxels, well before the three seconds after which the program leaves running work
   // behind, and the log says that it was stopped and kept nothing (no promise of results to come).
   EXPECT_FALSE(output.contains("the program ends with work still running")) << output.toStdString();
