@@ -1254,10 +1254,10 @@ TEST_F(MRPerfusionViewTest, AZeroAIFIsRefusedBeforeTheFitStarts)
     QString says;
   } rows[] = {
     { WriteAIFFile("aif-zero.csv", false, 1.0, Frames, 0.0),
-      "is refused: it is zero over the time range of the series \"DCE\" (0 s to 59 s; largest magnitude there 0). "
+      "is refused: it is zero up to the end of the series \"DCE\" (0 s to 59 s; largest magnitude until then 0). "
       "Every voxel would keep its start values." },
-    { "aif-late.csv", "is refused: it is zero over the time range of the series \"DCE\" (0 s to 59 s; largest "
-                      "magnitude there 0), it reaches " },
+    { "aif-late.csv", "is refused: it is zero up to the end of the series \"DCE\" (0 s to 59 s; largest magnitude "
+                      "until then 0), it reaches " },
   };
   for (const auto& row : rows)
   {
@@ -1286,8 +1286,8 @@ TEST_F(MRPerfusionViewTest, AZeroAIFIsRefusedBeforeTheFitStarts)
   PressStart();
   ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
   harness.ProcessEvents();
-  const QString reason = "The AIF of the mask \"Unenhanced\" in \"DCE\" is refused: it is zero over the time range "
-                         "of the series \"DCE\" (0 s to 59 s; largest magnitude there 0). Every voxel would keep its "
+  const QString reason = "The AIF of the mask \"Unenhanced\" in \"DCE\" is refused: it is zero up to the end of the "
+                         "series \"DCE\" (0 s to 59 s; largest magnitude until then 0). Every voxel would keep its "
                          "start values. The AIF must rise within the series' time range.";
   EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, reason)) << infoBox->toPlainText().toStdString();
   EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));

@@ -199,8 +199,8 @@ TEST_P(AIFSignalTest, RefusesAnAIFThatIsZeroOverTheSeriesNamingWhereItRises)
     EXPECT_EQ(text, "");
     return;
   }
-  EXPECT_EQ(text.rfind("The AIF file \"/data/aif.csv\" is refused: it is zero over the time range of the series "
-                       "\"DCE\" (0 s to 295 s",
+  EXPECT_EQ(text.rfind("The AIF file \"/data/aif.csv\" is refused: it is zero up to the end of the series \"DCE\" (0 s "
+                       "to 295 s",
                        0),
             0u)
     << text;
@@ -211,15 +211,17 @@ const SignalRow signalRows[] = {
   { "ABolusAt20Seconds", LongGrid, Bolus(LongGrid, 20.0), 5.0, true, "" },
   { "ABolusStartingAtTheLastFrame", LongGrid, Bolus(LongGrid, 294.0), 5.0, true, "" },
   { "ANegativeAIF", { 0.0, 100.0, 295.0 }, { 0.0, -0.5, 0.0 }, 0.5, true, "" },
-  // Linear between the samples: the AIF at 150 s is 0.5 although no sample lies in the range.
+  // Linear between the samples: the AIF at 295 s is about 0.74 although no sample lies in the range.
   { "OnlyInterpolatedWithinTheRange", { -10.0, 400.0 }, { 0.0, 1.0 }, 1.0, true, "" },
+  // The models convolve the AIF from its start: a bolus before the series still shapes every curve.
+  { "ABolusBeforeTheSeriesStarts", { -100.0, -90.0, -1.0, 0.0, 295.0 }, { 0.0, 3.0, 0.0, 0.0, 0.0 }, 3.0, true, "" },
   { "ABolusAfterTheSeriesEnds", LongGrid, Bolus(LongGrid, 400.0), 5.0, false,
-    "it reaches 5 only at 410 s, after the series ends" },
-  { "ABolusBeforeTheSeriesStarts", { -100.0, -90.0, -1.0, 0.0, 295.0 }, { 0.0, 3.0, 0.0, 0.0, 0.0 }, 3.0, false,
-    "it reaches 3 only at -90 s, before the series starts" },
+    "largest magnitude until then 0), it reaches 5 only at 410 s, after the series ends" },
   { "AllZero", LongGrid, std::vector<double>(LongGrid.size(), 0.0), 0.0, false,
-    "largest magnitude there 0). Every voxel would keep its start values." },
-  { "RoundingNoiseBesideALargeSeries", { 0.0, 295.0 }, { 1e-10, -1e-10 }, 1000.0, false, "largest magnitude there 1e-10" },
+    "largest magnitude until then 0). Every voxel would keep its start values. The AIF must rise within the "
+    "series' time range." },
+  { "RoundingNoiseBesideALargeSeries", { 0.0, 295.0 }, { 1e-10, -1e-10 }, 1000.0, false,
+    "largest magnitude until then 1e-10" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, AIFSignalTest, ::testing::ValuesIn(signalRows),

@@ -134,11 +134,12 @@ namespace vrex::perfusion
 
   namespace
   {
-    // The AIF at time t: linear between its samples, constant beyond them.
+    // The AIF at time t as the models read it: 0 before its first sample, linear between samples, held after
+    // the last one.
     double AIFAt(const std::vector<std::pair<double, double>>& samples, double t)
     {
-      if (t <= samples.front().first)
-        return samples.front().second;
+      if (t < samples.front().first)
+        return 0.0;
       if (t >= samples.back().first)
         return samples.back().second;
       const auto after = std::upper_bound(samples.begin(), samples.end(), t,
@@ -168,11 +169,13 @@ namespace vrex::perfusion
                      [](const std::pair<double, double>& a, const std::pair<double, double>& b) { return a.first < b.first; });
     const TimeRange series = RangeOf(seriesTimes);
 
-    // The largest magnitude inside the range: at its ends and at every sample within it.
-    double inside = std::max(std::abs(AIFAt(samples, series.first)), std::abs(AIFAt(samples, series.last)));
+    // The models convolve the AIF from its first sample on, so everything up to the series' last time point
+    // counts (also a bolus before the series starts): the largest magnitude of the samples until then and of
+    // the AIF at that time point.
+    double inside = std::abs(AIFAt(samples, series.last));
     bool finite = std::isfinite(inside);
     for (const auto& [time, value] : samples)
-      if (time >= series.first && time <= series.last)
+      if (time <= series.last)
       {
         inside = std::max(inside, std::abs(value));
         finite = finite && std::isfinite(value);
@@ -184,15 +187,15 @@ namespace vrex::perfusion
     if (inside > threshold)
       return {};
 
-    std::string text = source + " is refused: it is zero over the time range of the series \"" + seriesName +
-                       "\" (" + Number(series.first) + " s to " + Number(series.last) +
-                       " s; largest magnitude there " + Number(inside) + ")";
+    std::string text = source + " is refused: it is zero up to the end of the series \"" + seriesName + "\" (" +
+                       Number(series.first) + " s to " + Number(series.last) + " s; largest magnitude until then " +
+                       Number(inside) + ")";
     const auto peak = std::max_element(samples.begin(), samples.end(),
                                        [](const std::pair<double, double>& a, const std::pair<double, double>& b)
                                        { return std::abs(a.second) < std::abs(b.second); });
+    // Only samples after the series' end can be larger than the threshold here.
     if (std::isfinite(peak->second) && std::abs(peak->second) > threshold)
-      text += ", it reaches " + Number(peak->second) + " only at " + Number(peak->first) + " s, " +
-              (peak->first > series.last ? "after the series ends" : "before the series starts");
+      text += ", it reaches " + Number(peak->second) + " only at " + Number(peak->first) + " s, after the series ends";
     text += ". Every voxel would keep its start values. The AIF must rise within the series' time range.";
     return text;
   }
