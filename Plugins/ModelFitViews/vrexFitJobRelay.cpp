@@ -1,6 +1,9 @@
 #include "vrexFitJobRelay.h"
 
+#include "vrexFittingViewSupport.h"
+
 #include <vrexPseudoLogStream.h>
+#include <vrexRunningJobs.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,13 +36,32 @@ FitJobRelay::~FitJobRelay() = default;
 void FitJobRelay::ViewClosed()
 {
   m_View = nullptr;
-  RelayLog(vrex::LogLevel::Info, "ViewClosed",
-           "The " + m_ViewTitle + " was closed while the fit \"" + m_FitName +
-             "\" runs. The fit goes on; its results are stored in the data storage when it ends.");
+  // A quit asks every running job to stop before the views close: the fit
+  // ends at the next voxel and leaves nothing.
+  if (vrex::RunningJobs::IsStopping())
+    RelayLog(vrex::LogLevel::Info, "ViewClosed",
+             "The " + m_ViewTitle + " was closed while the fit \"" + m_FitName +
+               "\" runs. The program quits: the fit is stopped and its results are dropped.");
+  else
+    RelayLog(vrex::LogLevel::Info, "ViewClosed",
+             "The " + m_ViewTitle + " was closed while the fit \"" + m_FitName +
+               "\" runs. The fit goes on; its results are stored in the data storage when it ends.");
 }
 
 void FitJobRelay::OnJobError(QString err)
 {
+  // During a quit the error is the stop the quit asked for, whether or not the view is still open.
+  if (vrex::RunningJobs::IsStopping())
+  {
+    m_Failed = true;
+    const std::string text = "The fit \"" + m_FitName + "\" of the " + m_ViewTitle +
+                             " was stopped between voxels because the program quits; nothing of it was stored.";
+    RelayLog(vrex::LogLevel::Info, "OnJobError", text);
+    if (m_View)
+      QMetaObject::invokeMethod(m_View, "OnJobStatusChanged", Qt::DirectConnection,
+                                Q_ARG(QString, QString::fromStdString(text)));
+    return;
+  }
   if (m_View)
   {
     QMetaObject::invokeMethod(m_View, "OnJobError", Qt::DirectConnection, Q_ARG(QString, err));
@@ -89,6 +111,10 @@ void FitJobRelay::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVec
     RelayLog(vrex::LogLevel::Info, "OnJobResultsAreAvailable",
              "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " stored " +
                std::to_string(results.size() + additional.size()) + " node(s) " + where + ".");
+    const QString note = UnmovedFitsText(pJob);
+    if (!note.isEmpty())
+      RelayLog(vrex::LogLevel::Warn, "OnJobResultsAreAvailable",
+               "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + ": " + note.toStdString());
   }
   catch (const std::exception& e)
   {

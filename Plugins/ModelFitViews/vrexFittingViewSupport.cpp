@@ -10,6 +10,7 @@
 #include <vrexLabelSetImageHelper.h>
 #include <vrexLevenbergMarquardtModelFitFunctor.h>
 #include <vrexMaskedDynamicImageStatisticsGenerator.h>
+#include <vrexModelFitConstants.h>
 #include <vrexModelFitResultHelper.h>
 #include <vrexNormalizedSumOfSquaredDifferencesFitCostFunction.h>
 
@@ -390,6 +391,31 @@ namespace vrex::fitview
   void AppendProgress(QTextEdit* infoBox, double progress)
   {
     infoBox->append("Progress. " + QString::number(progress));
+  }
+
+  QString UnmovedFitsText(const ParameterFitBackgroundJob* job)
+  {
+    const std::size_t count = job != nullptr ? job->GetNumberOfUnmovedFits() : 0;
+    if (count == 0)
+      return {};
+    const QString meaning =
+      "their values are the start values, not a fit of the data (the model did not change with its parameters, "
+      "as with an AIF or a signal without change, or the start values already were the best fit).";
+    const vrex::modelFit::ModelFitInfo* info = job->GetFitInfo();
+    if (info != nullptr && info->fitType == vrex::ModelFitConstants::FIT_TYPE_VALUE_ROIBASED())
+      return "The fit of the region's mean curve did not move from its start values: " + meaning;
+    if (count == 1)
+      return "1 voxel did not move from its start values: " + meaning;
+    return QString("%1 voxels did not move from their start values: ").arg(static_cast<qulonglong>(count)) + meaning;
+  }
+
+  void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const QString& note)
+  {
+    infoBox->append(finishedLine);
+    if (note.isEmpty())
+      return;
+    log(vrex::LogLevel::Warn, "OnJobFinished", note.toStdString());
+    infoBox->append(RedBold(note));
   }
 
   void StoreJobResults(vrex::DataStorage* storage,

@@ -210,6 +210,22 @@ namespace vrex::fitview
   void AppendProgress(QTextEdit* infoBox, double progress);
 
   /**
+   * What the user must know about a finished fit whose fits ended at their
+   * start values (ParameterFitBackgroundJob::GetNumberOfUnmovedFits): "N
+   * voxels did not move from their start values", or for a region fit that
+   * its mean curve did not, with what that means; empty when every fit
+   * moved. Read in the result slot, while the job is still there.
+   */
+  QString UnmovedFitsText(const ParameterFitBackgroundJob* job);
+
+  /**
+   * The end of a fit in the info box: the view's finished line, then the
+   * note of UnmovedFitsText (when there is one) in bold red, also logged
+   * as a warning.
+   */
+  void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const QString& note);
+
+  /**
    * Stores the results, then the job's additional nodes, below the job's
    * parent node; when that node has left the storage, at the top level with
    * an info-box line that says so. A refusal of the storage is reported

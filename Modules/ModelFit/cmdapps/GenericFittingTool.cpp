@@ -169,6 +169,18 @@ namespace
     generator->AddObserver(itk::AnyEvent(), command);
     generator->Generate();
     std::cout << std::endl << "Finished fitting process" << std::endl;
+    // Fits that never left their start values say nothing about the data: the user is told how many.
+    const std::size_t unmoved = generator->GetNumberOfUnmovedFits();
+    if (unmoved > 0)
+    {
+      const std::string what = roibased    ? std::string("The fit of the mask's mean curve did not move from its")
+                               : unmoved == 1 ? std::string("1 voxel did not move from its")
+                                              : std::to_string(unmoved) + " voxels did not move from their";
+      std::cout << "Warning: " << what
+                << " start values: their parameter values are the start values (the model did not change with its "
+                   "parameters, or the start values already were the best fit)."
+                << std::endl;
+    }
 
     vrex::storeModelFitGeneratorResults(outFileName, generator, nullptr);
   }

@@ -175,10 +175,13 @@ namespace vrex::cmdapps
     parser.beginGroup("Model parameters");
     parser.addArgument("function", "f", vrexCommandLineParser::String, "Model function",
                        "Function that should be used to fit the intensity signals. Options are: \"Linear\" or "
-                       "\"<Parameter Number>\" (for generic formulas).",
+                       "\"<Parameter Number>\" (for generic formulas). Time is in seconds (the image's time bounds, "
+                       "kept in ms, divided by 1000): the linear slope is per second.",
                        px::Any(std::string("Linear")));
     parser.addArgument("formular", "y", vrexCommandLineParser::String, "Generic model function formular",
-                       "Formular of a generic model (if selected) that will be parsed and fitted.");
+                       "Formular of a generic model (if selected) that will be parsed and fitted. Its time variable "
+                       "x is in seconds (the image's time bounds, kept in ms, divided by 1000), so its rates come out "
+                       "per second: b of \"a*exp(-b*x)\" in 1/s.");
     parser.endGroup();
 
     parser.beginGroup("Required I/O parameters");

@@ -62,6 +62,11 @@ ParameterFitBackgroundJob::ParentNodeVectorType ParameterFitBackgroundJob::GetAd
   return m_AdditionalRelevantNodes;
 }
 
+const vrex::modelFit::ModelFitInfo* ParameterFitBackgroundJob::GetFitInfo() const
+{
+  return m_spModelFitInfo;
+}
+
 void ParameterFitBackgroundJob::OnFitEvent(itk::Object* caller, const itk::EventObject& event)
 {
   static constexpr vrex::backgroundJob::EventTexts texts = {
@@ -82,6 +87,7 @@ void ParameterFitBackgroundJob::run()
       Q_EMIT JobStatusChanged(QStringLiteral("Started fit session.Generate UID: ") +
                               QString::fromStdString(m_spModelFitInfo->uid));
       m_spFitGenerator->Generate();
+      m_UnmovedFits = m_spFitGenerator->GetNumberOfUnmovedFits();
       Q_EMIT JobStatusChanged(QStringLiteral("Generate result nodes."));
       m_Results = vrex::modelFit::CreateResultNodeMap(m_spFitGenerator->GetParameterImages(),
                                                       m_spFitGenerator->GetDerivedParameterImages(),

@@ -14,6 +14,8 @@
 #include <QRunnable>
 #include <QString>
 
+#include <cstddef>
+
 /** Runs one prepared model fit away from the GUI thread: Generate() of the fit generator, then the
  * result nodes of its four image tables and the fit information (CreateResultNodeMap), handed over
  * by ResultsAreAvailable. Progress and status texts follow the generator's events. Every failure of
@@ -52,6 +54,11 @@ public:
   /** The node of the fitted input given at construction (may be null). */
   vrex::DataNode* GetParentNode() const;
   ParentNodeVectorType GetAdditionalRelevantNodes() const;
+  /** The fit being computed, as given at construction. */
+  const vrex::modelFit::ModelFitInfo* GetFitInfo() const;
+  /** How many fits of the finished run ended at their start values (the generator's count, valid
+   * from ResultsAreAvailable on; 0 before). */
+  std::size_t GetNumberOfUnmovedFits() const { return m_UnmovedFits; }
 
   void run() override;
 
@@ -73,6 +80,7 @@ private:
   vrex::modelFit::ModelFitResultNodeVectorType m_Results;
   itk::MemberCommand<ParameterFitBackgroundJob>::Pointer m_spCommand;
   unsigned long m_ObserverID = 0;
+  std::size_t m_UnmovedFits = 0;
 };
 
 #endif

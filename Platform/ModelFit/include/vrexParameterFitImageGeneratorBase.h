@@ -9,6 +9,7 @@
 #include <itkObject.h>
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 
 namespace vrex
@@ -41,6 +42,12 @@ public:
   ParameterImageMapType GetDerivedParameterImages() const { return m_DerivedParameterImages; }
   ParameterImageMapType GetCriterionImages() const { return m_CriterionImages; }
   ParameterImageMapType GetEvaluationParameterImages() const { return m_EvaluationParameterImages; }
+  // How many fits of the last successful run ended at their start values
+  // (within the solver's tolerance): voxels of a pixel-based fit, 0 or 1
+  // for the one curve of a region fit. Such results say nothing about the
+  // data (the model did not change with its parameters, or the start was
+  // already the minimum), so the callers tell the user.
+  std::size_t GetNumberOfUnmovedFits() const { return m_UnmovedFits; }
 
   // Worker threads for the voxels; 0 (the default) takes ITK's global
   // default thread count.
@@ -57,6 +64,7 @@ protected:
     ParameterImageMapType derived;
     ParameterImageMapType criteria;
     ParameterImageMapType evaluation;
+    std::size_t unmovedFits = 0;
   };
   // Checks the inputs, calls SignalStart, fits and fills results.
   virtual void DoGenerate(Results& results) = 0;
@@ -78,6 +86,7 @@ private:
   ParameterImageMapType m_DerivedParameterImages;
   ParameterImageMapType m_CriterionImages;
   ParameterImageMapType m_EvaluationParameterImages;
+  std::size_t m_UnmovedFits = 0;
 };
 } // namespace vrex
 

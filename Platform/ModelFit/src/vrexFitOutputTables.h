@@ -3,6 +3,8 @@
 
 #include "vrexModelFitFunctorBase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -31,6 +33,24 @@ inline void CheckUniqueOutputNames(const std::vector<std::string>& names)
   for (const auto& name : names)
     if (++seen[name] > 1)
       vrexThrow() << "The fit has two outputs named \"" << name << "\".";
+}
+// Whether a fit ended where it started: every fitted parameter (the first
+// outputs) is finite and equal to its start value within 1e-9 relative
+// (absolute below 1). That is far above the solver's parameter tolerance
+// and far below its difference step, so a fit that took any step passes;
+// a fit whose model does not change with its parameters (a zero AIF, a
+// flat formula) stays exactly at its start.
+inline bool EndedAtStartValues(const ModelFitFunctorBase::OutputPixelArrayType& outputs,
+                               const ModelBase::ParametersType& start)
+{
+  if (outputs.GetSize() < start.GetSize())
+    return false;
+  for (unsigned int i = 0; i < start.GetSize(); ++i)
+  {
+    if (!std::isfinite(outputs[i]) || std::abs(outputs[i] - start[i]) > 1e-9 * std::max(1.0, std::abs(start[i])))
+      return false;
+  }
+  return true;
 }
 } // namespace detail
 } // namespace vrex

@@ -69,7 +69,10 @@ ParallelVoxelProcessor::ImageMapType ParallelVoxelProcessor::Run(const Image* dy
         if (first >= total || abort || stopped())
           break;
         const std::size_t last = std::min(total, first + chunk);
-        for (std::size_t i = first; i < last; ++i)
+        std::size_t i = first;
+        // The stop flag is looked at before every voxel: one voxel of a
+        // slow model can take tens of milliseconds, a chunk seconds.
+        for (; i < last && !stopped(); ++i)
         {
           const std::size_t offset = voxels[i];
           reader.ReadCurve(offset, curve);
@@ -77,7 +80,7 @@ ParallelVoxelProcessor::ImageMapType ParallelVoxelProcessor::Run(const Image* dy
           for (std::size_t k = 0; k < outputs.size(); ++k)
             buffers[k][offset] = outputs[k];
         }
-        done += last - first;
+        done += i - first;
         changed.notify_one();
       }
     }

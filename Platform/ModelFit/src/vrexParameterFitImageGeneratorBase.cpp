@@ -36,6 +36,7 @@ void ParameterFitImageGeneratorBase::Generate()
   m_DerivedParameterImages = results.derived;
   m_CriterionImages = results.criteria;
   m_EvaluationParameterImages = results.evaluation;
+  m_UnmovedFits = results.unmovedFits;
   m_Progress = 1.0;
   this->InvokeEvent(itk::EndEvent());
 }

@@ -4,6 +4,8 @@
 #include "vrexFitOutputTables.h"
 #include "vrexParallelVoxelProcessor.h"
 
+#include <atomic>
+
 namespace vrex
 {
 PixelBasedParameterFitImageGenerator::PixelBasedParameterFitImageGenerator() = default;
@@ -68,15 +70,20 @@ void PixelBasedParameterFitImageGenerator::DoGenerate(Results& results)
   processor.SetStopFlag(this->GetStopFlag());
   const ModelParameterizerBase* parameterizer = m_Parameterizer;
   const ModelFitFunctorBase* functor = m_Functor;
+  std::atomic<std::size_t> unmoved{ 0 };
   const auto images = processor.Run(
     m_DynamicImage, voxels, names,
-    [parameterizer, functor](const ParallelVoxelProcessor::IndexType& index,
-                             const ParallelVoxelProcessor::CurveType& curve, double* outputs) {
+    [parameterizer, functor, &unmoved](const ParallelVoxelProcessor::IndexType& index,
+                                       const ParallelVoxelProcessor::CurveType& curve, double* outputs) {
       const ModelBase::Pointer model = parameterizer->GenerateParameterizedModel(index);
-      const auto values = functor->Compute(curve, model, parameterizer->GetInitialParameterization(index));
+      const auto start = parameterizer->GetInitialParameterization(index);
+      const auto values = functor->Compute(curve, model, start);
+      if (detail::EndedAtStartValues(values, start))
+        ++unmoved;
       std::copy(values.begin(), values.end(), outputs);
     },
     [this](double progress) { this->SignalProgress(progress); });
+  results.unmovedFits = unmoved;
 
   ParameterImageMapType* targets[] = { &results.parameters, &results.derived, &results.criteria,
                                        &results.evaluation };

@@ -71,6 +71,7 @@ void ROIBasedParameterFitImageGenerator::DoGenerate(Results& results)
 
   this->SignalStart();
   const auto values = m_Functor->Compute(m_Signal, model, initial);
+  results.unmovedFits = detail::EndedAtStartValues(values, initial) ? 1 : 0;
   ParameterImageMapType* targets[] = { &results.parameters, &results.derived, &results.criteria,
                                        &results.evaluation };
   for (std::size_t i = 0; i < names.size(); ++i)

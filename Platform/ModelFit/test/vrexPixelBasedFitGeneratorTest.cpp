@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 namespace
@@ -212,7 +213,159 @@ TEST(PixelBasedParameterFitImageGenerator, ResultsDoNotDependOnTheThreadCount)
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(results[0], results[2]);
 }
+
+vrex::ModelParameterizerBase::Pointer Formula(const std::string& formula)
+{
+  auto parameterizer = vrex::GenericParamModelParameterizer::New();
+  parameterizer->SetNumberOfParameters(2);
+  parameterizer->SetFunctionString(formula);
+  return parameterizer.GetPointer();
+}
+
+struct UnmovedCase
+{
+  const char* name;
+  std::function<double(const itk::Index<3>&, double)> curve;
+  std::function<vrex::ModelParameterizerBase::Pointer()> parameterizer;
+  // The voxels (inside the mask) whose fit cannot leave the start (1, 0).
+  std::function<bool(const itk::Index<3>&)> stays;
+};
+
+// A fit that ends at its start values is counted: a model that does not
+// change with its parameters stays in every voxel, a curve that the start
+// values already fit exactly stays where it does, and every other voxel
+// moves. The count equals the voxels whose maps hold the start values
+// (read back from the maps), whatever the thread count; a region fit
+// counts its one curve.
+TEST(PixelBasedParameterFitImageGenerator, FitsThatEndAtTheirStartValuesAreCounted)
+{
+  const itk::Size<3> size = { { 6, 5, 3 } };
+  const UnmovedCase cases[] = {
+    { "every voxel moves", [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+      []() -> vrex::ModelParameterizerBase::Pointer { return vrex::LinearModelParameterizer::New(); },
+      [](const itk::Index<3>&) { return false; } },
+    { "a model without its parameters", [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+      [] { return Formula("0*a + 0*b*x"); }, [](const itk::Index<3>&) { return true; } },
+    { "the start fits the first column",
+      [](const itk::Index<3>& i, double t) { return i[0] == 0 ? t : Offset(i) + Slope(i) * t; },
+      []() -> vrex::ModelParameterizerBase::Pointer { return vrex::LinearModelParameterizer::New(); },
+      [](const itk::Index<3>& i) { return i[0] == 0; } },
+    { "one parameter moves", [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+      [] { return Formula("a + 0*b*x"); }, [](const itk::Index<3>&) { return false; } },
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.name);
+    const auto image = MakeSeries(size, Seconds, entry.curve, "unmoved.nrrd");
+    const auto mask = MakeMask(image, Inside);
+    std::size_t expected = 0;
+    for (itk::IndexValueType z = 0; z < 3; ++z)
+      for (itk::IndexValueType y = 0; y < 5; ++y)
+        for (itk::IndexValueType x = 0; x < 6; ++x)
+          expected += Inside({ { x, y, z } }) && entry.stays({ { x, y, z } }) ? 1 : 0;
+    for (const unsigned int threads : { 1u, 4u })
+    {
+      auto parameterizer = entry.parameterizer();
+      auto delegate = vrex::ValueBasedParameterizationDelegate::New();
+      delegate->SetInitialParameterization(MakeArray({ 1.0, 0.0 }));
+      parameterizer->SetInitialParameterizationDelegate(delegate);
+      auto generator = Generator::New();
+      generator->SetModelParameterizer(parameterizer);
+      generator->SetDynamicImage(image);
+      generator->SetMask(mask);
+      generator->SetFitFunctor(MakeFunctor());
+      generator->SetNumberOfThreads(threads);
+      generator->Generate();
+      EXPECT_EQ(generator->GetNumberOfUnmovedFits(), expected) << threads << " threads";
+
+      // The maps agree: exactly the counted voxels hold the start values.
+      const auto names = parameterizer->GetParameterNames();
+      const auto first = ToItk(generator->GetParameterImages().at(names[0]));
+      const auto second = ToItk(generator->GetParameterImages().at(names[1]));
+      std::size_t atStart = 0;
+      for (itk::ImageRegionIteratorWithIndex<Volume> it(first, first->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+        atStart += Inside(it.GetIndex()) && it.Get() == 1.0 && second->GetPixel(it.GetIndex()) == 0.0 ? 1 : 0;
+      EXPECT_EQ(atStart, expected);
+    }
+  }
+
+  // A region fit counts its one curve.
+  const auto image = MakeSeries(size, Seconds, [](const itk::Index<3>&, double t) { return 2.0 + 3.0 * t; }, "roi.nrrd");
+  for (const auto& [formula, unmoved] : { std::pair<const char*, std::size_t>{ "a*x + b", 0 }, { "0*a + 0*b*x", 1 } })
+  {
+    SCOPED_TRACE(formula);
+    auto generator = vrex::ROIBasedParameterFitImageGenerator::New();
+    auto parameterizer = Formula(formula);
+    auto delegate = vrex::ValueBasedParameterizationDelegate::New();
+    delegate->SetInitialParameterization(MakeArray({ 1.0, 0.0 }));
+    parameterizer->SetInitialParameterizationDelegate(delegate);
+    generator->SetModelParameterizer(parameterizer);
+    generator->SetFitFunctor(MakeFunctor());
+    itk::Array<double> signal(static_cast<unsigned int>(Seconds.size()));
+    for (unsigned int k = 0; k < Seconds.size(); ++k)
+      signal[k] = 2.0 + 3.0 * Seconds[k];
+    generator->SetSignal(signal);
+    generator->SetTimeGrid(vrex::ExtractTimeGrid(image));
+    generator->SetMask(MakeMask(image, Inside));
+    generator->Generate();
+    EXPECT_EQ(generator->GetNumberOfUnmovedFits(), unmoved);
+  }
+}
+
+// A fit functor that asks the generator to stop while it fits the first
+// voxel, and counts the voxels it is given.
+class StoppingFunctor : public vrex::ModelFitFunctorBase
+{
+public:
+  vrexClassMacro(StoppingFunctor, vrex::ModelFitFunctorBase);
+  vrexNewMacro(Self);
+  vrex::ParameterFitImageGeneratorBase* generator = nullptr;
+  mutable std::atomic<unsigned int> fitted{ 0 };
+
+protected:
+  ParametersType DoModelFit(const InputPixelArrayType&, const vrex::ModelBase*, const ParametersType& initial,
+                            DebugParameterMapType&) const override
+  {
+    if (fitted++ == 0)
+      generator->RequestStop();
+    return initial;
+  }
+  ParameterNamesType GetDebugNames() const override { return {}; }
+};
 } // namespace
+
+// A stop asked during the fit ends it between voxels: each worker finishes
+// the voxel it fits and takes no further one (not the rest of its chunk of
+// voxels, which for a slow model takes seconds).
+TEST(PixelBasedParameterFitImageGenerator, AStopEndsTheFitBetweenVoxels)
+{
+  const itk::Size<3> size = { { 40, 30, 4 } };
+  const auto image = MakeSeries(size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) + Slope(i) * t; },
+                                "between.nrrd");
+  for (const unsigned int threads : { 1u, 3u })
+  {
+    SCOPED_TRACE(threads);
+    auto generator = Generator::New();
+    auto functor = StoppingFunctor::New();
+    functor->generator = generator;
+    generator->SetModelParameterizer(vrex::LinearModelParameterizer::New());
+    generator->SetDynamicImage(image);
+    generator->SetFitFunctor(functor);
+    generator->SetNumberOfThreads(threads);
+    try
+    {
+      generator->Generate();
+      ADD_FAILURE() << "the stopped fit ran to its end";
+    }
+    catch (const vrex::Exception& e)
+    {
+      EXPECT_STREQ(e.GetDescription(), "The fit was stopped.");
+    }
+    EXPECT_GE(functor->fitted.load(), 1u);
+    EXPECT_LE(functor->fitted.load(), threads) << "one voxel at most per worker after the stop";
+    EXPECT_TRUE(generator->GetParameterImages().empty());
+  }
+}
 
 // A stop request ends a fit without results: asked before the start, the
 // fit does not begin; asked from the progress of a running fit (at 5 %),

@@ -241,16 +241,17 @@ TEST_F(CoregisCoreHelperPluginTest, QtPluginInfoReadsTheActivator)
   EXPECT_EQ("org.commontk.pluginfw.pluginactivator", metaData.value("IID").toString());
 }
 
-TEST_F(CoregisCoreHelperPluginTest, FreshStoreShowsOnlyTheInstallationDirectoryAndCancelStoresNothing)
+TEST_F(CoregisCoreHelperPluginTest, FreshStoreShowsTheInstallationDirectoryAndTheAutoLoadPathAndCancelStoresNothing)
 {
   orvane::IQtPreferencePage* page = OpenPage();
   ASSERT_TRUE(page);
   const PageRows rows = Rows(page);
   EXPECT_EQ((QStringList{ DebugRow, HomeRow, CurrentRow, ApplicationRow, AutoLoadRow, DirectoriesRow, FilesRow }),
             rows.labels);
-  for (const QString& row : { DebugRow, HomeRow, CurrentRow, AutoLoadRow })
+  for (const QString& row : { DebugRow, HomeRow, CurrentRow })
     EXPECT_FALSE(rows.Box(row)->isChecked()) << row.toStdString();
   EXPECT_TRUE(rows.Box(ApplicationRow)->isChecked());
+  EXPECT_TRUE(rows.Box(AutoLoadRow)->isChecked()) << "a set CRG_CRGX_LOAD_PATH counts unless unticked";
   EXPECT_EQ(0, rows.List(DirectoriesRow)->count());
   EXPECT_EQ(0, rows.List(FilesRow)->count());
   EXPECT_EQ("Select directories to scan:", rows.fields.at(DirectoriesRow)->findChild<QLabel*>("m_Label")->text());
@@ -315,7 +316,7 @@ TEST_F(CoregisCoreHelperPluginTest, ConfirmedEditsStoreAllKeysAndReachThePrefere
     { Constants::LOAD_FROM_APPLICATION_DIR, "false" },
     { Constants::LOAD_FROM_HOME_DIR, "false" },
     { Constants::LOAD_FROM_CURRENT_DIR, "true" },
-    { Constants::LOAD_FROM_AUTO_LOAD_DIR, "true" },
+    { Constants::LOAD_FROM_AUTO_LOAD_DIR, "false" },
     { Constants::CRXG_DIRECTORIES_NODE_NAME, algorithms.toStdString() },
     { Constants::CRXG_FILES_NODE_NAME, library.toStdString() },
   };

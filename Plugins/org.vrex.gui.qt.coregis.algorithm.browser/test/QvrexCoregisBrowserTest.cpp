@@ -158,6 +158,8 @@ protected:
     ASSERT_TRUE(harness.GetFramework()->installPlugin(BrowserLibrary)) << Problems();
     ASSERT_TRUE(harness.LoadPlugin(CoreHelperLibrary)) << Problems();
     Node()->PutBool(Constants::LOAD_FROM_APPLICATION_DIR, false);
+    // The variable is scanned by default: a value from the environment the tests run in must not count.
+    ::unsetenv("CRG_CRGX_LOAD_PATH");
   }
 
   std::string Problems() const { return harness.Problems().join("\n").toStdString(); }
@@ -307,12 +309,20 @@ TEST_F(QvrexCoregisBrowserTest, OpeningListsTheNineAlgorithmsWithoutRescan)
   }
 }
 
-TEST_F(QvrexCoregisBrowserTest, DefaultPreferencesScanTheInstallationDirectoryOnly)
+// A set CRG_CRGX_LOAD_PATH is the user's request: the default scans its
+// folders beside the installation directory (here a folder that is missing,
+// which the scan reports by name).
+TEST_F(QvrexCoregisBrowserTest, DefaultPreferencesScanTheInstallationDirectoryAndTheAutoLoadPath)
 {
   Node()->Remove(Constants::LOAD_FROM_APPLICATION_DIR);
-  ::setenv("CRG_CRGX_LOAD_PATH", LibraryDir.toLocal8Bit().constData(), 1); // ignored by default
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString missing = folder.filePath("missing");
+  ::setenv("CRG_CRGX_LOAD_PATH", missing.toLocal8Bit().constData(), 1);
   ASSERT_TRUE(OpenBrowser());
   ::unsetenv("CRG_CRGX_LOAD_PATH");
+  EXPECT_EQ(Texts{ ErrorPrefix + "Specified dll search location does not exist. Location: " + missing.toStdString() },
+            ErrorTexts());
   EXPECT_EQ(9, VisibleRows());
   const QStringList libraries = InspectedLibraries();
   EXPECT_EQ(9, libraries.size());
@@ -350,6 +360,7 @@ TEST_F(QvrexCoregisBrowserTest, EveryBadCandidateAndMissingLocationIsReportedInS
 
 TEST_F(QvrexCoregisBrowserTest, WithoutSearchLocationsTheWarningShowsAndTheSelectionStays)
 {
+  Node()->PutBool(Constants::LOAD_FROM_AUTO_LOAD_DIR, false);
   Node()->Put(Constants::CRXG_DIRECTORIES_NODE_NAME, LibraryDir.toStdString());
   const orvane::IViewPart::Pointer view = OpenBrowser();
   ASSERT_TRUE(view);
@@ -370,7 +381,7 @@ TEST_F(QvrexCoregisBrowserTest, WithoutSearchLocationsTheWarningShowsAndTheSelec
   EXPECT_EQ(selected, view->GetSite()->GetSelectionProvider()->GetSelection()) << "a scan keeps the selection";
 }
 
-TEST_F(QvrexCoregisBrowserTest, AutoLoadPathAddsItsLocationsInOrderWhenItsFlagIsOn)
+TEST_F(QvrexCoregisBrowserTest, AutoLoadPathAddsItsLocationsInOrderUnlessItsFlagIsOff)
 {
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
@@ -393,6 +404,7 @@ TEST_F(QvrexCoregisBrowserTest, AutoLoadPathAddsItsLocationsInOrderWhenItsFlagIs
   ASSERT_TRUE(QDir::setCurrent(base.path()));
   ::setenv("CRG_CRGX_LOAD_PATH", (":rel::" + abs.path()).toLocal8Bit().constData(), 1);
 
+  Node()->PutBool(Constants::LOAD_FROM_AUTO_LOAD_DIR, false);
   ASSERT_TRUE(OpenBrowser());
   EXPECT_EQ(Texts{ NoFolderText }, ErrorTexts()) << "the variable counts only with its flag";
   EXPECT_EQ(0, VisibleRows());

@@ -487,6 +487,53 @@ TEST_F(GenericDataFittingViewTest, FormulaModelTakesTheParameterCountSetBeforeIt
   }
 }
 
+// A formula that does not depend on its parameters cannot leave its start
+// values: the end of the fit says so in bold red below "Fitting finished",
+// for the region's mean curve and for every voxel of the label; a fit that
+// moves says nothing of it.
+TEST_F(GenericDataFittingViewTest, AFitThatCannotMoveSaysSoWhenItEnds)
+{
+  Select("timeSeriesNodeSelector", series);
+  Select("maskNodeSelector", labels);
+  ChooseModel(2);
+  Get<QSpinBox>("nrOfParams")->setValue(2);
+  Get<QLineEdit>("editFormula")->setText("0*a + 0*b*x");
+  harness.ProcessEvents();
+  std::size_t inLabel = 0;
+  for (itk::ImageRegionConstIteratorWithIndex<LabelImageType> it(Scene().atlas, Scene().atlas->GetLargestPossibleRegion());
+       !it.IsAtEnd(); ++it)
+    inLabel += IsFirstLabel(it.GetIndex()) ? 1 : 0;
+  const QString meaning = "their values are the start values, not a fit of the data (the model did not change with "
+                          "its parameters, as with an AIF or a signal without change, or the start values already "
+                          "were the best fit).";
+  const struct
+  {
+    const char* strategy;
+    QString note;
+  } rows[] = {
+    { "radioROIbased", "The fit of the region's mean curve did not move from its start values: " + meaning },
+    { "radioPixelBased", QString("%1 voxels did not move from their start values: ").arg(inLabel) + meaning },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.strategy);
+    Click(row.strategy);
+    infoBox->clear();
+    log.Clear();
+    RunFit();
+    const auto lines = InfoLines(infoBox);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].text.startsWith("Fitting finished"));
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, row.note)) << infoBox->toPlainText().toStdString();
+    EXPECT_EQ(log.Texts(vrex::LogLevel::Warn), std::vector<std::string>{ row.note.toStdString() });
+  }
+
+  ChooseModel(1);
+  infoBox->clear();
+  RunFit();
+  EXPECT_FALSE(infoBox->toPlainText().contains("did not move")) << infoBox->toPlainText().toStdString();
+}
+
 // One small series per remaining model, fitted from start values near the
 // truth typed into the start-value editor.
 TEST_F(GenericDataFittingViewTest, EveryOtherModelRecoversItsKnownParameters)

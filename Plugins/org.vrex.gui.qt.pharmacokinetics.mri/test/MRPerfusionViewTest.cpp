@@ -1234,6 +1234,73 @@ TEST_F(MRPerfusionViewTest, AnAIFFileThatDoesNotCoverTheSeriesIsRefusedNamingBot
   EXPECT_TRUE(OnlyFit(series));
 }
 
+// An AIF that is zero over the series' 0 to 59 s would leave every voxel at
+// its start values: a file of zeros or one whose bolus comes at 100 s keeps
+// Start disabled with the reason; an AIF mask on voxels without contrast
+// agent is refused at Start with the reason, and nothing runs or is stored.
+TEST_F(MRPerfusionViewTest, AZeroAIFIsRefusedBeforeTheFitStarts)
+{
+  auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
+  OpenRegionFitWithAIFFile(series);
+  auto* start = Get<QPushButton>("btnModelling");
+  {
+    std::ofstream late("aif-late.csv");
+    for (unsigned int k = 0; k <= 400; ++k)
+      late << k * 0.5 << "," << Plasma(k * 0.5 - 100.0 + BolusSeconds) << "\n";
+  }
+  const struct
+  {
+    std::string file;
+    QString says;
+  } rows[] = {
+    { WriteAIFFile("aif-zero.csv", false, 1.0, Frames, 0.0),
+      "is refused: it is zero up to the end of the series \"DCE\" (0 s to 59 s; largest magnitude until then 0). "
+      "Every voxel would keep its start values." },
+    { "aif-late.csv", "is refused: it is zero up to the end of the series \"DCE\" (0 s to 59 s; largest magnitude "
+                      "until then 0), it reaches " },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.file);
+    log.Clear();
+    ReadAIFFileThroughTheDialog(row.file);
+    const QString reason = "The AIF file \"" + Get<QLineEdit>("aifFilePath")->text() + "\" " + row.says;
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(start->toolTip().startsWith(reason)) << start->toolTip().toStdString();
+    EXPECT_TRUE(infoBox->toPlainText().contains(reason)) << infoBox->toPlainText().toStdString();
+    ASSERT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
+  }
+  EXPECT_TRUE(start->toolTip().contains("after the series ends")) << start->toolTip().toStdString();
+
+  // The AIF of a mask on voxels the agent never reaches.
+  auto unenhanced = Node("Unenhanced", MakeLabelSet(4, "unenhanced", [](const Index& i) {
+                           return i[0] == 15 && i[1] >= 10;
+                         }));
+  storage->Add(unenhanced);
+  Choose("radioAIFImage");
+  Select("AIFMaskNodeSelector", unenhanced);
+  ASSERT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+  infoBox->clear();
+  log.Clear();
+  const std::size_t nodes = storage->GetAll()->size();
+  PressStart();
+  ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  harness.ProcessEvents();
+  const QString reason = "The AIF of the mask \"Unenhanced\" in \"DCE\" is refused: it is zero up to the end of the "
+                         "series \"DCE\" (0 s to 59 s; largest magnitude until then 0). Every voxel would keep its "
+                         "start values. The AIF must rise within the series' time range.";
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, reason)) << infoBox->toPlainText().toStdString();
+  EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
+  EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
+  EXPECT_EQ(storage->GetAll()->size(), nodes) << "neither maps nor concentration nodes";
+  EXPECT_TRUE(start->isEnabled()) << "the view stays usable";
+
+  // The artery's AIF fits.
+  Select("AIFMaskNodeSelector", artery);
+  RunFit();
+  EXPECT_TRUE(OnlyFit(series));
+}
+
 // The AIF mask selector offers masks on the grid of the image the AIF is
 // taken from: the series, or the dedicated AIF image.
 TEST_F(MRPerfusionViewTest, TheAIFMaskSelectorOffersOnlyMasksOnTheAIFImagesGrid)
@@ -1401,6 +1468,29 @@ TEST_F(MRPerfusionViewTest, AStartValueTypedWithAllItsDigitsReachesTheFit)
   ASSERT_FALSE(InTissue(outside) || InArtery(outside));
   EXPECT_EQ(mapKtrans->GetPixel(outside), 0.0);
   EXPECT_EQ(mapVe->GetPixel(outside), 0.005);
+
+  // Those voxels (every one without contrast agent) did not move, and the fit's result says how many.
+  std::size_t withoutAgent = 0, atStart = 0;
+  for (itk::ImageRegionConstIteratorWithIndex<Volume> it(mapKtrans, mapKtrans->GetLargestPossibleRegion());
+       !it.IsAtEnd(); ++it)
+  {
+    withoutAgent += InTissue(it.GetIndex()) || InArtery(it.GetIndex()) ? 0 : 1;
+    atStart += it.Get() == 0.0 && mapVe->GetPixel(it.GetIndex()) == 0.005 ? 1 : 0;
+  }
+  ASSERT_GT(withoutAgent, 1u);
+  EXPECT_EQ(atStart, withoutAgent);
+  const QString note = QString("%1 voxels did not move from their start values: ").arg(withoutAgent);
+  const QString text = infoBox->toPlainText();
+  EXPECT_GT(text.indexOf(note), text.lastIndexOf("Fitting finished.")) << text.toStdString();
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(
+    infoBox, note + "their values are the start values, not a fit of the data (the model did not change with its "
+                    "parameters, as with an AIF or a signal without change, or the start values already were the "
+                    "best fit)."))
+    << text.toStdString();
+  const auto warnings = log.Texts(vrex::LogLevel::Warn);
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [&](const std::string& w) { return QString::fromStdString(w).startsWith(note); }),
+            1);
 }
 
 // Loaded without the concentration plug-in it requires, the plug-in stays

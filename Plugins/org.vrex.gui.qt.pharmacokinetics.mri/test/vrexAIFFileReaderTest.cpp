@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,4 +150,86 @@ TEST(AIFCoverage, NothingToCheckWithoutTimesOrSeries)
 {
   EXPECT_EQ(vrex::perfusion::CheckAIFCoverage({}, Grid(0.0, 1.0, 3), "a.csv", "DCE"), "");
   EXPECT_EQ(vrex::perfusion::CheckAIFCoverage({ 0.0, 1.0 }, {}, "a.csv", "DCE"), "");
+}
+
+namespace
+{
+// A gamma-variate bolus of peak 5 at `bolus` seconds, sampled every second over 0..duration.
+std::vector<double> Bolus(const std::vector<double>& times, double bolus)
+{
+  std::vector<double> values;
+  for (const double t : times)
+  {
+    const double s = (t - bolus) / 10.0;
+    values.push_back(s > 0.0 ? 5.0 * s * std::exp(1.0 - s) : 0.0);
+  }
+  return values;
+}
+
+struct SignalRow
+{
+  const char* name;
+  std::vector<double> times;
+  std::vector<double> values;
+  double reference;
+  bool accepted;
+  const char* says; // a part of the reason
+};
+
+void PrintTo(const SignalRow& row, std::ostream* os)
+{
+  *os << row.name;
+}
+
+class AIFSignalTest : public ::testing::TestWithParam<SignalRow>
+{
+};
+
+const std::vector<double> LongGrid = Grid(0.0, 1.0, 601);
+} // namespace
+
+// The series: 60 frames of 5 s, 0 to 295 s.
+TEST_P(AIFSignalTest, RefusesAnAIFThatIsZeroOverTheSeriesNamingWhereItRises)
+{
+  const SignalRow& row = GetParam();
+  const std::string text = vrex::perfusion::CheckAIFSignal(row.times, row.values, Grid(0.0, 5.0, 60), row.reference,
+                                                           "The AIF file \"/data/aif.csv\"", "DCE");
+  if (row.accepted)
+  {
+    EXPECT_EQ(text, "");
+    return;
+  }
+  EXPECT_EQ(text.rfind("The AIF file \"/data/aif.csv\" is refused: it is zero up to the end of the series \"DCE\" (0 s "
+                       "to 295 s",
+                       0),
+            0u)
+    << text;
+  EXPECT_NE(text.find(row.says), std::string::npos) << text;
+}
+
+const SignalRow signalRows[] = {
+  { "ABolusAt20Seconds", LongGrid, Bolus(LongGrid, 20.0), 5.0, true, "" },
+  { "ABolusStartingAtTheLastFrame", LongGrid, Bolus(LongGrid, 294.0), 5.0, true, "" },
+  { "ANegativeAIF", { 0.0, 100.0, 295.0 }, { 0.0, -0.5, 0.0 }, 0.5, true, "" },
+  // Linear between the samples: the AIF at 295 s is about 0.74 although no sample lies in the range.
+  { "OnlyInterpolatedWithinTheRange", { -10.0, 400.0 }, { 0.0, 1.0 }, 1.0, true, "" },
+  // The models convolve the AIF from its start: a bolus before the series still shapes every curve.
+  { "ABolusBeforeTheSeriesStarts", { -100.0, -90.0, -1.0, 0.0, 295.0 }, { 0.0, 3.0, 0.0, 0.0, 0.0 }, 3.0, true, "" },
+  { "ABolusAfterTheSeriesEnds", LongGrid, Bolus(LongGrid, 400.0), 5.0, false,
+    "largest magnitude until then 0), it reaches 5 only at 410 s, after the series ends" },
+  { "AllZero", LongGrid, std::vector<double>(LongGrid.size(), 0.0), 0.0, false,
+    "largest magnitude until then 0). Every voxel would keep its start values. The AIF must rise within the "
+    "series' time range." },
+  { "RoundingNoiseBesideALargeSeries", { 0.0, 295.0 }, { 1e-10, -1e-10 }, 1000.0, false,
+    "largest magnitude until then 1e-10" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, AIFSignalTest, ::testing::ValuesIn(signalRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AIFSignal, NothingToCheckWithoutSamplesSeriesOrMatchingLengths)
+{
+  EXPECT_EQ(vrex::perfusion::CheckAIFSignal({}, {}, Grid(0.0, 1.0, 3), 1.0, "The AIF", "DCE"), "");
+  EXPECT_EQ(vrex::perfusion::CheckAIFSignal({ 0.0, 1.0 }, { 0.0, 0.0 }, {}, 1.0, "The AIF", "DCE"), "");
+  EXPECT_EQ(vrex::perfusion::CheckAIFSignal({ 0.0, 1.0 }, { 0.0 }, Grid(0.0, 1.0, 3), 1.0, "The AIF", "DCE"), "");
 }

@@ -10,10 +10,12 @@
 #include <vrexPointSet.h>
 
 #include <itkImageRegionConstIterator.h>
+#include <itkImageRegionConstIteratorWithIndex.h>
 #include <itkImageRegionIterator.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -115,11 +117,26 @@ namespace
     return lines;
   }
 
-  /** The console lines of a complete run; the progress line is checked apart. */
-  void ExpectRunLines(const ProgramRun& run, const std::string& input, const std::string& maskLine,
-                      const std::string& style, const std::string& model)
+  /** The warning of a run whose fits ended at their start values ("N voxels" or the mask's mean curve). */
+  std::string UnmovedWarning(const std::string& what)
   {
-    const auto lines = Lines(run.out);
+    return "Warning: " + what +
+           " start values: their parameter values are the start values (the model did not change with its "
+           "parameters, or the start values already were the best fit).";
+  }
+
+  /** The console lines of a complete run; the progress line is checked apart. A run with fits that ended at
+   *  their start values has the warning line before the last. */
+  void ExpectRunLines(const ProgramRun& run, const std::string& input, const std::string& maskLine,
+                      const std::string& style, const std::string& model, const std::string& warning = {})
+  {
+    auto lines = Lines(run.out);
+    if (!warning.empty())
+    {
+      ASSERT_EQ(10u, lines.size()) << run.out;
+      EXPECT_EQ(warning, lines[8]);
+      lines.erase(lines.begin() + 8);
+    }
     ASSERT_EQ(9u, lines.size()) << run.out;
     EXPECT_EQ(FittingBanner, lines[0] + "\n");
     EXPECT_EQ("Input: " + input, lines[1]);
@@ -165,7 +182,14 @@ namespace
   {
     const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "fused.nrrd", "-o", "fit.nrrd" });
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
-    ExpectRunLines(run, "fused.nrrd", "Mask:  none", "pixel based", "Model:  linear");
+    // The voxels outside the head whose line is the start line (slope 1, offset 0) end where they start.
+    std::size_t atStart = 0;
+    itk::ImageRegionConstIteratorWithIndex<VolumeType> offsets(m_Series.offset, m_Series.offset->GetLargestPossibleRegion());
+    for (offsets.GoToBegin(); !offsets.IsAtEnd(); ++offsets)
+      atStart += offsets.Get() == 0.0f && m_Series.slope->GetPixel(offsets.GetIndex()) == 1.0f ? 1 : 0;
+    ASSERT_GT(atStart, 1u);
+    ExpectRunLines(run, "fused.nrrd", "Mask:  none", "pixel based", "Model:  linear",
+                   UnmovedWarning(std::to_string(atStart) + " voxels did not move from their"));
 
     const auto fused = ReadImage<SeriesType>("fused.nrrd");
     const auto grid = GridSeconds(m_Series.boundsMs);
@@ -328,6 +352,46 @@ for unit, step in [('sec', 5.0), ('msec', 5000.0), ('usec', 5.0e6), ('unknown', 
       for (unsigned int i = 0; i < n; ++i)
         ExpectTruth(std::string("formula") + c.function + "_fit_" + names[i] + ".nrrd", truth[i], 1e-4);
       EXPECT_FALSE(FileExists(std::string("formula") + c.function + "_fit_" + names[n] + ".nrrd"));
+    }
+  }
+
+  // A formula that does not depend on its parameters leaves every voxel (or
+  // the mask's mean curve) at the start values: the run says so.
+  TEST_F(GenericFittingTool, FitsThatDidNotMoveAreCountedAfterTheFit)
+  {
+    const auto size = m_Series.offset->GetLargestPossibleRegion().GetSize();
+    const std::size_t voxels = size[0] * size[1] * size[2];
+    const auto pixel = RunProgram(ProgramPath("GenericFittingTool"),
+                                  { "-f", "2", "-y", "0*a + 0*b*x", "-i", "fused.nrrd", "-o", "flat.nrrd" });
+    ASSERT_EQ(0, pixel.exitCode) << pixel.out << pixel.err;
+    ExpectRunLines(pixel, "fused.nrrd", "Mask:  none", "pixel based", "Model:  generic (2 parameter)",
+                   UnmovedWarning(std::to_string(voxels) + " voxels did not move from their"));
+
+    WriteImage(m_Series.atlas.GetPointer(), "atlas.nrrd");
+    const auto region = RunProgram(ProgramPath("GenericFittingTool"), { "-f", "2", "-y", "0*a + 0*b*x", "-i",
+                                                                         "fused.nrrd", "-m", "atlas.nrrd", "-r", "-o",
+                                                                         "flat-roi.nrrd" });
+    ASSERT_EQ(0, region.exitCode) << region.out << region.err;
+    ExpectRunLines(region, "fused.nrrd", "Mask:  atlas.nrrd", "ROI based", "Model:  generic (2 parameter)",
+                   UnmovedWarning("The fit of the mask's mean curve did not move from its"));
+  }
+
+  // The fit's time is in seconds, not in the ms of the time bounds: the help says so where it names the
+  // model and the formula.
+  TEST(GenericFittingToolHelp, SaysThatTimeIsInSeconds)
+  {
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "--help" });
+    for (const char* text : { "Time is in seconds (the image's time bounds, kept in ms, divided by 1000): the linear "
+                              "slope is per second.",
+                              "Its time variable x is in seconds (the image's time bounds, kept in ms, divided by "
+                              "1000), so its rates come out per second" })
+    {
+      // The help text wraps its lines: compare with the blanks and line breaks simplified.
+      std::string flat;
+      for (const char c : run.out)
+        if (!(std::isspace(static_cast<unsigned char>(c)) && !flat.empty() && flat.back() == ' '))
+          flat += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+      EXPECT_NE(std::string::npos, flat.find(text)) << run.out;
     }
   }
 

@@ -3,8 +3,9 @@
 // voxels and 60 frames with an arterial mask given as a segmentation, the
 // DCE view fitting the two compartment exchange model, then Quit. The
 // question names the fit, "Go back" keeps the program and the fit running,
-// "Stop and quit" ends the process within a few seconds with exit code 0,
-// and the layout of the run is kept.
+// "Stop and quit" stops the fit between voxels (before the program's limit
+// for work that cannot stop), logs that, ends the process within a few
+// seconds with exit code 0, and the layout of the run is kept.
 #include "crgTestSupport.h"
 #include "vrexStoredPreference.h"
 
@@ -102,7 +103,7 @@ class VrexWorkbenchQuitWhileWorking : public ::testing::TestWithParam<QuitWay>
 };
 } // namespace
 
-TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItAndEndsTheProgramWithinFiveSeconds)
+TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItBetweenVoxelsAndEndsTheProgramAtOnce)
 {
   const std::string directory = crg::testing::testWorkingDirectory();
   const QString series = QString::fromStdString(WriteLongSeries(directory));
@@ -152,7 +153,13 @@ TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItAndEndsTheProgramWith
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
   std::printf("the program ended %lld ms after Stop and quit\n", static_cast<long long>(endMs));
-  EXPECT_LT(endMs, 5000) << output.toStdString();
+  EXPECT_LT(endMs, 2500) << "the fit did not stop between voxels" << output.toStdString();
+  // The fit stopped between voxels, well before the three seconds after which the program leaves running work
+  // behind, and the log says that it was stopped and kept nothing (no promise of results to come).
+  EXPECT_FALSE(output.contains("the program ends with work still running")) << output.toStdString();
+  EXPECT_TRUE(output.contains("was stopped between voxels because the program quits; nothing of it was stored."))
+    << output.toStdString();
+  EXPECT_FALSE(output.contains("The fit goes on")) << output.toStdString();
   // The layout was recorded as at any quit.
   EXPECT_TRUE(vrex::hosttest::StoredWorkbenchState(preferences, "openViews").contains(PerfusionView));
 }

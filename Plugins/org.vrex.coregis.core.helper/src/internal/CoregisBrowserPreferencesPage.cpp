@@ -97,7 +97,8 @@ void CoregisBrowserPreferencesPage::Update()
   m_LoadFromApplicationDir->setChecked(node->GetBool(CoregisBrowserConstants::LOAD_FROM_APPLICATION_DIR, true));
   m_LoadFromHomeDir->setChecked(node->GetBool(CoregisBrowserConstants::LOAD_FROM_HOME_DIR, false));
   m_LoadFromCurrentDir->setChecked(node->GetBool(CoregisBrowserConstants::LOAD_FROM_CURRENT_DIR, false));
-  m_LoadFromAutoLoadPathDir->setChecked(node->GetBool(CoregisBrowserConstants::LOAD_FROM_AUTO_LOAD_DIR, false));
+  m_LoadFromAutoLoadPathDir->setChecked(node->GetBool(CoregisBrowserConstants::LOAD_FROM_AUTO_LOAD_DIR,
+                                            CoregisBrowserConstants::LOAD_FROM_AUTO_LOAD_DIR_DEFAULT));
   m_AlgDirectories->setDirectories(SplitList(node->Get(CoregisBrowserConstants::CRXG_DIRECTORIES_NODE_NAME, "")));
   m_AlgFiles->setFiles(SplitList(node->Get(CoregisBrowserConstants::CRXG_FILES_NODE_NAME, "")));
 }

@@ -106,7 +106,8 @@ void QvrexCoregisBrowser::RetrieveAndStorePreferenceValues()
   const bool loadApplicationDir = preferences->GetBool(CoregisBrowserConstants::LOAD_FROM_APPLICATION_DIR, true);
   const bool loadHomeDir = preferences->GetBool(CoregisBrowserConstants::LOAD_FROM_HOME_DIR, false);
   const bool loadCurrentDir = preferences->GetBool(CoregisBrowserConstants::LOAD_FROM_CURRENT_DIR, false);
-  const bool loadAutoLoadDir = preferences->GetBool(CoregisBrowserConstants::LOAD_FROM_AUTO_LOAD_DIR, false);
+  const bool loadAutoLoadDir = preferences->GetBool(CoregisBrowserConstants::LOAD_FROM_AUTO_LOAD_DIR,
+                                            CoregisBrowserConstants::LOAD_FROM_AUTO_LOAD_DIR_DEFAULT);
 
   QStringList searchPaths;
   if (loadApplicationDir)

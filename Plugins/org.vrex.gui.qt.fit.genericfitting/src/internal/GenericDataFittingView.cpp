@@ -366,7 +366,8 @@ void GenericDataFittingView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo,
 void GenericDataFittingView::OnJobFinished()
 {
   m_FitRelay = nullptr;
-  m_Controls.infoBox->append(fitview::Green("Fitting finished"));
+  fitview::AppendFitFinished(m_Controls.infoBox, Log, fitview::Green("Fitting finished"), m_FitNote);
+  m_FitNote.clear();
   m_IsFitting = false;
   UpdateGUIControls();
 }
@@ -380,6 +381,7 @@ void GenericDataFittingView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitRe
                                                       const ParameterFitBackgroundJob* pJob)
 {
   fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
+  m_FitNote = fitview::UnmovedFitsText(pJob);
 }
 
 void GenericDataFittingView::OnJobProgress(double progress)

@@ -87,6 +87,8 @@ private:
   bool m_IsFitting = false;
   // The relay of the running fit (null while none runs).
   QPointer<QObject> m_FitRelay;
+  // What the result of the running fit says beyond its maps (fits that did not move), shown when it ends.
+  QString m_FitNote;
   std::vector<vrex::ModelFactoryBase::Pointer> m_Factories;
   vrex::NodePredicateBase::Pointer m_TimeSeriesPredicate;
 };

@@ -44,6 +44,7 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace fitview = vrex::fitview;
@@ -400,8 +401,17 @@ QString MRPerfusionView::AIFFileProblem() const
     return QString();
   const auto grid = vrex::ExtractTimeGrid(m_TimeSeriesImage);
   const std::vector<double> seriesTimes(grid.begin(), grid.end());
-  return QString::fromStdString(vrex::perfusion::CheckAIFCoverage(
-    m_FileAIFTimes, seriesTimes, m_FileAIFPath.toStdString(), m_TimeSeriesNode->GetName()));
+  const std::string coverage = vrex::perfusion::CheckAIFCoverage(
+    m_FileAIFTimes, seriesTimes, m_FileAIFPath.toStdString(), m_TimeSeriesNode->GetName());
+  if (!coverage.empty())
+    return QString::fromStdString(coverage);
+  // An AIF that is zero where the series is would leave every voxel at its start values.
+  double peak = 0.0;
+  for (const double value : m_FileAIFValues)
+    peak = std::max(peak, std::abs(value));
+  return QString::fromStdString(vrex::perfusion::CheckAIFSignal(
+    m_FileAIFTimes, m_FileAIFValues, seriesTimes, peak, "The AIF file \"" + m_FileAIFPath.toStdString() + "\"",
+    m_TimeSeriesNode->GetName()));
 }
 
 void MRPerfusionView::LoadAIFfromFile()
@@ -698,6 +708,22 @@ void MRPerfusionView::GetAIF(itk::Array<double>& aif, itk::Array<double>& aifTim
   aifGenerator->SetDynamicImage(m_AIFInputImage);
   aif = aifGenerator->GetAterialInputFunction();
   aifTimeGrid = aifGenerator->GetAterialInputFunctionTimeGrid();
+
+  // An AIF that is zero where the fitted series is would leave every voxel at its start values: refused
+  // before the fit starts, measured against the image it comes from.
+  double reference = 0.0;
+  for (unsigned int t = 0; t < m_AIFInputImage->GetTimeSteps(); ++t)
+    reference = std::max({ reference, std::abs(m_AIFInputImage->GetScalarValueMin(static_cast<int>(t))),
+                           std::abs(m_AIFInputImage->GetScalarValueMax(static_cast<int>(t))) });
+  const auto fitGrid = vrex::ExtractTimeGrid(m_FitInputImage);
+  const std::string source = "The AIF of the mask \"" +
+                             (m_AIFMaskNode.IsNotNull() ? m_AIFMaskNode->GetName() : std::string()) + "\" in \"" +
+                             (m_AIFImageNode.IsNotNull() ? m_AIFImageNode->GetName() : std::string()) + "\"";
+  const std::string problem = vrex::perfusion::CheckAIFSignal(
+    std::vector<double>(aifTimeGrid.begin(), aifTimeGrid.end()), std::vector<double>(aif.begin(), aif.end()),
+    std::vector<double>(fitGrid.begin(), fitGrid.end()), reference, source, m_TimeSeriesNode->GetName());
+  if (!problem.empty())
+    vrexThrow() << problem;
 }
 
 void MRPerfusionView::PrepareConcentrationImage()
@@ -802,7 +828,8 @@ void MRPerfusionView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo, vrex::P
 void MRPerfusionView::OnJobFinished()
 {
   m_FitRelay = nullptr;
-  m_Controls.infoBox->append("Fitting finished.");
+  fitview::AppendFitFinished(m_Controls.infoBox, Log, "Fitting finished.", m_FitNote);
+  m_FitNote.clear();
   m_IsFitting = false;
   UpdateGUIControls();
 }
@@ -816,6 +843,7 @@ void MRPerfusionView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNod
                                                const ParameterFitBackgroundJob* pJob)
 {
   fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
+  m_FitNote = fitview::UnmovedFitsText(pJob);
 }
 
 void MRPerfusionView::OnJobProgress(double progress)

@@ -132,6 +132,8 @@ private:
   vrex::NodePredicateBase::Pointer m_AIFMaskPredicate;
   // The relay of the running fit (null when none runs).
   QPointer<QObject> m_FitRelay;
+  // What the result of the running fit says beyond its maps (fits that did not move), shown when it ends.
+  QString m_FitNote;
   vrex::NodePredicateBase::Pointer m_MaskPredicate;
   vrex::NodePredicateBase::Pointer m_PDWImagePredicate;
   vrex::NodePredicateBase::Pointer m_TimeSeriesPredicate;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 namespace vrex::perfusion
 {
@@ -128,6 +129,74 @@ namespace vrex::perfusion
                        " s. The AIF must cover the series' time range, in seconds.";
     if (Covers(aifTimes, 0.001, series, tolerance))
       text += " The file's times look like milliseconds: give them in seconds (divided by 1000).";
+    return text;
+  }
+
+  namespace
+  {
+    // The AIF at time t as the models read it: 0 before its first sample, linear between samples, held after
+    // the last one.
+    double AIFAt(const std::vector<std::pair<double, double>>& samples, double t)
+    {
+      if (t < samples.front().first)
+        return 0.0;
+      if (t >= samples.back().first)
+        return samples.back().second;
+      const auto after = std::upper_bound(samples.begin(), samples.end(), t,
+                                          [](double time, const std::pair<double, double>& s) { return time < s.first; });
+      const auto before = after - 1;
+      const double span = after->first - before->first;
+      if (span <= 0.0)
+        return after->second;
+      const double w = (t - before->first) / span;
+      return before->second + w * (after->second - before->second);
+    }
+  } // namespace
+
+  std::string CheckAIFSignal(const std::vector<double>& aifTimes,
+                             const std::vector<double>& aifValues,
+                             const std::vector<double>& seriesTimes,
+                             double reference,
+                             const std::string& source,
+                             const std::string& seriesName)
+  {
+    if (aifTimes.empty() || aifTimes.size() != aifValues.size() || seriesTimes.empty())
+      return {};
+    std::vector<std::pair<double, double>> samples;
+    for (std::size_t i = 0; i < aifTimes.size(); ++i)
+      samples.emplace_back(aifTimes[i], aifValues[i]);
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const std::pair<double, double>& a, const std::pair<double, double>& b) { return a.first < b.first; });
+    const TimeRange series = RangeOf(seriesTimes);
+
+    // The models convolve the AIF from its first sample on, so everything up to the series' last time point
+    // counts (also a bolus before the series starts): the largest magnitude of the samples until then and of
+    // the AIF at that time point.
+    double inside = std::abs(AIFAt(samples, series.last));
+    bool finite = std::isfinite(inside);
+    for (const auto& [time, value] : samples)
+      if (time <= series.last)
+      {
+        inside = std::max(inside, std::abs(value));
+        finite = finite && std::isfinite(value);
+      }
+    // A non-finite AIF is no zero AIF; the fit reports it on its own.
+    if (!finite)
+      return {};
+    const double threshold = std::max(1e-12, 1e-9 * std::abs(reference));
+    if (inside > threshold)
+      return {};
+
+    std::string text = source + " is refused: it is zero up to the end of the series \"" + seriesName + "\" (" +
+                       Number(series.first) + " s to " + Number(series.last) + " s; largest magnitude until then " +
+                       Number(inside) + ")";
+    const auto peak = std::max_element(samples.begin(), samples.end(),
+                                       [](const std::pair<double, double>& a, const std::pair<double, double>& b)
+                                       { return std::abs(a.second) < std::abs(b.second); });
+    // Only samples after the series' end can be larger than the threshold here.
+    if (std::isfinite(peak->second) && std::abs(peak->second) > threshold)
+      text += ", it reaches " + Number(peak->second) + " only at " + Number(peak->first) + " s, after the series ends";
+    text += ". Every voxel would keep its start values. The AIF must rise within the series' time range.";
     return text;
   }
 } // namespace vrex::perfusion

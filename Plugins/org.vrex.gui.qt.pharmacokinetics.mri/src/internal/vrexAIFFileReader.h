@@ -54,6 +54,28 @@ namespace vrex::perfusion
                                const std::vector<double>& seriesTimes,
                                const std::string& file,
                                const std::string& seriesName);
+  /**
+   * Whether an AIF can move a fit of a series of that time grid (times in
+   * seconds): empty when it can, else the reason, naming the AIF's source
+   * (as "The AIF file \"...\"" or "The AIF of the mask \"...\" in \"...\""),
+   * the series and its time range. The AIF is read as the models read it
+   * (0 before its first sample, linear between samples, held after the last
+   * one) and convolved from its first sample on; it is refused when its
+   * largest magnitude up to the series' last time point is at most
+   * max(1e-12, 1e-9 * reference), reference being a magnitude of the data
+   * the AIF belongs to (the largest AIF value of the whole file, or of the
+   * image the AIF is taken from). With such an AIF every model of the AIF
+   * family is zero over the series whatever its parameters, and every voxel
+   * would keep its start values. When the AIF rises after the series ends,
+   * the reason says where. Times and values of different lengths, no
+   * samples or no series grid: empty (nothing to check).
+   */
+  std::string CheckAIFSignal(const std::vector<double>& aifTimes,
+                             const std::vector<double>& aifValues,
+                             const std::vector<double>& seriesTimes,
+                             double reference,
+                             const std::string& source,
+                             const std::string& seriesName);
 } // namespace vrex::perfusion
 
 #endif
