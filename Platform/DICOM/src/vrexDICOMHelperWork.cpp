@@ -1,5 +1,6 @@
 #include "vrexDICOMHelperWork.h"
 
+#include "vrexDICOMFileStructure.h"
 #include "vrexReaderProcess.h"
 
 #include <gdcmReader.h>
@@ -40,16 +41,37 @@ std::string ReadSeriesMember(const std::string& path, const std::string& seriesI
   std::string uid;
   if (!ReadDICOMSeriesInstanceUID(path, uid))
   {
-    // Damaged: the full read says why.
+    // Damaged: the full read says why, and the walk of its structure
+    // which series and image it is, where it gets that far. A file of
+    // another series (or of none) is none of this one's.
     DICOMFileHeader header;
     ReadDICOMFileHeader(path, header, false);
     if (header.problem.empty())
       header.problem = "GDCM cannot parse it";
+    DICOMIdentity identity;
+    std::string walked;
+    CheckDICOMFileStructure(path, walked, nullptr, nullptr, &identity);
+    if (identity.seriesKnown && identity.seriesInstanceUID != seriesInstanceUID)
+      return std::string();
+    header.seriesInstanceUID = identity.seriesInstanceUID;
+    header.sopInstanceUID = identity.sopInstanceUID;
     return EncodeDICOMFileHeader(header);
   }
   if (uid != seriesInstanceUID)
     return std::string();
-  return ReadHeader(path, true, true);
+  DICOMFileHeader header;
+  if (ReadDICOMFileHeader(path, header, true) && header.hasPixelData)
+    ReadDICOMImageInformation(header);
+  if (!header.problem.empty() && header.sopInstanceUID.empty())
+  {
+    // Damaged, of this series: which image it is, where its structure
+    // tells.
+    DICOMIdentity identity;
+    std::string walked;
+    CheckDICOMFileStructure(path, walked, nullptr, nullptr, &identity);
+    header.sopInstanceUID = identity.sopInstanceUID;
+  }
+  return EncodeDICOMFileHeader(header);
 }
 
 // A deflated data set is not walked by the structure check: its Pixel Data
