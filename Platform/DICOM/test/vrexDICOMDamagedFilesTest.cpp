@@ -381,23 +381,38 @@ TEST(vrexDICOMDamagedFiles, ARefusedSeriesNamesTheDamagedFile)
     << text;
 }
 
-// Reading a MONOCHROME1 file and an RT dose without a Number of Frames
-// (each of which GDCM reads through a corrected copy) needs no temporary
-// folder: with TMPDIR naming a folder that does not exist, and one that
-// stays empty, each loads.
+// Reading a MONOCHROME1 file, a PALETTE COLOR file of 16-bit entries and
+// an RT dose without a Number of Frames (each of which GDCM reads through a
+// corrected copy) needs no temporary folder: with TMPDIR naming a folder
+// that does not exist, and one that stays empty, each loads.
 TEST(vrexDICOMDamagedFiles, CorrectedReadsWriteNothingToTheTemporaryFolder)
 {
   fs::create_directories("tmpdir/empty");
   const std::string empty = fs::absolute("tmpdir/empty").string();
-  // pydicom's MR_small as MONOCHROME1.
-  const auto written = vrex::testing::RunPython("import sys, pydicom\n"
-                                                "ds = pydicom.dcmread(sys.argv[1])\n"
-                                                "ds.PhotometricInterpretation = 'MONOCHROME1'\n"
-                                                "ds.save_as(sys.argv[2])\n",
-                                                { PydicomTestFiles + "MR_small.dcm", "tmpdir/MR_small_monochrome1.dcm" });
+  // pydicom's MR_small as MONOCHROME1, and as PALETTE COLOR indices of 8
+  // bits through palettes of 16-bit entries.
+  const auto written = vrex::testing::RunPython(R"(
+import sys, numpy, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+indices = (ds.pixel_array.astype(numpy.int64) % 256).astype(numpy.uint8)
+ds.PhotometricInterpretation = 'MONOCHROME1'
+ds.save_as(sys.argv[2])
+ds.PhotometricInterpretation = 'PALETTE COLOR'
+ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+ds.PixelData = indices.tobytes()
+ds['PixelData'].VR = 'OB'
+for colour, k in (('Red', 1), ('Green', 5), ('Blue', 11)):
+    setattr(ds, colour + 'PaletteColorLookupTableDescriptor', [256, 0, 16])
+    ds[colour + 'PaletteColorLookupTableDescriptor'].VR = 'US'
+    setattr(ds, colour + 'PaletteColorLookupTableData', ((numpy.arange(256) * 771 * k) % 65536).astype('<u2').tobytes())
+ds.save_as(sys.argv[3])
+)",
+                                                { PydicomTestFiles + "MR_small.dcm", "tmpdir/MR_small_monochrome1.dcm",
+                                                  "tmpdir/MR_small_palette16.dcm" });
   ASSERT_EQ(0, written.exitCode) << written.err;
   std::size_t index = 0;
-  for (const std::string& source : { std::string("tmpdir/MR_small_monochrome1.dcm"), PydicomTestFiles + "rtdose_1frame.dcm" })
+  for (const std::string& source : { std::string("tmpdir/MR_small_monochrome1.dcm"),
+                                     std::string("tmpdir/MR_small_palette16.dcm"), PydicomTestFiles + "rtdose_1frame.dcm" })
     for (const std::string& tmpdir : { fs::absolute("tmpdir/missing").string(), empty })
     {
       SCOPED_TRACE(source + " " + tmpdir);

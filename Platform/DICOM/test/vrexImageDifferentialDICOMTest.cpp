@@ -523,8 +523,9 @@ INSTANTIATE_TEST_SUITE_P(Findings, DICOMFinding, ::testing::ValuesIn(Findings),
 // A photometric interpretation that does not fit the samples per pixel
 // would have the reader hand out a third, or three times, the values the
 // file holds, the rest being memory that is not the file's: each is
-// refused by name, the file's own values never mixed with others.
-TEST(DICOMPixelDescription, PhotometricInterpretationsThatDoNotFitTheSamplesAreRefused)
+// refused by name, the file's own values never mixed with others; so are
+// the other pixel descriptions outside the standard.
+TEST(DICOMPixelDescription, PixelDescriptionsOutsideTheStandardAreRefusedByName)
 {
   struct Case
   {
@@ -533,11 +534,13 @@ TEST(DICOMPixelDescription, PhotometricInterpretationsThatDoNotFitTheSamplesAreR
     const char* refusal;
   };
   const Case cases[] = {
-    { "rgb_1", "photometric=RGB bits=8 samples=1", "RGB has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
-    { "ybr_1", "photometric=YBR_FULL bits=8 samples=1", "YBR_FULL has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
-    { "mono2_3", "photometric=MONOCHROME2 bits=8 samples=3", "MONOCHROME2 has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
-    { "palette_3", "photometric=PALETTE_COLOR bits=8 samples=3", "PALETTE COLOR has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
-    { "unknown", "photometric=MONOCHROME3 bits=16", "\"MONOCHROME3\" is none that the DICOM standard defines" },
+    { "rgb_1", "photometric=RGB bits=8 samples=1", "its Photometric Interpretation (0028,0004) RGB has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
+    { "ybr_1", "photometric=YBR_FULL bits=8 samples=1", "its Photometric Interpretation (0028,0004) YBR_FULL has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
+    { "mono2_3", "photometric=MONOCHROME2 bits=8 samples=3", "its Photometric Interpretation (0028,0004) MONOCHROME2 has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
+    { "palette_3", "photometric=PALETTE_COLOR bits=8 samples=3", "its Photometric Interpretation (0028,0004) PALETTE COLOR has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
+    { "unknown", "photometric=MONOCHROME3 bits=16", "its Photometric Interpretation (0028,0004) \"MONOCHROME3\" is none that the DICOM standard defines" },
+    { "stored_17_of_16", "bits=16 stored=17", "its Bits Stored (0028,0101) of 17 exceed its Bits Allocated (0028,0100) of 16" },
+    { "slope_0", "bits=16 slope=0 intercept=5", "its Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept" },
   };
   for (const Case& c : cases)
   {
@@ -550,9 +553,7 @@ TEST(DICOMPixelDescription, PhotometricInterpretationsThatDoNotFitTheSamplesAreR
     ASSERT_EQ(0, written.exitCode) << written.err;
     const Opened opened = Open(path);
     EXPECT_FALSE(opened.image);
-    EXPECT_NE(std::string::npos,
-              opened.refusal.find("Cannot read the DICOM file \"" + path + "\": its Photometric Interpretation (0028,0004) " +
-                                  c.refusal))
+    EXPECT_NE(std::string::npos, opened.refusal.find("Cannot read the DICOM file \"" + path + "\": " + c.refusal))
       << opened.refusal;
   }
 }
