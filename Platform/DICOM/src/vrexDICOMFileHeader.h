@@ -121,8 +121,6 @@ public:
   DICOMImageSource(const DICOMImageSource&) = delete;
   DICOMImageSource& operator=(const DICOMImageSource&) = delete;
   const std::string& Path() const { return m_Path; }
-  // Whether Path() is a corrected copy in memory.
-  bool IsCopy() const { return m_MemoryFile >= 0; }
 
 private:
   std::string m_Path;
