@@ -352,7 +352,13 @@ for path, target in zip(sys.argv[1::2], sys.argv[2::2]):
   {
     return ReadWithPython("pydicom", R"(
 import pydicom
+from pydicom.pixel_data_handlers import numpy_handler, rle_handler
 from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, convert_color_space
+# pydicom's own decoders alone (native and deflated pixel data, RLE): the
+# plug-ins it would otherwise take where they are installed (GDCM's python
+# module, pylibjpeg, pillow, jpeg_ls) would make what it reads depend on
+# the machine.
+pydicom.config.pixel_data_handlers = [numpy_handler, rle_handler]
 try:
     dataset = pydicom.dcmread(sys.argv[1])
     values = dataset.pixel_array

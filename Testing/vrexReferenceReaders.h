@@ -85,7 +85,10 @@ namespace vrex::testing
    *  rescale slope and intercept; a PALETTE COLOR image through its colour
    *  LUT as three components; YBR_FULL and YBR_FULL_422 colours converted
    *  to RGB; an RT dose times its Dose Grid Scaling) with
-   *  PixelSpacing as spacing where present. */
+   *  PixelSpacing as spacing where present. Decoded by pydicom's own
+   *  handlers alone (native, deflated and RLE pixel data), whatever plug-ins
+   *  (GDCM's python module, pylibjpeg, pillow) the machine has: a file of
+   *  another codec is not read. */
   ReferenceImage ReadWithPydicom(const std::string& path);
 
   /** PIL's Image.open: columns, rows; bands as components; palette images as

@@ -5,7 +5,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build ccache git pkg-config file
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-libinsighttoolkit5-dev libgdcm-dev libgdcm-tools
+libinsighttoolkit5-dev libgdcm-dev libgdcm-tools dcmtk
 libvtk9-dev libvtk9-qt-dev
 qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev
 libqwt-qt5-dev

@@ -24,9 +24,9 @@ namespace vrex
 //   the given file's header, one for the rest of its series and one for
 //   the pixels of each time step: a file on which the helper dies, runs out of its
 //   memory budget or takes too long (30 s for a header, 60 s for pixels,
-//   from the request on) is refused, or, beside the given file, left out
-//   of its series with a warning naming it and why; so are damaged files
-//   there. Before, each file's structure is walked (every element, item
+//   from the request on) is refused; so is a series with such a file, or
+//   with a damaged file of it or of a series that cannot be told (see
+//   ReadSeries). Before, each file's structure is walked (every element, item
 //   and the pixel data within the file, known value representations, a
 //   file meta group that ends where its group length says), the value
 //   representations and ranges of the image attributes are checked, and a
@@ -42,10 +42,20 @@ namespace vrex
 // - Values are the stored values through the modality LUT (ITK's rescale),
 //   MONOCHROME1 ones too (ITK's GDCM image IO would invert them; the
 //   photometric interpretation is the DICOM.0028.0004 property); pixels of
-//   1 bit are 0 and 1; a PALETTE COLOR image whose palette has 16-bit
-//   entries is 16-bit RGB through its palette; elements out of tag order
-//   and RLE colour pixels of more than 8 bits (which GDCM decodes in the
-//   wrong order) are refused.
+//   1 bit are 0 and 1, frames packed without padding; a PALETTE COLOR
+//   image whose palette has 16-bit entries is 16-bit RGB through its
+//   palette; elements out of tag order and RLE colour pixels of more than 8
+//   bits (which GDCM decodes in the wrong order) are refused, and so are a
+//   photometric interpretation the standard does not define or that does
+//   not fit Samples per Pixel, Bits Stored beyond Bits Allocated, a High
+//   Bit other than Bits Stored - 1, and a rescale slope or intercept that
+//   is not one finite number, a slope of 0, or one of them alone. Where
+//   GDCM needs a corrected copy of a file, it is made in memory, never in
+//   a temporary folder.
+// - Slices whose rescales make ITK's GDCM image IO choose different pixel
+//   types (whole and fractional slopes and intercepts) are read as one
+//   image of float (double where a slice's type does not fit in float),
+//   each slice with its own rescale.
 // - Files of the series that cannot be slices of one image with the given
 //   file (another size, orientation, pixel spacing or pixel type) are left
 //   out with a warning naming them; each of them opens as an image of its
@@ -94,10 +104,12 @@ public:
   // The series of the DICOM file at path as described above; with
   // singleFile only that file.
   // A file beside it that cannot be opened (no permission, a link to a
-  // missing file) may be a slice of the series: the series is refused,
+  // missing file) or parsed so far as its SeriesInstanceUID, or a damaged
+  // file of the series, may be a slice of it: the series is refused,
   // naming it and why, or, with leaveOutUnreadable (the reader option
   // LEAVE_OUT_UNREADABLE_FILES(), a bool), read without it and a warning
-  // names it.
+  // names it. A damaged copy of the file at path (its SOP instance) is
+  // left out with a warning.
   static Image::Pointer ReadSeries(const std::string& path, bool singleFile = false, bool leaveOutUnreadable = false);
   // "Leave out unreadable files of the series".
   static const char* LEAVE_OUT_UNREADABLE_FILES();

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <locale>
 #include <set>
@@ -28,6 +30,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vrex
@@ -133,6 +136,96 @@ bool CheckImageAttributeVRs(const gdcm::DataSet& dataSet, std::string& problem)
     }
   }
   return true;
+}
+
+// Reads the file at path with a partial read of GDCM's (ReadUpToTag,
+// ReadSelectedTags); null when GDCM cannot parse it. GDCM's partial reads
+// fail on some deflated data sets that its full read takes (RT doses of
+// several frames, deflated by gdcmconv and by DCMTK alike): a deflated
+// file is then read in full (the structure check has bounded what it
+// inflates to).
+std::unique_ptr<gdcm::Reader> ReadPartly(const std::string& path, const std::function<bool(gdcm::Reader&)>& partial)
+{
+  auto reader = std::make_unique<gdcm::Reader>();
+  reader->SetFileName(path.c_str());
+  try
+  {
+    if (partial(*reader))
+      return reader;
+    if (reader->GetFile().GetHeader().GetDataSetTransferSyntax() != gdcm::TransferSyntax::DeflatedExplicitVRLittleEndian)
+      return nullptr;
+    reader = std::make_unique<gdcm::Reader>();
+    reader->SetFileName(path.c_str());
+    if (reader->Read())
+      return reader;
+  }
+  catch (const std::exception&)
+  {
+  }
+  return nullptr;
+}
+
+std::unique_ptr<gdcm::Reader> ReadUpToPixelData(const std::string& path)
+{
+  return ReadPartly(path, [](gdcm::Reader& reader) { return reader.ReadUpToTag(PixelDataTag, { PixelDataTag }); });
+}
+
+// What is wrong with the pixel description of header, empty when nothing:
+// a photometric interpretation the standard does not define or that does
+// not fit the samples per pixel (GDCM would deliver a third, or three
+// times, the pixels the file holds), bits stored beyond bits allocated, a
+// high bit other than one below the bits stored (PS3.5 8.1.1; GDCM would
+// mask the value away), and a modality LUT that is not one finite slope
+// other than 0 beside one finite intercept (ITK would put 1 or 0 in place
+// of a value it cannot read, or apply a slope without its intercept, which
+// pydicom leaves unapplied). highBit is -1 where the file gives none; slope
+// and intercept are the texts of (0028,1053) and (0028,1052).
+std::string PixelDescriptionProblem(DICOMFileHeader& header, int highBit, const std::string& slope,
+                                    const std::string& intercept)
+{
+  struct Photometric
+  {
+    const char* name;
+    unsigned int samples;
+  };
+  static const Photometric photometrics[] = {
+    { "MONOCHROME1", 1 },     { "MONOCHROME2", 1 }, { "PALETTE COLOR", 1 }, { "RGB", 3 },     { "YBR_FULL", 3 },
+    { "YBR_FULL_422", 3 },    { "YBR_PARTIAL_422", 3 }, { "YBR_PARTIAL_420", 3 }, { "YBR_ICT", 3 }, { "YBR_RCT", 3 },
+  };
+  const std::string& given = header.photometricInterpretation;
+  if (given.empty())
+    return "it has no Photometric Interpretation (0028,0004)";
+  const auto known = std::find_if(std::begin(photometrics), std::end(photometrics),
+                                  [&given](const Photometric& p) { return given == p.name; });
+  if (known == std::end(photometrics))
+    return "its Photometric Interpretation (0028,0004) \"" + given + "\" is none that the DICOM standard defines";
+  if (known->samples != header.samplesPerPixel)
+    return "its Photometric Interpretation (0028,0004) " + given + " has " + std::to_string(known->samples) +
+           (known->samples == 1 ? " sample" : " samples") + " per pixel, but its Samples per Pixel (0028,0002) is " +
+           std::to_string(header.samplesPerPixel);
+  if (header.bitsStored > header.bitsAllocated)
+    return "its Bits Stored (0028,0101) of " + std::to_string(header.bitsStored) +
+           " exceed its Bits Allocated (0028,0100) of " + std::to_string(header.bitsAllocated);
+  if (header.bitsStored > 0 && highBit >= 0 && static_cast<unsigned int>(highBit) + 1 != header.bitsStored)
+    return "its High Bit (0028,0102) is " + std::to_string(highBit) + ", but its Bits Stored (0028,0101) of " +
+           std::to_string(header.bitsStored) + " have their high bit at " + std::to_string(header.bitsStored - 1);
+  if (slope.empty() != intercept.empty())
+    return slope.empty() ? "it has a Rescale Intercept (0028,1052) without a Rescale Slope (0028,1053)"
+                         : "it has a Rescale Slope (0028,1053) without a Rescale Intercept (0028,1052)";
+  if (slope.empty())
+    return std::string();
+  const std::vector<double> slopes = ParseNumbers(slope);
+  const std::vector<double> intercepts = ParseNumbers(intercept);
+  if (slopes.size() != 1 || !std::isfinite(slopes[0]))
+    return "its Rescale Slope (0028,1053) \"" + slope + "\" is not one finite number";
+  if (intercepts.size() != 1 || !std::isfinite(intercepts[0]))
+    return "its Rescale Intercept (0028,1052) \"" + intercept + "\" is not one finite number";
+  if (slopes[0] == 0)
+    return "its Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept";
+  header.hasRescale = true;
+  header.rescaleSlope = slopes[0];
+  header.rescaleIntercept = intercepts[0];
+  return std::string();
 }
 
 // A whole number in [low, high], else false.
@@ -445,22 +538,13 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   DICOMPixelDataLayout layout;
   if (!CheckDICOMFileStructure(path, header.problem, &pixelData, &layout))
     return false;
-  gdcm::Reader reader;
-  reader.SetFileName(path.c_str());
-  bool read = false;
-  try
-  {
-    read = reader.ReadUpToTag(PixelDataTag, { PixelDataTag });
-  }
-  catch (const std::exception&)
-  {
-  }
-  if (!read)
+  const std::unique_ptr<gdcm::Reader> reader = ReadUpToPixelData(path);
+  if (!reader)
   {
     header.problem = "GDCM cannot parse it";
     return false;
   }
-  const gdcm::File& file = reader.GetFile();
+  const gdcm::File& file = reader->GetFile();
   const gdcm::DataSet& dataSet = file.GetDataSet();
   gdcm::StringFilter filter;
   filter.SetFile(file);
@@ -531,6 +615,10 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     header.bitsAllocated = static_cast<unsigned int>(value);
   if (whole(0x0028, 0x0103, 0, 1, value))
     header.pixelRepresentation = static_cast<unsigned int>(value);
+  if (whole(0x0028, 0x0101, 1, 64, value))
+    header.bitsStored = static_cast<unsigned int>(value);
+  double highBit = 0;
+  const bool hasHighBit = whole(0x0028, 0x0102, 0, 63, highBit);
   if (whole(0x0028, 0x0008, 1, 2147483647.0, value))
   {
     header.hasNumberOfFrames = true;
@@ -548,6 +636,14 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   // The header is read up to the pixel data, which it does not include; an
   // image pixel description stands for them.
   header.hasPixelData = pixelData && header.rows > 0 && header.columns > 0 && header.bitsAllocated > 0;
+  if (header.hasPixelData)
+  {
+    const std::string pixelProblem =
+      PixelDescriptionProblem(header, hasHighBit ? static_cast<int>(highBit) : -1, text(0x0028, 0x1053),
+                              text(0x0028, 0x1052));
+    if (!pixelProblem.empty())
+      return fail(pixelProblem);
+  }
   const std::vector<double> pixelSpacing = ParseNumbers(text(0x0028, 0x0030));
   if (pixelSpacing.size() == 2 &&
       std::all_of(pixelSpacing.begin(), pixelSpacing.end(), [](double v) { return std::isfinite(v); }))
@@ -615,15 +711,15 @@ bool ReadDICOMSeriesInstanceUID(const std::string& path, std::string& uid)
   std::string problem;
   if (!CheckDICOMFileStructure(path, problem))
     return false;
-  gdcm::Reader reader;
-  reader.SetFileName(path.c_str());
+  const std::unique_ptr<gdcm::Reader> reader =
+    ReadPartly(path, [&seriesTag](gdcm::Reader& partial) { return partial.ReadSelectedTags({ seriesTag }); });
+  if (!reader)
+    return false;
   try
   {
-    if (!reader.ReadSelectedTags({ seriesTag }))
-      return false;
     gdcm::StringFilter filter;
-    filter.SetFile(reader.GetFile());
-    const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+    filter.SetFile(reader->GetFile());
+    const gdcm::DataSet& dataSet = reader->GetFile().GetDataSet();
     uid = dataSet.FindDataElement(seriesTag) ? TrimPadding(filter.ToString(seriesTag)) : std::string();
     return true;
   }
@@ -669,11 +765,10 @@ bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette)
 {
   if (header.photometricInterpretation != "PALETTE COLOR" || header.samplesPerPixel != 1)
     return false;
-  gdcm::Reader reader;
-  reader.SetFileName(header.path.c_str());
-  if (!reader.ReadUpToTag(PixelDataTag, { PixelDataTag }))
+  const std::unique_ptr<gdcm::Reader> reader = ReadUpToPixelData(header.path);
+  if (!reader)
     throw std::runtime_error("GDCM cannot parse it");
-  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const gdcm::DataSet& dataSet = reader->GetFile().GetDataSet();
   const bool bigEndian = header.transferSyntaxUID == "1.2.840.10008.1.2.2";
   const auto u16 = [bigEndian](const char* b) {
     const auto* u = reinterpret_cast<const unsigned char*>(b);
@@ -748,24 +843,51 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels
   }
   if (monochrome1)
     replace(gdcm::Tag(0x0028, 0x0004), gdcm::VR::CS, "MONOCHROME2 ");
-  std::string name = (std::filesystem::temp_directory_path() / "vrex-dicom-XXXXXX").string();
-  const int fd = ::mkstemp(&name[0]);
-  if (fd < 0)
-    throw std::runtime_error("no temporary copy of it can be written");
-  ::close(fd);
-  m_Path = name;
-  m_Temporary = true;
+  m_MemoryFile = ::memfd_create("vrex-dicom", MFD_CLOEXEC);
+  if (m_MemoryFile < 0)
+    throw std::runtime_error("no corrected copy of it can be made in memory");
+  m_Path = "/proc/self/fd/" + std::to_string(m_MemoryFile);
   gdcm::Writer writer;
   writer.SetFile(reader.GetFile());
-  writer.SetFileName(name.c_str());
+  writer.SetFileName(m_Path.c_str());
   if (!writer.Write())
-    throw std::runtime_error("no temporary copy of it can be written");
+    throw std::runtime_error("no corrected copy of it can be made in memory");
 }
 
 DICOMImageSource::~DICOMImageSource()
 {
-  if (m_Temporary)
-    ::unlink(m_Path.c_str());
+  if (m_MemoryFile >= 0)
+    ::close(m_MemoryFile);
+}
+
+bool UnpacksDICOMBitPixels(const DICOMFileHeader& header)
+{
+  const std::string& syntax = header.transferSyntaxUID;
+  return header.bitsAllocated == 1 && header.samplesPerPixel == 1 &&
+         (syntax.empty() || syntax == "1.2.840.10008.1.2" || syntax == "1.2.840.10008.1.2.1" ||
+          syntax == "1.2.840.10008.1.2.1.99");
+}
+
+std::vector<unsigned char> UnpackDICOMBitPixels(const DICOMFileHeader& header)
+{
+  gdcm::Reader reader;
+  reader.SetFileName(header.path.c_str());
+  if (!reader.Read())
+    throw std::runtime_error("GDCM cannot parse it");
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  const gdcm::ByteValue* value =
+    dataSet.FindDataElement(PixelDataTag) ? dataSet.GetDataElement(PixelDataTag).GetByteValue() : nullptr;
+  if (!value)
+    throw std::runtime_error("its pixel data of 1 bit are not native");
+  const std::string problem = ShortPixelDataProblem(header, value->GetLength());
+  if (!problem.empty())
+    throw std::runtime_error(problem);
+  const std::size_t pixels = std::size_t(header.rows) * header.columns * header.numberOfFrames;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(value->GetPointer());
+  std::vector<unsigned char> unpacked(pixels);
+  for (std::size_t i = 0; i < pixels; ++i)
+    unpacked[i] = static_cast<unsigned char>((bytes[i / 8] >> (i % 8)) & 1u);
+  return unpacked;
 }
 
 std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
@@ -775,7 +897,7 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
                                    &h.sopClassUID, &h.photometricInterpretation })
     w.Text(*text);
   for (bool flag : { h.hasTemporalPosition, h.hasPosition, h.hasOrientation, h.hasAcquisitionTime, h.hasPixelData,
-                     h.hasNumberOfFrames, h.hasDoseGridScaling, h.hasImageInformation })
+                     h.hasNumberOfFrames, h.hasDoseGridScaling, h.hasImageInformation, h.hasRescale })
     w.Integer(flag);
   w.Integer(static_cast<std::uint64_t>(h.temporalPosition));
   for (double v : h.position)
@@ -783,12 +905,14 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
   for (double v : h.orientation)
     w.Number(v);
   w.Number(h.acquisitionTime);
-  for (unsigned int v : { h.samplesPerPixel, h.bitsAllocated, h.numberOfFrames, h.rows, h.columns,
+  for (unsigned int v : { h.samplesPerPixel, h.bitsAllocated, h.bitsStored, h.numberOfFrames, h.rows, h.columns,
                           h.pixelRepresentation, h.imageDimension, h.components, h.gridFrameOffsets })
     w.Integer(v);
   w.Number(h.pixelSpacing[0]);
   w.Number(h.pixelSpacing[1]);
   w.Number(h.doseGridScaling);
+  w.Number(h.rescaleSlope);
+  w.Number(h.rescaleIntercept);
   for (int c = 0; c < 3; ++c)
   {
     w.Integer(h.dimensions[c]);
@@ -817,7 +941,8 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
                              &h.sopClassUID, &h.photometricInterpretation })
     *text = r.Text();
   for (bool* flag : { &h.hasTemporalPosition, &h.hasPosition, &h.hasOrientation, &h.hasAcquisitionTime,
-                      &h.hasPixelData, &h.hasNumberOfFrames, &h.hasDoseGridScaling, &h.hasImageInformation })
+                      &h.hasPixelData, &h.hasNumberOfFrames, &h.hasDoseGridScaling, &h.hasImageInformation,
+                      &h.hasRescale })
     *flag = r.Integer() != 0;
   h.temporalPosition = static_cast<long>(r.Integer());
   for (double& v : h.position)
@@ -825,12 +950,14 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
   for (double& v : h.orientation)
     v = r.Number();
   h.acquisitionTime = r.Number();
-  for (unsigned int* v : { &h.samplesPerPixel, &h.bitsAllocated, &h.numberOfFrames, &h.rows, &h.columns,
-                           &h.pixelRepresentation, &h.imageDimension, &h.components, &h.gridFrameOffsets })
+  for (unsigned int* v : { &h.samplesPerPixel, &h.bitsAllocated, &h.bitsStored, &h.numberOfFrames, &h.rows,
+                           &h.columns, &h.pixelRepresentation, &h.imageDimension, &h.components, &h.gridFrameOffsets })
     *v = static_cast<unsigned int>(r.Integer());
   h.pixelSpacing[0] = r.Number();
   h.pixelSpacing[1] = r.Number();
   h.doseGridScaling = r.Number();
+  h.rescaleSlope = r.Number();
+  h.rescaleIntercept = r.Number();
   for (int c = 0; c < 3; ++c)
   {
     h.dimensions[c] = r.Integer();

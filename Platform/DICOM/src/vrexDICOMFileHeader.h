@@ -31,6 +31,11 @@ struct DICOMFileHeader
   bool hasPixelData = false; // rows, columns and bits allocated given
   unsigned int samplesPerPixel = 1;
   unsigned int bitsAllocated = 0;
+  unsigned int bitsStored = 0; // 0: not given
+  // The modality LUT (0028,1053) and (0028,1052): both or neither given.
+  bool hasRescale = false;
+  double rescaleSlope = 1;
+  double rescaleIntercept = 0;
   unsigned int numberOfFrames = 1;
   unsigned int rows = 0;
   unsigned int columns = 0;
@@ -102,10 +107,12 @@ struct DICOMPalette
 bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette);
 
 // A file with the header's pixels for ITK's GDCM image IO: the file itself,
-// or a temporary corrected copy where GDCM would stop on the file as it is
-// (an RT dose without a Number of Frames) or, forPixels, would not deliver
-// the stored values (MONOCHROME1, see the constructor); the copy goes with
-// the object.
+// or a corrected copy where GDCM would stop on the file as it is (an RT
+// dose without a Number of Frames) or, forPixels, would not deliver the
+// stored values (MONOCHROME1, see the constructor). The copy lives in
+// memory only (an anonymous memory file, opened by its /proc/self/fd path):
+// patient data never reach a disk, and nothing is left behind when the
+// process is killed. It goes with the object.
 class DICOMImageSource
 {
 public:
@@ -117,8 +124,18 @@ public:
 
 private:
   std::string m_Path;
-  bool m_Temporary = false;
+  int m_MemoryFile = -1;
 };
+
+// The pixels of 1 bit of a native (or deflated) file of header as 0 and 1,
+// one byte each: the rows x columns x frames bits of its Pixel Data, least
+// significant bit first, with no padding between frames (a frame may start
+// inside a byte). Throws when the pixel data hold fewer bits.
+std::vector<unsigned char> UnpackDICOMBitPixels(const DICOMFileHeader& header);
+
+// Whether header's pixels of 1 bit are unpacked by UnpackDICOMBitPixels
+// (native little endian or deflated data) rather than by GDCM.
+bool UnpacksDICOMBitPixels(const DICOMFileHeader& header);
 
 // The header as one flat record, and back (throws on a damaged record).
 std::string EncodeDICOMFileHeader(const DICOMFileHeader& header);

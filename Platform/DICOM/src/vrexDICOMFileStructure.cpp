@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -16,6 +17,8 @@ namespace
 {
 constexpr std::uint32_t UndefinedLength = 0xffffffffu;
 constexpr int MaximumDepth = 32;
+constexpr std::uint32_t SOPInstanceUIDTag = 0x00080018u;
+constexpr std::uint32_t SeriesInstanceUIDTag = 0x0020000eu;
 
 class StructureWalker
 {
@@ -39,6 +42,7 @@ public:
   std::string problem;
   // The first element out of tag order, where the walk met one.
   std::string orderProblem;
+  DICOMIdentity identity;
 
   std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
   bool AtEnd() { return Position() >= m_Size; }
@@ -211,6 +215,25 @@ public:
       }
       if (!ReadLength(e, explicitVR))
         return false;
+      if (depth == 0 && !inItem && tag >= SeriesInstanceUIDTag)
+        identity.seriesKnown = identity.seriesKnown || tag > SeriesInstanceUIDTag;
+      if (depth == 0 && !inItem && (tag == SeriesInstanceUIDTag || tag == SOPInstanceUIDTag) && e.length < 256)
+      {
+        char value[256] = {};
+        if (!Read(value, e.length))
+          return false;
+        std::string uid(value, e.length);
+        while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+          uid.pop_back();
+        if (tag == SeriesInstanceUIDTag)
+        {
+          identity.seriesInstanceUID = uid;
+          identity.seriesKnown = true;
+        }
+        else
+          identity.sopInstanceUID = uid;
+        continue;
+      }
       const bool pixelData = depth == 0 && e.group == 0x7fe0 && e.element == 0x0010;
       pixelDataSeen = pixelDataSeen || pixelData;
       if (pixelData)
@@ -226,6 +249,8 @@ public:
       else if (!Skip(e.length, pixelData ? "the pixel data" : "an element value"))
         return false;
     }
+    if (depth == 0 && !inItem)
+      identity.seriesKnown = true;
     return true;
   }
 
@@ -287,8 +312,10 @@ bool CheckDeflatedDataSet(std::ifstream& file, std::uint64_t size, std::string& 
 } // namespace
 
 bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData,
-                             DICOMPixelDataLayout* layout)
+                             DICOMPixelDataLayout* layout, DICOMIdentity* identity)
 {
+  if (identity)
+    *identity = DICOMIdentity();
   if (pixelData)
     *pixelData = true;
   if (layout)
@@ -425,8 +452,14 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   // readers, GDCM among them, accept them; so does this check.
   const std::streamoff dataSetStart = file.tellg();
   if (walker.WalkElements(0, explicitVR, false))
+  {
+    if (identity)
+      *identity = walker.identity;
     return walked();
+  }
   const std::string declaredProblem = walker.problem;
+  const DICOMIdentity declaredIdentity = walker.identity;
+  walker.identity = DICOMIdentity();
   file.clear();
   file.seekg(dataSetStart);
   walker.problem.clear();
@@ -435,7 +468,15 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   walker.pixelDataLength = 0;
   walker.firstFragmentLength = 0;
   if (walker.WalkElements(0, !explicitVR, false))
+  {
+    if (identity)
+      *identity = walker.identity;
     return walked();
+  }
+  // Both walks failed: the one in the declared VR kind tells, where it
+  // came that far.
+  if (identity)
+    *identity = declaredIdentity.seriesKnown || !walker.identity.seriesKnown ? declaredIdentity : walker.identity;
   problem = declaredProblem;
   return false;
 }

@@ -29,8 +29,21 @@ struct DICOMPixelDataLayout
   std::uint64_t firstFragmentOffset = 0;
   std::uint32_t firstFragmentLength = 0;
 };
+// Which image of which series a file is, as far as its structure can be
+// walked: a damaged file may still tell that it belongs to another series
+// (or to none), or that it is a copy of an image already read.
+struct DICOMIdentity
+{
+  // The walk passed where the SeriesInstanceUID (0020,000E) stands: the
+  // UID is the file's (empty: it has none).
+  bool seriesKnown = false;
+  std::string seriesInstanceUID;
+  std::string sopInstanceUID; // (0008,0018), where the walk reached it
+};
+// identity, when given, tells it (also when the check fails; not for a
+// deflated data set).
 bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool* pixelData = nullptr,
-                             DICOMPixelDataLayout* layout = nullptr);
+                             DICOMPixelDataLayout* layout = nullptr, DICOMIdentity* identity = nullptr);
 } // namespace detail
 } // namespace vrex
 

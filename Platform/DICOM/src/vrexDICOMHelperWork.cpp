@@ -1,5 +1,6 @@
 #include "vrexDICOMHelperWork.h"
 
+#include "vrexDICOMFileStructure.h"
 #include "vrexReaderProcess.h"
 
 #include <gdcmReader.h>
@@ -40,16 +41,37 @@ std::string ReadSeriesMember(const std::string& path, const std::string& seriesI
   std::string uid;
   if (!ReadDICOMSeriesInstanceUID(path, uid))
   {
-    // Damaged: the full read says why.
+    // Damaged: the full read says why, and the walk of its structure
+    // which series and image it is, where it gets that far. A file of
+    // another series (or of none) is none of this one's.
     DICOMFileHeader header;
     ReadDICOMFileHeader(path, header, false);
     if (header.problem.empty())
       header.problem = "GDCM cannot parse it";
+    DICOMIdentity identity;
+    std::string walked;
+    CheckDICOMFileStructure(path, walked, nullptr, nullptr, &identity);
+    if (identity.seriesKnown && identity.seriesInstanceUID != seriesInstanceUID)
+      return std::string();
+    header.seriesInstanceUID = identity.seriesInstanceUID;
+    header.sopInstanceUID = identity.sopInstanceUID;
     return EncodeDICOMFileHeader(header);
   }
   if (uid != seriesInstanceUID)
     return std::string();
-  return ReadHeader(path, true, true);
+  DICOMFileHeader header;
+  if (ReadDICOMFileHeader(path, header, true) && header.hasPixelData)
+    ReadDICOMImageInformation(header);
+  if (!header.problem.empty() && header.sopInstanceUID.empty())
+  {
+    // Damaged, of this series: which image it is, where its structure
+    // tells.
+    DICOMIdentity identity;
+    std::string walked;
+    CheckDICOMFileStructure(path, walked, nullptr, nullptr, &identity);
+    header.sopInstanceUID = identity.sopInstanceUID;
+  }
+  return EncodeDICOMFileHeader(header);
 }
 
 // A deflated data set is not walked by the structure check: its Pixel Data
@@ -119,7 +141,37 @@ IsolatedAnswer ReadPaletteColours(const DICOMFileHeader& header, const DICOMPale
   return answer;
 }
 
-IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
+template <class From, class To>
+void ConvertValues(const char* from, std::size_t count, char* to)
+{
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    From value;
+    std::memcpy(&value, from + i * sizeof(From), sizeof(From));
+    const To converted = static_cast<To>(value);
+    std::memcpy(to + i * sizeof(To), &converted, sizeof(To));
+  }
+}
+
+template <class To>
+void ConvertFrom(itk::IOComponentEnum type, const char* from, std::size_t count, char* to)
+{
+  using C = itk::IOComponentEnum;
+  switch (type)
+  {
+    case C::UCHAR: ConvertValues<unsigned char, To>(from, count, to); return;
+    case C::CHAR: ConvertValues<signed char, To>(from, count, to); return;
+    case C::USHORT: ConvertValues<std::uint16_t, To>(from, count, to); return;
+    case C::SHORT: ConvertValues<std::int16_t, To>(from, count, to); return;
+    case C::UINT: ConvertValues<std::uint32_t, To>(from, count, to); return;
+    case C::INT: ConvertValues<std::int32_t, To>(from, count, to); return;
+    case C::FLOAT: ConvertValues<float, To>(from, count, to); return;
+    case C::DOUBLE: ConvertValues<double, To>(from, count, to); return;
+    default: throw std::runtime_error("its pixel type cannot be converted to that of the series");
+  }
+}
+
+IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes, int component)
 {
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.1.99")
     CheckDeflatedPixelDataLength(header);
@@ -130,14 +182,38 @@ IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
   auto io = itk::GDCMImageIO::New();
   io->SetFileName(source.Path());
   io->ReadImageInformation();
-  if (io->GetImageSizeInBytes() != sliceBytes)
+  const auto target = static_cast<itk::IOComponentEnum>(component);
+  const bool convert = component != 0 && target != io->GetComponentType();
+  if (convert && target != itk::IOComponentEnum::FLOAT && target != itk::IOComponentEnum::DOUBLE)
+    throw std::runtime_error("a damaged request of the DICOM reader");
+  const std::size_t readBytes = io->GetImageSizeInBytes();
+  const std::size_t fromBytes = DICOMComponentBytes(static_cast<int>(io->GetComponentType()));
+  if (convert ? fromBytes == 0 || readBytes / fromBytes * DICOMComponentBytes(component) != sliceBytes
+              : readBytes != sliceBytes)
     throw std::runtime_error("its pixel data size differs from the first slice's");
+  // Pixels of 1 bit are unpacked here: GDCM unpacks each frame from a
+  // whole byte on, where frames are packed without padding.
+  if (UnpacksDICOMBitPixels(header))
+  {
+    const std::vector<unsigned char> bits = UnpackDICOMBitPixels(header);
+    if (bits.size() != sliceBytes || convert)
+      throw std::runtime_error("its pixel data size differs from the first slice's");
+    IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
+    std::memcpy(answer.Data(), bits.data(), sliceBytes);
+    return answer;
+  }
   // GDCM decodes into a buffer of its own before it copies into this one:
   // its pages are taken only when the decoding succeeded.
   IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
+  std::vector<char> unconverted;
   char* slice = answer.Data();
   try
   {
+    if (convert)
+    {
+      unconverted.resize(readBytes);
+      slice = unconverted.data();
+    }
     io->Read(slice);
   }
   catch (const std::exception& error)
@@ -152,19 +228,39 @@ IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes)
   // in pixel data) to 0 and 255; their values are 0 and 1, as pydicom has
   // them.
   if (header.bitsAllocated == 1)
-    for (std::size_t i = 0; i < sliceBytes; ++i)
+    for (std::size_t i = 0; i < readBytes; ++i)
       slice[i] = slice[i] != 0 ? 1 : 0;
   // GDCM swaps big endian pixel data of 32 bits in 16-bit words, which
   // leaves the two halves of each value in big endian order.
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.2" && header.bitsAllocated == 32)
-    for (std::size_t i = 0; i + 4 <= sliceBytes; i += 4)
+    for (std::size_t i = 0; i + 4 <= readBytes; i += 4)
     {
       std::swap(slice[i], slice[i + 2]);
       std::swap(slice[i + 1], slice[i + 3]);
     }
+  if (convert)
+  {
+    if (target == itk::IOComponentEnum::FLOAT)
+      ConvertFrom<float>(io->GetComponentType(), slice, readBytes / fromBytes, answer.Data());
+    else
+      ConvertFrom<double>(io->GetComponentType(), slice, readBytes / fromBytes, answer.Data());
+  }
   return answer;
 }
 } // namespace
+
+std::size_t DICOMComponentBytes(int component)
+{
+  using C = itk::IOComponentEnum;
+  switch (static_cast<C>(component))
+  {
+    case C::UCHAR: case C::CHAR: return 1;
+    case C::USHORT: case C::SHORT: return 2;
+    case C::UINT: case C::INT: case C::FLOAT: return 4;
+    case C::ULONG: case C::LONG: case C::ULONGLONG: case C::LONGLONG: case C::DOUBLE: return 8;
+    default: return 0;
+  }
+}
 
 std::string HeaderRequest(const std::string& path, bool withTags, bool withImageInformation)
 {
@@ -185,7 +281,7 @@ std::string SeriesMemberRequest(const std::string& path, const std::string& seri
   return request.Bytes();
 }
 
-std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes)
+std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component)
 {
   // The pixels need the header's values, not its tags.
   DICOMFileHeader values = header;
@@ -194,6 +290,7 @@ std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes)
   request.Integer(Pixels);
   request.Text(EncodeDICOMFileHeader(values));
   request.Integer(sliceBytes);
+  request.Integer(static_cast<std::uint64_t>(component));
   return request.Bytes();
 }
 
@@ -217,7 +314,8 @@ IsolatedAnswer AnswerDICOMRequest(const std::string& request)
     case Pixels:
     {
       const DICOMFileHeader header = DecodeDICOMFileHeader(reader.Text());
-      return ReadPixels(header, static_cast<std::size_t>(reader.Integer()));
+      const auto sliceBytes = static_cast<std::size_t>(reader.Integer());
+      return ReadPixels(header, sliceBytes, static_cast<int>(reader.Integer()));
     }
     default: throw std::runtime_error("a damaged request of the DICOM reader");
   }

@@ -26,8 +26,15 @@ std::string HeaderRequest(const std::string& path, bool withTags, bool withImage
 std::string SeriesMemberRequest(const std::string& path, const std::string& seriesInstanceUID);
 
 // The sliceBytes bytes of pixels of the file of header, as ITK's GDCM image
-// IO reads them.
-std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes);
+// IO reads them; converted to the component type component (an
+// itk::IOComponentEnum, FLOAT or DOUBLE) where that is given and differs
+// from ITK's (slices whose rescale makes ITK choose another type), so that
+// every slice of a series arrives in one type.
+std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component = 0);
+
+// The bytes of one value of the component type (an itk::IOComponentEnum);
+// 0 for one without a fixed size.
+std::size_t DICOMComponentBytes(int component);
 
 // The answer to one of the requests above; throws a std::exception naming
 // the fault.

@@ -148,7 +148,10 @@ DICOMFileHeader RequireHeader(const std::string& path)
 struct SeriesScan
 {
   std::vector<DICOMFileHeader> members;   // of the series, read
-  std::vector<DICOMFileHeader> unreadable; // damaged, with the problem
+  // Damaged, with the problem: whether they belong to the series is
+  // unknown where even their SeriesInstanceUID cannot be read.
+  std::vector<DICOMFileHeader> unreadable;
+  std::vector<DICOMFileHeader> withoutPixels; // of the series, without pixel data
   // Files that cannot be opened at all (no permission, a link to nothing):
   // whether they belong to the series is unknown.
   std::vector<DICOMFileHeader> unopenable;
@@ -230,7 +233,7 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
       if (!header.hasPixelData)
       {
         header.problem = "it holds no pixel data";
-        scan.unreadable.push_back(std::move(header));
+        scan.withoutPixels.push_back(std::move(header));
       }
       else
         scan.members.push_back(std::move(header));
@@ -332,10 +335,45 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
   return steps;
 }
 
+// Whether the pixel types of a and b differ only as their rescales make
+// ITK's GDCM image IO choose them: an integer type that holds the rescaled
+// range where the rescale slope and intercept are whole numbers, a
+// floating-point type where they are not. Such slices are read as one
+// image of floating-point values (RescaledComponentType), each with its
+// own rescale, as ITK's series reader and pydicom read them.
+bool DifferInRescaleOnly(const DICOMFileHeader& a, const DICOMFileHeader& b)
+{
+  return a.ioComponentType != b.ioComponentType && (a.hasRescale || b.hasRescale) && a.components == 1 &&
+         b.components == 1 &&
+         a.ioPixelType == static_cast<int>(itk::IOPixelEnum::SCALAR) && a.ioPixelType == b.ioPixelType &&
+         detail::DICOMComponentBytes(a.ioComponentType) > 0 && detail::DICOMComponentBytes(b.ioComponentType) > 0;
+}
+
+// The one component type of slices whose pixel types differ in their
+// rescale alone: float where every slice's type fits in it exactly (8 and
+// 16 bits, float), else double. 0 where all slices have one type.
+int RescaledComponentType(const std::vector<DICOMFileHeader>& headers)
+{
+  const int first = headers.front().ioComponentType;
+  bool mixed = false;
+  bool anyDouble = false;
+  for (const DICOMFileHeader& header : headers)
+  {
+    mixed = mixed || header.ioComponentType != first;
+    anyDouble = anyDouble || (header.ioComponentType != static_cast<int>(itk::IOComponentEnum::FLOAT) &&
+                              detail::DICOMComponentBytes(header.ioComponentType) > 2);
+  }
+  if (!mixed)
+    return 0;
+  return static_cast<int>(anyDouble ? itk::IOComponentEnum::DOUBLE : itk::IOComponentEnum::FLOAT);
+}
+
 // Whether header can be a slice of the image of first: the same size,
-// orientation, pixel spacing and pixel type (ITK's view of both).
+// orientation, pixel spacing and pixel type (ITK's view of both; pixel
+// types that differ in the rescale alone count as one).
 bool FitsFirst(const DICOMFileHeader& header, const DICOMFileHeader& first)
 {
+  const bool rescaledOnly = DifferInRescaleOnly(header, first);
   const auto near = [](const double* a, const double* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
       if (std::abs(a[i] - b[i]) > 1e-4)
@@ -347,9 +385,9 @@ bool FitsFirst(const DICOMFileHeader& header, const DICOMFileHeader& first)
          Near(header.pixelSpacing[1], first.pixelSpacing[1]) && header.imageDimension == first.imageDimension &&
          std::equal(header.dimensions, header.dimensions + 3, first.dimensions) &&
          near(header.imageSpacing, first.imageSpacing, 2) && near(header.imageDirection, first.imageDirection, 9) &&
-         header.ioPixelType == first.ioPixelType && header.ioComponentType == first.ioComponentType &&
-         header.components == first.components && header.imageBytes == first.imageBytes &&
-         header.hasDoseGridScaling == first.hasDoseGridScaling;
+         header.ioPixelType == first.ioPixelType &&
+         (rescaledOnly || (header.ioComponentType == first.ioComponentType && header.imageBytes == first.imageBytes)) &&
+         header.components == first.components && header.hasDoseGridScaling == first.hasDoseGridScaling;
 }
 
 // Up to a few quoted file names of headers, for messages.
@@ -419,11 +457,12 @@ std::uint64_t PixelReadBudget(std::size_t sliceBytes)
 }
 
 // The pixels of the files of one time step, read in isolation by ITK's
-// GDCM image IO into the memory volume() gives (sliceBytes each, in order):
+// GDCM image IO into the memory volume() gives (sliceBytes each, in order,
+// of the component type component where that is given, see PixelsRequest):
 // each slice goes from the helper into its place as it arrives. volume() is
 // called once the helper has decoded the first slice, so that nothing is
 // allocated for pixels that cannot be decoded.
-void ReadStepPixels(const Step& step, std::size_t sliceBytes, const std::function<char*()>& volume)
+void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, const std::function<char*()>& volume)
 {
   detail::IsolationLimits limits;
   limits.secondsPerItem = 60;
@@ -433,7 +472,7 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, const std::functio
   limits.continueAfterStop = false;
   std::vector<std::string> requests;
   for (const DICOMFileHeader& slice : step)
-    requests.push_back(detail::PixelsRequest(slice, sliceBytes));
+    requests.push_back(detail::PixelsRequest(slice, sliceBytes, component));
   std::vector<bool> placed(step.size(), false);
   char* memory = nullptr;
   const auto results = detail::RunIsolated(HelperProgram(), requests, limits,
@@ -496,15 +535,7 @@ bool ScaleDose(itk::IOComponentEnum type, const char* stored, std::size_t count,
 
 std::size_t ComponentBytes(itk::IOComponentEnum type)
 {
-  using C = itk::IOComponentEnum;
-  switch (type)
-  {
-    case C::UCHAR: case C::CHAR: return 1;
-    case C::USHORT: case C::SHORT: return 2;
-    case C::UINT: case C::INT: case C::FLOAT: return 4;
-    case C::ULONG: case C::LONG: case C::ULONGLONG: case C::LONGLONG: case C::DOUBLE: return 8;
-    default: return 0;
-  }
+  return detail::DICOMComponentBytes(static_cast<int>(type));
 }
 
 // Time bounds from the steps' acquisition times (ms after the first step),
@@ -632,19 +663,35 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   if (!singleFile && given.numberOfFrames == 1 && !given.seriesInstanceUID.empty())
   {
     SeriesScan scan = ScanSeriesFiles(path, given.seriesInstanceUID);
-    // A series is all its files: one that cannot be opened may be one of
-    // its slices, and a volume without it would look whole.
-    if (!scan.unopenable.empty() && !leaveOutUnreadable)
-      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": " << Unreadable(scan.unopenable)
-                  << ", so the series may lack " << (scan.unopenable.size() == 1 ? "it" : "them") << ".";
-    // Where the reader options allow it, they are left out as damaged files
-    // are: named in a warning, and as the cause where the rest is no
-    // regular volume.
-    damaged = std::move(scan.unreadable);
+    // A series is all its files: one that cannot be opened or read may be
+    // one of its slices, and a volume without it would look whole.
+    // A damaged copy of the opened image (its SOP instance) takes nothing
+    // from the series.
+    std::vector<DICOMFileHeader> damagedCopies;
+    for (DICOMFileHeader& header : scan.unreadable)
+      if (!header.sopInstanceUID.empty() && header.sopInstanceUID == given.sopInstanceUID)
+        damagedCopies.push_back(std::move(header));
+      else
+        damaged.push_back(std::move(header));
+    if (!damagedCopies.empty())
+      vrex::platform::Diagnostics::Warning("Left out of the DICOM series of \"" + path +
+                                           "\", damaged copies of it: " + FileList(damagedCopies, true) + ".");
     damaged.insert(damaged.end(), scan.unopenable.begin(), scan.unopenable.end());
+    std::sort(damaged.begin(), damaged.end(),
+              [](const DICOMFileHeader& a, const DICOMFileHeader& b) { return a.path < b.path; });
+    if (!damaged.empty() && !leaveOutUnreadable)
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": " << Unreadable(damaged)
+                  << ", so the series may lack " << (damaged.size() == 1 ? "it" : "them")
+                  << " (the reader option \"" << LEAVE_OUT_UNREADABLE_FILES() << "\" reads the rest).";
+    // Where the reader options allow it, they are left out: named in a
+    // warning, and as the cause where the rest is no regular volume.
     if (!damaged.empty())
       vrex::platform::Diagnostics::Warning("Left out of the DICOM series of \"" + path + "\", unreadable: " +
                                            FileList(damaged, true) + ".");
+    // Files of the series without pixels (no slices of it) are left out.
+    if (!scan.withoutPixels.empty())
+      vrex::platform::Diagnostics::Warning("Left out of the DICOM series of \"" + path +
+                                           "\", without pixel data: " + FileList(scan.withoutPixels, false) + ".");
     headers.push_back(given);
     std::vector<DICOMFileHeader> otherGroups;
     for (DICOMFileHeader& header : scan.members)
@@ -731,9 +778,16 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     spacing[2] = norm == 0 ? 1.0 : norm / static_cast<double>(slices - 1);
   }
 
-  const auto componentType = static_cast<itk::IOComponentEnum>(first.ioComponentType);
-  const std::size_t sliceBytes = first.imageBytes;
+  // Slices whose rescales differ in kind arrive in one floating-point type.
+  std::vector<DICOMFileHeader> all;
+  for (const Step& step : steps)
+    all.insert(all.end(), step.begin(), step.end());
+  const int rescaledType = RescaledComponentType(all);
+  const auto componentType =
+    static_cast<itk::IOComponentEnum>(rescaledType != 0 ? rescaledType : first.ioComponentType);
   const std::size_t componentBytes = ComponentBytes(componentType);
+  const std::size_t sliceBytes =
+    rescaledType != 0 ? first.dimensions[0] * first.dimensions[1] * frames * componentBytes : first.imageBytes;
   // RT doses are stored as integers and a scaling to Gy.
   const bool dose = first.hasDoseGridScaling && first.components == 1 && componentBytes > 0 &&
                     componentType != itk::IOComponentEnum::ULONG && componentType != itk::IOComponentEnum::LONG &&
@@ -780,7 +834,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
                     << "\": its pixel data size does not fit its header.";
       return dose ? stored.data() : static_cast<char*>(volume->GetData());
     };
-    ReadStepPixels(steps[t], sliceBytes, volumeData);
+    ReadStepPixels(steps[t], sliceBytes, rescaledType, volumeData);
     if (!dose)
       continue;
     const std::size_t count = sliceBytes / componentBytes;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -117,7 +118,17 @@ class vrexDICOMBusyProgram : public ::testing::TestWithParam<const char*>
 
 TEST_P(vrexDICOMBusyProgram, ReadsGiveTheImageOfAReadAloneInSeconds)
 {
-  const std::string file = PydicomFiles + GetParam();
+  // A file of pydicom's main folder is read as a copy in a folder of its
+  // own: that folder holds damaged files of the same series, for which the
+  // series would be refused. The CT series is read where it lies.
+  std::string file = PydicomFiles + GetParam();
+  if (std::string(GetParam()).find('/') == std::string::npos)
+  {
+    const std::string folder = std::string("busy/") + GetParam();
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(file, folder + "/" + GetParam(), std::filesystem::copy_options::overwrite_existing);
+    file = folder + "/" + GetParam();
+  }
   std::string problem;
   auto start = std::chrono::steady_clock::now();
   const std::string alone = ReadPixels(file, problem);

@@ -211,7 +211,7 @@ TEST(vrexDICOMDamagedFiles, ASeriesWithAFileThatCannotBeOpenedIsRefusedByName)
     const std::string opened = directory + (c.slice == 0 ? "/s2.dcm" : "/s1.dcm");
     const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { LoadDICOM(opened); });
     EXPECT_NE(std::string::npos, text.find("Cannot read the DICOM series of \"" + opened + "\": \"" + unopenable +
-                                           "\" could not be read: " + c.cause + ", so the series may lack it."))
+                                           "\" could not be read: " + c.cause + ", so the series may lack it"))
       << text;
 
     // Left out where the user allows it: the rest is read where it is a
@@ -279,7 +279,7 @@ TEST(vrexDICOMDamagedFiles, AFileWithoutReadPermissionIsNamedWithThatCause)
   const auto series = load("permission/s1.dcm");
   EXPECT_EQ(1, series.exitCode);
   EXPECT_NE(std::string::npos, series.out.find("\"" + s3 + "\" could not be read: it cannot be opened (permission "
-                                               "denied), so the series may lack it."))
+                                               "denied), so the series may lack it"))
     << series.out << series.err;
   const auto single = load("permission/s3.dcm");
   EXPECT_EQ(1, single.exitCode);
@@ -302,21 +302,62 @@ TEST(vrexDICOMDamagedFiles, AFileThatCannotBeOpenedIsRefusedWithItsCause)
     << text;
 }
 
-// A sound file loads beside a damaged file of its series; the damaged file
-// is left out.
-TEST(vrexDICOMDamagedFiles, ASoundFileLoadsBesideADamagedNeighbour)
+// A file beside the opened one that cannot be parsed may be a slice of its
+// series (its SeriesInstanceUID cannot be read), and one of the series that
+// is damaged is one of its slices: the series is refused, naming the file,
+// its damage and the reader option that leaves such files out. With that
+// option the rest is read (a sound file alone as ITK reads it) and a
+// warning names the file left out.
+TEST(vrexDICOMDamagedFiles, ASeriesWithADamagedFileIsRefusedOrReadWithoutItWhereTheUserAllows)
 {
   fs::create_directories("neighbour");
   const std::string sound = CopyIntoOwnFolder(PydicomTestFiles + "MR_small.dcm", "neighbour");
   fs::copy_file(std::string(VREX_DICOM_FINDINGS_DIR) + "/neighbour_series_uid_b_damaged.dcm", "neighbour/b_damaged.dcm",
                 fs::copy_options::overwrite_existing);
-  const vrex::Image::Pointer image = LoadOneImage(sound);
+  const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { LoadDICOM(sound); });
+  EXPECT_NE(std::string::npos, text.find("Cannot read the DICOM series of \"" + sound +
+                                         "\": \"neighbour/b_damaged.dcm\" could not be read: the file ends inside the "
+                                         "file meta information, so the series may lack it (the reader option \"Leave "
+                                         "out unreadable files of the series\" reads the rest)."))
+    << text;
+
+  const auto readLeavingOut = [](const std::string& path) {
+    vrex::DICOMReaderService reader;
+    reader.SetInput(path);
+    reader.SetOption(vrex::DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), true);
+    const auto data = reader.Read();
+    EXPECT_EQ(1u, data.size());
+    return data.empty() ? vrex::Image::Pointer() : vrex::Image::Pointer(dynamic_cast<vrex::Image*>(data[0].GetPointer()));
+  };
+  vrex::Image::Pointer image;
+  ASSERT_NO_THROW(image = readLeavingOut(sound));
   ASSERT_TRUE(image);
   EXPECT_EQ(1u, image->GetDimension(2));
   ExpectSameAsITK(sound, image);
+
+  // The first slice of a series cut short: the series is refused naming
+  // it; left out, the other four slices form the volume.
+  const std::string uid = "1.2.826.0.1.3680043.2.1125.88.25";
+  const ShortImage::Pointer volume = vrex::dicomtest::ColinSlab(10, 5);
+  fs::create_directories("first_cut");
+  for (unsigned int k = 0; k < 5; ++k)
+    vrex::dicomtest::WriteDICOMFile(vrex::dicomtest::Slice(volume, k), "first_cut/s" + std::to_string(k + 1) + ".dcm",
+                                    { { "0020|000e", uid },
+                                      { "0008|0018", uid + "." + std::to_string(k + 1) },
+                                      { "0020|0013", std::to_string(k + 1) } });
+  const std::string content = crg::testing::readFile("first_cut/s1.dcm");
+  crg::testing::writeTextFile("first_cut/s1.dcm", content.substr(0, content.size() - 100));
+  const std::string cut = crg::testing::thrownDescription<vrex::Exception>([] { LoadDICOM("first_cut/s3.dcm"); });
+  EXPECT_NE(std::string::npos, cut.find("Cannot read the DICOM series of \"first_cut/s3.dcm\": \"first_cut/s1.dcm\" "
+                                        "could not be read: the file ends inside the pixel data, so the series may lack it"))
+    << cut;
+  ASSERT_NO_THROW(image = readLeavingOut("first_cut/s3.dcm"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(4u, image->GetDimension(2));
 }
 
-// A series with a damaged file: the refusal names it.
+// A series with a damaged file in its middle, left out where the user
+// allows it: the refusal names it as the cause of the gap.
 TEST(vrexDICOMDamagedFiles, ARefusedSeriesNamesTheDamagedFile)
 {
   const std::string uid = "1.2.826.0.1.3680043.2.1125.88.21";
@@ -329,12 +370,57 @@ TEST(vrexDICOMDamagedFiles, ARefusedSeriesNamesTheDamagedFile)
                                       { "0020|0013", std::to_string(k + 1) } });
   const std::string content = crg::testing::readFile("cut/s2.dcm");
   crg::testing::writeTextFile("cut/s2.dcm", content.substr(0, content.size() - 100));
-  const std::string text = crg::testing::thrownDescription<vrex::Exception>([] { LoadDICOM("cut/s1.dcm"); });
+  vrex::DICOMReaderService reader;
+  reader.SetInput("cut/s1.dcm");
+  reader.SetOption(vrex::DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), true);
+  const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { reader.Read(); });
   // The cause first, then what it leaves of the series.
   EXPECT_NE(std::string::npos,
             text.find("Cannot read the DICOM series of \"cut/s1.dcm\": \"cut/s2.dcm\" could not be read: the file ends "
                       "inside the pixel data. Without it, its slice spacing is irregular"))
     << text;
+}
+
+// Reading a MONOCHROME1 file, a PALETTE COLOR file of 16-bit entries and
+// an RT dose without a Number of Frames (each of which GDCM reads through a
+// corrected copy) needs no temporary folder: with TMPDIR naming a folder
+// that does not exist, and one that stays empty, each loads.
+TEST(vrexDICOMDamagedFiles, CorrectedReadsWriteNothingToTheTemporaryFolder)
+{
+  fs::create_directories("tmpdir/empty");
+  const std::string empty = fs::absolute("tmpdir/empty").string();
+  // pydicom's MR_small as MONOCHROME1, and as PALETTE COLOR indices of 8
+  // bits through palettes of 16-bit entries.
+  const auto written = vrex::testing::RunPython(R"(
+import sys, numpy, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+indices = (ds.pixel_array.astype(numpy.int64) % 256).astype(numpy.uint8)
+ds.PhotometricInterpretation = 'MONOCHROME1'
+ds.save_as(sys.argv[2])
+ds.PhotometricInterpretation = 'PALETTE COLOR'
+ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+ds.PixelData = indices.tobytes()
+ds['PixelData'].VR = 'OB'
+for colour, k in (('Red', 1), ('Green', 5), ('Blue', 11)):
+    setattr(ds, colour + 'PaletteColorLookupTableDescriptor', [256, 0, 16])
+    ds[colour + 'PaletteColorLookupTableDescriptor'].VR = 'US'
+    setattr(ds, colour + 'PaletteColorLookupTableData', ((numpy.arange(256) * 771 * k) % 65536).astype('<u2').tobytes())
+ds.save_as(sys.argv[3])
+)",
+                                                { PydicomTestFiles + "MR_small.dcm", "tmpdir/MR_small_monochrome1.dcm",
+                                                  "tmpdir/MR_small_palette16.dcm" });
+  ASSERT_EQ(0, written.exitCode) << written.err;
+  std::size_t index = 0;
+  for (const std::string& source : { std::string("tmpdir/MR_small_monochrome1.dcm"),
+                                     std::string("tmpdir/MR_small_palette16.dcm"), PydicomTestFiles + "rtdose_1frame.dcm" })
+    for (const std::string& tmpdir : { fs::absolute("tmpdir/missing").string(), empty })
+    {
+      SCOPED_TRACE(source + " " + tmpdir);
+      const std::string path = fs::absolute(CopyIntoOwnFolder(source, "tmpdir/" + std::to_string(index++))).string();
+      const auto run = vrex::testing::RunProgram("/usr/bin/env", { "TMPDIR=" + tmpdir, VREX_DICOM_LOAD_PROGRAM, path });
+      EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+      EXPECT_TRUE(fs::is_empty(empty));
+    }
 }
 
 // Files of one series that cannot be slices of one image: the opened file

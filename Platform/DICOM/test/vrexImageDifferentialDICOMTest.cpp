@@ -9,9 +9,13 @@
 // spacing, origin, direction) is compared bit for bit with ITK 5.2's plain
 // read of the file (GDCMImageIO, in a child process) and with pydicom's
 // values (in the modality's units, colours as RGB) of the file itself or, for a lossless
-// compression that pydicom cannot decode, of the native file it was made
-// from. Where the readers disagree, the table says which one the DICOM
-// standard supports and why.
+// compression that pydicom's own decoders (native, deflated, RLE) cannot
+// decode, of the native file it was made from; lossy codecs are compared
+// with ITK alone. Where the readers disagree, the table says which one the
+// DICOM standard supports and why. Then the files a differential fuzz
+// campaign found (fuzz/corpus/findings) and files that outside encoders
+// make (gdcmconv's and DCMTK's deflated multi-frame files, a CT series of
+// mixed rescales): each reads with pydicom's values or is refused by name.
 #include "vrexDICOMMimeType.h"
 #include "vrexDICOMReaderService.h"
 #include "vrexDICOMReferenceImage.h"
@@ -107,8 +111,8 @@ ds.save_as(sys.argv[1], write_like_original=False)
 enum class Pydicom
 {
   OfFile,   // the file itself
-  OfSource, // the native file it was compressed from (a lossless codec pydicom cannot decode)
-  Refuses,  // pydicom cannot decode the file (nor is its codec lossless): ITK alone
+  OfSource, // the native file it was compressed from (a lossless codec pydicom's own decoders cannot decode)
+  Refuses,  // pydicom's own decoders cannot decode the file (nor is its codec lossless): ITK alone
 };
 
 struct Row
@@ -144,6 +148,7 @@ const Row Rows[] = {
   { "ExplicitBigS32",          "bits=32 signed=1 syntax=big",                "",        "1.2.840.10008.1.2.2",     Pydicom::OfFile,
     "GDCM swaps 32-bit big endian values in 16-bit words", nullptr },
   { "DeflatedU16",             "bits=16 syntax=deflate",                     "",        "1.2.840.10008.1.2.1.99",  Pydicom::OfFile, nullptr, nullptr },
+  { "DeflatedThreeFrames",     "bits=16 frames=3 syntax=deflate",            "",        "1.2.840.10008.1.2.1.99",  Pydicom::OfFile, nullptr, nullptr },
   { "U8",                      "bits=8",                                     "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
   { "U32",                     "bits=32",                                    "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
   { "S16Of12SignExtended",     "bits=16 stored=12 signed=1",                 "",        "1.2.840.10008.1.2.1",     Pydicom::OfFile, nullptr, nullptr },
@@ -177,8 +182,8 @@ const Row Rows[] = {
   { "RleRgb",                  "photometric=RGB bits=8 samples=3",           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "RleYbrFull",              "photometric=YBR_FULL bits=8 samples=3",      "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
   { "RleThreeFrames",          "bits=16 frames=3",                           "-R",      "1.2.840.10008.1.2.5",     Pydicom::OfFile, nullptr, nullptr },
-  { "JpegBaselineU8",          "bits=8 rows=64 columns=48",                  "-J -Y",   "1.2.840.10008.1.2.4.50",  Pydicom::OfFile, nullptr, nullptr },
-  { "JpegBaselineRgb",         "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-J -Y", "1.2.840.10008.1.2.4.50", Pydicom::OfFile, nullptr, nullptr },
+  { "JpegBaselineU8",          "bits=8 rows=64 columns=48",                  "-J -Y",   "1.2.840.10008.1.2.4.50",  Pydicom::Refuses, nullptr, nullptr },
+  { "JpegBaselineRgb",         "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-J -Y", "1.2.840.10008.1.2.4.50", Pydicom::Refuses, nullptr, nullptr },
   { "JpegExtendedU16Of12",     "bits=16 stored=12 rows=64 columns=48",       "-J -Y",   "1.2.840.10008.1.2.4.51",  Pydicom::Refuses, nullptr, nullptr },
   { "JpegLosslessU16Of12",     "bits=16 stored=12",                          "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLosslessS16",         "bits=16 signed=1",                           "-J",      "1.2.840.10008.1.2.4.70",  Pydicom::OfSource, nullptr, nullptr },
@@ -189,10 +194,10 @@ const Row Rows[] = {
   { "JpegLsRgb",               "photometric=RGB bits=8 samples=3",           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLsThreeFrames",       "bits=16 frames=3",                           "-L",      "1.2.840.10008.1.2.4.80",  Pydicom::OfSource, nullptr, nullptr },
   { "JpegLsNearLossless",      "bits=16 stored=12",                          "-L -Y",   "1.2.840.10008.1.2.4.81",  Pydicom::Refuses, nullptr, nullptr },
-  { "Jpeg2000U16Of12",         "bits=16 stored=12 rows=64 columns=48",       "-K",      "1.2.840.10008.1.2.4.90",  Pydicom::OfFile, nullptr, nullptr },
-  { "Jpeg2000U8",              "bits=8 rows=64 columns=48",                  "-K",      "1.2.840.10008.1.2.4.90",  Pydicom::OfFile, nullptr, nullptr },
-  { "Jpeg2000Rgb",             "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-K", "1.2.840.10008.1.2.4.90", Pydicom::OfFile, nullptr, nullptr },
-  { "Jpeg2000Irreversible",    "bits=16 stored=12 rows=64 columns=48",       "-K -Y --irreversible", "1.2.840.10008.1.2.4.91", Pydicom::OfFile, nullptr, nullptr },
+  { "Jpeg2000U16Of12",         "bits=16 stored=12 rows=64 columns=48",       "-K",      "1.2.840.10008.1.2.4.90",  Pydicom::OfSource, nullptr, nullptr },
+  { "Jpeg2000U8",              "bits=8 rows=64 columns=48",                  "-K",      "1.2.840.10008.1.2.4.90",  Pydicom::OfSource, nullptr, nullptr },
+  { "Jpeg2000Rgb",             "photometric=RGB bits=8 samples=3 rows=64 columns=48", "-K", "1.2.840.10008.1.2.4.90", Pydicom::OfSource, nullptr, nullptr },
+  { "Jpeg2000Irreversible",    "bits=16 stored=12 rows=64 columns=48",       "-K -Y --irreversible", "1.2.840.10008.1.2.4.91", Pydicom::Refuses, nullptr, nullptr },
 };
 // clang-format on
 
@@ -411,4 +416,255 @@ INSTANTIATE_TEST_SUITE_P(Pydicom, PydicomTestFile, ::testing::ValuesIn(PydicomTe
                                c = '_';
                            return name;
                          });
+} // namespace
+
+namespace
+{
+// The DICOM reader's image of path (a file in a folder of its own), or the
+// refusal's text.
+struct Opened
+{
+  vrex::Image::Pointer image;
+  std::string refusal;
+};
+
+Opened Open(const std::string& path, bool leaveOutUnreadable = false)
+{
+  Opened opened;
+  try
+  {
+    vrex::DICOMReaderService reader;
+    reader.SetInput(path);
+    reader.SetOption(vrex::DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), leaveOutUnreadable);
+    const auto data = reader.Read();
+    if (data.size() == 1)
+      opened.image = dynamic_cast<vrex::Image*>(data[0].GetPointer());
+  }
+  catch (const vrex::Exception& e)
+  {
+    opened.refusal = e.GetDescription();
+  }
+  return opened;
+}
+
+std::string CopyAlone(const std::string& file, const std::string& folder)
+{
+  fs::create_directories(folder);
+  const std::string copy = folder + "/" + fs::path(file).filename().string();
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+// A file of the differential fuzz campaign's findings: read with pydicom's
+// values (refusal nullptr), or refused with a text naming the file and
+// refusal.
+struct Finding
+{
+  const char* file;
+  const char* refusal;
+};
+
+std::ostream& operator<<(std::ostream& out, const Finding& finding)
+{
+  return out << finding.file;
+}
+
+// clang-format off
+const Finding Findings[] = {
+  // Frames of 1 bit are packed without padding: the last pixels of a frame
+  // (and the first of the next) share a byte.
+  { "onebit_3x3_all_ones_last_pixel_0.dcm",                           nullptr },
+  { "onebit_3x3x3_last_3_pixels_0.dcm",                               nullptr },
+  { "highbit_0_of_12_bits_loads_all_zeros.dcm",                       "its High Bit (0028,0102) is 0, but its Bits Stored (0028,0101) of 12 have their high bit at 11" },
+  { "monochrome1_on_3_samples_loads_a_third_as_grey.dcm",             "its Photometric Interpretation (0028,0004) MONOCHROME1 has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
+  { "rgb_with_1_sample_112_of_336_bytes_loads_memory_not_in_file.dcm", "its Photometric Interpretation (0028,0004) RGB has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
+  { "photometric_MONOCHROME_truncated_loads_inverted.dcm",            "its Photometric Interpretation (0028,0004) \"MONOCHROME\" is none that the DICOM standard defines" },
+  { "photometric_M_loads_inverted.dcm",                               "its Photometric Interpretation (0028,0004) \"M\" is none that the DICOM standard defines" },
+  { "rescale_intercept_nan_loads_as_0.dcm",                           "its Rescale Intercept (0028,1052) \"nan\" is not one finite number" },
+  { "rescale_slope_nan_loads_as_1.dcm",                               "its Rescale Slope (0028,1053) \"nan\" is not one finite number" },
+  // The standard has both or neither; pydicom applies neither, ITK the
+  // slope alone.
+  { "rescale_slope_without_intercept_applied_pydicom_not.dcm",        "it has a Rescale Slope (0028,1053) without a Rescale Intercept (0028,1052)" },
+};
+// clang-format on
+
+class DICOMFinding : public ::testing::TestWithParam<Finding>
+{
+};
+
+TEST_P(DICOMFinding, ReadsAsPydicomOrIsRefusedByName)
+{
+  const Finding& finding = GetParam();
+  const std::string path =
+    CopyAlone(std::string(VREX_DICOM_FINDINGS_DIR) + "/" + finding.file, std::string("findings/") + finding.file);
+  const Opened opened = Open(path);
+  if (finding.refusal)
+  {
+    EXPECT_FALSE(opened.image);
+    EXPECT_NE(std::string::npos, opened.refusal.find("Cannot read the DICOM file \"" + path + "\": " + finding.refusal))
+      << opened.refusal;
+    return;
+  }
+  ASSERT_TRUE(opened.image) << opened.refusal;
+  const ReferenceImage pydicom = vrex::testing::ReadWithPydicom(path);
+  ASSERT_TRUE(pydicom.read) << pydicom.error;
+  EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(vrex::dicomtest::AsReference(opened.image)), ValuesOnly(pydicom)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Findings, DICOMFinding, ::testing::ValuesIn(Findings),
+                         [](const ::testing::TestParamInfo<Finding>& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           return name;
+                         });
+
+// A photometric interpretation that does not fit the samples per pixel
+// would have the reader hand out a third, or three times, the values the
+// file holds, the rest being memory that is not the file's: each is
+// refused by name, the file's own values never mixed with others; so are
+// the other pixel descriptions outside the standard.
+TEST(DICOMPixelDescription, PixelDescriptionsOutsideTheStandardAreRefusedByName)
+{
+  struct Case
+  {
+    const char* name;
+    const char* words;
+    const char* refusal;
+  };
+  const Case cases[] = {
+    { "rgb_1", "photometric=RGB bits=8 samples=1", "its Photometric Interpretation (0028,0004) RGB has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
+    { "ybr_1", "photometric=YBR_FULL bits=8 samples=1", "its Photometric Interpretation (0028,0004) YBR_FULL has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
+    { "mono2_3", "photometric=MONOCHROME2 bits=8 samples=3", "its Photometric Interpretation (0028,0004) MONOCHROME2 has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
+    { "palette_3", "photometric=PALETTE_COLOR bits=8 samples=3", "its Photometric Interpretation (0028,0004) PALETTE COLOR has 1 sample per pixel, but its Samples per Pixel (0028,0002) is 3" },
+    { "unknown", "photometric=MONOCHROME3 bits=16", "its Photometric Interpretation (0028,0004) \"MONOCHROME3\" is none that the DICOM standard defines" },
+    { "stored_17_of_16", "bits=16 stored=17", "its Bits Stored (0028,0101) of 17 exceed its Bits Allocated (0028,0100) of 16" },
+    { "slope_0", "bits=16 slope=0 intercept=5", "its Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept" },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("photometric/") + c.name + "/file.dcm";
+    fs::create_directories(fs::path(path).parent_path());
+    std::vector<std::string> words = Words(c.words);
+    words.insert(words.begin(), path);
+    const auto written = vrex::testing::RunPython(WriteNativeFile, words);
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    const Opened opened = Open(path);
+    EXPECT_FALSE(opened.image);
+    EXPECT_NE(std::string::npos, opened.refusal.find("Cannot read the DICOM file \"" + path + "\": " + c.refusal))
+      << opened.refusal;
+  }
+}
+
+// Multi-frame files deflated by gdcmconv and by DCMTK's dcmconv (pydicom's
+// RT dose of 15 frames, on which GDCM's partial reads fail) read with
+// pydicom's values (in Gy).
+TEST(DICOMOutsideEncoders, DeflatedMultiFrameFilesReadAsPydicomReadsThem)
+{
+  struct Case
+  {
+    const char* name;
+    const char* source; // a file of pydicom's test set
+    const char* program;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+    { "dose_gdcmconv", "rtdose.dcm", "/usr/bin/gdcmconv", { "--deflated" } },
+    { "dose_dcmconv", "rtdose.dcm", "/usr/bin/dcmconv", { "+td" } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string source = std::string(PydicomTestFiles) + "/" + c.source;
+    const std::string path = std::string("deflated/") + c.name + "/file.dcm";
+    fs::create_directories(fs::path(path).parent_path());
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), { source, path });
+    const auto converted = vrex::testing::RunProgram(c.program, arguments);
+    ASSERT_EQ(0, converted.exitCode) << converted.out << converted.err;
+    ASSERT_EQ("1.2.840.10008.1.2.1.99", UidsOf(path).at(0));
+    const Opened opened = Open(path);
+    ASSERT_TRUE(opened.image) << opened.refusal;
+    const ReferenceImage pydicom = vrex::testing::ReadWithPydicom(path);
+    ASSERT_TRUE(pydicom.read) << pydicom.error;
+    ASSERT_GT(pydicom.size.size(), 2u);
+    EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(vrex::dicomtest::AsReference(opened.image)), ValuesOnly(pydicom)));
+  }
+}
+
+// Writes the CT series of one slice per rescale (slope, intercept) into
+// folder, 4 x 3 signed values each, 2.5 mm apart: s1.dcm, s2.dcm, ...
+const char* const WriteRescaledSeries = R"(
+import sys, numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian
+folder = sys.argv[1]
+for k, rescale in enumerate(sys.argv[2:]):
+    slope, intercept = rescale.split(',')
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'
+    meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.96.' + str(k + 1)
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.SOPClassUID, ds.SOPInstanceUID = meta.MediaStorageSOPClassUID, meta.MediaStorageSOPInstanceUID
+    ds.SeriesInstanceUID = '1.2.826.0.1.3680043.2.1125.96'
+    ds.Modality = 'CT'
+    ds.Rows, ds.Columns = 4, 3
+    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, 'MONOCHROME2'
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 1
+    ds.PixelSpacing = [0.5, 0.5]
+    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    ds.ImagePositionPatient = [0, 0, 2.5 * k]
+    ds.InstanceNumber = k + 1
+    ds.RescaleSlope, ds.RescaleIntercept, ds.RescaleType = slope, intercept, 'HU'
+    ds.PixelData = (np.arange(12, dtype='<i2') * 1001 - 6000 + 7 * k).tobytes()
+    ds.save_as('%s/s%d.dcm' % (folder, k + 1), write_like_original=False)
+)";
+
+// A CT series whose slices mix whole and fractional rescale slopes and
+// intercepts reads as one image of floating-point values, each slice with
+// its own rescale: pydicom's values of the slices, in order.
+TEST(DICOMOutsideEncoders, ASeriesOfMixedRescalesReadsAsOneFloatImage)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> rescales;
+  };
+  const Case cases[] = {
+    { "mixed", { "1,0", "0.5,-1024", "2,-1024", "0.25,1.5", "1,0" } },
+    { "fractional_first", { "0.5,0", "1,-1024", "1,0" } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string folder = std::string("rescales/") + c.name;
+    fs::create_directories(folder);
+    std::vector<std::string> arguments = c.rescales;
+    arguments.insert(arguments.begin(), folder);
+    const auto written = vrex::testing::RunPython(WriteRescaledSeries, arguments);
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    const Opened opened = Open(folder + "/s1.dcm");
+    ASSERT_TRUE(opened.image) << opened.refusal;
+    EXPECT_EQ(c.rescales.size(), opened.image->GetDimension(2));
+    const auto component = opened.image->GetPixelType(0).GetComponentType();
+    EXPECT_TRUE(component == itk::IOComponentEnum::FLOAT || component == itk::IOComponentEnum::DOUBLE)
+      << opened.image->GetPixelType(0).GetComponentTypeAsString();
+    ReferenceImage expected;
+    for (std::size_t k = 0; k < c.rescales.size(); ++k)
+    {
+      const ReferenceImage slice = vrex::testing::ReadWithPydicom(folder + "/s" + std::to_string(k + 1) + ".dcm");
+      ASSERT_TRUE(slice.read) << slice.error;
+      expected = k == 0 ? slice : expected;
+      if (k > 0)
+        expected.values.insert(expected.values.end(), slice.values.begin(), slice.values.end());
+    }
+    expected.size = { 3, 4, c.rescales.size() };
+    EXPECT_EQ("", vrex::testing::FirstDifference(ValuesOnly(vrex::dicomtest::AsReference(opened.image)), ValuesOnly(expected)));
+  }
+}
 } // namespace

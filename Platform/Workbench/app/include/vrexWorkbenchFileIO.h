@@ -33,7 +33,18 @@ public:
   // With asSegmentations every image read (a binary mask or an integer
   // label image of any file type) becomes a segmentation, as
   // ConvertToSegmentation does; a file whose image cannot become one fails.
+  // The readers get the reader options of the preferences (see
+  // LeavesOutUnreadableSeriesFiles).
   static LoadResult Load(const QStringList& files, DataStorage* storage, bool asSegmentations = false);
+
+  // The reader option "Leave out unreadable files of the series" of the
+  // DICOM reader (File > Leave out unreadable files of DICOM series), kept
+  // in the preferences (node /org.vrex.workbench, key
+  // leaveOutUnreadableSeriesFiles), off unless set: a series with a file
+  // that cannot be opened or read is then read without it, a warning
+  // naming the file, instead of being refused.
+  static bool LeavesOutUnreadableSeriesFiles();
+  static void SetLeaveOutUnreadableSeriesFiles(bool leaveOut);
 
   // Makes the node's image a segmentation that the mask selectors offer:
   // the data becomes a label set of the image's values, one label per

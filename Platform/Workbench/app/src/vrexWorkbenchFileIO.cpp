@@ -1,6 +1,11 @@
 #include "vrexWorkbenchFileIO.h"
 
 #include "vrexCoreServices.h"
+#include "vrexDICOMReaderService.h"
+#include "vrexIPreferences.h"
+#include "vrexIPreferencesService.h"
+#include "vrexIFileReader.h"
+#include "vrexReaderOptionsFunctorBase.h"
 #include "vrexIMimeTypeProvider.h"
 #include "vrexExceptionText.h"
 #include "vrexIOUtil.h"
@@ -20,6 +25,25 @@ namespace vrex
 {
 namespace
 {
+// Where the reader options are kept in the preferences.
+const char* const ReaderOptionsNode = "/org.vrex.workbench";
+const char* const LeaveOutUnreadableKey = "leaveOutUnreadableSeriesFiles";
+
+// Hands the reader options of the preferences to every reader of a file
+// (a reader ignores the options it does not know). Never cancels.
+class PreferredReaderOptions : public ReaderOptionsFunctorBase
+{
+public:
+  bool operator()(LoadInfo& loadInfo) const override
+  {
+    const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
+    for (LoadInfo::ReaderCandidate& candidate : loadInfo.readers)
+      if (candidate.reader)
+        candidate.reader->SetOption(DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), leaveOut);
+    return true;
+  }
+};
+
 // The series description of DICOM data, which names its node.
 const char* const SeriesDescriptionKey = "DICOM.0008.103E";
 
@@ -91,6 +115,7 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
       result.errors.append(QString("%1: there is no data storage to load into").arg(file));
     return result;
   }
+  const PreferredReaderOptions options;
   for (const QString& file : files)
   {
     try
@@ -108,7 +133,7 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
           CheckMemoryFor(imageBytes + voxels * sizeof(LabelSetImage::LabelValueType),
                          "\"" + file.toStdString() + "\" cannot become a segmentation: its image and label image");
         auto scratch = StandaloneDataStorage::New();
-        nodes = IOUtil::Load(file.toStdString(), *scratch);
+        nodes = IOUtil::Load(file.toStdString(), *scratch, &options);
         QString refused;
         for (auto it = nodes->Begin(); refused.isEmpty() && it != nodes->End(); ++it)
           refused = ConvertToSegmentation(it->Value());
@@ -123,7 +148,7 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
       }
       else
       {
-        nodes = IOUtil::Load(file.toStdString(), *storage);
+        nodes = IOUtil::Load(file.toStdString(), *storage, &options);
       }
       for (auto it = nodes->Begin(); it != nodes->End(); ++it)
       {
@@ -138,6 +163,19 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
     }
   }
   return result;
+}
+
+bool WorkbenchFileIO::LeavesOutUnreadableSeriesFiles()
+{
+  IPreferencesService* preferences = CoreServices::GetPreferencesService();
+  return preferences != nullptr &&
+         preferences->GetSystemPreferences()->Node(ReaderOptionsNode)->GetBool(LeaveOutUnreadableKey, false);
+}
+
+void WorkbenchFileIO::SetLeaveOutUnreadableSeriesFiles(bool leaveOut)
+{
+  if (IPreferencesService* preferences = CoreServices::GetPreferencesService())
+    preferences->GetSystemPreferences()->Node(ReaderOptionsNode)->PutBool(LeaveOutUnreadableKey, leaveOut);
 }
 
 bool WorkbenchFileIO::CanConvertToSegmentation(const DataNode* node)

@@ -855,6 +855,14 @@ void WorkbenchHost::CreateMenus()
   file->addAction("Save s&cene...", this, &WorkbenchHost::SaveSceneDialog)->setObjectName("saveScene");
   file->addAction("&Load scene...", this, &WorkbenchHost::LoadSceneDialog)->setObjectName("loadScene");
   file->addSeparator();
+  // The DICOM reader's option, kept in the preferences: off, a series with
+  // a file that cannot be read is refused.
+  QAction* leaveOut = file->addAction("Leave out &unreadable files of DICOM series");
+  leaveOut->setObjectName("leaveOutUnreadableFiles");
+  leaveOut->setCheckable(true);
+  leaveOut->setChecked(WorkbenchFileIO::LeavesOutUnreadableSeriesFiles());
+  connect(leaveOut, &QAction::toggled, this, [](bool checked) { WorkbenchFileIO::SetLeaveOutUnreadableSeriesFiles(checked); });
+  file->addSeparator();
   QAction* quit = file->addAction("&Quit", this, &WorkbenchHost::Quit);
   quit->setObjectName("quit");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -117,7 +117,8 @@ TEST(VrexWorkbenchDICOMFiles, FilesThatStoppedTheReaderAreRefusedByNameAndTheHea
   for (const QString& name : findings.entryList({"*.dcm"}, QDir::Files, QDir::Name))
     files << copyAlone(findings.filePath(name), "findings/" + QString::number(index++));
   ASSERT_GE(files.size(), 19);
-  // A sound file beside a damaged file of its series loads alone.
+  // A sound file beside a damaged file that may be of its series is
+  // refused, naming the damaged file.
   const QString sound = copyAlone("/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm", "neighbour");
   const QString renamed = QFileInfo(sound).path() + "/a_MR_small.dcm";
   QFile::remove(renamed);
@@ -126,10 +127,12 @@ TEST(VrexWorkbenchDICOMFiles, FilesThatStoppedTheReaderAreRefusedByNameAndTheHea
   files << renamed;
   const DICOMProgramRun run = runWorkbenchOnDICOMFiles(files, "findings");
   expectLoadedOrRefusedByName(run, files,
-                              {"a_MR_small.dcm", "gdcm_assert_rtdose_without_number_of_frames.rtdose_1frame.dcm",
+                              {"gdcm_assert_rtdose_without_number_of_frames.rtdose_1frame.dcm",
                                "gdcm_assert_rtdose_without_number_of_frames.rtdose_expb_1frame.dcm",
-                               "gdcm_assert_rtdose_without_number_of_frames.rtdose_rle_1frame.dcm"});
-  EXPECT_TRUE(run.output.contains("loaded the node a_MR_small")) << run.output.toStdString();
+                               "gdcm_assert_rtdose_without_number_of_frames.rtdose_rle_1frame.dcm",
+                               "onebit_3x3_all_ones_last_pixel_0.dcm", "onebit_3x3x3_last_3_pixels_0.dcm"});
+  EXPECT_TRUE(run.output.contains("Unable to load file: " + renamed + "\n")) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("neighbour_series_uid_b_damaged.dcm\" could not be read")) << run.output.toStdString();
   // The damaged files are refused as such.
   for (const QString& file : files)
     if (QFileInfo(file).fileName().startsWith("ub_") || QFileInfo(file).fileName().startsWith("unchecked_"))

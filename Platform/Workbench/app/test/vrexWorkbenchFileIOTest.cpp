@@ -503,6 +503,59 @@ TEST(WorkbenchFileIO, ADICOMFileWithoutDescriptionKeepsItsStemAndARefusedOneAdds
   EXPECT_TRUE(result.errors.front().contains("VREX DICOM Reader v2 (autoselect)")) << result.errors.front().toStdString();
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
 }
+
+// A DICOM file beside a damaged file of its folder (whose series cannot be
+// told) is refused, naming the damaged file and the reader option; with
+// File > Leave out unreadable files of DICOM series checked (kept in the
+// preferences) it loads, as pydicom reads it.
+TEST(WorkbenchFileIO, TheReaderOptionToLeaveOutUnreadableSeriesFilesIsInTheFileMenu)
+{
+  auto host = StartHost(TestOptions());
+  const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/unreadable_beside";
+  QDir().mkpath(folder);
+  const QString sound = folder + "/MR_small.dcm";
+  QFile::remove(sound);
+  ASSERT_TRUE(QFile::copy(PydicomFiles + "MR_small.dcm", sound));
+  QFile damaged(folder + "/damaged.dcm");
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(128, '\0') + "DICM" + QByteArray("\x02\x00\x00\x00UL\x04\x00\xff\xff\x00\x00", 12));
+  damaged.close();
+
+  QAction* leaveOut = host->GetMenu("file")->findChild<QAction*>("leaveOutUnreadableFiles");
+  ASSERT_NE(leaveOut, nullptr);
+  EXPECT_TRUE(leaveOut->isCheckable());
+  EXPECT_FALSE(leaveOut->isChecked());
+  auto result = host->OpenFiles({sound});
+  ASSERT_EQ(result.errors.size(), 1);
+  EXPECT_TRUE(result.errors.front().contains("\"" + folder + "/damaged.dcm\" could not be read"))
+    << result.errors.front().toStdString();
+  EXPECT_TRUE(result.errors.front().contains("Leave out unreadable files of the series"))
+    << result.errors.front().toStdString();
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
+
+  leaveOut->trigger();
+  EXPECT_TRUE(vrex::WorkbenchFileIO::LeavesOutUnreadableSeriesFiles());
+  result = host->OpenFiles({sound});
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  ASSERT_EQ(result.nodes.size(), 1);
+  auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
+  ASSERT_NE(image, nullptr);
+  FloatImage::Pointer loaded;
+  vrex::CastToItkImage(image, loaded);
+  const QStringList values =
+    runPython("import sys, pydicom\n"
+              "ds = pydicom.dcmread(sys.argv[1])\n"
+              "print(' '.join(repr(float(v)) for v in ds.pixel_array.flatten()))\n",
+              sound)
+      .split(' ', Qt::SkipEmptyParts);
+  ASSERT_EQ(values.size(), 64 * 64);
+  std::size_t differences = 0;
+  for (int i = 0; i < values.size(); ++i)
+    differences += loaded->GetPixel({i % 64, i / 64, 0}) != values[i].toFloat();
+  EXPECT_EQ(differences, 0u);
+  leaveOut->trigger();
+  EXPECT_FALSE(vrex::WorkbenchFileIO::LeavesOutUnreadableSeriesFiles());
+}
 } // namespace
 
 // The "Segmentations" type of File > Open loads a binary NIfTI mask as a
