@@ -748,9 +748,9 @@ namespace orvane
   int MainWindowPresentation::ColumnHeight() const
   {
     // The side areas span the height of the editor area, between the
-    // window's top and its bottom docks (the log).
-    // Docks just opened may have grown the window, which gets its height
-    // back (see FitNewDocks): the columns lose what it does.
+    // window's top and its bottom docks (the log). Docks just opened may
+    // have grown the window, which gets its height back (see FitNewDocks):
+    // the columns lose what it does.
     const int height = m_Window->centralWidget() ? m_Window->centralWidget()->height() : m_Window->height();
     return height - std::max(0, m_HeightBeforeNewDocks > 0 ? m_Window->height() - m_HeightBeforeNewDocks : 0);
   }
