@@ -55,6 +55,11 @@ namespace orvane
     // the window may have: its screen's available height without the
     // frame, or its own height before where that was more.
     void FitDocksInto(int height);
+    // The least height the view's dock is given (-1 without such a dock):
+    // its title and the view laid out at its minimum, with room for a few
+    // rows of its lists (200 pixels where it asks for that much), and with
+    // each of its shown push buttons in sight.
+    int UsableHeight(const QString& viewId) const;
 
     void SetListener(Listener* listener) override;
     QWidget* GetShell() const override;
@@ -82,6 +87,22 @@ namespace orvane
     // (see AddPart).
     void PostFitNewDocks();
     void FitNewDocks();
+    struct DockHeights
+    {
+      int usable = 0;
+      int preferred = 0;
+    };
+    DockHeights MeasureDock(QDockWidget* dock) const;
+    // The height of the side areas' columns.
+    int ColumnHeight() const;
+    // Plans the heights of the places (docks or tab groups) of the area's
+    // column: each keeps its usable height, and the favoured dock's place
+    // gets the height its view asks for (needsPreferred) or at least its
+    // usable height. Where the column cannot give that, joinTabs joins
+    // places into tab groups until it can, else false is answered and
+    // nothing changes. The room left goes to the places up to what they
+    // ask for, the favoured one first.
+    bool ArrangeColumn(Qt::DockWidgetArea area, QDockWidget* favoured, bool needsPreferred, bool joinTabs);
     // The height the window may have (see FitDocksInto).
     int AllowedHeight() const;
     // The views' docks shown docked in the area, one list per place (a
@@ -98,6 +119,9 @@ namespace orvane
     QHash<QWidget*, bool> m_Visible;
     QPointer<QWidget> m_CurrentEditor;
     QList<QPointer<QDockWidget>> m_NewDocks;
+    // The window's height when the first of the new docks was added (0:
+    // none, or not shown then).
+    int m_HeightBeforeNewDocks = 0;
   };
 }
 

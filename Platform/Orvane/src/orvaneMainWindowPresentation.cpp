@@ -4,7 +4,11 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QLayout>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -12,6 +16,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,12 +37,11 @@ namespace orvane
 
     const char* const ContainerProperty = "orvanePartContainer";
 
-    // A view's dock content. The view keeps the size its layout asks for
-    // (its preferred height, and at least its minimum width) and scrolls
-    // where the dock is smaller; where the dock is larger the view fills
-    // it. The dock itself asks for the view's preferred size but can be
-    // made as low as a few lines, so docked views never make the main
-    // window outgrow its screen.
+    // A view's dock content. The view fills the dock and shrinks with it
+    // down to its layout's minimum (every field and button still there,
+    // lists and charts smaller); below that it scrolls. The dock itself
+    // asks for the view's preferred size but can be made as low as a few
+    // lines, so docked views never make the main window outgrow its screen.
     //
     // Qt's own resizable scroll area fits its widget only when it is itself
     // resized or laid out again. A view's layout request goes to the
@@ -74,16 +78,86 @@ namespace orvane
       void Fit()
       {
         QWidget* content = widget();
-        if (!content)
+        if (!content || m_Measuring)
           return;
-        const QSize minimum = Minimum(content);
-        const int width = std::max(viewport()->width(), minimum.width());
-        int height = std::max(minimum.height(), content->sizeHint().height());
-        if (content->hasHeightForWidth())
-          height = std::max(height, content->heightForWidth(width));
-        height = std::min(std::max(height, viewport()->height()), content->maximumHeight());
+        const int width = ContentWidth();
+        const int height = std::min(std::max(MinimumHeight(width), viewport()->height()), content->maximumHeight());
         if (content->size() != QSize(width, height))
           content->resize(width, height);
+      }
+
+      // The heights of the view in this area at the current width: the
+      // least it is laid out in, the one it asks for, and the least dock
+      // height (without the title) that shows its shown push buttons and
+      // its first field whole.
+      struct Heights
+      {
+        int minimum = 0;
+        int preferred = 0;
+        int buttons = 0;
+      };
+      Heights Measure()
+      {
+        Heights heights;
+        QWidget* content = widget();
+        if (!content)
+          return heights;
+        const int width = ContentWidth();
+        heights.minimum = MinimumHeight(width);
+        heights.preferred = std::max(heights.minimum, PreferredHeight(width));
+        // Laid out at trial heights, synchronously (a shown widget's resize
+        // lays out its children at once), and back. At its least height
+        // the view shows its top as far as the dock reaches: it is usable
+        // from the height at which its shown push buttons and its first
+        // field end. Where a scroll area or page inside the view cuts a
+        // button at that height, the least height between the two at
+        // which none is cut.
+        const QSize shown = content->size();
+        m_Measuring = true;
+        const auto inSight = [content, width](int height, int* bottom)
+        {
+          content->resize(width, height);
+          bool whole = true;
+          const QWidget* firstField = nullptr;
+          for (const QWidget* child : content->findChildren<QWidget*>())
+          {
+            if (!child->isVisibleTo(content))
+              continue;
+            if (qobject_cast<const QPushButton*>(child))
+            {
+              whole = whole && WhollyInside(child, content);
+              *bottom = std::max(*bottom, child->mapTo(content, QPoint(0, child->height())).y());
+            }
+            else if (IsField(child) && (!firstField || child->mapTo(content, QPoint()).y() <
+                                                           firstField->mapTo(content, QPoint()).y()))
+              firstField = child;
+          }
+          if (firstField)
+            *bottom = std::max(*bottom, firstField->mapTo(content, QPoint(0, firstField->height())).y());
+          return whole;
+        };
+        int bottom = 0;
+        if (inSight(heights.minimum, &bottom))
+        {
+          heights.buttons = std::min(bottom, heights.minimum);
+        }
+        else
+        {
+          int low = heights.minimum;
+          int high = heights.preferred;
+          // At most log2 of the range: a dozen trials.
+          while (high - low > 1)
+          {
+            const int middle = low + (high - low) / 2;
+            int ignored = 0;
+            (inSight(middle, &ignored) ? high : low) = middle;
+          }
+          heights.buttons = high;
+        }
+        content->resize(shown);
+        m_Measuring = false;
+        Fit();
+        return heights;
       }
 
     protected:
@@ -126,18 +200,66 @@ namespace orvane
         }
         const bool result = QScrollArea::eventFilter(watched, event);
         // The view's layout grew the view to its minimum (when its widgets
-        // were shown or its minimum grew): it gets its preferred size at
-        // once, so that its widgets have room before the next turn of the
-        // event loop fits the view again.
+        // were shown or its minimum grew): it is fitted at once, so that
+        // its widgets have room before the next turn of the event loop.
         if (watched == widget() && event->type() == QEvent::Resize)
           Fit();
         return result;
       }
 
     private:
+      // An input field: a line edit (not the one inside a combo box or
+      // spin box), a combo box or a spin box.
+      static bool IsField(const QWidget* widget)
+      {
+        if (qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+          return true;
+        return qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QComboBox*>(widget->parentWidget()) &&
+               !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget());
+      }
+
+      // Whether the widget is whole inside each of its parents up to root
+      // (no inner scroll area or page cuts it).
+      static bool WhollyInside(const QWidget* widget, const QWidget* root)
+      {
+        QRect at = widget->rect();
+        for (const QWidget* child = widget; child != root && child->parentWidget(); child = child->parentWidget())
+        {
+          at.translate(child->pos());
+          if (!child->parentWidget()->rect().contains(at))
+            return false;
+        }
+        return true;
+      }
+
       static QSize Minimum(const QWidget* content)
       {
         return content->minimumSizeHint().expandedTo(content->minimumSize());
+      }
+
+      int ContentWidth() const
+      {
+        return std::max(viewport()->width(), Minimum(widget()).width());
+      }
+
+      // The least height of the content at that width: its minimum, or
+      // what its wrapped lines need at least.
+      int MinimumHeight(int width) const
+      {
+        const QWidget* content = widget();
+        int height = Minimum(content).height();
+        if (const QLayout* layout = content->layout(); layout && layout->hasHeightForWidth())
+          height = std::max(height, layout->minimumHeightForWidth(width));
+        return height;
+      }
+
+      int PreferredHeight(int width) const
+      {
+        const QWidget* content = widget();
+        int height = content->sizeHint().height();
+        if (content->hasHeightForWidth())
+          height = std::max(height, content->heightForWidth(width));
+        return height;
       }
 
       QSize Extra() const
@@ -145,6 +267,8 @@ namespace orvane
         const int frame = 2 * frameWidth();
         return QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
       }
+
+      bool m_Measuring = false;
     };
   }
 
@@ -250,7 +374,10 @@ namespace orvane
         // widgets (after this returns) and the window has settled, the dock
         // gets the view's preferred height, taken from its neighbours.
         if (m_NewDocks.isEmpty())
+        {
           PostFitNewDocks();
+          m_HeightBeforeNewDocks = m_Window->isVisible() ? m_Window->height() : 0;
+        }
         m_NewDocks.append(dock);
       }
       dock->show();
@@ -351,6 +478,7 @@ namespace orvane
     // just before it keep them. A layout of a larger screen is tabbed
     // where it would not fit this one.
     m_NewDocks.clear();
+    m_HeightBeforeNewDocks = 0;
     FitDocksInto(allowed);
     return true;
   }
@@ -570,127 +698,182 @@ namespace orvane
     if (!m_Window->isVisible())
       return;
     const QList<QPointer<QDockWidget>> newDocks = std::exchange(m_NewDocks, {});
-    // Tabbed docks share their place: their heights are the group's.
-    const auto docked = [this](const QDockWidget* dock)
-    {
-      if (!dock || !dock->isVisible() || dock->isFloating() ||
-          !m_Window->tabifiedDockWidgets(const_cast<QDockWidget*>(dock)).isEmpty())
-        return false;
-      const Qt::DockWidgetArea area = m_Window->dockWidgetArea(const_cast<QDockWidget*>(dock));
-      return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-    };
-    // The height a dock's view asks for, with the dock's title (the dock's
-    // own size hint may still hold the view's hint from before its widgets
-    // were shown).
-    const auto preferred = [](const QDockWidget* dock)
-    {
-      const QWidget* content = dock->widget();
-      return std::max(content->sizeHint().height() + dock->height() - content->height(),
-                      dock->minimumSizeHint().height());
-    };
-
-    // What a neighbour keeps when a new dock cannot have its height
-    // otherwise: its minimum, and room for a few rows of its view.
-    const auto usable = [&preferred](const QDockWidget* dock)
-    { return std::max(dock->minimumSizeHint().height(), std::min(preferred(dock), NeighbourKeepsHeight)); };
-
-    // The planned height of each dock of the columns concerned. A new dock
-    // takes what its neighbours in its column have beyond their own
-    // preferred heights, the neighbour with the most to spare first, then,
-    // where that is not enough, what they have beyond a usable height; the
-    // docks opened first are served first. A dock that cannot get the
-    // height its controls need even so moves to the other side of the
-    // window.
-    QHash<QDockWidget*, int> planned;
-    QSet<QDockWidget*> served;
-    const QList<QDockWidget*> all = m_Window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (const QPointer<QDockWidget>& pointer : newDocks)
     {
       QDockWidget* dock = pointer.data();
-      if (!docked(dock) || served.contains(dock))
+      if (!dock || dock->isHidden() || dock->isFloating())
         continue;
-      served.insert(dock);
-      // A copy, written back at the end: inserting the neighbours' plans
-      // may move the hash's entries.
-      int height = planned.value(dock, dock->height());
-      const int needed = preferred(dock);
-      if (needed <= height)
+      const Qt::DockWidgetArea area = m_Window->dockWidgetArea(dock);
+      if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)
         continue;
-      QList<QDockWidget*> neighbours;
-      for (QDockWidget* other : all)
-      {
-        if (other == dock || !docked(other) ||
-            m_Window->dockWidgetArea(other) != m_Window->dockWidgetArea(dock) ||
-            other->geometry().right() < dock->geometry().left() || other->geometry().left() > dock->geometry().right())
-          continue;
-        neighbours.append(other);
-      }
-      // A dock served before keeps its preferred height.
-      const auto keeps = [&](const QDockWidget* other, bool beyondPreferred)
-      { return beyondPreferred || served.contains(const_cast<QDockWidget*>(other)) ? preferred(other) : usable(other); };
-      int available = height;
-      for (QDockWidget* other : neighbours)
-        available += std::max(0, planned.value(other, other->height()) - keeps(other, false));
-      if (available < needed)
-      {
-        // The other side of the window, so that the views of this column
-        // (the data manager the view takes its selection from) stay in
-        // sight: alone there the view has the window's height; beside views
-        // there already it joins the tab group of the tallest of them.
-        const Qt::DockWidgetArea other = m_Window->dockWidgetArea(dock) == Qt::LeftDockWidgetArea
-                                           ? Qt::RightDockWidgetArea
-                                           : Qt::LeftDockWidgetArea;
-        QDockWidget* tallest = nullptr;
-        for (QDockWidget* candidate : all)
-          if (candidate != dock && docked(candidate) && m_Window->dockWidgetArea(candidate) == other &&
-              (!tallest || candidate->height() > tallest->height()))
-            tallest = candidate;
-        if (tallest)
-          m_Window->tabifyDockWidget(tallest, dock);
-        else
-          m_Window->addDockWidget(other, dock, Qt::Vertical);
-        dock->raise();
+      m_Window->layout()->activate();
+      // Beside its neighbours with the height its view asks for, each of
+      // them keeping its usable height.
+      if (ArrangeColumn(area, dock, true, false))
         continue;
-      }
-      int missing = needed - height;
-      // Two rounds: beyond the neighbours' preferred heights, then beyond
-      // their usable heights.
-      for (const bool beyondPreferred : { true, false })
-      {
-        QList<QPair<int, QDockWidget*>> spares;
-        for (QDockWidget* other : neighbours)
-        {
-          const int spare = planned.value(other, other->height()) - keeps(other, beyondPreferred);
-          if (spare > 0)
-            spares.append({ spare, other });
-        }
-        std::sort(spares.begin(), spares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [spare, other] : spares)
-        {
-          const int taken = std::min(spare, missing);
-          planned[other] = planned.value(other, other->height()) - taken;
-          height += taken;
-          missing -= taken;
-          if (missing == 0)
-            break;
-        }
-        if (missing == 0)
-          break;
-      }
-      planned[dock] = height;
+      // Else on the other side of the window, so that the views of this
+      // column (the data manager the view takes its selection from) stay
+      // in sight: alone there with the column's height, or stacked below
+      // the views there where they can spare the height, else as a tab
+      // beside one of them, the column's places joined until each keeps
+      // its usable height.
+      const Qt::DockWidgetArea other =
+        area == Qt::LeftDockWidgetArea ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea;
+      const QList<QList<QDockWidget*>> there = DockPlaces(other);
+      m_Window->addDockWidget(other, dock, Qt::Vertical);
+      dock->raise();
+      if (there.isEmpty())
+        continue;
+      m_Window->layout()->activate();
+      if (ArrangeColumn(other, dock, false, false))
+        continue;
+      const auto tallest = std::max_element(there.begin(), there.end(),
+                                            [](const QList<QDockWidget*>& a, const QList<QDockWidget*>& b)
+                                            { return a.front()->height() < b.front()->height(); });
+      m_Window->tabifyDockWidget(tallest->front(), dock);
+      dock->raise();
+      m_Window->layout()->activate();
+      ArrangeColumn(other, dock, false, true);
     }
-    QList<QDockWidget*> docks;
-    QList<int> heights;
-    for (auto it = planned.cbegin(); it != planned.cend(); ++it)
+    // Opening views does not make the window taller than it was before.
+    if (m_HeightBeforeNewDocks > 0 && m_Window->height() > m_HeightBeforeNewDocks && !m_Window->isMaximized() &&
+        !m_Window->isFullScreen())
     {
-      if (it.value() != it.key()->height())
-      {
-        docks.append(it.key());
-        heights.append(it.value());
-      }
+      m_Window->layout()->activate();
+      m_Window->resize(m_Window->width(), std::max(m_HeightBeforeNewDocks, m_Window->minimumHeight()));
     }
-    if (!docks.isEmpty())
-      m_Window->resizeDocks(docks, heights, Qt::Vertical);
+    m_HeightBeforeNewDocks = 0;
+  }
+
+  int MainWindowPresentation::ColumnHeight() const
+  {
+    // The side areas span the height of the editor area, between the
+    // window's top and its bottom docks (the log). Docks just opened may
+    // have grown the window, which gets its height back (see FitNewDocks):
+    // the columns lose what it does.
+    const int height = m_Window->centralWidget() ? m_Window->centralWidget()->height() : m_Window->height();
+    return height - std::max(0, m_HeightBeforeNewDocks > 0 ? m_Window->height() - m_HeightBeforeNewDocks : 0);
+  }
+
+  MainWindowPresentation::DockHeights MainWindowPresentation::MeasureDock(QDockWidget* dock) const
+  {
+    DockHeights heights;
+    auto* scroll = dynamic_cast<PartScrollArea*>(dock->widget());
+    if (!scroll)
+    {
+      heights.usable = heights.preferred = dock->minimumSizeHint().height();
+      return heights;
+    }
+    // The dock's title bar (and a horizontal scroll bar) around the view.
+    const int chrome = std::max(0, dock->height() - scroll->viewport()->height());
+    const PartScrollArea::Heights view = scroll->Measure();
+    heights.preferred = chrome + view.preferred;
+    heights.usable = chrome + std::min(view.preferred, std::max(std::min(view.preferred, NeighbourKeepsHeight), view.buttons));
+    heights.usable = std::max(heights.usable, dock->minimumSizeHint().height());
+    heights.preferred = std::max(heights.preferred, heights.usable);
+    return heights;
+  }
+
+  int MainWindowPresentation::UsableHeight(const QString& viewId) const
+  {
+    QDockWidget* dock = FindDock(viewId);
+    return dock ? MeasureDock(dock).usable : -1;
+  }
+
+  bool MainWindowPresentation::ArrangeColumn(Qt::DockWidgetArea area, QDockWidget* favoured, bool needsPreferred,
+                                             bool joinTabs)
+  {
+    const int separator = m_Window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, m_Window);
+    // A tab group's tab bar below its docks.
+    int tabBar = 0;
+    for (const QTabBar* bar : m_Window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+      tabBar = std::max(tabBar, bar->isVisible() ? bar->height() : 0);
+    if (tabBar == 0)
+      tabBar = QTabBar().sizeHint().height() + m_Window->fontMetrics().height();
+
+    struct Place
+    {
+      QList<QDockWidget*> docks;
+      int usable = 0;
+      int preferred = 0;
+      int height = 0;
+    };
+    const auto placesOf = [&]()
+    {
+      QList<Place> places;
+      for (const QList<QDockWidget*>& docks : DockPlaces(area))
+      {
+        Place place;
+        place.docks = docks;
+        for (QDockWidget* dock : docks)
+        {
+          const DockHeights heights = MeasureDock(dock);
+          place.usable = std::max(place.usable, heights.usable);
+          place.preferred = std::max(place.preferred, heights.preferred);
+        }
+        if (docks.size() > 1)
+        {
+          place.usable += tabBar;
+          place.preferred += tabBar;
+        }
+        places.append(place);
+      }
+      return places;
+    };
+    const int column = ColumnHeight();
+    QList<Place> places = placesOf();
+    // Each round joins two places into one tab group: at most as many
+    // rounds as places.
+    for (int rounds = static_cast<int>(places.size()); rounds >= 0; --rounds)
+    {
+      const int available = column - separator * std::max(0, static_cast<int>(places.size()) - 1);
+      int needed = 0;
+      for (Place& place : places)
+      {
+        const bool isFavoured = place.docks.contains(favoured);
+        place.height = isFavoured && needsPreferred ? std::min(place.preferred, available) : place.usable;
+        needed += place.height;
+      }
+      if (needed <= available || places.size() < 2)
+      {
+        // The room left: the favoured view first, then the others, each up
+        // to the height it asks for, the rest to the last one.
+        int left = std::max(0, available - needed);
+        for (const bool first : { true, false })
+        {
+          for (Place& place : places)
+          {
+            if (place.docks.contains(favoured) != first)
+              continue;
+            const int more = std::min(left, std::max(0, place.preferred - place.height));
+            place.height += more;
+            left -= more;
+          }
+        }
+        if (!places.isEmpty())
+          places.last().height += left;
+        QList<QDockWidget*> docks;
+        QList<int> heights;
+        for (const Place& place : places)
+        {
+          docks.append(place.docks.front());
+          heights.append(place.height);
+        }
+        m_Window->resizeDocks(docks, heights, Qt::Vertical);
+        return needed <= available;
+      }
+      if (!joinTabs)
+        return false;
+      // The place stacked last joins the one before it, in front.
+      QDockWidget* target = places.at(places.size() - 2).docks.front();
+      const QList<QDockWidget*> joining = places.last().docks;
+      for (QDockWidget* dock : joining)
+        m_Window->tabifyDockWidget(target, dock);
+      (joining.contains(favoured) ? favoured : joining.front())->raise();
+      m_Window->layout()->activate();
+      places = placesOf();
+    }
+    return false;
   }
 
   void MainWindowPresentation::NotifyVisibility(QWidget* container, bool visible)

@@ -7,50 +7,41 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWheelEvent>
 #include <QWidget>
 
-namespace
+QvrexWheelGuard::QvrexWheelGuard()
+  : QObject(qApp)
 {
-// Every control the wheel steps through values of: sliders, spin boxes
-// and combo boxes. Scroll bars are what the wheel is for: they are left
-// alone.
-bool IsValueWidget(const QWidget* widget)
-{
-  return (qobject_cast<const QAbstractSlider*>(widget) != nullptr &&
-          qobject_cast<const QScrollBar*>(widget) == nullptr) ||
-         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr;
-}
-} // namespace
-
-QvrexWheelGuard::QvrexWheelGuard(QWidget* root)
-  : QObject(root)
-  , m_Root(root)
-{
-  // Application-wide, so that widgets made later below the root (pages, cell
-  // editors) are covered without watching every child.
+  setObjectName("QvrexWheelGuard");
   qApp->installEventFilter(this);
-  for (QWidget* widget : root->findChildren<QWidget*>())
+  // Widgets polished before the guard came are not polished again.
+  for (QWidget* widget : QApplication::allWidgets())
     TakeWheelFocus(widget);
 }
 
-QvrexWheelGuard* QvrexWheelGuard::Install(QWidget* root)
+QvrexWheelGuard* QvrexWheelGuard::InstallOnApplication()
 {
-  if (root == nullptr)
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
     return nullptr;
-  if (auto* existing = root->findChild<QvrexWheelGuard*>(QString(), Qt::FindDirectChildrenOnly))
+  if (auto* existing = qApp->findChild<QvrexWheelGuard*>(QString(), Qt::FindDirectChildrenOnly))
     return existing;
-  return new QvrexWheelGuard(root);
+  return new QvrexWheelGuard;
+}
+
+bool QvrexWheelGuard::IsValueWidget(const QWidget* widget)
+{
+  // Scroll bars are what the wheel is for: they are left alone.
+  return (qobject_cast<const QAbstractSlider*>(widget) != nullptr &&
+          qobject_cast<const QScrollBar*>(widget) == nullptr) ||
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+         qobject_cast<const QComboBox*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr;
 }
 
 bool QvrexWheelGuard::PassesWheel(const QWidget* widget)
 {
   return widget != nullptr && IsValueWidget(widget) && !widget->hasFocus();
-}
-
-bool QvrexWheelGuard::IsGuarded(const QWidget* widget) const
-{
-  return widget != nullptr && m_Root != nullptr && m_Root->isAncestorOf(widget);
 }
 
 void QvrexWheelGuard::TakeWheelFocus(QWidget* widget)
@@ -65,9 +56,9 @@ bool QvrexWheelGuard::eventFilter(QObject* watched, QEvent* event)
 {
   if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish)
     return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!IsValueWidget(widget) || !IsGuarded(widget))
+  if (!watched->isWidgetType())
     return false;
+  auto* widget = static_cast<QWidget*>(watched);
   if (event->type() == QEvent::Polish)
   {
     TakeWheelFocus(widget);

@@ -1,7 +1,8 @@
-// The wheel guard on the offscreen platform: over an unfocused slider, spin
-// box or combo box (plain or editable) of a scrolled form the wheel scrolls the form and leaves the value; a
-// focused one takes the wheel; widgets outside the root and scroll bars are
-// left alone; widgets added later are guarded too.
+// The application's wheel rule on the offscreen platform: over an unfocused
+// slider, spin box, combo box (plain or editable) or tab bar of a scrolled
+// form the wheel scrolls the form and leaves the value; a focused one takes
+// the wheel; widgets made later and in other windows follow the same rule;
+// scroll bars are left alone.
 #include "QvrexWheelGuard.h"
 
 #include <vrexViewTestSupport.h>
@@ -14,11 +15,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +29,13 @@ namespace
 using vrex::testing::TurnWheel;
 
 // A form taller than its scroll area: a slider, a spin box, a double spin
-// box and two combo boxes (one editable) between fillers, the guard on the
-// form.
+// box, two combo boxes (one editable) and a tab widget between fillers.
 class WheelGuard : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    ASSERT_NE(QvrexWheelGuard::InstallOnApplication(), nullptr);
     auto* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
     const auto filler = [layout] {
@@ -60,12 +62,16 @@ protected:
     editableComboBox->addItems({ "first", "second", "third" });
     editableComboBox->setCurrentIndex(1);
     layout->addWidget(editableComboBox);
+    tabs = new QTabWidget;
+    for (const char* page : { "first", "second", "third" })
+      tabs->addTab(new QLabel(page), page);
+    tabs->setCurrentIndex(1);
+    layout->addWidget(tabs);
     filler();
     area.setWidget(form);
     area.setWidgetResizable(true);
     area.resize(300, 200);
     root = form;
-    QvrexWheelGuard::Install(root);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     area.activateWindow();
@@ -82,6 +88,7 @@ protected:
   QDoubleSpinBox* doubleSpinBox = nullptr;
   QComboBox* comboBox = nullptr;
   QComboBox* editableComboBox = nullptr;
+  QTabWidget* tabs = nullptr;
 };
 
 TEST_F(WheelGuard, UnfocusedValuesPassTheWheelToTheScrollAreaFocusedOnesTakeIt)
@@ -97,29 +104,34 @@ TEST_F(WheelGuard, UnfocusedValuesPassTheWheelToTheScrollAreaFocusedOnesTakeIt)
     { "double spin box", doubleSpinBox, [this] { return doubleSpinBox->value(); } },
     { "combo box", comboBox, [this] { return comboBox->currentIndex(); } },
     { "editable combo box", editableComboBox, [this] { return editableComboBox->currentIndex(); } },
+    { "tab bar", tabs->tabBar(), [this] { return tabs->currentIndex(); } },
   };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.widget->focusPolicy(), Qt::StrongFocus) << "the wheel gives no focus";
+    EXPECT_TRUE(QvrexWheelGuard::IsValueWidget(c.widget));
+    EXPECT_NE(c.widget->focusPolicy(), Qt::WheelFocus) << "the wheel gives no focus";
     area.setFocus();
     area.verticalScrollBar()->setValue(0);
     const double before = c.value();
+    EXPECT_TRUE(QvrexWheelGuard::PassesWheel(c.widget));
     EXPECT_TRUE(TurnWheel(c.widget));
     EXPECT_EQ(c.value(), before);
     EXPECT_GT(Scrolled(), 0) << "the form scrolled";
 
-    c.widget->setFocus(Qt::MouseFocusReason);
+    c.widget->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     ASSERT_TRUE(c.widget->hasFocus());
+    EXPECT_FALSE(QvrexWheelGuard::PassesWheel(c.widget));
     const int scrolled = Scrolled();
-    EXPECT_TRUE(TurnWheel(c.widget));
+    // (A tab bar changes its tab and still lets the wheel go.)
+    TurnWheel(c.widget);
     EXPECT_NE(c.value(), before) << "a focused widget takes the wheel";
     EXPECT_EQ(Scrolled(), scrolled);
   }
 }
 
-TEST_F(WheelGuard, WidgetsAddedLaterAreGuardedThoseOutsideAndScrollBarsAreNot)
+TEST_F(WheelGuard, WidgetsMadeLaterAndOtherWindowsFollowTheRuleScrollBarsScroll)
 {
   auto* later = new QSpinBox(root);
   later->setRange(0, 100);
@@ -136,21 +148,25 @@ TEST_F(WheelGuard, WidgetsAddedLaterAreGuardedThoseOutsideAndScrollBarsAreNot)
 
   // The scroll bar itself scrolls.
   const int scrolled = Scrolled();
+  EXPECT_FALSE(QvrexWheelGuard::IsValueWidget(area.verticalScrollBar()));
   TurnWheel(area.verticalScrollBar());
   EXPECT_GT(Scrolled(), scrolled);
 
-  // Outside the root the wheel works as Qt has it.
-  QSpinBox outside;
-  outside.setRange(0, 10);
-  outside.setValue(5);
-  outside.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&outside));
-  EXPECT_EQ(outside.focusPolicy(), Qt::WheelFocus);
-  TurnWheel(&outside);
-  EXPECT_EQ(outside.value(), 4);
+  // A window of its own: nothing to pass the wheel to, and the value stays.
+  QSpinBox window;
+  window.setRange(0, 10);
+  window.setValue(5);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.focusPolicy(), Qt::StrongFocus);
+  area.activateWindow();
+  area.setFocus();
+  QApplication::processEvents();
+  TurnWheel(&window);
+  EXPECT_EQ(window.value(), 5);
 
-  // One guard per root.
-  EXPECT_EQ(QvrexWheelGuard::Install(root), QvrexWheelGuard::Install(root));
-  EXPECT_EQ(QvrexWheelGuard::Install(nullptr), nullptr);
+  // One guard per application.
+  EXPECT_EQ(QvrexWheelGuard::InstallOnApplication(), QvrexWheelGuard::InstallOnApplication());
+  EXPECT_EQ(qApp->findChildren<QvrexWheelGuard*>().size(), 1);
 }
 } // namespace

@@ -33,7 +33,9 @@ class RenderWindowPartTracker;
 //   layouts in the preferences node "org.orvane.ui.workbench" (flushed at
 //   each write), so that a later run on the same preferences file restores
 //   them;
-// - the id of the display editor GetRenderWindowPart(OPEN) opens.
+// - the id of the display editor GetRenderWindowPart(OPEN) opens;
+// - the application's wheel rule (QvrexWheelGuard): value widgets without
+//   the keyboard focus pass the wheel on to their scroll area.
 // The set-up alive last is the process's current one (GetCurrent), which
 // QvrexAbstractView asks for the service and the editor id. GUI thread only.
 class ORG_VREX_GUI_QT_COMMON_EXPORT WorkbenchSetUp

@@ -3,6 +3,8 @@
 #include "vrexDataStorageService.h"
 #include "vrexRenderWindowPartTracker.h"
 
+#include <QvrexWheelGuard.h>
+
 #include <ctkPluginContext.h>
 #include <ctkPluginFramework.h>
 #include <orvaneIPerspectiveRegistry.h>
@@ -94,6 +96,8 @@ WorkbenchSetUp::WorkbenchSetUp(ctkPluginFramework* framework) : d(new Impl)
       framework->addBuiltInPlugin(name);
     d->registration = framework->getPluginContext()->registerService(DataStorageServiceName, d->service.get());
   }
+  // One wheel rule for every view, editor and dialog of the program.
+  QvrexWheelGuard::InstallOnApplication();
   SetUps().push_back(this);
 }
 

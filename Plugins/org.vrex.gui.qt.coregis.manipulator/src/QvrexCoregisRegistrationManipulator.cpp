@@ -1,7 +1,6 @@
 #include "QvrexCoregisRegistrationManipulator.h"
 
 #include <QvrexResultViewForm.h>
-#include <QvrexWheelGuard.h>
 
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexResultNodeGenerationHelper.h>
@@ -44,8 +43,6 @@ void QvrexCoregisRegistrationManipulator::SetFocus() {}
 void QvrexCoregisRegistrationManipulator::CreateQtPartControl(QWidget* parent)
 {
   m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
-  // Scrolling the form with the wheel must not turn the values under the cursor.
-  QvrexWheelGuard::Install(parent);
   m_Storage = GetDataStorage();
   m_State.reset(new QvrexRegEvaluationViewState(m_Controls.registrationNodeSelector, m_Controls.movingNodeSelector,
                                                 m_Controls.targetNodeSelector, m_Controls.checkAutoSelect));

@@ -98,6 +98,8 @@ QSize defaultWindowSize()
 }
 // The state-store key of the views open when the workbench closed (ids, one a line).
 const char* const OpenViewsKey = "openViews";
+// The state-store key of the main window's geometry when the workbench closed.
+const char* const WindowGeometryKey = "windowGeometry";
 // The preferences entry of the folder the file dialogs used last.
 const char* const HostPreferencesNode = "/org.vrex.workbench";
 const char* const LastFolderKey = "lastFolder";
@@ -375,6 +377,11 @@ void WorkbenchHost::ShowWindow()
 {
   if (!d->window)
     return;
+  // The window as the last run left it (else at its default size), so that
+  // its layout comes back with the sizes it had.
+  const QByteArray geometry = d->workbench->GetStateStore()->Read(WindowGeometryKey);
+  const bool restored = !geometry.isEmpty() && d->window->restoreGeometry(geometry);
+  const QSize restoredSize = d->window->size();
   d->window->show();
   if (d->logDock)
     d->window->resizeDocks({d->logDock}, {150}, Qt::Vertical);
@@ -405,6 +412,20 @@ void WorkbenchHost::ShowWindow()
   d->workbench->ShowPerspective(lastPerspective.isEmpty() ? d->workbench->GetPerspectiveRegistry()->GetDefaultPerspective()
                                                           : lastPerspective,
                                 d->workbench->GetActiveWorkbenchWindow());
+  // The views opened above may have grown the window before the layout
+  // came: it gets its size back, and the layout is laid into it once more,
+  // so that every dock has the size it had when the workbench closed.
+  if (restored && !d->window->isMaximized() && !d->window->isFullScreen())
+  {
+    d->window->resize(restoredSize);
+    d->window->layout()->activate();
+    if (const orvane::IPerspectiveDescriptor::Pointer perspective = page->GetPerspective())
+    {
+      const QByteArray layout = d->workbench->GetStateStore()->Read("perspective." + perspective->GetId());
+      if (!layout.isEmpty())
+        d->presentation->RestoreLayout(layout);
+    }
+  }
   // The log is where later failures are reported: it is there at every
   // start, also when it was closed in the last run's layout.
   ShowLog();
@@ -543,6 +564,8 @@ bool WorkbenchHost::Shutdown()
           openViews.append(id);
       }
       d->workbench->GetStateStore()->Write(OpenViewsKey, openViews.join('\n').toUtf8());
+      if (d->window)
+        d->workbench->GetStateStore()->Write(WindowGeometryKey, d->window->saveGeometry());
     }
     d->workbench->Close();
     d->setUp->Detach();

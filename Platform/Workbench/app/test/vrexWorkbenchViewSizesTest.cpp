@@ -1,7 +1,11 @@
-// Every view of the system's plug-ins opened from the Window menu in the
-// default layout of a 1280 x 900 window, in the real program: its dock is
-// in sight and its push buttons are all there without scrolling (docked
-// with the height they need, or as a tab of its neighbour's height).
+// The views' sizes in the real program. Every view of the system's plug-ins
+// opened from the Window menu in the default layout of a 1280 x 900 window:
+// its dock is in sight and its push buttons are all there without
+// scrolling (docked with the height they need, or as a tab of its
+// neighbour's height). All of them open at once in a 1280 x 900 and in a
+// 1024 x 768 window: each view, its tab chosen, shows its push buttons and
+// first field whole, and a restart with the same views gives the same
+// window size and layout.
 #include "crgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,30 +13,56 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
-TEST(VrexWorkbenchViewSizes, EveryViewOpensWithItsButtonsInSightInTheDefaultLayout)
+namespace
+{
+struct DrivenRun
+{
+  int exitCode = -1;
+  QString output;
+};
+
+// The real program with the system's plug-ins and the driver view, which
+// takes the steps, on the preferences of that name; under the virtual
+// display script when a screen is given (WIDTHxHEIGHTxDEPTH).
+DrivenRun RunDriven(const QString& steps, const QString& preferences, const QString& screen = QString())
 {
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("VREX_TEST_DRIVER_STEPS", "check-every-view");
+  environment.insert("VREX_TEST_DRIVER_STEPS", steps);
+  QStringList command;
+  if (!screen.isEmpty())
+  {
+    environment.insert("VREX_XVFB_SCREEN", screen);
+    command << VREX_XVFB_RUN_SCRIPT << directory;
+  }
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(VREX_WORKBENCH_PROGRAM,
-                { "--plugin-path", PRODUCT_PLUGIN_DIR, "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
-                  directory + "/view-sizes-preferences.xml", "--no-intro", "--open-view",
-                  "org.vrex.test.driver.views.driver", "--screenshot", directory + "/view-sizes.png", "--quit-after",
-                  "55000" });
+  command << VREX_WORKBENCH_PROGRAM << "--plugin-path" << PRODUCT_PLUGIN_DIR << "--plugin-path" << DRIVER_PLUGIN_DIR
+          << "--preferences" << directory + "/" + preferences << "--no-intro" << "--open-view"
+          << "org.vrex.test.driver.views.driver" << "--quit-after" << "55000";
+  process.start(command.front(), command.mid(1));
+  DrivenRun run;
   if (!process.waitForFinished(58000))
   {
     process.kill();
     process.waitForFinished();
   }
-  const QString output = QString::fromLocal8Bit(process.readAll());
-  ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
+  run.output = QString::fromLocal8Bit(process.readAll());
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return run;
+}
+
+TEST(VrexWorkbenchViewSizes, EveryViewOpensWithItsButtonsInSightInTheDefaultLayout)
+{
+  const DrivenRun run = RunDriven("check-every-view; trigger quit", "view-sizes-preferences.xml");
+  const QString& output = run.output;
+  ASSERT_EQ(run.exitCode, 0) << output.toStdString();
   ASSERT_TRUE(output.contains("driver: views checked")) << output.toStdString();
 
   const QRegularExpression line("^driver: view (\\S+) dock (\\d+) needs (\\d+) has (\\d+) shown (\\d) buttons (\\d+) "
@@ -55,3 +85,76 @@ TEST(VrexWorkbenchViewSizes, EveryViewOpensWithItsButtonsInSightInTheDefaultLayo
   EXPECT_FALSE(output.contains(" no dock")) << output.toStdString();
   EXPECT_GE(views, 15) << output.toStdString();
 }
+
+// "driver: layout ..." lines of a run, the geometry of docks behind other
+// tabs (parked out of sight by Qt) left out.
+QStringList LayoutOf(const QString& output)
+{
+  QStringList layout;
+  const QRegularExpression line("^driver: layout (window .*|dock \\S+ area \\d+ floating \\d+ at .* front (\\d) tabs .*)$",
+                                QRegularExpression::MultilineOption);
+  const QRegularExpression parked(" at -?\\d+ -?\\d+ (\\d+) (\\d+) front 0");
+  for (auto it = line.globalMatch(output); it.hasNext();)
+  {
+    QString entry = it.next().captured(1);
+    entry.replace(parked, " front 0");
+    layout.append(entry);
+  }
+  return layout;
+}
+
+struct WindowCase
+{
+  const char* name;
+  const char* screen;
+  QSize window;
+};
+
+class VrexWorkbenchAllViews : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P(VrexWorkbenchAllViews, EachShowsItsButtonsAndARestartGivesTheSameLayout)
+{
+  const WindowCase& c = GetParam();
+  const QString preferences = QString("all-views-%1-preferences.xml").arg(c.name);
+  const DrivenRun live = RunDriven("show-every-view; wait 3000; check-open-views; report-layout; trigger quit",
+                                    preferences, c.screen);
+  ASSERT_EQ(live.exitCode, 0) << live.output.toStdString();
+  ASSERT_FALSE(live.output.contains(": failed:")) << live.output.toStdString();
+  const DrivenRun restart =
+    RunDriven("wait 1500; report-layout; check-open-views; trigger quit", preferences, c.screen);
+  ASSERT_EQ(restart.exitCode, 0) << restart.output.toStdString();
+  ASSERT_FALSE(restart.output.contains(": failed:")) << restart.output.toStdString();
+
+  const QRegularExpression line("^driver: open view (\\S+) has (\\d+) front (\\d) buttons (\\d+) cut (\\d+) ?(.*)$",
+                                QRegularExpression::MultilineOption);
+  for (const DrivenRun* run : { &live, &restart })
+  {
+    SCOPED_TRACE(run == &live ? "live" : "after the restart");
+    int views = 0;
+    for (auto it = line.globalMatch(run->output); it.hasNext();)
+    {
+      const QRegularExpressionMatch m = it.next();
+      ++views;
+      SCOPED_TRACE(m.captured(0).toStdString());
+      EXPECT_EQ(m.captured(3), "1") << "its tab chosen, the view is in front";
+      EXPECT_EQ(m.captured(5), "0") << "cut: " << m.captured(6).toStdString();
+      EXPECT_GE(m.captured(2).toInt(), 60) << "more than a line of the view";
+    }
+    // The system's views and the data manager.
+    EXPECT_GE(views, 15) << run->output.toStdString();
+  }
+
+  const QStringList before = LayoutOf(live.output);
+  const QStringList after = LayoutOf(restart.output);
+  ASSERT_FALSE(before.isEmpty()) << live.output.toStdString();
+  EXPECT_EQ(before.front(), QString("window %1 %2").arg(c.window.width()).arg(c.window.height()));
+  EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, VrexWorkbenchAllViews,
+                         ::testing::Values(WindowCase{ "default", "1280x1024x24", QSize(1280, 900) },
+                                           WindowCase{ "small", "1024x768x24", QSize(1024, 768) }),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+} // namespace

@@ -1,7 +1,6 @@
 #include "GenericDataFittingView.h"
 
 #include <QvrexResultViewForm.h>
-#include <QvrexWheelGuard.h>
 #include <vrexFitJobRelay.h>
 #include <vrexFittingViewSupport.h>
 
@@ -83,8 +82,6 @@ void GenericDataFittingView::SetFocus()
 void GenericDataFittingView::CreateQtPartControl(QWidget* parent)
 {
   m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
-  // Scrolling the form with the wheel must not turn the values under the cursor.
-  QvrexWheelGuard::Install(parent);
   m_Controls.btnModelling->setEnabled(false);
   InitModelComboBox();
   m_Controls.labelMaskInfo->hide();

@@ -4,7 +4,6 @@
 
 #include <vrexConcentrationSettings.h>
 #include <QvrexResultViewForm.h>
-#include <QvrexWheelGuard.h>
 #include <vrexFitJobRelay.h>
 #include <vrexFittingViewSupport.h>
 
@@ -120,8 +119,6 @@ void MRPerfusionView::SetFocus()
 void MRPerfusionView::CreateQtPartControl(QWidget* parent)
 {
   m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
-  // Scrolling the form with the wheel must not turn the values under the cursor.
-  QvrexWheelGuard::Install(parent);
   m_Controls.btnModelling->setEnabled(false);
   InitModelComboBox();
   m_Controls.labelMaskInfo->hide();

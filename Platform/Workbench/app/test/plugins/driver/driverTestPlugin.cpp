@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QDateTime>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -286,6 +288,32 @@ void driverTestView::RunNext()
     }
     return CheckViews(step, ids);
   }
+  if (verb == "check-open-views")
+    return CheckOpenViews(step);
+  if (verb == "report-layout")
+  {
+    // The window's size, then each shown dock of the window in the order
+    // of their names.
+    std::printf("driver: layout window %d %d\n", window->width(), window->height());
+    QList<QDockWidget*> docks = window->findChildren<QDockWidget*>();
+    std::sort(docks.begin(), docks.end(),
+              [](const QDockWidget* a, const QDockWidget* b) { return a->objectName() < b->objectName(); });
+    for (QDockWidget* dock : docks)
+    {
+      if (dock->isHidden())
+        continue;
+      const QRect at = dock->geometry();
+      QStringList tabs;
+      for (const QDockWidget* other : window->tabifiedDockWidgets(dock))
+        tabs.append(other->objectName());
+      tabs.sort();
+      std::printf("driver: layout dock %s area %d floating %d at %d %d %d %d front %d tabs %s\n",
+                  qPrintable(dock->objectName()), static_cast<int>(window->dockWidgetArea(dock)),
+                  dock->isFloating() ? 1 : 0, at.x(), at.y(), at.width(), at.height(),
+                  !dock->visibleRegion().isEmpty() ? 1 : 0, qPrintable(tabs.isEmpty() ? "-" : tabs.join(',')));
+    }
+    return Done(step, QString());
+  }
   if (verb == "report-window")
   {
     const QRect frame = window->frameGeometry();
@@ -429,6 +457,87 @@ void driverTestView::CheckViews(const QString& step, QStringList ids)
       dock->close();
     self->CheckViews(step, ids);
   });
+}
+
+namespace
+{
+// Whether the widget is wholly inside each of its ancestors up to the window
+// (no scroll area, tab page or dock cuts it).
+bool WhollyInSight(const QWidget* widget)
+{
+  QRect at = widget->rect();
+  for (const QWidget* child = widget; !child->isWindow(); child = child->parentWidget())
+  {
+    at.translate(child->pos());
+    if (!child->parentWidget()->rect().contains(at))
+      return false;
+  }
+  return true;
+}
+} // namespace
+
+void driverTestView::CheckOpenViews(const QString& step)
+{
+  QMainWindow* window = Window();
+  if (!window)
+    return Done(step, "no main window");
+  QList<QDockWidget*> docks;
+  for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+  {
+    if (!dock->isHidden() && !dock->isFloating() && qobject_cast<QScrollArea*>(dock->widget()) &&
+        !dock->objectName().startsWith("org.vrex.test."))
+      docks.append(dock);
+  }
+  std::sort(docks.begin(), docks.end(),
+            [](const QDockWidget* a, const QDockWidget* b) { return a->objectName() < b->objectName(); });
+  for (QDockWidget* dock : docks)
+  {
+    // The view's tab chosen, as a click on it does.
+    dock->raise();
+    for (int i = 0; i < 3; ++i)
+      QApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(dock->widget());
+    // Every shown push button, and the first shown field, of the view in
+    // sight: nothing of them cut by the scroll areas, pages and docks
+    // around them.
+    QStringList cut;
+    int buttons = 0;
+    const QWidget* firstField = nullptr;
+    for (QWidget* widget : scroll->widget()->findChildren<QWidget*>())
+    {
+      if (!widget->isVisible())
+        continue;
+      const bool button = qobject_cast<QPushButton*>(widget) != nullptr;
+      // The line edit of a combo box or spin box is part of that field.
+      const bool inner = qobject_cast<QLineEdit*>(widget) && (qobject_cast<QComboBox*>(widget->parentWidget()) ||
+                                                               qobject_cast<QAbstractSpinBox*>(widget->parentWidget()));
+      const bool field = !inner && (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                                    qobject_cast<QAbstractSpinBox*>(widget));
+      if (field && (!firstField || widget->mapTo(window, QPoint()).y() < firstField->mapTo(window, QPoint()).y()))
+        firstField = widget;
+      if (!button)
+        continue;
+      ++buttons;
+      if (!WhollyInSight(widget))
+        cut.append(widget->objectName().isEmpty() ? QString(widget->metaObject()->className()) + ":" +
+                                                      static_cast<QPushButton*>(widget)->text()
+                                                  : widget->objectName());
+    }
+    if (firstField && !WhollyInSight(firstField))
+      cut.append("first field " + (firstField->objectName().isEmpty() ? QString(firstField->metaObject()->className())
+                                                                      : firstField->objectName()));
+    const QPoint middle = scroll->viewport()->mapTo(window, scroll->viewport()->rect().center());
+    const QWidget* atMiddle = window->childAt(middle);
+    const bool inFront = atMiddle != nullptr && (atMiddle == scroll->viewport() || scroll->isAncestorOf(atMiddle));
+    std::printf("driver: open view %s has %d front %d buttons %d cut %d %s\n", qPrintable(dock->objectName()),
+                scroll->viewport()->height(), inFront ? 1 : 0, buttons, static_cast<int>(cut.size()),
+                qPrintable(cut.join(',')));
+    if (qEnvironmentVariableIsSet("VREX_TEST_SCREENSHOT_DIR"))
+      window->grab().save(qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR") + "/open-view-" + dock->objectName() +
+                          ".png");
+  }
+  std::printf("driver: open views checked %d\n", static_cast<int>(docks.size()));
+  Done(step, QString());
 }
 
 void driverTestView::WaitText(const QString& step, const QString& name, const QString& text, int attempt)

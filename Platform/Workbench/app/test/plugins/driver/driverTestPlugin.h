@@ -46,6 +46,18 @@ class QSemaphore;
 //                     is closed unless it was open before; a picture of the
 //                     window each into VREX_TEST_SCREENSHOT_DIR when set;
 //                     "driver: views checked" at the end
+//   check-open-views  each shown docked view in turn (by name): its tab
+//                     chosen, then "driver: open view ID has H front S
+//                     buttons N cut M NAMES" (the height it is shown in, 1
+//                     when it is in front, its shown push buttons, and
+//                     those buttons and its first field that a scroll
+//                     area, page or dock around them cuts); "driver: open
+//                     views checked N" at the end
+//   report-layout     prints "driver: layout window W H", then for each
+//                     shown dock by name "driver: layout dock ID area A
+//                     floating F at X Y W H front S tabs IDS" (its area,
+//                     geometry, 1 when some of it is in sight, the docks
+//                     it shares tabs with or "-")
 //   report-window     prints "driver: window W H frame X Y W H available
 //                     X Y W H docks N": the main window's size, its frame
 //                     and its screen's available geometry in screen
@@ -88,6 +100,7 @@ private:
   // Clicks the button once the modal dialog is open (tried for 10 s).
   void Press(const QString& step, const QString& text, int attempt = 0);
   void CheckViews(const QString& step, QStringList ids);
+  void CheckOpenViews(const QString& step);
   void WaitText(const QString& step, const QString& name, const QString& text, int attempt = 0);
 
   QPointer<QLabel> m_State;
