@@ -301,6 +301,7 @@ IsolatedAnswer AnswerDICOMRequest(const std::string& request)
   {
     case Header:
     {
+      ReportIsolatedPhase("reading its header");
       const std::string path = reader.Text();
       const bool withTags = reader.Integer() != 0;
       const bool withImageInformation = reader.Integer() != 0;
@@ -308,11 +309,13 @@ IsolatedAnswer AnswerDICOMRequest(const std::string& request)
     }
     case SeriesMember:
     {
+      ReportIsolatedPhase("reading its header");
       const std::string path = reader.Text();
       return ReadSeriesMember(path, reader.Text());
     }
     case Pixels:
     {
+      ReportIsolatedPhase("reading its pixel data");
       const DICOMFileHeader header = DecodeDICOMFileHeader(reader.Text());
       const auto sliceBytes = static_cast<std::size_t>(reader.Integer());
       return ReadPixels(header, sliceBytes, static_cast<int>(reader.Integer()));
