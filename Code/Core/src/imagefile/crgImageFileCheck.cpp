@@ -59,6 +59,14 @@ namespace crg
         return std::string(begin, end);
       }
 
+      std::string numberText(double value)
+      {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << std::setprecision(7) << value;
+        return text.str();
+      }
+
       bool isGzip(const std::string& path)
       {
         std::ifstream file(path, std::ios::in | std::ios::binary);
@@ -240,8 +248,18 @@ namespace crg
                                  std::uint64_t sinkBytes, std::uint64_t inputBytes)
       {
         std::uint64_t decoded = 0;
-        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath), decoded, sink,
-                                                            skipBytes, sinkBytes, inputBytes);
+        // A gzip stream (not only one at the file's start: NRRD's follows its
+        // header) may hold several members, read one after the other as
+        // gzip and teem read them; a damaged member behind the first is
+        // damaged data.
+        std::ifstream file(dataPath, std::ios::in | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset));
+        unsigned char magic[2] = {};
+        file.read(reinterpret_cast<char*>(magic), 2);
+        const bool gzip = file.gcount() == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+        file.close();
+        const std::string problem =
+          compressedStreamProblem(dataPath, offset, gzip, decoded, sink, skipBytes, sinkBytes, inputBytes);
         const std::string where = inDataFile(filePath, dataPath);
         if (!problem.empty())
         {
@@ -507,10 +525,20 @@ namespace crg
       return directData(imageIO, filePath, data);
     }
 
+    TimeUnit FourthAxisTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      TimeUnit unit;
+      if (rules::niftiTimeUnit(imageIO, filePath, unit) || rules::nrrdTimeUnit(imageIO, filePath, unit))
+        return unit;
+      // The other formats store no time unit: their numbers are taken as
+      // milliseconds, the unit of the time geometry.
+      unit.assumed = imageIO.GetNumberOfDimensions() >= 4 && imageIO.GetDimensions(3) > 1;
+      return unit;
+    }
+
     double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
-      const double nifti = rules::niftiTimeUnitMilliseconds(imageIO, filePath);
-      return nifti != 0.0 ? nifti : 1.0;
+      return FourthAxisTimeUnit(imageIO, filePath).milliseconds;
     }
 
     namespace

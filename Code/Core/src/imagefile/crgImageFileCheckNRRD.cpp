@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <cmath>
 #include <limits>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -280,11 +282,127 @@ namespace crg
         }
       } // namespace
 
+      namespace
+      {
+        std::string field(const NrrdHeader& header, const char* key)
+        {
+          const auto found = header.fields.find(key);
+          return found == header.fields.end() ? std::string() : found->second;
+        }
+
+        // The words of a per-axis field, quoted ones ("units", "labels")
+        // without their quotes.
+        std::vector<std::string> axisWords(const std::string& value)
+        {
+          std::vector<std::string> words;
+          for (std::size_t at = value.find_first_not_of(" \t"); at != std::string::npos;
+               at = value.find_first_not_of(" \t", at))
+          {
+            if (value[at] == '"')
+            {
+              const std::size_t end = value.find('"', at + 1);
+              words.push_back(value.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+              at = end == std::string::npos ? end : end + 1;
+            }
+            else
+            {
+              const std::size_t end = value.find_first_of(" \t", at);
+              words.push_back(value.substr(at, end == std::string::npos ? std::string::npos : end - at));
+              at = end;
+            }
+          }
+          return words;
+        }
+
+        // A number as teem reads one with strtod (nan and inf included);
+        // false for a word that is none.
+        bool nrrdNumber(const std::string& word, double& value)
+        {
+          std::string lower = itksys::SystemTools::LowerCase(word);
+          const bool negative = !lower.empty() && lower[0] == '-';
+          const std::string bare = !lower.empty() && (lower[0] == '-' || lower[0] == '+') ? lower.substr(1) : lower;
+          if (bare == "nan")
+            value = std::numeric_limits<double>::quiet_NaN();
+          else if (bare == "inf" || bare == "infinity")
+            value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+          else
+          {
+            std::istringstream number(word);
+            number.imbue(std::locale::classic());
+            if (!(number >> value) || !(number >> std::ws).eof())
+              return false;
+          }
+          return true;
+        }
+
+        // Whether teem takes an axis of this kind as a domain axis (one
+        // that places samples: space or time), not one of components.
+        bool isDomainKind(const std::string& kind)
+        {
+          const std::string lower = itksys::SystemTools::LowerCase(kind);
+          return lower.empty() || lower == "domain" || lower == "space" || lower == "time" || lower == "none" ||
+                 lower == "???" || lower == "unknown";
+        }
+      } // namespace
+
       void checkNrrdHeader(const std::string& filePath)
       {
         NrrdHeader header;
-        if (readNrrdHeader(filePath, header))
-          nrrdDataFiles(header, filePath);
+        if (!readNrrdHeader(filePath, header))
+          return;
+        nrrdDataFiles(header, filePath);
+        // The sizes: one whole number of at least 1 per axis (teem reads
+        // "1.5" as 1 and leaves the rest of the data unread).
+        const std::string sizes = field(header, "sizes");
+        const std::vector<std::string> sizeWords = axisWords(sizes);
+        for (const std::string& word : sizeWords)
+          if (word.empty() || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoull(word) < 1)
+            refuse("The NRRD sizes \"" + sizes + "\" hold \"" + word +
+                   "\", which is no whole number of at least 1.");
+        const std::string dimension = field(header, "dimension");
+        if (!dimension.empty() && dimension != std::to_string(sizeWords.size()))
+          refuse("The NRRD sizes \"" + sizes + "\" are not the " + dimension + " sizes of its dimension.");
+        // The geometry: numbers that are finite, but for the "nan" that
+        // teem writes for an axis of components without a spacing, and its
+        // "nan" of an axis minimum or maximum that is not known.
+        const std::vector<std::string> kinds = axisWords(field(header, "kinds"));
+        const auto domainAxis = [&kinds](std::size_t axis) { return axis >= kinds.size() || isDomainKind(kinds[axis]); };
+        for (const char* key : { "spacings", "thicknesses", "axismins", "axismaxs" })
+        {
+          const std::vector<std::string> words = axisWords(field(header, key));
+          for (std::size_t axis = 0; axis < words.size(); ++axis)
+          {
+            double value = 0.0;
+            if (!nrrdNumber(words[axis], value))
+              refuse("The NRRD " + std::string(key) + " \"" + field(header, key) + "\" hold \"" + words[axis] +
+                     "\", which is no number.");
+            const bool unknownAllowed = key[0] != 's' || !domainAxis(axis);
+            if (std::isinf(value) || (std::isnan(value) && !unknownAllowed))
+              refuse("The NRRD " + std::string(key) + " \"" + field(header, key) + "\" give axis " +
+                     std::to_string(axis) + " the value " + words[axis] + ", which places no voxel.");
+          }
+        }
+        for (const char* key : { "spaceorigin", "spacedirections", "measurementframe" })
+        {
+          // Vectors "(x,y,z)" and "none"; every number in them finite.
+          std::string value = field(header, key);
+          for (char& c : value)
+            if (c == '(' || c == ')' || c == ',')
+              c = ' ';
+          std::istringstream words(value);
+          for (std::string word; words >> word;)
+          {
+            double number = 0.0;
+            if (itksys::SystemTools::LowerCase(word) == "none")
+              continue;
+            if (!nrrdNumber(word, number) || !std::isfinite(number))
+              refuse("The NRRD " + std::string(key == std::string("spaceorigin") ? "space origin"
+                                                : key == std::string("spacedirections") ? "space directions"
+                                                                                         : "measurement frame") +
+                     " \"" + field(header, key) + "\" holds \"" + word + "\", which is no finite number.");
+          }
+        }
       }
 
       namespace
@@ -352,6 +470,51 @@ namespace crg
         return true;
       }
 
+      bool nrrdTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit)
+      {
+        NrrdHeader header;
+        if (std::string(imageIO.GetNameOfClass()) != "NrrdImageIO" || !readNrrdHeader(filePath, header))
+          return false;
+        if (imageIO.GetNumberOfDimensions() < 4 || imageIO.GetDimensions(3) < 2)
+          return true; // no time axis to measure
+        // The image's fourth axis is the file's fourth domain axis (an axis
+        // of components becomes the pixels').
+        const std::vector<std::string> kinds = axisWords(field(header, "kinds"));
+        const std::size_t axes = axisWords(field(header, "sizes")).size();
+        std::size_t timeAxis = axes;
+        for (std::size_t axis = 0, domain = 0; axis < axes && timeAxis == axes; ++axis)
+          if (axis >= kinds.size() || isDomainKind(kinds[axis]))
+            timeAxis = domain++ == 3 ? axis : axes;
+        // Its unit: the axis's "units", else the fourth of "space units" in a
+        // space with time ("right-anterior-superior-time" and the like).
+        std::string name;
+        const std::vector<std::string> units = axisWords(field(header, "units"));
+        const std::vector<std::string> spaceUnits = axisWords(field(header, "spaceunits"));
+        if (timeAxis < units.size())
+          name = trimmed(units[timeAxis]);
+        if (name.empty() && spaceUnits.size() >= 4)
+          name = trimmed(spaceUnits[3]);
+        const std::string lower = itksys::SystemTools::LowerCase(name);
+        if (lower.empty() || lower == "???" || lower == "none" || lower == "unknown")
+          unit = { 1.0, true, "milliseconds" };
+        else if (lower == "s" || lower == "sec" || lower == "secs" || lower == "second" || lower == "seconds")
+          unit = { 1000.0, false, "seconds" };
+        else if (lower == "ms" || lower == "msec" || lower == "msecs" || lower == "millisecond" ||
+                 lower == "milliseconds")
+          unit = { 1.0, false, "milliseconds" };
+        else if (lower == "us" || lower == "\xc2\xb5s" || lower == "\xce\xbcs" || lower == "usec" ||
+                 lower == "usecs" || lower == "microsecond" || lower == "microseconds")
+          unit = { 0.001, false, "microseconds" };
+        else if (lower == "min" || lower == "mins" || lower == "minute" || lower == "minutes")
+          unit = { 60000.0, false, "minutes" };
+        else if (lower == "h" || lower == "hr" || lower == "hour" || lower == "hours")
+          unit = { 3600000.0, false, "hours" };
+        else
+          refuse("Its time axis (axis " + std::to_string(timeAxis) + ") is measured in \"" + name +
+                 "\" (units), which is no unit of time this reader knows (s, ms, us, min, h).");
+        return true;
+      }
+
       bool checkNrrdData(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
       {
         NrrdHeader header;
@@ -386,8 +549,9 @@ namespace crg
           switch (encoding)
           {
             case Encoding::Raw:
-              if (!piece.atEnd)
-                checkRawBytesPresent(filePath, piece.path, piece.offset, bytes);
+              // With byte skip -1 the data are the file's last bytes, behind
+              // the header and the lines skipped.
+              checkRawBytesPresent(filePath, piece.path, piece.offset, bytes);
               break;
             case Encoding::Zlib:
               if (!decodedByCaller)

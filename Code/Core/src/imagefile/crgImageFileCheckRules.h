@@ -31,6 +31,10 @@ namespace crg
       std::uint64_t fileLength(const std::string& path);
       std::string lowerExtension(const std::string& filePath);
       std::string trimmed(const std::string& text);
+
+      /** The number as a refusal shows it: as the file has it, up to 7
+       * significant digits ("1e-30", "nan", "3.4e+38"), in any locale. */
+      std::string numberText(double value);
       bool isGzip(const std::string& path);
 
       /** Whether data of this byte order and component size is to be
@@ -168,10 +172,12 @@ namespace crg
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
-      /** The milliseconds of one unit of a NIfTI or Analyze file's time axis
-       * (0 for a reader of another class); refuses a fourth axis measured in
-       * other units than time. */
-      double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
+      /** The time unit of a NIfTI or Analyze file's fourth axis (false for
+       * a reader of another class); refuses a fourth axis measured in other
+       * units than time. */
+      bool niftiTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit);
+      /** The same for a NRRD file's time axis. */
+      bool nrrdTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit);
       bool checkVTKData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
       /** The raster formats, before any ITK image IO sees the file (their
