@@ -64,6 +64,11 @@ void CheckImageFileBeforeReading(const std::string& filePath)
   });
 }
 
+void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+{
+  Guarded(filePath, [&]() { crg::imagefile::ReadImageInformation(imageIO, filePath); });
+}
+
 void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
 {
   Guarded(filePath, [&]() {

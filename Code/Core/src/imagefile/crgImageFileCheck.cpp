@@ -469,7 +469,7 @@ namespace crg
         imageIO->SetFileName(filePath);
         try
         {
-          imageIO->ReadImageInformation();
+          ReadImageInformation(*imageIO, filePath);
         }
         catch (const itk::ExceptionObject&)
         {
@@ -477,6 +477,22 @@ namespace crg
         }
         CheckAfterHeader(*imageIO, filePath);
       }
+    }
+
+    void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      try
+      {
+        imageIO.ReadImageInformation();
+      }
+      catch (const itk::ExceptionObject& failure)
+      {
+        const std::string description = failure.GetDescription();
+        if (!rules::niftiReadOrientation(imageIO, filePath, description) &&
+            !rules::nrrdReadInformation(imageIO, filePath, description))
+          throw;
+      }
+      rules::vtkReadInformation(imageIO, filePath);
     }
 
     void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath, CompressedData compressedData)
@@ -522,7 +538,7 @@ namespace crg
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
       rules::DirectData data;
-      return directData(imageIO, filePath, data);
+      return directData(imageIO, filePath, data) || rules::vtkDecodesColourScalars(imageIO, filePath);
     }
 
     TimeUnit FourthAxisTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath)
@@ -621,6 +637,11 @@ namespace crg
     void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
                          std::uint64_t bytes)
     {
+      if (rules::vtkDecodesColourScalars(imageIO, filePath))
+      {
+        rules::vtkDecodeColourScalars(imageIO, filePath, static_cast<unsigned char*>(buffer), bytes);
+        return;
+      }
       rules::DirectData data;
       if (!directData(imageIO, filePath, data))
       {

@@ -151,6 +151,16 @@ namespace crg
      * allocate without a look at the header. */
     void CheckBeforeReading(const std::string& filePath, ReadExtent extent, bool checkHeader);
 
+    /** The image IO's ReadImageInformation, which ITK 5.2's readers do not
+     * do as the formats mean for some sound files: a NIfTI sform that is
+     * orthonormal within a tolerance (ITK's is tighter than float32's
+     * precision where pixdim and the sform's lengths differ), teem's NRRD
+     * files with a time axis beside a 3D space and 2D slices of a 3D space
+     * ("not currently handled"), VTK's ASCII colour scalars (unsigned char,
+     * not float). The IO then holds the file's geometry and type; the image
+     * data of the NRRD files are read by DecodeImageData. */
+    void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+
     /** Who decodes the compressed image data of a file after its header. */
     enum class CompressedData
     {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 namespace crg
 {
@@ -424,6 +425,97 @@ namespace crg
         if (single && !(offset >= 352.0f))
           refuse("Its data offset (vox_offset " + numberText(offset) +
                  ") lies within its header: a single NIfTI-1 file keeps its data from byte 352 on.");
+      }
+
+      bool niftiReadOrientation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure)
+      {
+        // ITK 5.2 refuses an sform whose axes, divided by pixdim, are not
+        // orthonormal within its tolerance; an sform of float32 numbers is
+        // at best orthonormal to float's precision, and its axes' lengths are
+        // the voxel sizes whatever pixdim says (nibabel reads the affine
+        // so). The later ITK versions take such an sform orthonormalised
+        // within a tolerance; a sheared one is refused.
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" ||
+            failure.find("orthonormal direction cosines") == std::string::npos)
+          return false;
+        std::string headerPath = filePath;
+        std::string extension = lowerExtension(filePath);
+        std::string compression;
+        std::string stem = withoutLastExtension(filePath);
+        if (extension == ".gz")
+        {
+          compression = extension;
+          extension = lowerExtension(stem);
+          stem = withoutLastExtension(stem);
+        }
+        if (extension == ".img")
+          headerPath = stem + ".hdr" + compression;
+        std::array<char, 540> bytes{};
+        NiftiHeader header;
+        if (!parseNiftiHeader(bytes, readHeaderStart(headerPath, bytes), header) || header.size != 348 ||
+            readField<std::int16_t>(bytes, 254, header.swapped) <= 0)
+          return false;
+        double affine[3][4];
+        for (std::size_t r = 0; r < 3; ++r)
+          for (std::size_t c = 0; c < 4; ++c)
+            affine[r][c] = readField<float>(bytes, 280 + 16 * r + 4 * c, header.swapped);
+        // The axes' lengths and directions.
+        double direction[3][3];
+        double length[3];
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+          length[c] = std::sqrt(affine[0][c] * affine[0][c] + affine[1][c] * affine[1][c] + affine[2][c] * affine[2][c]);
+          if (!(length[c] > 0.0))
+            refuse("Its sform (srow_x..srow_z) gives axis " + std::to_string(c) + " no length.");
+          for (std::size_t r = 0; r < 3; ++r)
+            direction[r][c] = affine[r][c] / length[c];
+        }
+        // How far the directions are from right angles: the largest
+        // product of two of them.
+        double shear = 0.0;
+        for (std::size_t a = 0; a < 3; ++a)
+          for (std::size_t b = a + 1; b < 3; ++b)
+            shear = std::max(shear, std::abs(direction[0][a] * direction[0][b] + direction[1][a] * direction[1][b] +
+                                             direction[2][a] * direction[2][b]));
+        constexpr double tolerance = 1.0e-4;
+        if (shear > tolerance)
+          refuse("Its sform (srow_x..srow_z) is sheared: its axes are " +
+                 numberText(std::acos(std::min(1.0, shear)) * 180.0 / 3.14159265358979323846) +
+                 " degrees apart where a grid of voxels has right angles.");
+        // The nearest orthonormal matrix (the polar decomposition), by
+        // Newton's iteration R = (R + R^-T) / 2, which halves the digits it
+        // is off by each step from this close.
+        for (int step = 0; step < 8; ++step)
+        {
+          const double(&m)[3][3] = direction;
+          double cofactor[3][3];
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+              const std::size_t r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+              cofactor[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
+            }
+          const double determinant = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
+          if (!(std::abs(determinant) > 0.5))
+            refuse("Its sform (srow_x..srow_z) has axes that span no volume.");
+          // R^-T = cofactor / determinant.
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+              direction[r][c] = 0.5 * (direction[r][c] + cofactor[r][c] / determinant);
+        }
+        // ITK's space is LPS, NIfTI's RAS: x and y change sign.
+        const unsigned int axes = std::min(3u, imageIO.GetNumberOfDimensions());
+        const double sign[3] = { -1.0, -1.0, 1.0 };
+        for (unsigned int c = 0; c < axes; ++c)
+        {
+          std::vector<double> axis(imageIO.GetNumberOfDimensions(), 0.0);
+          for (unsigned int r = 0; r < axes; ++r)
+            axis[r] = sign[r] * direction[r][c];
+          imageIO.SetDirection(c, axis);
+          imageIO.SetSpacing(c, length[c]);
+          imageIO.SetOrigin(c, sign[c] * affine[c][3]);
+        }
+        return true;
       }
 
       bool niftiTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit)

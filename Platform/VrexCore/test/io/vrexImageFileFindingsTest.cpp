@@ -67,11 +67,12 @@ Loaded Load(const std::string& path)
   return loaded;
 }
 
-// What a command prints on its standard output; exit code in status.
-std::string Run(const std::string& command, int& status)
+// What a command prints on its standard output (its messages on standard
+// error are dropped: unu prints notes there); exit code in status.
+std::string RunCommand(const std::string& command, int& status)
 {
   std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("(" + command + ") 2>/dev/null").c_str(), "r"), pclose);
   std::array<char, 4096> block{};
   for (std::size_t read; (read = std::fread(block.data(), 1, block.size(), pipe.get())) > 0;)
     out.append(block.data(), read);
@@ -100,7 +101,7 @@ UnuRead ReadWithUnu(const std::string& path)
 {
   UnuRead read;
   int status = 0;
-  const std::string out = Run(Unu() + " save -f nrrd -e ascii -i '" + path + "' -o -", status);
+  const std::string out = RunCommand(Unu() + " save -f nrrd -e ascii -i '" + path + "' -o -", status);
   const std::size_t blank = out.find("\n\n");
   if (status != 0 || blank == std::string::npos)
     return read;
@@ -233,5 +234,207 @@ TEST(vrexImageFileFindings, NrrdTimeAxisIsReadInItsUnit)
   const Loaded refused = Load(hertz);
   EXPECT_TRUE(refused.image.IsNull());
   EXPECT_NE(std::string::npos, refused.refusal.find("measured in \"Hz\"")) << refused.refusal;
+}
+
+// ---- teem's time axes beside a 3D space and 2D slices of a 3D space ----
+
+// The numbers of a NRRD vector "(a,b,c)" in a header line "key: (a,b,c)".
+std::vector<double> HeaderVector(const std::string& header, const std::string& key)
+{
+  std::vector<double> numbers;
+  const std::size_t at = header.find("\n" + key + ": (");
+  if (at == std::string::npos)
+    return numbers;
+  std::string text = header.substr(at + key.size() + 4, header.find(')', at) - at - key.size() - 4);
+  for (char& c : text)
+    if (c == ',')
+      c = ' ';
+  std::istringstream words(text);
+  for (double number; words >> number;)
+    numbers.push_back(number);
+  return numbers;
+}
+
+struct TeemRow
+{
+  const char* name;
+  const char* make;     // unu commands after "unu make ... -o -", each reading "-" and writing "-"
+  const char* lines;    // header lines put in before "endian:" (the units teem 1.12 drops)
+  std::vector<std::size_t> size;
+  std::vector<double> spacing; // x, y, z in mm, then the time step in ms
+  bool warned;          // the time unit is a guess
+};
+
+const char* const Make4D = "make -t short -e raw -en little -s 3 2 2 4 -spc RAS "
+                           "-dirs '(1.5,0,0) (0,2,0) (0,0,2.5) none' -orig '(-10,5,3)' -k space space space time";
+
+TEST(vrexImageFileFindings, TeemTimeAxesAndSlicesOpenAsUnuReadsThem)
+{
+  if (Unu().empty())
+    GTEST_SKIP() << "teem's unu is not installed";
+  const TeemRow rows[] = {
+    { "teem_4d_time", "", "", { 3, 2, 2, 4 }, { 1.5, 2, 2.5, 1 }, true },
+    { "teem_4d_time_s", "", "spacings: nan nan nan 2.5\nunits: \"\" \"\" \"\" \"s\"\n", { 3, 2, 2, 4 },
+      { 1.5, 2, 2.5, 2500 }, false },
+    { "teem_4d_time_gzip", "| UNU save -f nrrd -e gzip -i - -o -", "", { 3, 2, 2, 4 }, { 1.5, 2, 2.5, 1 }, true },
+    { "teem_2d_slice", "| UNU slice -i - -a 3 -p 1 -o - | UNU slice -i - -a 2 -p 1 -o -", "", { 3, 2, 1 },
+      { 1.5, 2, 1 }, false },
+  };
+  const std::string raw = Absolute("teem.raw");
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (int i = 0; i < 48; ++i)
+    {
+      const auto value = static_cast<short>(1000 - 37 * i);
+      out.write(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+  }
+  for (const TeemRow& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    std::string pipeline = Unu() + " " + Make4D + " -i '" + raw + "' -o - " + row.make;
+    for (std::size_t at; (at = pipeline.find("UNU")) != std::string::npos;)
+      pipeline.replace(at, 3, Unu());
+    const std::string path = Absolute(std::string(row.name) + ".nrrd");
+    int status = 0;
+    std::string file = RunCommand(pipeline, status);
+    ASSERT_EQ(0, status) << file;
+    if (*row.lines)
+      file.insert(file.find("endian:"), row.lines);
+    std::ofstream(path, std::ios::binary) << file;
+
+    const UnuRead unu = ReadWithUnu(path);
+    ASSERT_TRUE(unu.read);
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+    const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, row.size.size());
+    EXPECT_EQ(row.size, ours.size);
+    EXPECT_EQ(unu.values, ours.values);
+    // unu's space origin, RAS, as the platform's LPS.
+    const std::vector<double> origin = HeaderVector(unu.header, "space origin");
+    ASSERT_EQ(3u, origin.size()) << unu.header;
+    EXPECT_NEAR(-origin[0], ours.origin[0], 1e-12);
+    EXPECT_NEAR(-origin[1], ours.origin[1], 1e-12);
+    EXPECT_NEAR(origin[2], ours.origin[2], 1e-12);
+    for (std::size_t axis = 0; axis < row.spacing.size(); ++axis)
+      EXPECT_DOUBLE_EQ(row.spacing[axis], ours.spacing[axis]) << "axis " << axis;
+    // RAS axes along x and y point the other way in LPS.
+    EXPECT_DOUBLE_EQ(-1.0, ours.direction[0]);
+    EXPECT_DOUBLE_EQ(-1.0, ours.direction[row.size.size() + 1]);
+    EXPECT_EQ(row.warned ? 1u : 0u, loaded.warnings.size());
+  }
+}
+
+// ---- NIfTI affines in float32 (nibabel), orthonormal to their precision ----
+
+const char* const SformScript = R"(
+import struct, sys, numpy, nibabel
+folder = sys.argv[1]
+angle = numpy.deg2rad([30.0, 20.0])
+rz = numpy.array([[numpy.cos(angle[0]), -numpy.sin(angle[0]), 0], [numpy.sin(angle[0]), numpy.cos(angle[0]), 0], [0, 0, 1]])
+rx = numpy.array([[1, 0, 0], [0, numpy.cos(angle[1]), -numpy.sin(angle[1])], [0, numpy.sin(angle[1]), numpy.cos(angle[1])]])
+data = (numpy.arange(24, dtype=numpy.int16) * 5 - 40).reshape((4, 3, 2), order='F')
+for name, shear, pixdim in (('sform_rotated', 0.0, None), ('sform_rotated_pixdim_1', 0.0, 1.0),
+                            ('sform_sheared', 0.3, None)):
+    affine = numpy.eye(4)
+    affine[:3, :3] = rz @ rx @ numpy.diag([1.5, 2.0, 2.5])
+    affine[:3, 3] = [-10.0, 5.0, 3.0]
+    affine[0, 1] += shear
+    image = nibabel.Nifti1Image(data, affine)
+    image.set_qform(None, code=0)
+    image.set_sform(affine, code=2)
+    path = folder + '/' + name + '.nii'
+    image.to_filename(path)
+    if pixdim is not None:
+        with open(path, 'r+b') as f:
+            f.seek(80)
+            f.write(struct.pack('<3f', pixdim, pixdim, pixdim))
+    read = nibabel.load(path)
+    m = read.affine
+    zooms = numpy.linalg.norm(m[:3, :3], axis=0)
+    print(name, path, ' '.join(repr(float(v)) for v in list(m[:3, :3].flatten()) + list(m[:3, 3]) + list(zooms)),
+          ' '.join(str(int(v)) for v in numpy.asarray(read.dataobj).flatten(order='F')))
+)";
+
+TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelReadsIt)
+{
+  const vrex::testing::ProgramRun run = vrex::testing::RunPython(SformScript, { Absolute("") });
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  std::istringstream lines(run.out);
+  std::size_t rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows)
+  {
+    std::istringstream words(line);
+    std::string name, path;
+    words >> name >> path;
+    SCOPED_TRACE(name);
+    std::vector<double> affine(15);
+    for (double& number : affine)
+      words >> number;
+    std::vector<double> values;
+    for (double value; words >> value;)
+      values.push_back(value);
+    const Loaded loaded = Load(path);
+    if (name == "sform_sheared")
+    {
+      EXPECT_TRUE(loaded.image.IsNull());
+      EXPECT_NE(std::string::npos, loaded.refusal.find("Its sform (srow_x..srow_z) is sheared")) << loaded.refusal;
+      continue;
+    }
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+    const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
+    EXPECT_EQ(values, ours.values);
+    // nibabel's affine (RAS) against the platform's geometry (LPS): x and y
+    // change sign; the voxel sizes are the lengths of the affine's axes.
+    const double sign[3] = { -1.0, -1.0, 1.0 };
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+      EXPECT_NEAR(affine[12 + c], ours.spacing[c], 1e-6);
+      EXPECT_NEAR(sign[c] * affine[9 + c], ours.origin[c], 1e-6);
+      for (std::size_t r = 0; r < 3; ++r)
+        EXPECT_NEAR(sign[r] * affine[3 * r + c] / affine[12 + c], ours.direction[3 * r + c], 1e-6)
+          << "direction " << r << " " << c;
+    }
+  }
+  EXPECT_EQ(3u, rows);
+}
+
+// ---- VTK's ASCII colour scalars: unsigned char, as VTK's reader gives them ----
+
+TEST(vrexImageFileFindings, VtkAsciiColourScalarsOpenAsVtksReaderReadsThem)
+{
+  const std::string path = Absolute("colour_scalars.vtk");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "# vtk DataFile Version 3.0\ncolours\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 3 2 1\n"
+           "SPACING 1 1 1\nORIGIN 0 0 0\nPOINT_DATA 6\nCOLOR_SCALARS colours 3\n";
+    const double numbers[] = { 0, 0.5, 1, 0.25, 0.75, 0.1, 0.999, 0.002, 0.33333, 0.66667, 0.2, 0.8,
+                               1, 1, 0, 0.0039, 0.5019608, 0.7 };
+    for (double number : numbers)
+      out << number << " ";
+    out << "\n";
+  }
+  vtkNew<vtkStructuredPointsReader> reader;
+  reader->SetFileName(path.c_str());
+  reader->Update();
+  vtkDataArray* scalars = reader->GetOutput()->GetPointData()->GetScalars();
+  ASSERT_NE(nullptr, scalars);
+  ASSERT_EQ(VTK_UNSIGNED_CHAR, scalars->GetDataType());
+  std::vector<double> expected;
+  for (vtkIdType t = 0; t < scalars->GetNumberOfTuples(); ++t)
+    for (int c = 0; c < scalars->GetNumberOfComponents(); ++c)
+      expected.push_back(scalars->GetComponent(t, c));
+  const Loaded loaded = Load(path);
+  ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+  EXPECT_EQ(itk::IOComponentEnum::UCHAR, loaded.image->GetPixelType(0).GetComponentType());
+  EXPECT_EQ(expected, vrex::testing::ImageAsReference(loaded.image, 2).values);
+
+  // A number beyond 0 to 1 is no colour scalar.
+  std::string text = vrex::testing::ReadBytes(path);
+  text.replace(text.find(" 0.7 "), 5, " 1.7 ");
+  std::ofstream(path, std::ios::binary) << text;
+  const Loaded refused = Load(path);
+  EXPECT_TRUE(refused.image.IsNull());
+  EXPECT_NE(std::string::npos, refused.refusal.find("outside the 0 to 1 of colour scalars")) << refused.refusal;
 }
 } // namespace
