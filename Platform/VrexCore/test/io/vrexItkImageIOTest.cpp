@@ -497,7 +497,7 @@ TEST(vrexItkImageIO, EveryFrameOfAFourDImageCanBeSelected)
 // 1024 ms) load with their steps, from the image's 4th axis and from stored
 // bounds alike; so do an image initialised from such a time geometry and a
 // frame taken from it. Stored bounds that the proportional form cannot hold
-// (a first step from -1e308 ms) load as stored, without a warning.
+// (a first step from -1e308 ms) load as stored, without a warning about them.
 TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
 {
   const double far = 1e17;
@@ -545,7 +545,12 @@ TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
     EXPECT_EQ((std::vector<double>{ c.bounds[4], c.bounds[5] }), TimeBoundsOf(frame));
   }
   vrex::platform::Diagnostics::SetSink({});
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  // MetaImage stores no time unit: without stored bounds the axis's numbers
+  // are taken as milliseconds, and the log says so.
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_NE(std::string::npos, warnings.front().find("faroffset.mha\" names no unit; its numbers are taken as "
+                                                     "milliseconds"))
+    << warnings.front();
 }
 
 // Time steps that a reader would not get back as they are: an axis that ends
@@ -1173,7 +1178,8 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     // pair with a data offset) load; their values are checked against
     // nibabel's in the differential tests. A NRRD data file value with '%'
     // but no %d conversion names one file.
-    if (name.rfind("nifti_", 0) == 0 || entry.path().parent_path().filename() == "nifti_pair_off32" ||
+    if (name.rfind("nifti_scaled_int16_2x3x4.nii", 0) == 0 || name.rfind("nifti_uint8_scl_slope0", 0) == 0 ||
+        entry.path().parent_path().filename() == "nifti_pair_off32" ||
         entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
@@ -1183,7 +1189,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(29u, refused);
+  EXPECT_EQ(44u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files
