@@ -236,6 +236,67 @@ TEST(vrexImageFileFindings, NrrdTimeAxisIsReadInItsUnit)
   EXPECT_NE(std::string::npos, refused.refusal.find("measured in \"Hz\"")) << refused.refusal;
 }
 
+// ---- damaged headers made here, each refused naming its damage ----
+
+struct DamagedHeader
+{
+  const char* name;
+  const char* lines; // NRRD: after "type: short"; MetaImage: the whole header
+  std::size_t values; // shorts of data after the header
+  const char* damage;
+};
+
+TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirDamage)
+{
+  const DamagedHeader nrrd[] = {
+    { "sizes_0", "dimension: 3\nsizes: 3 0 2\n", 12, "hold \"0\", which is no whole number of at least 1" },
+    { "sizes_negative", "dimension: 3\nsizes: 3 -2 2\n", 12, "hold \"-2\", which is no whole number" },
+    { "sizes_fewer", "dimension: 3\nsizes: 3 2\n", 12, "are not the 3 sizes of its dimension" },
+    { "spacing_nan", "dimension: 3\nsizes: 3 2 2\nspacings: 1 nan 1\n", 12,
+      "The NRRD spacings \"1 nan 1\" give axis 1 the value nan" },
+    { "spacing_inf", "dimension: 3\nsizes: 3 2 2\nspacings: 1 1 inf\n", 12, "give axis 2 the value inf" },
+    { "direction_inf",
+      "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (1,0,0) (0,inf,0) (0,0,1)\n", 12,
+      "The NRRD space directions \"(1,0,0) (0,inf,0) (0,0,1)\" holds \"inf\"" },
+    { "origin_nan",
+      "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (1,0,0) (0,1,0) (0,0,1)\nspace origin: (nan,0,0)\n",
+      12, "The NRRD space origin \"(nan,0,0)\" holds \"nan\"" },
+    // The last 24 bytes of the file would take in the end of the header.
+    { "byte_skip_end_short", "dimension: 3\nsizes: 3 2 2\nbyte skip: -1\n", 8,
+      "The header claims 24 bytes of image data, the file holds 16" },
+  };
+  for (const DamagedHeader& row : nrrd)
+  {
+    SCOPED_TRACE(row.name);
+    const std::string path = NrrdFile(std::string("damaged_") + row.name, row.values, row.lines);
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(row.damage)) << loaded.refusal;
+  }
+  const DamagedHeader metaImage[] = {
+    { "offset_nan", "Offset = nan 5 3\n", 60, "The MetaImage Offset \"nan 5 3\" holds \"nan\", which is no number" },
+    { "offset_inf", "Offset = 1e999 5 3\n", 60, "holds \"1e999\", which is no number" },
+    { "spacing_short", "ElementSpacing = 1.5 2\n", 60, "holds 2 numbers, fewer than the 3 of its 3 axes" },
+    { "matrix_word", "TransformMatrix = 1 0 0 0 1 0 0 0 one\n", 60, "holds \"one\", which is no number" },
+  };
+  for (const DamagedHeader& row : metaImage)
+  {
+    SCOPED_TRACE(row.name);
+    const std::string path = Absolute(std::string("damaged_") + row.name + ".mha");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n" << row.lines
+          << "DimSize = 5 4 3\nElementType = MET_SHORT\nElementDataFile = LOCAL\n";
+      out << std::string(2 * row.values, '\0');
+    }
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(row.damage)) << loaded.refusal;
+  }
+}
+
 // ---- teem's time axes beside a 3D space and 2D slices of a 3D space ----
 
 // The numbers of a NRRD vector "(a,b,c)" in a header line "key: (a,b,c)".
