@@ -186,6 +186,24 @@ namespace crg
           return folder.empty() ? name : folder + "/" + name;
         }
 
+        // The file that holds the header: the file itself, or the header of
+        // a pair beside the image file it is named by (".img", ".img.gz").
+        // single: the file is one ".nii" (or ".nii.gz").
+        std::string niftiHeaderPath(const std::string& filePath, bool& single)
+        {
+          std::string extension = lowerExtension(filePath);
+          std::string compression;
+          std::string stem = withoutLastExtension(filePath);
+          if (extension == ".gz")
+          {
+            compression = extension;
+            extension = lowerExtension(stem);
+            stem = withoutLastExtension(stem);
+          }
+          single = extension == ".nii";
+          return extension == ".img" ? stem + ".hdr" + compression : filePath;
+        }
+
         NiftiData niftiData(const std::string& filePath)
         {
           NiftiData data;
@@ -314,20 +332,8 @@ namespace crg
 
       void checkNiftiHeader(const std::string& filePath)
       {
-        // The header of a pair named by its image file lies beside it.
-        std::string headerPath = filePath;
-        std::string extension = lowerExtension(filePath);
-        std::string compression;
-        std::string stem = withoutLastExtension(filePath);
-        if (extension == ".gz")
-        {
-          compression = extension;
-          extension = lowerExtension(stem);
-          stem = withoutLastExtension(stem);
-        }
-        const bool single = extension == ".nii";
-        if (extension == ".img")
-          headerPath = stem + ".hdr" + compression;
+        bool single = false;
+        const std::string headerPath = niftiHeaderPath(filePath, single);
         std::array<char, 540> bytes{};
         const std::size_t count = readHeaderStart(headerPath, bytes);
         if (count < 348)
@@ -438,18 +444,8 @@ namespace crg
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" ||
             failure.find("orthonormal direction cosines") == std::string::npos)
           return false;
-        std::string headerPath = filePath;
-        std::string extension = lowerExtension(filePath);
-        std::string compression;
-        std::string stem = withoutLastExtension(filePath);
-        if (extension == ".gz")
-        {
-          compression = extension;
-          extension = lowerExtension(stem);
-          stem = withoutLastExtension(stem);
-        }
-        if (extension == ".img")
-          headerPath = stem + ".hdr" + compression;
+        bool single = false;
+        const std::string headerPath = niftiHeaderPath(filePath, single);
         std::array<char, 540> bytes{};
         NiftiHeader header;
         if (!parseNiftiHeader(bytes, readHeaderStart(headerPath, bytes), header) || header.size != 348 ||
