@@ -89,6 +89,14 @@ namespace crg
      * take it (its own CanReadFile, from which some IOs take their state). */
     void confirmImageIO(itk::ImageIOBase& imageIO, const std::string& filePath);
 
+    /** The image IO's ReadImageInformation, with the geometry and type the
+     * format means where ITK 5.2's reader departs from it (a NIfTI sform
+     * orthonormal within a tolerance, a sheared one refused; teem's NRRD
+     * time axes beside a 3D space and 2D slices of a 3D space; VTK's ASCII
+     * colour scalars as unsigned char). ITK's exceptions pass; refusals are
+     * crg::core::ExceptionObject naming the file. */
+    void readImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+
     /** How much of an image file the read that follows takes. */
     enum class ImageFileReadExtent
     {

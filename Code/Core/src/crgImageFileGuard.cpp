@@ -78,6 +78,11 @@ namespace crg
       guarded(filePath, [&]() { imagefile::ConfirmImageIO(imageIO, filePath); });
     }
 
+    void readImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      guarded(filePath, [&]() { imagefile::ReadImageInformation(imageIO, filePath); });
+    }
+
     void checkImageFileBeforeReading(const std::string& filePath, ImageFileReadExtent extent)
     {
       // The typed readers (itk::ImageFileReader) allocate without a look at

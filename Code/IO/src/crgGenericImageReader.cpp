@@ -179,7 +179,7 @@ namespace crg
       core::checkImageFileBeforeHeader(probeName);
       core::confirmImageIO(*imageIO, probeName);
       imageIO->SetFileName(probeName);
-      imageIO->ReadImageInformation();
+      core::readImageInformation(*imageIO, probeName);
 
       _loadedComponentType = imageIO->GetComponentType();
       _loadedPixelType = imageIO->GetPixelType();

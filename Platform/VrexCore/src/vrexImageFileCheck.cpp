@@ -1,6 +1,8 @@
 #include "vrexImageFileCheck.h"
 
 #include "vrexException.h"
+#include "vrexItkImageIO.h"
+#include "vrexPlatformDiagnostics.h"
 
 #include <crgImageFileCheck.h>
 
@@ -62,6 +64,11 @@ void CheckImageFileBeforeReading(const std::string& filePath)
   });
 }
 
+void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+{
+  Guarded(filePath, [&]() { crg::imagefile::ReadImageInformation(imageIO, filePath); });
+}
+
 void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& filePath, bool decodedByCaller)
 {
   Guarded(filePath, [&]() {
@@ -85,9 +92,15 @@ void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePat
 
 double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
 {
-  double milliseconds = 1.0;
-  Guarded(filePath, [&]() { milliseconds = crg::imagefile::TimeUnitInMilliseconds(imageIO, filePath); });
-  return milliseconds;
+  crg::imagefile::TimeUnit unit;
+  Guarded(filePath, [&]() { unit = crg::imagefile::FourthAxisTimeUnit(imageIO, filePath); });
+  // Time bounds the platform wrote beside the axis give the steps in
+  // milliseconds themselves; without them a unit the file does not name is
+  // a guess the user is told about.
+  if (unit.assumed && !imageIO.GetMetaDataDictionary().HasKey(ItkImageIO::TIME_BOUNDS_KEY()))
+    vrex::platform::Diagnostics::Warning("The time axis of \"" + filePath +
+                                         "\" names no unit; its numbers are taken as " + unit.name + ".");
+  return unit.milliseconds;
 }
 
 } // namespace detail

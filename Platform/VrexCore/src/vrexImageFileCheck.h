@@ -41,6 +41,14 @@ bool BmpFourthByteIsUnused(const std::string& filePath);
 // codec, data within the codec's ratio). Other files pass unchanged.
 void CheckImageFileBeforeReading(const std::string& filePath);
 
+// The IO's ReadImageInformation, and the geometry and type the format means
+// where ITK 5.2's reader departs from it: a NIfTI sform orthonormal within a
+// tolerance (a sheared one refused by name), teem's NRRD time axes beside a
+// 3D space and 2D slices of a 3D space, VTK's ASCII colour scalars as
+// unsigned char. ITK's exceptions pass; refusals become vrex::Exception
+// naming the file.
+void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+
 // After the header is read: refuses an image that does not fit in memory and
 // image data that the files do not hold, for every format the reader offers
 // (raw data present in full; compressed data a sound stream within its

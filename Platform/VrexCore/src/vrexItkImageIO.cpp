@@ -387,7 +387,7 @@ itk::ImageIOBase::Pointer ReadHeaderOnly(const std::string& path)
     detail::CheckImageFileBeforeReading(path);
     detail::ConfirmImageIO(*io, path);
     io->SetFileName(path);
-    io->ReadImageInformation();
+    detail::ReadImageInformation(*io, path);
     return io;
   }
   catch (const std::exception&)
@@ -426,7 +426,7 @@ Image::Pointer DecodeImageFile(const std::string& path, ItkImageIO::MetaData& me
     detail::CheckImageFileBeforeReading(path);
     detail::ConfirmImageIO(*io, path);
     io->SetFileName(path);
-    io->ReadImageInformation();
+    detail::ReadImageInformation(*io, path);
     // A compressed stream that can go straight into the image is decoded
     // once, there, with its check sums tested on the way.
     const bool decodeDirectly = detail::CanDecodeImageData(*io, path);

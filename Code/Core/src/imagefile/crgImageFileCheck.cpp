@@ -59,6 +59,14 @@ namespace crg
         return std::string(begin, end);
       }
 
+      std::string numberText(double value)
+      {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << std::setprecision(7) << value;
+        return text.str();
+      }
+
       bool isGzip(const std::string& path)
       {
         std::ifstream file(path, std::ios::in | std::ios::binary);
@@ -240,8 +248,18 @@ namespace crg
                                  std::uint64_t sinkBytes, std::uint64_t inputBytes)
       {
         std::uint64_t decoded = 0;
-        const std::string problem = compressedStreamProblem(dataPath, offset, isGzip(dataPath), decoded, sink,
-                                                            skipBytes, sinkBytes, inputBytes);
+        // A gzip stream (not only one at the file's start: NRRD's follows its
+        // header) may hold several members, read one after the other as
+        // gzip and teem read them; a damaged member behind the first is
+        // damaged data.
+        std::ifstream file(dataPath, std::ios::in | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset));
+        unsigned char magic[2] = {};
+        file.read(reinterpret_cast<char*>(magic), 2);
+        const bool gzip = file.gcount() == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+        file.close();
+        const std::string problem =
+          compressedStreamProblem(dataPath, offset, gzip, decoded, sink, skipBytes, sinkBytes, inputBytes);
         const std::string where = inDataFile(filePath, dataPath);
         if (!problem.empty())
         {
@@ -472,7 +490,7 @@ namespace crg
         imageIO->SetFileName(filePath);
         try
         {
-          imageIO->ReadImageInformation();
+          ReadImageInformation(*imageIO, filePath);
         }
         catch (const itk::ExceptionObject&)
         {
@@ -480,6 +498,22 @@ namespace crg
         }
         CheckAfterHeader(*imageIO, filePath);
       }
+    }
+
+    void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      try
+      {
+        imageIO.ReadImageInformation();
+      }
+      catch (const itk::ExceptionObject& failure)
+      {
+        const std::string description = failure.GetDescription();
+        if (!rules::niftiReadOrientation(imageIO, filePath, description) &&
+            !rules::nrrdReadInformation(imageIO, filePath, description))
+          throw;
+      }
+      rules::vtkReadInformation(imageIO, filePath);
     }
 
     void CheckAfterHeader(const itk::ImageIOBase& imageIO, const std::string& filePath, CompressedData compressedData)
@@ -525,13 +559,23 @@ namespace crg
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
       rules::DirectData data;
-      return directData(imageIO, filePath, data);
+      return directData(imageIO, filePath, data) || rules::vtkDecodesColourScalars(imageIO, filePath);
+    }
+
+    TimeUnit FourthAxisTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath)
+    {
+      TimeUnit unit;
+      if (rules::niftiTimeUnit(imageIO, filePath, unit) || rules::nrrdTimeUnit(imageIO, filePath, unit))
+        return unit;
+      // The other formats store no time unit: their numbers are taken as
+      // milliseconds, the unit of the time geometry.
+      unit.assumed = imageIO.GetNumberOfDimensions() >= 4 && imageIO.GetDimensions(3) > 1;
+      return unit;
     }
 
     double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
-      const double nifti = rules::niftiTimeUnitMilliseconds(imageIO, filePath);
-      return nifti != 0.0 ? nifti : 1.0;
+      return FourthAxisTimeUnit(imageIO, filePath).milliseconds;
     }
 
     namespace
@@ -614,6 +658,11 @@ namespace crg
     void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath, void* buffer,
                          std::uint64_t bytes)
     {
+      if (rules::vtkDecodesColourScalars(imageIO, filePath))
+      {
+        rules::vtkDecodeColourScalars(imageIO, filePath, static_cast<unsigned char*>(buffer), bytes);
+        return;
+      }
       rules::DirectData data;
       if (!directData(imageIO, filePath, data))
       {

@@ -158,6 +158,16 @@ namespace crg
      * allocate without a look at the header. */
     void CheckBeforeReading(const std::string& filePath, ReadExtent extent, bool checkHeader);
 
+    /** The image IO's ReadImageInformation, which ITK 5.2's readers do not
+     * do as the formats mean for some sound files: a NIfTI sform that is
+     * orthonormal within a tolerance (ITK's is tighter than float32's
+     * precision where pixdim and the sform's lengths differ), teem's NRRD
+     * files with a time axis beside a 3D space and 2D slices of a 3D space
+     * ("not currently handled"), VTK's ASCII colour scalars (unsigned char,
+     * not float). The IO then holds the file's geometry and type; the image
+     * data of the NRRD files are read by DecodeImageData. */
+    void ReadImageInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+
     /** Who decodes the compressed image data of a file after its header. */
     enum class CompressedData
     {
@@ -182,11 +192,28 @@ namespace crg
      * in one file (local or detached), GIPL.gz. */
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
-    /** The milliseconds of one unit along the fourth axis of the image as its
-     * reader gives it (ITK 5.2's readers give the stored numbers): for NIfTI,
-     * by its xyzt_units (s, ms, µs; an unknown unit is taken as seconds; a
-     * fourth axis in Hz, ppm or rad/s is refused by name); 1 for formats that
-     * store no time unit. */
+    /** The unit of the fourth axis of an image as its file gives it. */
+    struct TimeUnit
+    {
+      /** Milliseconds of one unit of the axis as the reader gives it (ITK
+       * 5.2's readers give the stored numbers). */
+      double milliseconds = 1.0;
+      /** Whether the file names no unit for a time axis of several steps,
+       * so that the unit is a guess. */
+      bool assumed = false;
+      /** The unit in words ("seconds", "milliseconds", ...). */
+      std::string name = "milliseconds";
+    };
+
+    /** The time unit of the fourth axis: for NIfTI by its xyzt_units (s, ms,
+     * µs; an unknown unit is taken as seconds; a fourth axis in Hz, ppm or
+     * rad/s is refused by name); for NRRD by the "units" of its time axis
+     * (or the fourth of its "space units" in a space with time): s, ms,
+     * µs/us, min, h, another unit refused by name, none taken as
+     * milliseconds; milliseconds for formats that store no time unit. */
+    TimeUnit FourthAxisTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** FourthAxisTimeUnit(...).milliseconds. */
     double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
     /** Decodes such image data into buffer (bytes long, the image's size), in

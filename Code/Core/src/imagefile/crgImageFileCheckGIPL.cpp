@@ -4,6 +4,11 @@
 
 #include "crgImageFileCheckRules.h"
 
+#include <zlib.h>
+
+#include <array>
+#include <fstream>
+
 namespace crg
 {
   namespace imagefile
@@ -13,6 +18,41 @@ namespace crg
       namespace
       {
         constexpr std::uint64_t giplHeaderBytes = 256;
+
+        // Refuses sizes of 0 in the header's four big-endian 16-bit sizes:
+        // ITK's reader leaves such an axis out and reads part of the data.
+        void checkGiplSizes(const std::string& filePath)
+        {
+          std::array<unsigned char, 8> bytes{};
+          int count = 0;
+          if (isGzip(filePath))
+          {
+            gzFile stream = gzopen(filePath.c_str(), "rb");
+            if (stream != nullptr)
+            {
+              count = gzread(stream, bytes.data(), static_cast<unsigned int>(bytes.size()));
+              gzclose(stream);
+            }
+          }
+          else
+          {
+            std::ifstream file(filePath, std::ios::in | std::ios::binary);
+            file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            count = static_cast<int>(file.gcount());
+          }
+          if (count < static_cast<int>(bytes.size()))
+            refuse("The GIPL header is cut short before its sizes.");
+          std::string sizes;
+          bool zero = false;
+          for (std::size_t i = 0; i < 4; ++i)
+          {
+            const unsigned size = static_cast<unsigned>(bytes[2 * i]) << 8 | bytes[2 * i + 1];
+            sizes += (i == 0 ? "" : "x") + std::to_string(size);
+            zero = zero || size == 0;
+          }
+          if (zero)
+            refuse("The GIPL sizes " + sizes + " hold a 0: an axis holds at least one voxel.");
+        }
       }
 
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
@@ -43,6 +83,7 @@ namespace crg
       {
         if (std::string(imageIO.GetNameOfClass()) != "GiplImageIO")
           return false;
+        checkGiplSizes(filePath);
         const auto bytes = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
         if (isGzip(filePath))
         {

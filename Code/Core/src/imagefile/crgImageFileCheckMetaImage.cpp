@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -442,6 +443,39 @@ namespace crg
         if (dimCount < dimensions)
         {
           refuse("The MetaImage DimSize \"" + fields["DimSize"] + "\" holds fewer sizes than NDims.");
+        }
+
+        // The geometry: NDims finite numbers each (a direction matrix
+        // NDims·NDims). MetaIO reads each with atof, so "2x" would be 2 and
+        // a failed read would leave the error of an earlier call behind.
+        for (const char* key : { "ElementSpacing", "ElementSize", "Offset", "Origin", "Position", "CenterOfRotation",
+                                 "TransformMatrix", "Rotation", "Orientation" })
+        {
+          const auto found = fields.find(key);
+          if (found == fields.end())
+            continue;
+          const bool matrix = key[0] == 'T' || key[0] == 'R' || (key[0] == 'O' && key[1] == 'r' && key[2] == 'i' &&
+                                                                key[3] == 'e');
+          const std::size_t wanted = dimensions * (matrix ? dimensions : 1);
+          std::istringstream words(found->second);
+          words.imbue(std::locale::classic());
+          std::size_t read = 0;
+          for (std::string word; words >> word; ++read)
+          {
+            std::istringstream number(word);
+            number.imbue(std::locale::classic());
+            double value = 0.0;
+            if (!(number >> value) || !(number >> std::ws).eof())
+              refuse("The MetaImage " + std::string(key) + " \"" + printable(found->second) + "\" holds \"" +
+                     printable(word) + "\", which is no number.");
+            if (!std::isfinite(value))
+              refuse("The MetaImage " + std::string(key) + " \"" + printable(found->second) + "\" holds \"" +
+                     printable(word) + "\", which is no finite number.");
+          }
+          if (read < wanted)
+            refuse("The MetaImage " + std::string(key) + " \"" + printable(found->second) + "\" holds " +
+                   std::to_string(read) + " numbers, fewer than the " + std::to_string(wanted) + " of its " +
+                   std::to_string(dimensions) + " axes.");
         }
 
         const std::string dataFile = fields["ElementDataFile"];

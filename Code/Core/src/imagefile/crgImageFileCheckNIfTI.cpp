@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 namespace crg
 {
@@ -185,6 +186,24 @@ namespace crg
           return folder.empty() ? name : folder + "/" + name;
         }
 
+        // The file that holds the header: the file itself, or the header of
+        // a pair beside the image file it is named by (".img", ".img.gz").
+        // single: the file is one ".nii" (or ".nii.gz").
+        std::string niftiHeaderPath(const std::string& filePath, bool& single)
+        {
+          std::string extension = lowerExtension(filePath);
+          std::string compression;
+          std::string stem = withoutLastExtension(filePath);
+          if (extension == ".gz")
+          {
+            compression = extension;
+            extension = lowerExtension(stem);
+            stem = withoutLastExtension(stem);
+          }
+          single = extension == ".nii";
+          return extension == ".img" ? stem + ".hdr" + compression : filePath;
+        }
+
         NiftiData niftiData(const std::string& filePath)
         {
           NiftiData data;
@@ -221,7 +240,7 @@ namespace crg
           if (!data.headerRead)
             refuse("Its NIfTI or Analyze header cannot be read (it is not of 348 or 540 bytes).");
           if (!(std::isfinite(data.header.offset) && data.header.offset >= 0.0 && data.header.offset < 9.0e18))
-            refuse("Its data offset (vox_offset " + std::to_string(data.header.offset) + ") is no place in a file.");
+            refuse("Its data offset (vox_offset " + numberText(data.header.offset) + ") is no place in a file.");
           // The data lies at the header's offset: in the file itself (in the
           // decoded stream where compressed) or in the image file of a pair.
           const bool single = headerPath == dataPath;
@@ -231,19 +250,12 @@ namespace crg
           if (data.header.nifti && single != data.header.singleMagic)
             refuse(single ? "Its magic names the header of a pair (\"ni1\"), but it is a single file."
                           : "Its magic names a single file (\"n+1\"), but it is the header of a pair.");
-          if (single && data.header.nifti)
-          {
-            // An offset of 0 is unset: the data follows the header and its
-            // extension flag (as nibabel and niftilib read it). One within
-            // them is invalid (nifti1.h: at least 352); niftilib then reads
-            // from elsewhere, nibabel refuses it.
-            const double least = static_cast<double>(data.header.size + 4);
-            if (data.header.offset != 0.0 && data.header.offset < least)
-              refuse("Its data offset (vox_offset " + std::to_string(data.header.offset) +
-                     ") lies within its header: a single NIfTI file keeps its data from byte " +
-                     std::to_string(data.header.size + 4) + " on.");
-            data.header.offset = std::max(data.header.offset, least);
-          }
+          // A single file's data lies behind its header and extension flag
+          // (nifti1.h: vox_offset at least 352).
+          if (single && data.header.nifti && data.header.offset < static_cast<double>(data.header.size + 4))
+            refuse("Its data offset (vox_offset " + numberText(data.header.offset) +
+                   ") lies within its header: a single NIfTI file keeps its data from byte " +
+                   std::to_string(data.header.size + 4) + " on.");
           data.offset = data.compressed ? 0 : static_cast<std::uint64_t>(data.header.offset);
           data.found = true;
           return data;
@@ -263,6 +275,29 @@ namespace crg
         {
           const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
           return std::isfinite(header.slope) && header.slope != 0.0 && (header.slope != 1.0 || intercept != 0.0);
+        }
+
+        // The four bytes of the magic as text, bytes that are no printable
+        // character as \xNN.
+        std::string printableMagic(const std::array<char, 540>& bytes)
+        {
+          std::string text = "\"";
+          for (std::size_t i = 344; i < 348; ++i)
+          {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == 0 && i == 347)
+              continue;
+            if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
+              text.push_back(static_cast<char>(c));
+            else
+            {
+              static const char digits[] = "0123456789abcdef";
+              text += "\\x";
+              text.push_back(digits[c >> 4]);
+              text.push_back(digits[c & 15]);
+            }
+          }
+          return text + "\"";
         }
       } // namespace
 
@@ -297,26 +332,36 @@ namespace crg
 
       void checkNiftiHeader(const std::string& filePath)
       {
-        // The header of a pair named by its image file lies beside it.
-        std::string headerPath = filePath;
-        std::string extension = lowerExtension(filePath);
-        std::string compression;
-        std::string stem = withoutLastExtension(filePath);
-        if (extension == ".gz")
-        {
-          compression = extension;
-          extension = lowerExtension(stem);
-          stem = withoutLastExtension(stem);
-        }
-        if (extension == ".img")
-          headerPath = stem + ".hdr" + compression;
+        bool single = false;
+        const std::string headerPath = niftiHeaderPath(filePath, single);
         std::array<char, 540> bytes{};
-        if (readHeaderStart(headerPath, bytes) < 348)
-          return;
-        const bool swapped = readField<std::int32_t>(bytes, 0, false) != 348;
-        if (readField<std::int32_t>(bytes, 0, swapped) != 348)
-          return; // not NIfTI-1 or Analyze (NIfTI-2 is beyond ITK 5.2's reader)
-        const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+        const std::size_t count = readHeaderStart(headerPath, bytes);
+        if (count < 348)
+        {
+          if (!itksys::SystemTools::FileExists(headerPath, true))
+            return; // the reader names a missing header itself
+          refuse("Its NIfTI/Analyze header holds " + std::to_string(count) +
+                 " bytes, fewer than the 348 bytes of a header.");
+        }
+        // The byte order: the one in which sizeof_hdr is 348, else (a
+        // damaged size) the one in which dim[0] is an axis count, as
+        // niftilib decides it. niftilib reads such a header all the same, so
+        // the value rules below run whatever sizeof_hdr and the magic say.
+        const std::int32_t nativeSize = readField<std::int32_t>(bytes, 0, false);
+        bool swapped = false;
+        if (nativeSize != 348 && readField<std::int32_t>(bytes, 0, true) == 348)
+          swapped = true;
+        else if (nativeSize != 348)
+        {
+          const std::int16_t axesNative = readField<std::int16_t>(bytes, 40, false);
+          swapped = !(axesNative >= 1 && axesNative <= 7);
+        }
+        const std::int32_t headerSize = readField<std::int32_t>(bytes, 0, swapped);
+        // niftilib takes the file as NIfTI (its qform and sform, its
+        // scaling) where the magic is "n", "+" or "i", a version digit and a
+        // NUL, whatever the version.
+        const bool niftiLike = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] >= '1' &&
+                               bytes[346] <= '9' && bytes[347] == '\0';
         // Millimetres no scanner reaches, and below the float range that
         // products of three such numbers (a determinant) still fit in.
         constexpr double largest = 1.0e12;
@@ -326,45 +371,174 @@ namespace crg
             const float value = readField<float>(bytes, at + 4 * static_cast<std::size_t>(i), swapped);
             if (!(std::abs(value) <= largest))
               refuse(std::string("Its header field ") + field + "[" + std::to_string(i) + "] is " +
-                     std::to_string(value) + ", not a finite number of a scanner's range.");
+                     numberText(value) + ", not a finite number of a scanner's range.");
           }
         };
         // The voxel sizes of the axes the file has (dim[0] of them).
-        const int axes = std::clamp<int>(readField<std::int16_t>(bytes, 40, swapped), 0, 7);
-        checkFloats(76, 1, 1 + axes, "pixdim");
-        if (!nifti)
+        const int axes = readField<std::int16_t>(bytes, 40, swapped);
+        checkFloats(76, 1, 1 + std::clamp(axes, 0, 7), "pixdim");
+        if (niftiLike)
+        {
+          // The quaternion and the affine where their codes say they are used.
+          if (readField<std::int16_t>(bytes, 252, swapped) > 0)
+            checkFloats(256, 0, 6, "quatern_b..qoffset_z");
+          if (readField<std::int16_t>(bytes, 254, swapped) > 0)
+            checkFloats(280, 0, 12, "srow_x..srow_z");
+        }
+        if (headerSize != 348)
+          refuse("Its header size (sizeof_hdr) is " + std::to_string(headerSize) +
+                 (headerSize == 540 ? " (NIfTI-2, which this reader does not read)" : "") +
+                 ", not the 348 bytes of a NIfTI-1 or Analyze header.");
+        const std::string magic = printableMagic(bytes);
+        if (single && !(niftiLike && bytes[345] == '+' && bytes[346] == '1'))
+          refuse("Its magic is " + magic + ", not \"n+1\": a single .nii file is NIfTI-1 (Analyze has no "
+                 "single-file form).");
+        if (!single && niftiLike && !(bytes[345] == 'i' && bytes[346] == '1'))
+          refuse("Its magic is " + magic + ", which is not the \"ni1\" of a NIfTI-1 pair's header.");
+        // The sizes of the axes: dim[0] of them, each at least 1; a size
+        // beyond dim[0] other than 0 or 1 would be data the reader leaves out.
+        if (axes < 1 || axes > 7)
+          refuse("Its number of axes (dim[0]) is " + std::to_string(axes) + ", not 1 to 7.");
+        for (int i = 1; i <= 7; ++i)
+        {
+          const std::int16_t size = readField<std::int16_t>(bytes, 40 + 2 * static_cast<std::size_t>(i), swapped);
+          if (i <= axes && size < 1)
+            refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) +
+                   ": an axis holds at least one voxel.");
+          if (i > axes && size > 1)
+            refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) + ", beyond its " +
+                   std::to_string(axes) + " axes (dim[0]).");
+        }
+        if (!niftiLike)
           return; // Analyze keeps text where NIfTI keeps its transforms
         // A slope that scales (NIfTI-1: any other than 0) but that ITK's
         // reader takes for none, being below double's epsilon: the values
         // would differ by reader.
         const float slope = readField<float>(bytes, 112, swapped);
-        if (std::isfinite(slope) && slope != 0.0f && std::abs(slope) <= std::numeric_limits<double>::epsilon())
-          refuse("Its scl_slope " + std::to_string(slope) + " is too small to scale its values by.");
-        // The quaternion and the affine where their codes say they are used.
-        if (readField<std::int16_t>(bytes, 252, swapped) > 0)
-          checkFloats(256, 0, 6, "quatern_b..qoffset_z");
-        if (readField<std::int16_t>(bytes, 254, swapped) > 0)
-          checkFloats(280, 0, 12, "srow_x..srow_z");
+        const float intercept = readField<float>(bytes, 116, swapped);
+        const bool scales = std::isfinite(slope) && slope != 0.0f;
+        if (scales && std::abs(slope) <= std::numeric_limits<double>::epsilon())
+          refuse("Its scl_slope " + numberText(slope) + " is too small to scale its values by.");
+        // niftilib turns an intercept that is no number into 0; nibabel
+        // refuses it beside a slope that scales.
+        if (scales && !std::isfinite(intercept))
+          refuse("Its scl_inter is " + numberText(intercept) + " beside the scl_slope " + numberText(slope) +
+                 ": the values it scales would be no numbers.");
+        // A single file keeps its data behind the header and its extension
+        // flag (nifti1.h: vox_offset at least 352); niftilib, ITK and nibabel
+        // read a smaller offset each from another place.
+        const float offset = readField<float>(bytes, 108, swapped);
+        if (single && !(offset >= 352.0f))
+          refuse("Its data offset (vox_offset " + numberText(offset) +
+                 ") lies within its header: a single NIfTI-1 file keeps its data from byte 352 on.");
       }
 
-      double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      bool niftiReadOrientation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure)
+      {
+        // ITK 5.2 refuses an sform whose axes, divided by pixdim, are not
+        // orthonormal within its tolerance; an sform of float32 numbers is
+        // at best orthonormal to float's precision, and its axes' lengths are
+        // the voxel sizes whatever pixdim says (nibabel reads the affine
+        // so). The later ITK versions take such an sform orthonormalised
+        // within a tolerance; a sheared one is refused.
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" ||
+            failure.find("orthonormal direction cosines") == std::string::npos)
+          return false;
+        bool single = false;
+        const std::string headerPath = niftiHeaderPath(filePath, single);
+        std::array<char, 540> bytes{};
+        NiftiHeader header;
+        if (!parseNiftiHeader(bytes, readHeaderStart(headerPath, bytes), header) || header.size != 348 ||
+            readField<std::int16_t>(bytes, 254, header.swapped) <= 0)
+          return false;
+        double affine[3][4];
+        for (std::size_t r = 0; r < 3; ++r)
+          for (std::size_t c = 0; c < 4; ++c)
+            affine[r][c] = readField<float>(bytes, 280 + 16 * r + 4 * c, header.swapped);
+        // The axes' lengths and directions.
+        double direction[3][3];
+        double length[3];
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+          length[c] = std::sqrt(affine[0][c] * affine[0][c] + affine[1][c] * affine[1][c] + affine[2][c] * affine[2][c]);
+          if (!(length[c] > 0.0))
+            refuse("Its sform (srow_x..srow_z) gives axis " + std::to_string(c) + " no length.");
+          for (std::size_t r = 0; r < 3; ++r)
+            direction[r][c] = affine[r][c] / length[c];
+        }
+        // How far the directions are from right angles: the largest
+        // product of two of them.
+        double shear = 0.0;
+        for (std::size_t a = 0; a < 3; ++a)
+          for (std::size_t b = a + 1; b < 3; ++b)
+            shear = std::max(shear, std::abs(direction[0][a] * direction[0][b] + direction[1][a] * direction[1][b] +
+                                             direction[2][a] * direction[2][b]));
+        constexpr double tolerance = 1.0e-4;
+        if (shear > tolerance)
+          refuse("Its sform (srow_x..srow_z) is sheared: its axes are " +
+                 numberText(std::acos(std::min(1.0, shear)) * 180.0 / 3.14159265358979323846) +
+                 " degrees apart where a grid of voxels has right angles.");
+        // The nearest orthonormal matrix (the polar decomposition), by
+        // Newton's iteration R = (R + R^-T) / 2, which halves the digits it
+        // is off by each step from this close.
+        for (int step = 0; step < 8; ++step)
+        {
+          const double(&m)[3][3] = direction;
+          double cofactor[3][3];
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+              const std::size_t r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+              cofactor[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
+            }
+          const double determinant = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
+          if (!(std::abs(determinant) > 0.5))
+            refuse("Its sform (srow_x..srow_z) has axes that span no volume.");
+          // R^-T = cofactor / determinant.
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+              direction[r][c] = 0.5 * (direction[r][c] + cofactor[r][c] / determinant);
+        }
+        // ITK's space is LPS, NIfTI's RAS: x and y change sign.
+        const unsigned int axes = std::min(3u, imageIO.GetNumberOfDimensions());
+        const double sign[3] = { -1.0, -1.0, 1.0 };
+        for (unsigned int c = 0; c < axes; ++c)
+        {
+          std::vector<double> axis(imageIO.GetNumberOfDimensions(), 0.0);
+          for (unsigned int r = 0; r < axes; ++r)
+            axis[r] = sign[r] * direction[r][c];
+          imageIO.SetDirection(c, axis);
+          imageIO.SetSpacing(c, length[c]);
+          imageIO.SetOrigin(c, sign[c] * affine[c][3]);
+        }
+        return true;
+      }
+
+      bool niftiTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit)
       {
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO")
-          return 0.0;
+          return false;
         const NiftiData data = niftiData(filePath);
+        const bool timeAxis = imageIO.GetNumberOfDimensions() >= 4 && imageIO.GetDimensions(3) >= 2;
         // The codes of xyzt_units for time (NIFTI_UNITS_SEC, _MSEC, _USEC);
         // an unknown unit is taken as seconds, the unit NIfTI's writers
         // (dcm2niix, FSL, nibabel's users by its documentation) give times
         // in. Hz, ppm and rad/s name a spectral axis, not time.
         switch (data.header.timeUnits)
         {
-          case 0: case 8: return 1000.0;
-          case 16: return 1.0;
-          case 24: return 0.001;
+          case 0:
+            unit = { 1000.0, timeAxis, "seconds" };
+            return true;
+          case 8: unit = { 1000.0, false, "seconds" }; return true;
+          case 16: unit = { 1.0, false, "milliseconds" }; return true;
+          case 24: unit = { 0.001, false, "microseconds" }; return true;
           default: break;
         }
-        if (imageIO.GetNumberOfDimensions() < 4 || imageIO.GetDimensions(3) < 2)
-          return 1000.0; // no time axis to measure
+        if (!timeAxis)
+        {
+          unit = { 1000.0, false, "seconds" }; // no time axis to measure
+          return true;
+        }
         const char* const name = data.header.timeUnits == 32 ? "Hz" : data.header.timeUnits == 40 ? "ppm" : "rad/s";
         refuse(std::string("Its fourth axis is measured in ") + name +
                " (xyzt_units), not in time: it cannot be read as time steps.");

@@ -7,9 +7,12 @@
 #include "itksys/SystemTools.hxx"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <fstream>
+#include <cmath>
 #include <limits>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -280,11 +283,129 @@ namespace crg
         }
       } // namespace
 
+      namespace
+      {
+        std::string field(const NrrdHeader& header, const char* key)
+        {
+          const auto found = header.fields.find(key);
+          return found == header.fields.end() ? std::string() : found->second;
+        }
+
+        // The words of a per-axis field, quoted ones ("units", "labels")
+        // without their quotes.
+        std::vector<std::string> axisWords(const std::string& value)
+        {
+          std::vector<std::string> words;
+          for (std::size_t at = value.find_first_not_of(" \t"); at != std::string::npos;
+               at = value.find_first_not_of(" \t", at))
+          {
+            if (value[at] == '"')
+            {
+              const std::size_t end = value.find('"', at + 1);
+              words.push_back(value.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+              at = end == std::string::npos ? end : end + 1;
+            }
+            else
+            {
+              const std::size_t end = value.find_first_of(" \t", at);
+              words.push_back(value.substr(at, end == std::string::npos ? std::string::npos : end - at));
+              at = end;
+            }
+          }
+          return words;
+        }
+
+        // A number as teem reads one with strtod (nan and inf included);
+        // false for a word that is none.
+        bool nrrdNumber(const std::string& word, double& value)
+        {
+          std::string lower = itksys::SystemTools::LowerCase(word);
+          const bool negative = !lower.empty() && lower[0] == '-';
+          const std::string bare = !lower.empty() && (lower[0] == '-' || lower[0] == '+') ? lower.substr(1) : lower;
+          if (bare == "nan")
+            value = std::numeric_limits<double>::quiet_NaN();
+          else if (bare == "inf" || bare == "infinity")
+            value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+          else
+          {
+            std::istringstream number(word);
+            number.imbue(std::locale::classic());
+            if (!(number >> value) || !(number >> std::ws).eof())
+              return false;
+          }
+          return true;
+        }
+
+        // Whether teem takes an axis of this kind as a domain axis (one
+        // that places samples: space or time), not one of components.
+        bool isDomainKind(const std::string& kind)
+        {
+          const std::string lower = itksys::SystemTools::LowerCase(kind);
+          return lower.empty() || lower == "domain" || lower == "space" || lower == "time" || lower == "none" ||
+                 lower == "???" || lower == "unknown";
+        }
+      } // namespace
+
       void checkNrrdHeader(const std::string& filePath)
       {
         NrrdHeader header;
-        if (readNrrdHeader(filePath, header))
-          nrrdDataFiles(header, filePath);
+        if (!readNrrdHeader(filePath, header))
+          return;
+        nrrdDataFiles(header, filePath);
+        // The sizes: one whole number of at least 1 per axis (teem reads
+        // "1.5" as 1 and leaves the rest of the data unread).
+        const std::string sizes = field(header, "sizes");
+        const std::vector<std::string> sizeWords = axisWords(sizes);
+        for (const std::string& word : sizeWords)
+          if (word.empty() || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoull(word) < 1)
+            refuse("The NRRD sizes \"" + sizes + "\" hold \"" + word +
+                   "\", which is no whole number of at least 1.");
+        const std::string dimension = field(header, "dimension");
+        if (!dimension.empty() && dimension != std::to_string(sizeWords.size()))
+          refuse("The NRRD sizes \"" + sizes + "\" are not the " + dimension + " sizes of its dimension.");
+        // The geometry: numbers that are finite, but for the "nan" that
+        // teem writes for an axis of components without a spacing, the
+        // spacings beside space directions (which give the spacing) and its
+        // "nan" of an axis minimum or maximum that is not known.
+        const bool directions = !field(header, "spacedirections").empty();
+        const std::vector<std::string> kinds = axisWords(field(header, "kinds"));
+        const auto domainAxis = [&kinds](std::size_t axis) { return axis >= kinds.size() || isDomainKind(kinds[axis]); };
+        for (const char* key : { "spacings", "thicknesses", "axismins", "axismaxs" })
+        {
+          const std::vector<std::string> words = axisWords(field(header, key));
+          for (std::size_t axis = 0; axis < words.size(); ++axis)
+          {
+            double value = 0.0;
+            if (!nrrdNumber(words[axis], value))
+              refuse("The NRRD " + std::string(key) + " \"" + field(header, key) + "\" hold \"" + words[axis] +
+                     "\", which is no number.");
+            const bool unknownAllowed = key[0] != 's' || directions || !domainAxis(axis);
+            if (std::isinf(value) || (std::isnan(value) && !unknownAllowed))
+              refuse("The NRRD " + std::string(key) + " \"" + field(header, key) + "\" give axis " +
+                     std::to_string(axis) + " the value " + words[axis] + ", which places no voxel.");
+          }
+        }
+        for (const char* key : { "spaceorigin", "spacedirections", "measurementframe" })
+        {
+          // Vectors "(x,y,z)" and "none"; every number in them finite.
+          std::string value = field(header, key);
+          for (char& c : value)
+            if (c == '(' || c == ')' || c == ',')
+              c = ' ';
+          std::istringstream words(value);
+          for (std::string word; words >> word;)
+          {
+            double number = 0.0;
+            if (itksys::SystemTools::LowerCase(word) == "none")
+              continue;
+            if (!nrrdNumber(word, number) || !std::isfinite(number))
+              refuse("The NRRD " + std::string(key == std::string("spaceorigin") ? "space origin"
+                                                : key == std::string("spacedirections") ? "space directions"
+                                                                                         : "measurement frame") +
+                     " \"" + field(header, key) + "\" holds \"" + word + "\", which is no finite number.");
+          }
+        }
       }
 
       namespace
@@ -327,6 +448,222 @@ namespace crg
         }
       } // namespace
 
+      namespace
+      {
+        // The direction of an axis in "space directions": its numbers, or
+        // none (empty).
+        std::vector<std::vector<double>> spaceDirections(const NrrdHeader& header)
+        {
+          std::vector<std::vector<double>> directions;
+          const std::string value = field(header, "spacedirections");
+          for (std::size_t at = 0; at < value.size();)
+          {
+            const std::size_t begin = value.find_first_not_of(" \t", at);
+            if (begin == std::string::npos)
+              break;
+            if (value[begin] == '(')
+            {
+              const std::size_t end = value.find(')', begin);
+              std::string numbers = value.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+              std::replace(numbers.begin(), numbers.end(), ',', ' ');
+              std::istringstream words(numbers);
+              words.imbue(std::locale::classic());
+              std::vector<double> direction;
+              for (double number; words >> number;)
+                direction.push_back(number);
+              directions.push_back(direction);
+              at = end == std::string::npos ? value.size() : end + 1;
+            }
+            else
+            {
+              directions.emplace_back(); // "none"
+              at = value.find_first_of(" \t", begin);
+              at = at == std::string::npos ? value.size() : at;
+            }
+          }
+          return directions;
+        }
+
+        // The dimension of the file's space: of "space dimension", or of the
+        // space it names; 0 for none.
+        std::size_t spaceDimension(const NrrdHeader& header)
+        {
+          const std::string dimension = field(header, "spacedimension");
+          if (!dimension.empty() && dimension.find_first_not_of("0123456789") == std::string::npos &&
+              dimension.size() < 3)
+            return static_cast<std::size_t>(std::stoul(dimension));
+          const std::string space = itksys::SystemTools::LowerCase(field(header, "space"));
+          if (space.empty())
+            return 0;
+          const bool withTime = space.find("time") != std::string::npos || space == "rast" || space == "last" ||
+                                space == "lpst";
+          return withTime ? 4 : 3;
+        }
+
+        itk::IOComponentEnum nrrdComponentType(const std::string& type)
+        {
+          using C = itk::IOComponentEnum;
+          static const std::map<std::string, C> types = {
+            { "signed char", C::CHAR },  { "int8", C::CHAR },  { "int8_t", C::CHAR },
+            { "uchar", C::UCHAR }, { "unsigned char", C::UCHAR }, { "uint8", C::UCHAR }, { "uint8_t", C::UCHAR },
+            { "short", C::SHORT }, { "short int", C::SHORT }, { "signed short", C::SHORT },
+            { "signed short int", C::SHORT }, { "int16", C::SHORT }, { "int16_t", C::SHORT },
+            { "ushort", C::USHORT }, { "unsigned short", C::USHORT }, { "unsigned short int", C::USHORT },
+            { "uint16", C::USHORT }, { "uint16_t", C::USHORT },
+            { "int", C::INT }, { "signed int", C::INT }, { "int32", C::INT }, { "int32_t", C::INT },
+            { "uint", C::UINT }, { "unsigned int", C::UINT }, { "uint32", C::UINT }, { "uint32_t", C::UINT },
+            { "longlong", C::LONGLONG }, { "long long", C::LONGLONG }, { "long long int", C::LONGLONG },
+            { "signed long long", C::LONGLONG }, { "signed long long int", C::LONGLONG }, { "int64", C::LONGLONG },
+            { "int64_t", C::LONGLONG },
+            { "ulonglong", C::ULONGLONG }, { "unsigned long long", C::ULONGLONG },
+            { "unsigned long long int", C::ULONGLONG }, { "uint64", C::ULONGLONG }, { "uint64_t", C::ULONGLONG },
+            { "float", C::FLOAT }, { "double", C::DOUBLE } };
+          const auto found = types.find(itksys::SystemTools::LowerCase(type));
+          return found == types.end() ? C::UNKNOWNCOMPONENTTYPE : found->second;
+        }
+
+        // The file's layout where it is one that ITK 5.2's reader refuses
+        // as "not currently handled" but the format means: domain axes
+        // beside a 3D space, of which three have directions and a fourth
+        // (time) has none, or two have directions (a 2D slice of the
+        // space). False for any other.
+        bool isBeyondItkLayout(const NrrdHeader& header)
+        {
+          if (spaceDimension(header) != 3)
+            return false;
+          const std::vector<std::string> kinds = axisWords(field(header, "kinds"));
+          const std::vector<std::vector<double>> directions = spaceDirections(header);
+          const std::size_t axes = axisWords(field(header, "sizes")).size();
+          if (directions.size() != axes)
+            return false;
+          std::size_t domain = 0, directed = 0, range = 0;
+          bool timeLast = true;
+          for (std::size_t axis = 0; axis < axes; ++axis)
+          {
+            if (axis < kinds.size() && !isDomainKind(kinds[axis]))
+            {
+              ++range;
+              continue;
+            }
+            ++domain;
+            if (!directions[axis].empty())
+            {
+              ++directed;
+              timeLast = timeLast && domain <= 3;
+            }
+          }
+          return range <= 1 && ((domain == 4 && directed == 3 && timeLast) || (domain == 2 && directed == 2));
+        }
+      } // namespace
+
+      bool nrrdReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure)
+      {
+        NrrdHeader header;
+        if (std::string(imageIO.GetNameOfClass()) != "NrrdImageIO" ||
+            failure.find("not currently handled") == std::string::npos || !readNrrdHeader(filePath, header) ||
+            !isBeyondItkLayout(header))
+          return false;
+        const itk::IOComponentEnum type = nrrdComponentType(field(header, "type"));
+        if (type == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+          return false;
+        const std::string encoding = itksys::SystemTools::LowerCase(field(header, "encoding"));
+        if (encoding != "raw" && encoding != "gzip" && encoding != "gz")
+          refuse("Its time axis beside a 3D space, or its 2D slice of a 3D space, is read from raw or gzip data "
+                 "only, not from \"" + encoding + "\" data.");
+        const std::vector<std::string> kinds = axisWords(field(header, "kinds"));
+        const std::vector<std::string> sizes = axisWords(field(header, "sizes"));
+        const std::vector<std::string> spacings = axisWords(field(header, "spacings"));
+        const std::vector<std::string> mins = axisWords(field(header, "axismins"));
+        const std::vector<std::vector<double>> directions = spaceDirections(header);
+        // ITK's space is LPS: a RAS or LAS space turns its x or y.
+        const std::string space = itksys::SystemTools::LowerCase(field(header, "space"));
+        const bool ras = space == "right-anterior-superior" || space == "ras";
+        const bool las = space == "left-anterior-superior" || space == "las";
+        const double sign[3] = { ras ? -1.0 : 1.0, ras || las ? -1.0 : 1.0, 1.0 };
+        std::vector<double> origin(3, 0.0);
+        {
+          std::string value = field(header, "spaceorigin");
+          std::replace_if(value.begin(), value.end(), [](char c) { return c == '(' || c == ')' || c == ','; }, ' ');
+          std::istringstream words(value);
+          words.imbue(std::locale::classic());
+          for (std::size_t i = 0; i < 3 && words >> origin[i]; ++i)
+            origin[i] *= sign[i];
+        }
+        // The domain axes in their order, the components from the one other.
+        std::vector<std::size_t> domainAxes;
+        unsigned int components = 1;
+        std::string rangeKind;
+        for (std::size_t axis = 0; axis < sizes.size(); ++axis)
+          if (axis < kinds.size() && !isDomainKind(kinds[axis]))
+          {
+            components = static_cast<unsigned int>(std::stoul(sizes[axis]));
+            rangeKind = itksys::SystemTools::LowerCase(kinds[axis]);
+          }
+          else
+            domainAxes.push_back(axis);
+        const bool slice = domainAxes.size() == 2;
+        const unsigned int dimensions = slice ? 3 : 4;
+        imageIO.SetNumberOfDimensions(dimensions);
+        std::vector<std::vector<double>> unit(dimensions, std::vector<double>(dimensions, 0.0));
+        for (unsigned int i = 0; i < 2 + (slice ? 0u : 1u); ++i)
+        {
+          const std::vector<double>& direction = directions[domainAxes[i]];
+          const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+          if (!(length > 0.0))
+            refuse("Its space direction of axis " + std::to_string(domainAxes[i]) + " has no length.");
+          for (unsigned int r = 0; r < 3; ++r)
+            unit[i][r] = sign[r] * direction[r] / length;
+          imageIO.SetDimensions(i, static_cast<itk::SizeValueType>(std::stoull(sizes[domainAxes[i]])));
+          imageIO.SetSpacing(i, length);
+        }
+        if (slice)
+        {
+          // The slice's normal, a third axis of one voxel.
+          const std::vector<double>& a = unit[0];
+          const std::vector<double>& b = unit[1];
+          std::vector<double> normal = { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+          const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+          if (!(length > 0.0))
+            refuse("Its two space directions are parallel: they span no slice.");
+          for (unsigned int r = 0; r < 3; ++r)
+            unit[2][r] = normal[r] / length;
+          imageIO.SetDimensions(2, 1);
+          imageIO.SetSpacing(2, 1.0);
+        }
+        else
+        {
+          // The time axis: its spacing and its minimum where the file gives
+          // them (teem's "nan" where it does not: a step of 1 from 0).
+          const std::size_t axis = domainAxes[3];
+          double step = 1.0, first = 0.0;
+          if (axis < spacings.size() && nrrdNumber(spacings[axis], step) && std::isfinite(step) && step != 0.0)
+            step = std::abs(step);
+          else
+            step = 1.0;
+          if (!(axis < mins.size() && nrrdNumber(mins[axis], first) && std::isfinite(first)))
+            first = 0.0;
+          unit[3][3] = 1.0;
+          imageIO.SetDimensions(3, static_cast<itk::SizeValueType>(std::stoull(sizes[axis])));
+          imageIO.SetSpacing(3, step);
+          imageIO.SetOrigin(3, first);
+        }
+        for (unsigned int i = 0; i < dimensions; ++i)
+        {
+          imageIO.SetDirection(i, unit[i]);
+          if (i < 3)
+            imageIO.SetOrigin(i, origin[i]);
+        }
+        imageIO.SetComponentType(type);
+        imageIO.SetNumberOfComponents(components);
+        imageIO.SetPixelType(components == 1           ? itk::IOPixelEnum::SCALAR
+                             : rangeKind == "rgb-color"  ? itk::IOPixelEnum::RGB
+                             : rangeKind == "rgba-color" ? itk::IOPixelEnum::RGBA
+                                                         : itk::IOPixelEnum::VECTOR);
+        imageIO.SetByteOrder(field(header, "endian") == "big" ? itk::IOByteOrderEnum::BigEndian
+                                                              : itk::IOByteOrderEnum::LittleEndian);
+        return true;
+      }
+
       bool nrrdDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data)
       {
         NrrdHeader header;
@@ -334,21 +671,74 @@ namespace crg
           return false;
         const auto encoding = header.fields.find("encoding");
         const std::string name = encoding == header.fields.end() ? "" : itksys::SystemTools::LowerCase(encoding->second);
-        if ((name != "gzip" && name != "gz") ||
+        // Raw data too of the layouts ITK's reader does not read itself.
+        const bool gzip = name == "gzip" || name == "gz";
+        if ((!gzip && !(name == "raw" && isBeyondItkLayout(header))) ||
             (imageIO.GetNumberOfComponents() != 1 && !nrrdComponentPlanes(header, imageIO, data)))
           return false;
-        const std::vector<NrrdData> pieces = nrrdDataPieces(header, filePath, Encoding::Zlib);
+        const std::vector<NrrdData> pieces = nrrdDataPieces(header, filePath, gzip ? Encoding::Zlib : Encoding::Raw);
         if (pieces.size() != 1)
           return false;
         const auto endian = header.fields.find("endian");
         const bool bigEndian = endian != header.fields.end() && endian->second == "big";
         data.path = pieces.front().path;
         data.offset = pieces.front().offset;
-        data.compressed = true;
+        if (!gzip && pieces.front().atEnd)
+        {
+          const std::uint64_t length = fileLength(data.path);
+          const auto bytes = static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes());
+          data.offset = length > bytes ? length - bytes : 0;
+        }
+        data.compressed = gzip;
         data.skip = pieces.front().decodedSkip;
         data.swapBytes = swapsBytes(bigEndian, imageIO.GetComponentSize());
         data.storedType = imageIO.GetComponentType();
         data.storedSize = imageIO.GetComponentSize();
+        return true;
+      }
+
+      bool nrrdTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit)
+      {
+        NrrdHeader header;
+        if (std::string(imageIO.GetNameOfClass()) != "NrrdImageIO" || !readNrrdHeader(filePath, header))
+          return false;
+        if (imageIO.GetNumberOfDimensions() < 4 || imageIO.GetDimensions(3) < 2)
+          return true; // no time axis to measure
+        // The image's fourth axis is the file's fourth domain axis (an axis
+        // of components becomes the pixels').
+        const std::vector<std::string> kinds = axisWords(field(header, "kinds"));
+        const std::size_t axes = axisWords(field(header, "sizes")).size();
+        std::size_t timeAxis = axes;
+        for (std::size_t axis = 0, domain = 0; axis < axes && timeAxis == axes; ++axis)
+          if (axis >= kinds.size() || isDomainKind(kinds[axis]))
+            timeAxis = domain++ == 3 ? axis : axes;
+        // Its unit: the axis's "units", else the fourth of "space units" in a
+        // space with time ("right-anterior-superior-time" and the like).
+        std::string name;
+        const std::vector<std::string> units = axisWords(field(header, "units"));
+        const std::vector<std::string> spaceUnits = axisWords(field(header, "spaceunits"));
+        if (timeAxis < units.size())
+          name = trimmed(units[timeAxis]);
+        if (name.empty() && spaceUnits.size() >= 4)
+          name = trimmed(spaceUnits[3]);
+        const std::string lower = itksys::SystemTools::LowerCase(name);
+        if (lower.empty() || lower == "???" || lower == "none" || lower == "unknown")
+          unit = { 1.0, true, "milliseconds" };
+        else if (lower == "s" || lower == "sec" || lower == "secs" || lower == "second" || lower == "seconds")
+          unit = { 1000.0, false, "seconds" };
+        else if (lower == "ms" || lower == "msec" || lower == "msecs" || lower == "millisecond" ||
+                 lower == "milliseconds")
+          unit = { 1.0, false, "milliseconds" };
+        else if (lower == "us" || lower == "\xc2\xb5s" || lower == "\xce\xbcs" || lower == "usec" ||
+                 lower == "usecs" || lower == "microsecond" || lower == "microseconds")
+          unit = { 0.001, false, "microseconds" };
+        else if (lower == "min" || lower == "mins" || lower == "minute" || lower == "minutes")
+          unit = { 60000.0, false, "minutes" };
+        else if (lower == "h" || lower == "hr" || lower == "hour" || lower == "hours")
+          unit = { 3600000.0, false, "hours" };
+        else
+          refuse("Its time axis (axis " + std::to_string(timeAxis) + ") is measured in \"" + name +
+                 "\" (units), which is no unit of time this reader knows (s, ms, us, min, h).");
         return true;
       }
 
@@ -386,8 +776,9 @@ namespace crg
           switch (encoding)
           {
             case Encoding::Raw:
-              if (!piece.atEnd)
-                checkRawBytesPresent(filePath, piece.path, piece.offset, bytes);
+              // With byte skip -1 the data are the file's last bytes, behind
+              // the header and the lines skipped.
+              checkRawBytesPresent(filePath, piece.path, piece.offset, bytes);
               break;
             case Encoding::Zlib:
               if (!decodedByCaller)

@@ -31,6 +31,10 @@ namespace crg
       std::uint64_t fileLength(const std::string& path);
       std::string lowerExtension(const std::string& filePath);
       std::string trimmed(const std::string& text);
+
+      /** The number as a refusal shows it: as the file has it, up to 7
+       * significant digits ("1e-30", "nan", "3.4e+38"), in any locale. */
+      std::string numberText(double value);
       bool isGzip(const std::string& path);
 
       /** Whether data of this byte order and component size is to be
@@ -168,10 +172,31 @@ namespace crg
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool metaImageDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
       bool giplDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& data);
-      /** The milliseconds of one unit of a NIfTI or Analyze file's time axis
-       * (0 for a reader of another class); refuses a fourth axis measured in
-       * other units than time. */
-      double niftiTimeUnitMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
+      /** After ITK's reader refused the header with failure: takes the
+       * header in its stead where the format's reader reads it (true), and
+       * gives the image IO the geometry and type the file means. NIfTI: an
+       * sform orthonormal within a tolerance (a sheared one is refused).
+       * NRRD: a time axis beside a 3D space, a 2D slice of a 3D space. */
+      bool niftiReadOrientation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure);
+      bool nrrdReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure);
+      /** After ITK's reader read a VTK header: ASCII colour scalars are of
+       * unsigned char (the file's numbers from 0 to 1 times 255). */
+      void vtkReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+      /** Whether the file holds ASCII colour scalars that vtkDecodeColourScalars
+       * reads (after vtkReadInformation). */
+      bool vtkDecodesColourScalars(const itk::ImageIOBase& imageIO, const std::string& filePath);
+      /** Reads them as VTK's reader does: each number from 0 to 1 times 255,
+       * to the nearest unsigned char; refuses numbers beyond that range and data that end
+       * short. */
+      void vtkDecodeColourScalars(const itk::ImageIOBase& imageIO, const std::string& filePath, unsigned char* buffer,
+                                  std::uint64_t bytes);
+
+      /** The time unit of a NIfTI or Analyze file's fourth axis (false for
+       * a reader of another class); refuses a fourth axis measured in other
+       * units than time. */
+      bool niftiTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit);
+      /** The same for a NRRD file's time axis. */
+      bool nrrdTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit);
       bool checkVTKData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
       /** The raster formats, before any ITK image IO sees the file (their

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -57,6 +58,9 @@ namespace crg
           bool binary = false;
           double voxels = 1.0;
           unsigned components = 1;
+          // COLOR_SCALARS: unsigned char, written as numbers from 0 to 1 in
+          // ASCII files.
+          bool colourScalars = false;
           // Bytes up to the data.
           std::uint64_t bytes = 0;
         };
@@ -167,6 +171,7 @@ namespace crg
             if (words.size() != 3 || !isWholeNumber(words[2], count) || count < 1.0 || count > 4.0)
               refuseLine("is not \"COLOR_SCALARS name components\"");
             header.components = static_cast<unsigned>(count);
+            header.colourScalars = true;
           }
           else
           {
@@ -190,8 +195,58 @@ namespace crg
           checkRawBytesPresent(filePath, filePath, header.bytes, static_cast<std::uint64_t>(imageIO.GetImageSizeInBytes()));
         else
           checkTextValues(filePath, filePath, header.bytes, static_cast<std::uint64_t>(imageIO.GetImageSizeInComponents()),
-                          imageIO.GetComponentType());
+                          header.colourScalars ? itk::IOComponentEnum::FLOAT : imageIO.GetComponentType());
         return true;
+      }
+
+      namespace
+      {
+        bool isAsciiColourScalars(const itk::ImageIOBase& imageIO, const std::string& filePath, VTKHeader& header)
+        {
+          if (std::string(imageIO.GetNameOfClass()) != "VTKImageIO")
+            return false;
+          header = readVTKHeader(filePath);
+          return header.colourScalars && !header.binary;
+        }
+      } // namespace
+
+      void vtkReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+      {
+        // ITK's reader gives ASCII colour scalars as the float numbers of
+        // the file; VTK's reader, as the format means, as unsigned char.
+        VTKHeader header;
+        if (isAsciiColourScalars(imageIO, filePath, header))
+          imageIO.SetComponentType(itk::IOComponentEnum::UCHAR);
+      }
+
+      bool vtkDecodesColourScalars(const itk::ImageIOBase& imageIO, const std::string& filePath)
+      {
+        VTKHeader header;
+        return isAsciiColourScalars(imageIO, filePath, header) &&
+               imageIO.GetComponentType() == itk::IOComponentEnum::UCHAR;
+      }
+
+      void vtkDecodeColourScalars(const itk::ImageIOBase& imageIO, const std::string& filePath, unsigned char* buffer,
+                                  std::uint64_t bytes)
+      {
+        VTKHeader header;
+        if (!isAsciiColourScalars(imageIO, filePath, header))
+          refuse("Its data are no ASCII colour scalars.");
+        std::ifstream file(filePath, std::ios::in | std::ios::binary);
+        file.imbue(std::locale::classic());
+        file.seekg(static_cast<std::streamoff>(header.bytes));
+        for (std::uint64_t i = 0; i < bytes; ++i)
+        {
+          float value = 0.0f;
+          if (!(file >> value))
+            refuse("Its colour scalars end after " + std::to_string(i) + " of their " + std::to_string(bytes) +
+                   " numbers.");
+          if (!(value >= 0.0f && value <= 1.0f))
+            refuse("Its colour scalar " + std::to_string(i) + " is " + numberText(value) +
+                   ", outside the 0 to 1 of colour scalars.");
+          // As VTK's reader turns them into unsigned char: to the nearest.
+          buffer[i] = static_cast<unsigned char>(static_cast<double>(value) * 255.0 + 0.5);
+        }
       }
     } // namespace rules
   }   // namespace imagefile

@@ -395,7 +395,9 @@ const Row Rows[] = {
   { "vtk vectors binary", [] { return Vtk(C::FLOAT, 72, "4 3 2", "VECTORS v float", true); } },
   { "vtk vectors ascii", [] { return Vtk(C::DOUBLE, 72, "4 3 2", "VECTORS v double", false); } },
   { "vtk color scalars binary", [] { return Vtk(C::UCHAR, 72, "4 3 2", "COLOR_SCALARS v 3", true); } },
-  { "vtk color scalars ascii", [] { return Vtk(C::UCHAR, 96, "4 3 2", "COLOR_SCALARS v 4", false); } },
+  // ASCII colour scalars (numbers from 0 to 1) read as VTK's reader reads
+  // them, unsigned char, where ITK's gives the file's floats: compared with
+  // VTK's reader in vrexImageFileFindingsTest.
   { "vtk 2D", [] { return Vtk(C::SHORT, 12, "4 3 1", "SCALARS v short 1\nLOOKUP_TABLE default", true); } },
   // GIPL and GIPL.gz: every type ITK 5.2 reads (its reader knows no 32-bit
   // integers: RefusedRows).

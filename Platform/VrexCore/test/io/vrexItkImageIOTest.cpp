@@ -498,7 +498,7 @@ TEST(vrexItkImageIO, EveryFrameOfAFourDImageCanBeSelected)
 // 1024 ms) load with their steps, from the image's 4th axis and from stored
 // bounds alike; so do an image initialised from such a time geometry and a
 // frame taken from it. Stored bounds that the proportional form cannot hold
-// (a first step from -1e308 ms) load as stored, without a warning.
+// (a first step from -1e308 ms) load as stored, without a warning about them.
 TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
 {
   const double far = 1e17;
@@ -546,7 +546,12 @@ TEST(vrexItkImageIO, TimeAxesFarFromZeroLoadWithTheirSteps)
     EXPECT_EQ((std::vector<double>{ c.bounds[4], c.bounds[5] }), TimeBoundsOf(frame));
   }
   vrex::platform::Diagnostics::SetSink({});
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  // MetaImage stores no time unit: without stored bounds the axis's numbers
+  // are taken as milliseconds, and the log says so.
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_NE(std::string::npos, warnings.front().find("faroffset.mha\" names no unit; its numbers are taken as "
+                                                     "milliseconds"))
+    << warnings.front();
 }
 
 // Time steps that a reader would not get back as they are: an axis that ends

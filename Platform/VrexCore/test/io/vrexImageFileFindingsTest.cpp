@@ -1,0 +1,501 @@
+// Image files of the header and text formats (NIfTI, NRRD, MetaImage, GIPL,
+// VTK) as their own readers read them: damaged files of the fuzzing corpus
+// are refused naming their damage; sound files that teem's unu writes (time
+// axes in their units, time axes beside a 3D space, 2D slices of a 3D
+// space), NIfTI affines that nibabel writes in float32 and VTK's ASCII colour
+// scalars open with the values and geometry of unu, nibabel and VTK's reader.
+
+#include "vrexException.h"
+#include "vrexIOUtil.h"
+#include "vrexImage.h"
+#include "vrexImageAsReference.h"
+#include "vrexPlatformDiagnostics.h"
+#include "vrexReferenceReaders.h"
+#include "vrexTestFiles.h"
+
+#include <vrexPythonTestSupport.h>
+
+#include <vtkDataArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkStructuredPoints.h>
+#include <vtkStructuredPointsReader.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using vrex::testing::Absolute;
+using vrex::testing::ReferenceImage;
+
+// The image of a file, or the refusal's text.
+struct Loaded
+{
+  vrex::Image::Pointer image;
+  std::string refusal;
+  std::vector<std::string> warnings;
+};
+
+Loaded Load(const std::string& path)
+{
+  Loaded loaded;
+  vrex::platform::Diagnostics::SetSink([&loaded](vrex::platform::Diagnostics::Level level, const std::string& text) {
+    if (level == vrex::platform::Diagnostics::Level::Warning)
+      loaded.warnings.push_back(text);
+  });
+  try
+  {
+    loaded.image = dynamic_cast<vrex::Image*>(vrex::IOUtil::Load(path).at(0).GetPointer());
+  }
+  catch (const vrex::Exception& e)
+  {
+    loaded.refusal = e.what();
+  }
+  vrex::platform::Diagnostics::SetSink(nullptr);
+  return loaded;
+}
+
+// What a command prints on its standard output (its messages on standard
+// error are dropped: unu prints notes there); exit code in status.
+std::string RunCommand(const std::string& command, int& status)
+{
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("(" + command + ") 2>/dev/null").c_str(), "r"), pclose);
+  std::array<char, 4096> block{};
+  for (std::size_t read; (read = std::fread(block.data(), 1, block.size(), pipe.get())) > 0;)
+    out.append(block.data(), read);
+  status = pclose(pipe.release());
+  return out;
+}
+
+std::string Unu()
+{
+  for (const char* candidate : { "/usr/bin/teem-unu", "/usr/bin/unu" })
+    if (fs::exists(candidate))
+      return candidate;
+  return "";
+}
+
+// teem's reading of a NRRD file: sizes and values (unu save to ASCII), and
+// the header fields unu writes for it.
+struct UnuRead
+{
+  bool read = false;
+  std::string header;
+  std::vector<double> values;
+};
+
+UnuRead ReadWithUnu(const std::string& path)
+{
+  UnuRead read;
+  int status = 0;
+  const std::string out = RunCommand(Unu() + " save -f nrrd -e ascii -i '" + path + "' -o -", status);
+  const std::size_t blank = out.find("\n\n");
+  if (status != 0 || blank == std::string::npos)
+    return read;
+  read.read = true;
+  read.header = out.substr(0, blank);
+  std::istringstream values(out.substr(blank + 2));
+  for (double value; values >> value;)
+    read.values.push_back(value);
+  return read;
+}
+
+std::vector<double> ValuesOf(const vrex::Image* image)
+{
+  return vrex::testing::ImageAsReference(image, image->GetDimension()).values;
+}
+
+// ---- the damaged files of the corpus, each refused naming its damage ----
+
+struct Finding
+{
+  const char* name;
+  const char* damage; // in the refusal
+};
+
+const Finding Findings[] = {
+  { "nifti_4d_dim4_0_loads_one_step_of_two.nii", "Its size dim[4] is 0" },
+  { "nifti_640_bytes_sizeof_hdr_bad_dim5_32767_hangs.nii", "srow_x..srow_z[3] is 3.4e+38" },
+  { "nifti_dim2_minus1_loads_one_row_of_four.nii", "Its size dim[2] is -1" },
+  { "nifti_magic_n+2_srow_nan_aborts.nii", "srow_x..srow_z[2] is nan" },
+  { "nifti_sizeof_hdr_0_srow_nan_aborts.nii", "srow_x..srow_z[2] is nan" },
+  { "nifti_pair_magic_n+2_loads_all_zeros.hdr", "Its magic is \"n+2\"" },
+  { "nifti_pair_magic_n+2_loads_all_zeros.img", "Its magic is \"n+2\"" },
+  { "nifti_scaled_magic_zeroed_loads_unscaled_as_analyze.nii", "Analyze has no single-file form" },
+  { "nifti_scl_inter_nan_loads_as_inter_0.nii", "Its scl_inter is nan" },
+  { "nifti_scl_slope_1e-30_refused_as_slope_0.000000.nii", "Its scl_slope 1e-30 is too small" },
+  { "nifti_vox_offset_0_product_reads_352_itk_348_nibabel_0.nii", "vox_offset 0) lies within its header" },
+  { "nrrd_sizes_1.5_3_2_loads_1x3x2_of_4x3x2_data.nrrd", "hold \"1.5\", which is no whole number" },
+  { "nrrd_gzip_trailing_gzip_header_loads_itk_refuses.nrrd", "The compressed image data cannot be read" },
+  { "metaimage_spacing_2x_refused_as_no_such_file.mha", "ElementSpacing \"1.5 2x 2.5\" holds \"2x\"" },
+  { "gipl_dims_5x4x0_loads_first_slice_of_3.gipl", "The GIPL sizes 5x4x0x1 hold a 0" },
+};
+
+TEST(vrexImageFileFindings, DamagedFilesAreRefusedNamingTheirDamage)
+{
+  for (const Finding& finding : Findings)
+  {
+    const std::string path = std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/" + finding.name;
+    SCOPED_TRACE(finding.name);
+    ASSERT_TRUE(fs::exists(path));
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(finding.damage)) << loaded.refusal;
+  }
+}
+
+// teem itself refuses the gzip stream with a second member cut short and
+// reads the fractional size as 1: neither is the file's data.
+TEST(vrexImageFileFindings, TeemDoesNotReadTheDamagedNrrdFilesInFull)
+{
+  if (Unu().empty())
+    GTEST_SKIP() << "teem's unu is not installed";
+  const std::string corpus = VREX_IMAGE_FILE_CORPUS_DIR;
+  EXPECT_FALSE(ReadWithUnu(corpus + "/nrrd_gzip_trailing_gzip_header_loads_itk_refuses.nrrd").read);
+  const UnuRead fractional = ReadWithUnu(corpus + "/nrrd_sizes_1.5_3_2_loads_1x3x2_of_4x3x2_data.nrrd");
+  ASSERT_TRUE(fractional.read);
+  EXPECT_EQ(6u, fractional.values.size()); // of the 24 bytes of data
+}
+
+// ---- NRRD time axes in their units, as unu writes them ----
+
+struct TimeUnitRow
+{
+  const char* unit;         // unu make -u for the time axis ("" for none)
+  double milliseconds;      // of one unit
+  bool warned;              // a warning names the unit assumed
+};
+
+const TimeUnitRow TimeUnitRows[] = {
+  { "s", 1000.0, false },  { "ms", 1.0, false },       { "us", 0.001, false },
+  { "µs", 0.001, false },  { "min", 60000.0, false },  { "", 1.0, true },
+};
+
+// A raw NRRD file of count shorts 3i - 7 (little endian) with these header
+// lines after its type, as the NRRD format documentation gives them (teem
+// 1.12's unu make drops the units it is given).
+std::string NrrdFile(const std::string& name, std::size_t count, const std::string& lines)
+{
+  const std::string path = Absolute(name + ".nrrd");
+  std::ofstream out(path, std::ios::binary);
+  out << "NRRD0004\ntype: short\n" << lines << "endian: little\nencoding: raw\n\n";
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const auto value = static_cast<short>(3 * static_cast<int>(i) - 7);
+    out.write(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  return path;
+}
+
+TEST(vrexImageFileFindings, NrrdTimeAxisIsReadInItsUnit)
+{
+  if (Unu().empty())
+    GTEST_SKIP() << "teem's unu is not installed";
+  for (const TimeUnitRow& row : TimeUnitRows)
+  {
+    SCOPED_TRACE(std::string("unit \"") + row.unit + "\"");
+    const std::string units = *row.unit ? std::string("units: \"mm\" \"mm\" \"mm\" \"") + row.unit + "\"\n" : "";
+    const std::string path =
+      NrrdFile(std::string("time_unit_") + (*row.unit ? row.unit : "none"), 3 * 2 * 2 * 4,
+               "dimension: 4\nsizes: 3 2 2 4\nspacings: 1.5 2 2.5 3\nkinds: space space space time\n" + units);
+    const UnuRead unu = ReadWithUnu(path);
+    ASSERT_TRUE(unu.read);
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+    EXPECT_EQ(unu.values, ValuesOf(loaded.image));
+    const vrex::TimeGeometry* time = loaded.image->GetTimeGeometry();
+    ASSERT_EQ(4u, time->CountTimeSteps());
+    EXPECT_DOUBLE_EQ(3.0 * row.milliseconds, time->GetMaximumTimePoint(0) - time->GetMinimumTimePoint(0));
+    EXPECT_EQ(row.warned ? 1u : 0u, loaded.warnings.size());
+    if (row.warned && !loaded.warnings.empty())
+    {
+      EXPECT_NE(std::string::npos, loaded.warnings[0].find(path)) << loaded.warnings[0];
+      EXPECT_NE(std::string::npos, loaded.warnings[0].find("milliseconds")) << loaded.warnings[0];
+    }
+  }
+  // A unit that is no time is refused by name.
+  const std::string hertz = NrrdFile("time_unit_hz", 48,
+                                     "dimension: 4\nsizes: 3 2 2 4\nspacings: 1 1 1 1\nkinds: space space space time\n"
+                                     "units: \"mm\" \"mm\" \"mm\" \"Hz\"\n");
+  const Loaded refused = Load(hertz);
+  EXPECT_TRUE(refused.image.IsNull());
+  EXPECT_NE(std::string::npos, refused.refusal.find("measured in \"Hz\"")) << refused.refusal;
+}
+
+// ---- damaged headers made here, each refused naming its damage ----
+
+struct DamagedHeader
+{
+  const char* name;
+  const char* lines; // NRRD: after "type: short"; MetaImage: the whole header
+  std::size_t values; // shorts of data after the header
+  const char* damage;
+};
+
+TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirDamage)
+{
+  const DamagedHeader nrrd[] = {
+    { "sizes_0", "dimension: 3\nsizes: 3 0 2\n", 12, "hold \"0\", which is no whole number of at least 1" },
+    { "sizes_negative", "dimension: 3\nsizes: 3 -2 2\n", 12, "hold \"-2\", which is no whole number" },
+    { "sizes_fewer", "dimension: 3\nsizes: 3 2\n", 12, "are not the 3 sizes of its dimension" },
+    { "spacing_nan", "dimension: 3\nsizes: 3 2 2\nspacings: 1 nan 1\n", 12,
+      "The NRRD spacings \"1 nan 1\" give axis 1 the value nan" },
+    { "spacing_inf", "dimension: 3\nsizes: 3 2 2\nspacings: 1 1 inf\n", 12, "give axis 2 the value inf" },
+    { "direction_inf",
+      "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (1,0,0) (0,inf,0) (0,0,1)\n", 12,
+      "The NRRD space directions \"(1,0,0) (0,inf,0) (0,0,1)\" holds \"inf\"" },
+    { "origin_nan",
+      "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (1,0,0) (0,1,0) (0,0,1)\nspace origin: (nan,0,0)\n",
+      12, "The NRRD space origin \"(nan,0,0)\" holds \"nan\"" },
+    // The last 24 bytes of the file would take in the end of the header.
+    { "byte_skip_end_short", "dimension: 3\nsizes: 3 2 2\nbyte skip: -1\n", 8,
+      "The header claims 24 bytes of image data, the file holds 16" },
+  };
+  for (const DamagedHeader& row : nrrd)
+  {
+    SCOPED_TRACE(row.name);
+    const std::string path = NrrdFile(std::string("damaged_") + row.name, row.values, row.lines);
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(row.damage)) << loaded.refusal;
+  }
+  const DamagedHeader metaImage[] = {
+    { "offset_nan", "Offset = nan 5 3\n", 60, "The MetaImage Offset \"nan 5 3\" holds \"nan\", which is no number" },
+    { "offset_inf", "Offset = 1e999 5 3\n", 60, "holds \"1e999\", which is no number" },
+    { "spacing_short", "ElementSpacing = 1.5 2\n", 60, "holds 2 numbers, fewer than the 3 of its 3 axes" },
+    { "matrix_word", "TransformMatrix = 1 0 0 0 1 0 0 0 one\n", 60, "holds \"one\", which is no number" },
+  };
+  for (const DamagedHeader& row : metaImage)
+  {
+    SCOPED_TRACE(row.name);
+    const std::string path = Absolute(std::string("damaged_") + row.name + ".mha");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n" << row.lines
+          << "DimSize = 5 4 3\nElementType = MET_SHORT\nElementDataFile = LOCAL\n";
+      out << std::string(2 * row.values, '\0');
+    }
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(row.damage)) << loaded.refusal;
+  }
+}
+
+// ---- teem's time axes beside a 3D space and 2D slices of a 3D space ----
+
+// The numbers of a NRRD vector "(a,b,c)" in a header line "key: (a,b,c)".
+std::vector<double> HeaderVector(const std::string& header, const std::string& key)
+{
+  std::vector<double> numbers;
+  const std::size_t at = header.find("\n" + key + ": (");
+  if (at == std::string::npos)
+    return numbers;
+  std::string text = header.substr(at + key.size() + 4, header.find(')', at) - at - key.size() - 4);
+  for (char& c : text)
+    if (c == ',')
+      c = ' ';
+  std::istringstream words(text);
+  for (double number; words >> number;)
+    numbers.push_back(number);
+  return numbers;
+}
+
+struct TeemRow
+{
+  const char* name;
+  const char* make;     // unu commands after "unu make ... -o -", each reading "-" and writing "-"
+  const char* lines;    // header lines put in before "endian:" (the units teem 1.12 drops)
+  std::vector<std::size_t> size;
+  std::vector<double> spacing; // x, y, z in mm, then the time step in ms
+  bool warned;          // the time unit is a guess
+};
+
+const char* const Make4D = "make -t short -e raw -en little -s 3 2 2 4 -spc RAS "
+                           "-dirs '(1.5,0,0) (0,2,0) (0,0,2.5) none' -orig '(-10,5,3)' -k space space space time";
+
+TEST(vrexImageFileFindings, TeemTimeAxesAndSlicesOpenAsUnuReadsThem)
+{
+  if (Unu().empty())
+    GTEST_SKIP() << "teem's unu is not installed";
+  const TeemRow rows[] = {
+    { "teem_4d_time", "", "", { 3, 2, 2, 4 }, { 1.5, 2, 2.5, 1 }, true },
+    { "teem_4d_time_s", "", "spacings: nan nan nan 2.5\nunits: \"\" \"\" \"\" \"s\"\n", { 3, 2, 2, 4 },
+      { 1.5, 2, 2.5, 2500 }, false },
+    { "teem_4d_time_gzip", "| UNU save -f nrrd -e gzip -i - -o -", "", { 3, 2, 2, 4 }, { 1.5, 2, 2.5, 1 }, true },
+    { "teem_2d_slice", "| UNU slice -i - -a 3 -p 1 -o - | UNU slice -i - -a 2 -p 1 -o -", "", { 3, 2, 1 },
+      { 1.5, 2, 1 }, false },
+  };
+  const std::string raw = Absolute("teem.raw");
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (int i = 0; i < 48; ++i)
+    {
+      const auto value = static_cast<short>(1000 - 37 * i);
+      out.write(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+  }
+  for (const TeemRow& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    std::string pipeline = Unu() + " " + Make4D + " -i '" + raw + "' -o - " + row.make;
+    for (std::size_t at; (at = pipeline.find("UNU")) != std::string::npos;)
+      pipeline.replace(at, 3, Unu());
+    const std::string path = Absolute(std::string(row.name) + ".nrrd");
+    int status = 0;
+    std::string file = RunCommand(pipeline, status);
+    ASSERT_EQ(0, status) << file;
+    if (*row.lines)
+      file.insert(file.find("endian:"), row.lines);
+    std::ofstream(path, std::ios::binary) << file;
+
+    const UnuRead unu = ReadWithUnu(path);
+    ASSERT_TRUE(unu.read);
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+    const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, row.size.size());
+    EXPECT_EQ(row.size, ours.size);
+    EXPECT_EQ(unu.values, ours.values);
+    // unu's space origin, RAS, as the platform's LPS.
+    const std::vector<double> origin = HeaderVector(unu.header, "space origin");
+    ASSERT_EQ(3u, origin.size()) << unu.header;
+    EXPECT_NEAR(-origin[0], ours.origin[0], 1e-12);
+    EXPECT_NEAR(-origin[1], ours.origin[1], 1e-12);
+    EXPECT_NEAR(origin[2], ours.origin[2], 1e-12);
+    for (std::size_t axis = 0; axis < row.spacing.size(); ++axis)
+      EXPECT_DOUBLE_EQ(row.spacing[axis], ours.spacing[axis]) << "axis " << axis;
+    // RAS axes along x and y point the other way in LPS.
+    EXPECT_DOUBLE_EQ(-1.0, ours.direction[0]);
+    EXPECT_DOUBLE_EQ(-1.0, ours.direction[row.size.size() + 1]);
+    EXPECT_EQ(row.warned ? 1u : 0u, loaded.warnings.size());
+  }
+}
+
+// ---- NIfTI affines in float32 (nibabel), orthonormal to their precision ----
+
+const char* const SformScript = R"(
+import struct, sys, numpy, nibabel
+folder = sys.argv[1]
+angle = numpy.deg2rad([30.0, 20.0])
+rz = numpy.array([[numpy.cos(angle[0]), -numpy.sin(angle[0]), 0], [numpy.sin(angle[0]), numpy.cos(angle[0]), 0], [0, 0, 1]])
+rx = numpy.array([[1, 0, 0], [0, numpy.cos(angle[1]), -numpy.sin(angle[1])], [0, numpy.sin(angle[1]), numpy.cos(angle[1])]])
+data = (numpy.arange(24, dtype=numpy.int16) * 5 - 40).reshape((4, 3, 2), order='F')
+for name, shear, pixdim in (('sform_rotated', 0.0, None), ('sform_rotated_pixdim_1', 0.0, 1.0),
+                            ('sform_sheared', 0.3, None)):
+    affine = numpy.eye(4)
+    affine[:3, :3] = rz @ rx @ numpy.diag([1.5, 2.0, 2.5])
+    affine[:3, 3] = [-10.0, 5.0, 3.0]
+    affine[0, 1] += shear
+    image = nibabel.Nifti1Image(data, affine)
+    image.set_qform(None, code=0)
+    image.set_sform(affine, code=2)
+    path = folder + '/' + name + '.nii'
+    image.to_filename(path)
+    if pixdim is not None:
+        with open(path, 'r+b') as f:
+            f.seek(80)
+            f.write(struct.pack('<3f', pixdim, pixdim, pixdim))
+    read = nibabel.load(path)
+    m = read.affine
+    zooms = numpy.linalg.norm(m[:3, :3], axis=0)
+    print(name, path, ' '.join(repr(float(v)) for v in list(m[:3, :3].flatten()) + list(m[:3, 3]) + list(zooms)),
+          ' '.join(str(int(v)) for v in numpy.asarray(read.dataobj).flatten(order='F')))
+)";
+
+TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelReadsIt)
+{
+  const vrex::testing::ProgramRun run = vrex::testing::RunPython(SformScript, { Absolute("") });
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  std::istringstream lines(run.out);
+  std::size_t rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows)
+  {
+    std::istringstream words(line);
+    std::string name, path;
+    words >> name >> path;
+    SCOPED_TRACE(name);
+    std::vector<double> affine(15);
+    for (double& number : affine)
+      words >> number;
+    std::vector<double> values;
+    for (double value; words >> value;)
+      values.push_back(value);
+    const Loaded loaded = Load(path);
+    if (name == "sform_sheared")
+    {
+      EXPECT_TRUE(loaded.image.IsNull());
+      EXPECT_NE(std::string::npos, loaded.refusal.find("Its sform (srow_x..srow_z) is sheared")) << loaded.refusal;
+      continue;
+    }
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+    const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
+    EXPECT_EQ(values, ours.values);
+    // nibabel's affine (RAS) against the platform's geometry (LPS): x and y
+    // change sign; the voxel sizes are the lengths of the affine's axes.
+    const double sign[3] = { -1.0, -1.0, 1.0 };
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+      EXPECT_NEAR(affine[12 + c], ours.spacing[c], 1e-6);
+      EXPECT_NEAR(sign[c] * affine[9 + c], ours.origin[c], 1e-6);
+      for (std::size_t r = 0; r < 3; ++r)
+        EXPECT_NEAR(sign[r] * affine[3 * r + c] / affine[12 + c], ours.direction[3 * r + c], 1e-6)
+          << "direction " << r << " " << c;
+    }
+  }
+  EXPECT_EQ(3u, rows);
+}
+
+// ---- VTK's ASCII colour scalars: unsigned char, as VTK's reader gives them ----
+
+TEST(vrexImageFileFindings, VtkAsciiColourScalarsOpenAsVtksReaderReadsThem)
+{
+  const std::string path = Absolute("colour_scalars.vtk");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "# vtk DataFile Version 3.0\ncolours\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 3 2 1\n"
+           "SPACING 1 1 1\nORIGIN 0 0 0\nPOINT_DATA 6\nCOLOR_SCALARS colours 3\n";
+    const double numbers[] = { 0, 0.5, 1, 0.25, 0.75, 0.1, 0.999, 0.002, 0.33333, 0.66667, 0.2, 0.8,
+                               1, 1, 0, 0.0039, 0.5019608, 0.7 };
+    for (double number : numbers)
+      out << number << " ";
+    out << "\n";
+  }
+  vtkNew<vtkStructuredPointsReader> reader;
+  reader->SetFileName(path.c_str());
+  reader->Update();
+  vtkDataArray* scalars = reader->GetOutput()->GetPointData()->GetScalars();
+  ASSERT_NE(nullptr, scalars);
+  ASSERT_EQ(VTK_UNSIGNED_CHAR, scalars->GetDataType());
+  std::vector<double> expected;
+  for (vtkIdType t = 0; t < scalars->GetNumberOfTuples(); ++t)
+    for (int c = 0; c < scalars->GetNumberOfComponents(); ++c)
+      expected.push_back(scalars->GetComponent(t, c));
+  const Loaded loaded = Load(path);
+  ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+  EXPECT_EQ(itk::IOComponentEnum::UCHAR, loaded.image->GetPixelType(0).GetComponentType());
+  EXPECT_EQ(expected, vrex::testing::ImageAsReference(loaded.image, 2).values);
+
+  // A number beyond 0 to 1 is no colour scalar.
+  std::string text = vrex::testing::ReadBytes(path);
+  text.replace(text.find(" 0.7 "), 5, " 1.7 ");
+  std::ofstream(path, std::ios::binary) << text;
+  const Loaded refused = Load(path);
+  EXPECT_TRUE(refused.image.IsNull());
+  EXPECT_NE(std::string::npos, refused.refusal.find("outside the 0 to 1 of colour scalars")) << refused.refusal;
+}
+} // namespace
