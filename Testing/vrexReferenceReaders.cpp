@@ -409,6 +409,30 @@ hand_over('PIL', values.flatten(order='C'), components=components, size=[values.
                           path);
   }
 
+  ReferenceImage ReadWithTifffile(const std::string& path)
+  {
+    return ReadWithPython("tifffile", R"(
+import tifffile
+try:
+    with tifffile.TiffFile(sys.argv[1]) as tiff:
+        pages = []
+        for page in tiff.pages:
+            values = page.asarray()
+            # Samples in separate planes come first: put them in the pixel.
+            if page.planarconfig == tifffile.PLANARCONFIG.SEPARATE and page.samplesperpixel > 1:
+                values = numpy.moveaxis(values, 0, -1)
+            pages.append(values)
+    values = numpy.stack(pages)
+except Exception as error:
+    fail('tifffile', error)
+    sys.exit(0)
+components = 1 if values.ndim == 3 else values.shape[3]
+size = [values.shape[2], values.shape[1]] + ([values.shape[0]] if values.shape[0] > 1 else [])
+hand_over('tifffile', values.flatten(order='C'), components=components, size=size)
+)",
+                          path);
+  }
+
   std::string FirstDifference(const ReferenceImage& a, const ReferenceImage& b, double geometryTolerance)
   {
     std::ostringstream difference;
