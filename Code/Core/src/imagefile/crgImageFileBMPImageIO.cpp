@@ -14,35 +14,15 @@ namespace crg
     void BMPImageIO::ReadImageInformation()
     {
       if (!rules::bmpDecodedHere(m_FileName))
-      {
-        Superclass::ReadImageInformation();
-        return;
-      }
-      try
-      {
-        rules::readBMPInformation(m_FileName, *this);
-      }
-      catch (const Refusal& refusal)
-      {
-        itkExceptionMacro(<< m_FileName << ": " << refusal.what());
-      }
+        return Superclass::ReadImageInformation();
+      rules::asImageIOError(m_FileName, [this]() { rules::readBMPInformation(m_FileName, *this); });
     }
 
     void BMPImageIO::Read(void* buffer)
     {
       if (!rules::bmpDecodedHere(m_FileName))
-      {
-        Superclass::Read(buffer);
-        return;
-      }
-      try
-      {
-        rules::decodeBMP(m_FileName, buffer, GetImageSizeInBytes());
-      }
-      catch (const Refusal& refusal)
-      {
-        itkExceptionMacro(<< m_FileName << ": " << refusal.what());
-      }
+        return Superclass::Read(buffer);
+      rules::asImageIOError(m_FileName, [&]() { rules::decodeBMP(m_FileName, buffer, GetImageSizeInBytes()); });
     }
   } // namespace imagefile
 } // namespace crg

@@ -25,6 +25,10 @@ namespace crg
       /** Throws the Refusal of an image file with this problem. */
       [[noreturn]] void refuse(const std::string& problem);
 
+      /** Runs read (an image IO's reading of its file), giving a Refusal as
+       * the itk::ExceptionObject ITK's readers throw, naming the file. */
+      void asImageIOError(const std::string& filePath, const std::function<void()>& read);
+
       /** MemoryLeftBytes of the figures now; 0 when nothing bounds it. */
       std::uint64_t memoryLimitBytes();
 

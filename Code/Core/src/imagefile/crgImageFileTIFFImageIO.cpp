@@ -9,33 +9,15 @@ namespace crg
     void TIFFImageIO::ReadImageInformation()
     {
       Superclass::ReadImageInformation();
-      if (!rules::tiffDecodedHere(m_FileName))
-        return;
-      try
-      {
-        rules::readTIFFInformation(m_FileName, *this);
-      }
-      catch (const Refusal& refusal)
-      {
-        itkExceptionMacro(<< m_FileName << ": " << refusal.what());
-      }
+      if (rules::tiffDecodedHere(m_FileName))
+        rules::asImageIOError(m_FileName, [this]() { rules::readTIFFInformation(m_FileName, *this); });
     }
 
     void TIFFImageIO::Read(void* buffer)
     {
       if (!rules::tiffDecodedHere(m_FileName))
-      {
-        Superclass::Read(buffer);
-        return;
-      }
-      try
-      {
-        rules::decodeTIFF(m_FileName, buffer, GetImageSizeInBytes());
-      }
-      catch (const Refusal& refusal)
-      {
-        itkExceptionMacro(<< m_FileName << ": " << refusal.what());
-      }
+        return Superclass::Read(buffer);
+      rules::asImageIOError(m_FileName, [&]() { rules::decodeTIFF(m_FileName, buffer, GetImageSizeInBytes()); });
     }
   } // namespace imagefile
 } // namespace crg

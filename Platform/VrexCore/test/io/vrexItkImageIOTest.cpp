@@ -1172,9 +1172,15 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     // Sound NIfTI files (scaled ones, a slope of 0 that means no scaling, a
     // pair with a data offset) load; their values are checked against
     // nibabel's in the differential tests. A NRRD data file value with '%'
-    // but no %d conversion names one file.
+    // but no %d conversion names one file. Sound raster files that ITK's
+    // readers refuse or read wrong (a V5 BMP header, JFIF 2.01, 32-bit
+    // integer TIFF, RGB TIFF in separate planes) load; their values are
+    // checked against PIL's and tifffile's in the raster differential test.
+    const bool soundRaster = name.rfind("bmp_v5_", 0) == 0 || name.rfind("jpeg_jfif_version_", 0) == 0 ||
+                             name.rfind("tiff_int32_", 0) == 0 || name.rfind("tiff_uint32_", 0) == 0 ||
+                             name.rfind("tiff_rgb_planar_separate_", 0) == 0;
     if (name.rfind("nifti_", 0) == 0 || entry.path().parent_path().filename() == "nifti_pair_off32" ||
-        entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0)
+        entry.path().parent_path().filename().string().rfind("nrrd_pattern_fmt_", 0) == 0 || soundRaster)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
       continue;
@@ -1183,7 +1189,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(29u, refused);
+  EXPECT_EQ(34u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files

@@ -152,6 +152,32 @@ const Finding Findings[] = {
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   { VREX_IMAGE_FINDINGS_DIR, "tiff_lzw_claims_1.8GB_takes_1.8GB.tif", FindingOpened::AsFile, FindingOutcome::Refused,
     RefusalPeakMegabytes, RefusalSeconds },
+  // BMP pixel data offsets inside the headers or the palette; RLE8 image
+  // sizes (biSizeImage) of 0 (ITK's reader loads zeros) and 0xFFFFFFFF (it
+  // ends the program).
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_24bit_data_offset_0_loads_header_bytes_as_pixels.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_8bit_data_offset_54_inside_palette_loads_palette_as_pixels.bmp",
+    FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_8bit_palette_overlapping_pixel_data_loads.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_6x5_sizeimage_0_loads_all_zeros.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_6x5_sizeimage_ffffffff_crashes.bmp", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  // Sound raster files that ITK 5.2's readers refuse or read wrong: a V5 BMP
+  // header, JFIF 2.01, 32-bit integer TIFF, RGB in separate planes (2D
+  // images, which PixelDumpTool does not take: it dumps 3D and 4D ones).
+  { VREX_IMAGE_FINDINGS_DIR, "bmp_v5_24bit_7x5_imagemagick_refused_as_not_bmp.bmp", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_IMAGE_FINDINGS_DIR, "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_int32_10x7_pil_loads_all_zeros.tif", FindingOpened::AsFile, FindingOutcome::Loads,
+    RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
   // MetaImage element types no rule covers, text data with a word that is
   // no number, VTK text headers damaged so that the data cannot be counted.
   { VREX_IMAGE_FINDINGS_DIR, "metaimage_elementtype_ff_binary_3_of_48_bytes_loads_zeros.mha", FindingOpened::AsFile,
