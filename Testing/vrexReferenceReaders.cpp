@@ -412,9 +412,9 @@ hand_over('PIL', values.flatten(order='C'), components=components, size=[values.
   ReferenceImage ReadWithTifffile(const std::string& path)
   {
     return ReadWithPython("tifffile", R"(
-import tifffile
-try:
-    with tifffile.TiffFile(sys.argv[1]) as tiff:
+import os, subprocess, tempfile, tifffile
+def pages_of(path):
+    with tifffile.TiffFile(path) as tiff:
         pages = []
         for page in tiff.pages:
             values = page.asarray()
@@ -422,7 +422,19 @@ try:
             if page.planarconfig == tifffile.PLANARCONFIG.SEPARATE and page.samplesperpixel > 1:
                 values = numpy.moveaxis(values, 0, -1)
             pages.append(values)
-    values = numpy.stack(pages)
+    return numpy.stack(pages)
+try:
+    try:
+        values = pages_of(sys.argv[1])
+    except ValueError as error:
+        # tifffile decodes LZW only with imagecodecs, which Debian does not
+        # have: it reads libtiff's uncompressed copy (tiffcp) instead.
+        if 'imagecodecs' not in str(error):
+            raise
+        with tempfile.TemporaryDirectory() as folder:
+            copy = os.path.join(folder, 'uncompressed.tif')
+            subprocess.run(['tiffcp', '-c', 'none', sys.argv[1], copy], check=True, capture_output=True)
+            values = pages_of(copy)
 except Exception as error:
     fail('tifffile', error)
     sys.exit(0)

@@ -94,7 +94,9 @@ namespace vrex::testing
 
   /** tifffile's pages (one page: columns, rows; more: pages as the third
    *  axis), samples as components, as stored: whatever their planar
-   *  configuration, 32-bit integers included. */
+   *  configuration, 32-bit integers included. LZW, which tifffile decodes
+   *  only with a package Debian does not have, through libtiff's tiffcp's
+   *  uncompressed copy. */
   ReferenceImage ReadWithTifffile(const std::string& path);
 
   /** Where two readers disagree: the first difference in words ("value 17:

@@ -421,24 +421,9 @@ struct RasterFile
   // channel added; those are compared with PIL and tifffile only.
   bool itk = true;
   // Whether tifffile reads it (as stored: 16-bit colour and 32-bit integers
-  // included): the file, or (LZW, which tifffile decodes only with a package
-  // Debian does not have) libtiff's tiffcp's uncompressed copy of it.
-  enum class Tifffile
-  {
-    No,
-    File,
-    UncompressedCopy
-  };
-  Tifffile tifffile = Tifffile::No;
+  // included).
+  bool tifffile = false;
 };
-
-// tiffcp's copy of a TIFF file, uncompressed and little-endian.
-std::string UncompressedCopy(const std::string& path)
-{
-  const std::string copy = path + ".uncompressed.tif";
-  const std::string command = "tiffcp -c none -L '" + path + "' '" + copy + "'";
-  return std::system(command.c_str()) == 0 ? copy : std::string();
-}
 
 ReferenceImage WithoutFirstComponent(ReferenceImage image)
 {
@@ -456,7 +441,6 @@ ReferenceImage WithoutFirstComponent(ReferenceImage image)
 std::vector<RasterFile> Table()
 {
   using L = TiffLayout;
-  using T = RasterFile::Tifffile;
   const auto bmp = [](unsigned bits, bool topDown, unsigned compression, unsigned infoSize = 40,
                       std::uint32_t alphaMask = 0) {
     return [=](const std::string& path) { WriteBmp(path, bits, topDown, compression, infoSize, alphaMask); };
@@ -519,20 +503,20 @@ std::vector<RasterFile> Table()
     { "jpeg_rgb_progressive.jpg",        jpeg(3, true),                                                true },
     { "tiff_none_8_strips.tif",          tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 1, false }),  true },
     { "tiff_none_16_strips.tif",         tiff(L{ COMPRESSION_NONE, 16, SAMPLEFORMAT_UINT, 1, false }), true },
-    { "tiff_none_32_strips.tif",         tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_UINT, 1, false }), false, false, false, T::File },
-    { "tiff_none_int32_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }),  true, false, false, T::File },
-    { "tiff_lzw_int32_strips.tif",       tiff(L{ COMPRESSION_LZW, 32, SAMPLEFORMAT_INT, 1, false }),   true, false, false, T::UncompressedCopy },
-    { "tiff_deflate_32_strips.tif",      tiff(L{ COMPRESSION_ADOBE_DEFLATE, 32, SAMPLEFORMAT_UINT, 1, false }), false, false, false, T::File },
-    { "tiff_packbits_int32_strips.tif",  tiff(L{ COMPRESSION_PACKBITS, 32, SAMPLEFORMAT_INT, 1, false }), true, false, false, T::File },
-    { "tiff_none_int32_row_strips.tif",  tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false, false, "w", 1 }), true, false, false, T::File },
-    { "tiff_lzw_32_big_endian.tif",      tiff(L{ COMPRESSION_LZW, 32, SAMPLEFORMAT_UINT, 1, false, false, "wb" }), false, false, false, T::UncompressedCopy },
-    { "tiff_none_int32_bigtiff.tif",     tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false, false, "w8" }), false, false, false, T::File },
-    { "tiff_deflate_int32_3_pages.tif",  tiff(L{ COMPRESSION_ADOBE_DEFLATE, 32, SAMPLEFORMAT_INT, 1, false, false, "w", 2, 3 }), false, false, false, T::File },
-    { "tiff_none_rgb_planes.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false, true }), true, false, false, T::File },
-    { "tiff_lzw_rgb_planes_row_strips.tif", tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 3, false, true, "w", 1 }), true, false, false, T::UncompressedCopy },
-    { "tiff_deflate_rgb16_planes_big_endian.tif", tiff(L{ COMPRESSION_ADOBE_DEFLATE, 16, SAMPLEFORMAT_UINT, 3, false, true, "wb" }), false, false, false, T::File },
-    { "tiff_tiffcp_deflate_int32_row_strips_big_endian.tif", tiffcp(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }, "-c zip -r 1 -B"), false, false, false, T::File },
-    { "tiff_tiffcp_packbits_rgb_planes.tif", tiffcp(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }, "-c packbits -p separate"), true, false, false, T::File },
+    { "tiff_none_32_strips.tif",         tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_UINT, 1, false }), false, false, false, true },
+    { "tiff_none_int32_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }),  true, false, false, true },
+    { "tiff_lzw_int32_strips.tif",       tiff(L{ COMPRESSION_LZW, 32, SAMPLEFORMAT_INT, 1, false }),   true, false, false, true },
+    { "tiff_deflate_32_strips.tif",      tiff(L{ COMPRESSION_ADOBE_DEFLATE, 32, SAMPLEFORMAT_UINT, 1, false }), false, false, false, true },
+    { "tiff_packbits_int32_strips.tif",  tiff(L{ COMPRESSION_PACKBITS, 32, SAMPLEFORMAT_INT, 1, false }), true, false, false, true },
+    { "tiff_none_int32_row_strips.tif",  tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false, false, "w", 1 }), true, false, false, true },
+    { "tiff_lzw_32_big_endian.tif",      tiff(L{ COMPRESSION_LZW, 32, SAMPLEFORMAT_UINT, 1, false, false, "wb" }), false, false, false, true },
+    { "tiff_none_int32_bigtiff.tif",     tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false, false, "w8" }), false, false, false, true },
+    { "tiff_deflate_int32_3_pages.tif",  tiff(L{ COMPRESSION_ADOBE_DEFLATE, 32, SAMPLEFORMAT_INT, 1, false, false, "w", 2, 3 }), false, false, false, true },
+    { "tiff_none_rgb_planes.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false, true }), true, false, false, true },
+    { "tiff_lzw_rgb_planes_row_strips.tif", tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 3, false, true, "w", 1 }), true, false, false, true },
+    { "tiff_deflate_rgb16_planes_big_endian.tif", tiff(L{ COMPRESSION_ADOBE_DEFLATE, 16, SAMPLEFORMAT_UINT, 3, false, true, "wb" }), false, false, false, true },
+    { "tiff_tiffcp_deflate_int32_row_strips_big_endian.tif", tiffcp(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }, "-c zip -r 1 -B"), false, false, false, true },
+    { "tiff_tiffcp_packbits_rgb_planes.tif", tiffcp(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }, "-c packbits -p separate"), true, false, false, true },
     { "tiff_none_float_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_IEEEFP, 1, false }), true },
     { "tiff_none_rgb_strips.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }),  true },
     { "tiff_lzw_8_strips.tif",           tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 1, false }),   true },
@@ -586,12 +570,9 @@ TEST_P(RasterDifferentialFamily, EveryFileLoadsAsItksPlainReadAndPilReadIt)
       ASSERT_TRUE(pil.read) << pil.error;
       EXPECT_EQ("", FirstDifference(ours, pil));
     }
-    if (row.tifffile != RasterFile::Tifffile::No)
+    if (row.tifffile)
     {
-      const bool copy = row.tifffile == RasterFile::Tifffile::UncompressedCopy;
-      const std::string read = copy ? UncompressedCopy(path) : path;
-      ASSERT_FALSE(read.empty()) << "tiffcp cannot copy " << path;
-      const ReferenceImage tifffile = vrex::testing::ReadWithTifffile(read);
+      const ReferenceImage tifffile = vrex::testing::ReadWithTifffile(path);
       ASSERT_TRUE(tifffile.read) << tifffile.error;
       EXPECT_EQ("", FirstDifference(ours, tifffile));
     }
