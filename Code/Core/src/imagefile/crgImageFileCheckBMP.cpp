@@ -64,8 +64,11 @@ namespace crg
         // bitmap ends the data. Refuses data that goes past the image and
         // data that ends before its last pixel (ITK's reader invents the
         // rest). Returns the bytes of the data up to its end of bitmap (or
-        // to the end of the file).
-        std::uint64_t checkRunLength(std::istream& file, std::uint64_t width, std::uint64_t height, bool nibbles)
+        // to the end of the file). With indices (RLE8 only: width x height,
+        // the bottom row first), the pixels' palette indices go there;
+        // pixels that a delta or an end of line skips keep theirs.
+        std::uint64_t checkRunLength(std::istream& file, std::uint64_t width, std::uint64_t height, bool nibbles,
+                                     unsigned char* indices = nullptr)
         {
           std::uint64_t x = 0;
           std::uint64_t y = 0;
@@ -82,6 +85,8 @@ namespace crg
             {
               if (y >= height || x + static_cast<std::uint64_t>(count) > width)
                 refuseRun("a run", x, y, width, height);
+              if (indices != nullptr)
+                std::fill_n(indices + y * width + x, count, static_cast<unsigned char>(code));
               x += static_cast<std::uint64_t>(count);
             }
             else if (code == 0) // end of line
@@ -112,7 +117,9 @@ namespace crg
               if (y >= height || x + static_cast<std::uint64_t>(code) > width)
                 refuseRun("an absolute run", x, y, width, height);
               const std::uint64_t bytes = nibbles ? (static_cast<std::uint64_t>(code) + 1) / 2 : code;
-              file.ignore(static_cast<std::streamsize>(bytes + (bytes & 1)));
+              if (indices != nullptr)
+                file.read(reinterpret_cast<char*>(indices + y * width + x), static_cast<std::streamsize>(bytes));
+              file.ignore(static_cast<std::streamsize>(indices != nullptr ? bytes & 1 : bytes + (bytes & 1)));
               if (!file)
                 break;
               bytesRead += bytes + (bytes & 1);
@@ -239,13 +246,6 @@ namespace crg
           }
           if (compression == runLength8 && layout.topDown)
             refuse("The BMP file is run-length encoded and top-down, which the format does not allow.");
-          if (compression == runLength8 && decodedHere(infoSize))
-          {
-            std::ostringstream problem;
-            problem << "The BMP file is run-length encoded behind an information header of " << infoSize
-                    << " bytes, which this reader takes uncompressed or with bit fields only.";
-            refuse(problem.str());
-          }
           // Bit fields are read as whole bytes: blue, green, red and a fourth
           // byte (alpha where its mask says so, as PIL reads them); ITK's
           // reader takes any masks for these.
@@ -362,15 +362,31 @@ namespace crg
         file.clear();
         file.seekg(static_cast<std::streamoff>(layout.paletteOffset));
         file.read(reinterpret_cast<char*>(palette.data()), static_cast<std::streamsize>(palette.size()));
-        std::vector<unsigned char> row(layout.rowBytes());
+        // Run-length data: its palette indices, the bottom row first, as
+        // stored rows of one byte a pixel (PIL gives pixels that the data
+        // skips index 0).
+        const bool runLength = layout.compression == runLength8;
+        std::vector<unsigned char> indices(runLength ? layout.width * layout.height : 0, 0);
+        if (runLength)
+        {
+          file.clear();
+          file.seekg(static_cast<std::streamoff>(layout.dataOffset));
+          checkRunLength(file, layout.width, layout.height, false, indices.data());
+        }
+        std::vector<unsigned char> row(runLength ? layout.width : layout.rowBytes());
         auto* out = static_cast<unsigned char*>(buffer);
         for (std::uint64_t stored = 0; stored < layout.height; ++stored)
         {
-          file.clear();
-          file.seekg(static_cast<std::streamoff>(layout.dataOffset + stored * row.size()));
-          file.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size()));
-          if (static_cast<std::uint64_t>(file.gcount()) != row.size())
-            refuse("The BMP pixel data is cut short.");
+          if (runLength)
+            std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(stored * layout.width), layout.width, row.begin());
+          else
+          {
+            file.clear();
+            file.seekg(static_cast<std::streamoff>(layout.dataOffset + stored * row.size()));
+            file.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size()));
+            if (static_cast<std::uint64_t>(file.gcount()) != row.size())
+              refuse("The BMP pixel data is cut short.");
+          }
           // The first row of the image is the top one: the last stored one
           // of a bottom-up file.
           const std::uint64_t y = layout.topDown ? stored : layout.height - 1 - stored;

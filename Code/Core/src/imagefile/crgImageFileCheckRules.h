@@ -193,9 +193,9 @@ namespace crg
        * defines them, read by BMPImageIO and TIFFImageIO with these, after
        * the checks. BMP files of the later Windows headers (108 and 124
        * bytes), which ITK's reader does not take: the image as ITK's
-       * reader gives the 40-byte header's (8-bit pixels through their
-       * palette as RGB, 32-bit pixels as four components, the fourth byte
-       * first), top row first. */
+       * reader gives the 40-byte header's (8-bit pixels, RLE8 ones too,
+       * through their palette as RGB, 32-bit pixels as four components, the
+       * fourth byte first), top row first. */
       bool bmpDecodedHere(const std::string& filePath);
       void readBMPInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
       void decodeBMP(const std::string& filePath, void* buffer, std::uint64_t bytes);

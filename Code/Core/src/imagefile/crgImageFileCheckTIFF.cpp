@@ -1,14 +1,16 @@
 // TIFF: before ITK's reader sees the file (it allocates the pages' size
 // before it reads a strip), every page's codec must be one with a rule here,
-// its directory read without a note of damage, and every strip must lie
-// within the file, uncompressed ones of their full size, compressed ones
-// within their codec's largest ratio; then every strip is decoded once.
+// its directory read without a note of damage, with its layout in the
+// integer types the format allows, and every strip must lie within the
+// file, uncompressed ones of their full size, compressed ones within their
+// codec's largest ratio; then every strip is decoded once.
 
 #include "crgImageFileCheckRules.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -134,6 +136,60 @@ namespace crg
           return integer32 || planes;
         }
 
+        // The directory entries that give a page's layout must be of the
+        // integer types the format allows them (SHORT or LONG; LONG8 in
+        // BigTIFF); libtiff takes any integer type for them without a note,
+        // where PIL and tifffile refuse the file. Empty where the directory
+        // at offset keeps to that; otherwise what is wrong.
+        std::string layoutTagTypeProblem(const std::string& filePath, std::uint64_t offset, int page)
+        {
+          std::ifstream file(filePath, std::ios::in | std::ios::binary);
+          unsigned char header[4] = {};
+          file.read(reinterpret_cast<char*>(header), 4);
+          const bool big = header[0] == 'M';
+          const bool bigTIFF = header[2 + (big ? 1 : 0)] == 43;
+          const auto number = [&](std::size_t bytes) {
+            unsigned char raw[8] = {};
+            file.read(reinterpret_cast<char*>(raw), static_cast<std::streamsize>(bytes));
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+              value |= static_cast<std::uint64_t>(raw[big ? bytes - 1 - i : i]) << (8 * i);
+            return value;
+          };
+          file.seekg(static_cast<std::streamoff>(offset));
+          const std::uint64_t entries = number(bigTIFF ? 8 : 2);
+          const std::size_t entryBytes = bigTIFF ? 20 : 12;
+          static const struct
+          {
+            std::uint16_t tag;
+            const char* name;
+          } layoutTags[] = { { 256, "ImageWidth" },      { 257, "ImageLength" },    { 258, "BitsPerSample" },
+                             { 259, "Compression" },     { 262, "PhotometricInterpretation" },
+                             { 273, "StripOffsets" },    { 277, "SamplesPerPixel" }, { 278, "RowsPerStrip" },
+                             { 279, "StripByteCounts" }, { 284, "PlanarConfiguration" },
+                             { 339, "SampleFormat" } };
+          // libtiff has read this directory: its entries are in the file.
+          for (std::uint64_t entry = 0; entry < entries && entry < 65536 && file; ++entry)
+          {
+            file.seekg(static_cast<std::streamoff>(offset + (bigTIFF ? 8 : 2) + entry * entryBytes));
+            const auto tag = static_cast<std::uint16_t>(number(2));
+            const auto type = static_cast<std::uint16_t>(number(2));
+            constexpr std::uint16_t typeShort = 3, typeLong = 4, typeLong8 = 16;
+            if (type == typeShort || type == typeLong || (bigTIFF && type == typeLong8))
+              continue;
+            for (const auto& layout : layoutTags)
+              if (layout.tag == tag)
+              {
+                std::ostringstream text;
+                text << "Page " << page << " of the TIFF file gives its " << layout.name << " (tag " << tag
+                     << ") as a value of type " << type << ", which the format does not allow (SHORT or LONG"
+                     << (bigTIFF ? ", LONG8" : "") << ").";
+                return text.str();
+              }
+          }
+          return {};
+        }
+
         struct TIFFCloser
         {
           void operator()(TIFF* tiff) const { TIFFClose(tiff); }
@@ -167,6 +223,9 @@ namespace crg
             problem = text.str();
             break;
           }
+          problem = layoutTagTypeProblem(filePath, TIFFCurrentDirOffset(tiff), page);
+          if (!problem.empty())
+            break;
           if (TIFFIsTiled(tiff) != 0)
           {
             // ITK 5.2's reader gives tiled pages as 8-bit RGBA, not as stored

@@ -472,6 +472,7 @@ std::vector<RasterFile> Table()
     { "bmp_32bit_bit_fields.bmp",        bmp(32, false, 3),                                            true, true },
     { "bmp_v4_24bit.bmp",                bmp(24, false, 0, 108),                                       true, false, false },
     { "bmp_v5_8bit.bmp",                 bmp(8, false, 0, 124),                                        true, false, false },
+    { "bmp_v5_rle8.bmp",                 bmp(8, false, 1, 124),                                        true, false, false },
     { "bmp_v5_24bit.bmp",                bmp(24, false, 0, 124),                                       true, false, false },
     { "bmp_v5_24bit_top_down.bmp",       bmp(24, true, 0, 124),                                        true, false, false },
     { "bmp_v5_32bit.bmp",                bmp(32, false, 0, 124),                                       true, false, false },
@@ -763,9 +764,12 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     { "tiff_lzw_claims_1.8GB_takes_1.8GB.tif", "of LZW data, fewer than its" },
     // Of the differential fuzz target: ITK's reader warns and reads on.
     { "../raster/finding_jpeg_extraneous_bytes_before_marker.jpg", "extraneous bytes before marker" },
-    { "../raster/finding_tiff_photometric_of_wrong_type_ignored.tif", "Incompatible type for \"PhotometricInterpretation\"" },
+    { "../raster/finding_tiff_photometric_of_wrong_type_ignored.tif", "gives its PhotometricInterpretation (tag 262) as a value of type 0" },
     { "../raster/finding_tiff_jpeg_strip_with_bad_marker.tif", "Strip 0 of page 0 cannot be decoded" },
     { "../raster/finding_tiff_second_directory_without_tags.tif", "The TIFF directory after page 0 is damaged" },
+    // libtiff takes an ImageLength of type BYTE without a note; PIL and
+    // tifffile refuse it.
+    { "../raster/finding_tiff_image_length_of_type_byte.tif", "gives its ImageLength (tag 257) as a value of type 1" },
   };
   for (const auto& finding : findings)
   {
