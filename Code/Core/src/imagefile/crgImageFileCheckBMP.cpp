@@ -1,6 +1,8 @@
 // BMP: the header's sizes, bit depth and compression, and the pixel data
 // against them (ITK's reader allocates the rows, expanded to RGB, reads a
-// short file without a word, and writes run-length data past its image).
+// short file without a word, and writes run-length data past its image);
+// and our own decoding of the later Windows headers, which ITK's reader
+// does not take.
 
 #include "crgImageFileCheckRules.h"
 
@@ -37,7 +39,6 @@ namespace crg
 
         constexpr std::uint32_t uncompressed = 0;
         constexpr std::uint32_t runLength8 = 1;
-        constexpr std::uint32_t runLength4 = 2;
         constexpr std::uint32_t bitFields = 3;
 
         // ITK 5.2's BMPImageIO takes the OS/2 core header and the 40-byte
