@@ -415,6 +415,42 @@ hand_over('PIL', values.flatten(order='C'), components=components, size=[values.
                           path);
   }
 
+  ReferenceImage ReadWithTifffile(const std::string& path)
+  {
+    return ReadWithPython("tifffile", R"(
+import os, subprocess, tempfile, tifffile
+def pages_of(path):
+    with tifffile.TiffFile(path) as tiff:
+        pages = []
+        for page in tiff.pages:
+            values = page.asarray()
+            # Samples in separate planes come first: put them in the pixel.
+            if page.planarconfig == tifffile.PLANARCONFIG.SEPARATE and page.samplesperpixel > 1:
+                values = numpy.moveaxis(values, 0, -1)
+            pages.append(values)
+    return numpy.stack(pages)
+try:
+    try:
+        values = pages_of(sys.argv[1])
+    except ValueError as error:
+        # tifffile decodes LZW only with imagecodecs, which Debian does not
+        # have: it reads libtiff's uncompressed copy (tiffcp) instead.
+        if 'imagecodecs' not in str(error):
+            raise
+        with tempfile.TemporaryDirectory() as folder:
+            copy = os.path.join(folder, 'uncompressed.tif')
+            subprocess.run(['tiffcp', '-c', 'none', sys.argv[1], copy], check=True, capture_output=True)
+            values = pages_of(copy)
+except Exception as error:
+    fail('tifffile', error)
+    sys.exit(0)
+components = 1 if values.ndim == 3 else values.shape[3]
+size = [values.shape[2], values.shape[1]] + ([values.shape[0]] if values.shape[0] > 1 else [])
+hand_over('tifffile', values.flatten(order='C'), components=components, size=size)
+)",
+                          path);
+  }
+
   std::string FirstDifference(const ReferenceImage& a, const ReferenceImage& b, double geometryTolerance)
   {
     std::ostringstream difference;

@@ -95,6 +95,13 @@ namespace vrex::testing
    *  their colours (RGB, RGBA with transparency), 1-bit images as 0 and 255. */
   ReferenceImage ReadWithPil(const std::string& path);
 
+  /** tifffile's pages (one page: columns, rows; more: pages as the third
+   *  axis), samples as components, as stored: whatever their planar
+   *  configuration, 32-bit integers included. LZW, which tifffile decodes
+   *  only with a package Debian does not have, through libtiff's tiffcp's
+   *  uncompressed copy. */
+  ReferenceImage ReadWithTifffile(const std::string& path);
+
   /** Where two readers disagree: the first difference in words ("value 17:
    *  3 against 0", "size: 4 3 2 against 4 3"), empty where they agree bit
    *  for bit on everything both have (axes of size 1 at the end are ignored;

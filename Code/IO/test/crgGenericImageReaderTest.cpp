@@ -20,6 +20,7 @@
 #include "itkVersion.h"
 
 #include "vrexNibabelReference.h"
+#include "vrexPythonTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -695,6 +697,52 @@ namespace
         differing += std::isnan(expected) ? !std::isnan(read[i]) : static_cast<double>(read[i]) != expected;
       }
       EXPECT_EQ(differing, 0u);
+    }
+  }
+} // namespace
+
+namespace
+{
+  // 32-bit integer TIFF files (PIL's signed, tifffile's unsigned), which ITK
+  // 5.2's TIFF reader gives as zeros: their values as tifffile reads them.
+  TEST(GenericImageReader, ThirtyTwoBitIntegerTiffGivesTifffilesValues)
+  {
+    const struct
+    {
+      const char* name;
+      IOComponent type;
+    } files[] = {{"tiff_int32_10x7_pil_loads_all_zeros.tif", IOComponent::INT},
+                 {"tiff_uint32_10x7_tifffile_loads_all_zeros.tif", IOComponent::UINT}};
+    for (const auto& file : files)
+    {
+      SCOPED_TRACE(file.name);
+      const std::string path = std::string(CRG_TEST_DATA_DIR) + "/raster/" + file.name;
+      const vrex::testing::ProgramRun tifffile = vrex::testing::RunPython(
+        "import sys, tifffile\nprint(*tifffile.imread(sys.argv[1]).astype('int64').ravel())", {path});
+      ASSERT_EQ(tifffile.exitCode, 0) << tifffile.err;
+      std::istringstream words(tifffile.out);
+      const std::vector<long long> reference{std::istream_iterator<long long>(words), std::istream_iterator<long long>()};
+      auto reader = makeReader(path);
+      const Loaded loaded = getOutput(reader);
+      ASSERT_EQ(loaded.dimensions, 2u);
+      ASSERT_EQ(loaded.componentType, file.type);
+      std::vector<long long> values;
+      if (file.type == IOComponent::INT)
+      {
+        auto* image = dynamic_cast<itk::Image<int, 2>*>(loaded.image);
+        ASSERT_NE(image, nullptr);
+        values.assign(image->GetBufferPointer(),
+                      image->GetBufferPointer() + image->GetLargestPossibleRegion().GetNumberOfPixels());
+      }
+      else
+      {
+        auto* image = dynamic_cast<itk::Image<unsigned int, 2>*>(loaded.image);
+        ASSERT_NE(image, nullptr);
+        values.assign(image->GetBufferPointer(),
+                      image->GetBufferPointer() + image->GetLargestPossibleRegion().GetNumberOfPixels());
+      }
+      ASSERT_EQ(reference.size(), 70u);
+      EXPECT_EQ(values, reference);
     }
   }
 } // namespace

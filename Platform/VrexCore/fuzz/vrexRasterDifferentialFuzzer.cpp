@@ -3,7 +3,8 @@
 // platform's reader accepts the file, its image must equal ITK 5.2's plain
 // read of it (in a child program, which a crash of ITK ends alone), and ITK
 // must have read it without an error or a warning (but libtiff's note of a
-// private tag it does not know, which sound files carry). A difference
+// private tag it does not know, which sound files carry), or else read as
+// the format's own reader reads it (PIL; tifffile for TIFF). A difference
 // aborts.
 
 #include "vrexException.h"
@@ -74,15 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0; // refused: nothing to compare
   }
   const vrex::testing::ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
   std::string problem;
   if (!itk.read)
     problem = "accepted, but ITK's plain read fails: " + itk.error;
   else if (!itk.warnings.empty() && itk.warnings.find("Unknown field with tag") == std::string::npos)
     problem = "accepted, but ITK's plain read warns: " + itk.warnings;
   else
-  {
-    const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
     problem = vrex::testing::FirstDifference(ours, extension == ".bmp" ? InFormatOrder(itk, ours.components) : itk);
+  // Where ITK 5.2 does not read a sound file as the format defines it (BMP
+  // files of the V4 and V5 headers, 32-bit integer TIFF samples, TIFF samples
+  // in separate planes, a JFIF version ITK's libjpeg notes), the platform's
+  // reader follows the format's own reader: PIL, and tifffile for TIFF.
+  if (!problem.empty())
+  {
+    const vrex::testing::ReferenceImage own =
+      extension == ".tif" ? vrex::testing::ReadWithTifffile(path) : vrex::testing::ReadWithPil(path);
+    if (own.read && vrex::testing::FirstDifference(ours, own).empty())
+      problem.clear();
   }
   if (!problem.empty())
   {

@@ -32,6 +32,18 @@ namespace crg
         throw Refusal(problem);
       }
 
+      void asImageIOError(const std::string& filePath, const std::function<void()>& read)
+      {
+        try
+        {
+          read();
+        }
+        catch (const Refusal& refusal)
+        {
+          throw itk::ExceptionObject(__FILE__, __LINE__, filePath + ": " + refusal.what(), ITK_LOCATION);
+        }
+      }
+
       std::uint64_t memoryLimitBytes()
       {
         const std::uint64_t left = MemoryLeftBytes(CurrentMemoryFigures());

@@ -41,10 +41,13 @@ namespace crg
         // libjpeg's warnings (level -1) are of damaged data that it skips or
         // invents (data ending before the image, extraneous bytes before a
         // marker, bad Huffman codes, ...): each refuses the file, as an
-        // error does. Trace messages (level >= 0) pass.
+        // error does. Trace messages (level >= 0) pass, and so does the note
+        // of a JFIF version later than 1.x: the JFIF header's version says
+        // nothing of the image data, which libjpeg decodes in full (as PIL
+        // does).
         void onJPEGMessage(j_common_ptr info, int level)
         {
-          if (level < 0)
+          if (level < 0 && info->err->msg_code != JWRN_JFIF_MAJOR)
             onJPEGError(info);
         }
 

@@ -25,6 +25,10 @@ namespace crg
       /** Throws the Refusal of an image file with this problem. */
       [[noreturn]] void refuse(const std::string& problem);
 
+      /** Runs read (an image IO's reading of its file), giving a Refusal as
+       * the itk::ExceptionObject ITK's readers throw, naming the file. */
+      void asImageIOError(const std::string& filePath, const std::function<void()>& read);
+
       /** MemoryLeftBytes of the figures now; 0 when nothing bounds it. */
       std::uint64_t memoryLimitBytes();
 
@@ -209,6 +213,25 @@ namespace crg
       /** TIFF (crgImageFileCheckTIFF.cpp): codecs, directories, strips
        * within their codec's ratio, each decoded once; tiles refused. */
       void checkTIFF(const std::string& filePath);
+
+      /** The raster files that ITK 5.2's readers do not read as the format
+       * defines them, read by BMPImageIO and TIFFImageIO with these, after
+       * the checks. BMP files of the later Windows headers (108 and 124
+       * bytes), which ITK's reader does not take: the image as ITK's
+       * reader gives the 40-byte header's (8-bit pixels, RLE8 ones too,
+       * through their palette as RGB, 32-bit pixels as four components, the
+       * fourth byte first), top row first. */
+      bool bmpDecodedHere(const std::string& filePath);
+      void readBMPInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
+      void decodeBMP(const std::string& filePath, void* buffer, std::uint64_t bytes);
+      /** TIFF files with a page of 32-bit integer samples (ITK's reader
+       * gives zeros) or of samples in separate planes (ITK's reader adds an
+       * alpha channel): the samples as stored, one component each, pages
+       * as the third axis. readTIFFInformation sets the pixel type after
+       * ITK's reader has read the header. */
+      bool tiffDecodedHere(const std::string& filePath);
+      void readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
+      void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes);
     } // namespace rules
   }   // namespace imagefile
 } // namespace crg

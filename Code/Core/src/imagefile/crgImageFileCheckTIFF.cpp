@@ -1,14 +1,17 @@
 // TIFF: before ITK's reader sees the file (it allocates the pages' size
 // before it reads a strip), every page's codec must be one with a rule here,
-// its directory read without a note of damage, and every strip must lie
-// within the file, uncompressed ones of their full size, compressed ones
-// within their codec's largest ratio; then every strip is decoded once.
+// its directory read without a note of damage, with its layout in the
+// integer types the format allows, and every strip must lie within the
+// file, uncompressed ones of their full size, compressed ones within their
+// codec's largest ratio; then every strip is decoded once.
 
 #include "crgImageFileCheckRules.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -69,6 +72,129 @@ namespace crg
           const TIFFCodec* codec = TIFFFindCODEC(compression);
           return codec != nullptr && codec->name != nullptr ? codec->name : "unknown";
         }
+
+        // libtiff's messages kept (firstTIFFMessage) instead of printed while
+        // it is in scope.
+        struct QuietTIFF
+        {
+          TIFFErrorHandler error = TIFFSetErrorHandler(&keepTIFFMessage);
+          TIFFErrorHandler warning = TIFFSetWarningHandler(&keepTIFFMessage);
+          QuietTIFF() { firstTIFFMessage.clear(); }
+          QuietTIFF(const QuietTIFF&) = delete;
+          QuietTIFF& operator=(const QuietTIFF&) = delete;
+          ~QuietTIFF()
+          {
+            TIFFSetErrorHandler(error);
+            TIFFSetWarningHandler(warning);
+          }
+        };
+
+        // The samples of a page as stored.
+        struct TiffSamples
+        {
+          std::uint32_t width = 0;
+          std::uint32_t height = 0;
+          std::uint16_t samples = 1;
+          std::uint16_t bits = 1;
+          std::uint16_t format = SAMPLEFORMAT_UINT;
+          std::uint16_t planar = PLANARCONFIG_CONTIG;
+          std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+          std::uint32_t rowsPerStrip = 0;
+          bool operator==(const TiffSamples& other) const
+          {
+            return width == other.width && height == other.height && samples == other.samples &&
+                   bits == other.bits && format == other.format && planar == other.planar &&
+                   photometric == other.photometric;
+          }
+        };
+
+        TiffSamples samplesOf(TIFF* tiff)
+        {
+          TiffSamples page;
+          TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &page.width);
+          TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page.height);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &page.samples);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &page.bits);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &page.format);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &page.planar);
+          TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &page.photometric);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &page.rowsPerStrip);
+          if (page.rowsPerStrip == 0 || page.rowsPerStrip > page.height)
+            page.rowsPerStrip = page.height;
+          return page;
+        }
+
+        // ITK 5.2's reader gives 32-bit integer samples as zeros (or memory
+        // it never wrote) and pixels whose samples lie in separate planes
+        // through libtiff's RGBA interface, with an alpha channel the file
+        // does not have: such pages are decoded here, as stored.
+        bool decodedHere(const TiffSamples& page)
+        {
+          const bool integer32 =
+            page.bits == 32 && (page.format == SAMPLEFORMAT_UINT || page.format == SAMPLEFORMAT_INT);
+          const bool planes = page.planar == PLANARCONFIG_SEPARATE && page.samples > 1;
+          return integer32 || planes;
+        }
+
+        // The directory entries that give a page's layout must be of the
+        // integer types the format allows them (SHORT or LONG; LONG8 in
+        // BigTIFF); libtiff takes any integer type for them without a note,
+        // where PIL and tifffile refuse the file. Empty where the directory
+        // at offset keeps to that; otherwise what is wrong.
+        std::string layoutTagTypeProblem(const std::string& filePath, std::uint64_t offset, int page)
+        {
+          std::ifstream file(filePath, std::ios::in | std::ios::binary);
+          unsigned char header[4] = {};
+          file.read(reinterpret_cast<char*>(header), 4);
+          const bool big = header[0] == 'M';
+          const bool bigTIFF = header[2 + (big ? 1 : 0)] == 43;
+          const auto number = [&](std::size_t bytes) {
+            unsigned char raw[8] = {};
+            file.read(reinterpret_cast<char*>(raw), static_cast<std::streamsize>(bytes));
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+              value |= static_cast<std::uint64_t>(raw[big ? bytes - 1 - i : i]) << (8 * i);
+            return value;
+          };
+          file.seekg(static_cast<std::streamoff>(offset));
+          const std::uint64_t entries = number(bigTIFF ? 8 : 2);
+          const std::size_t entryBytes = bigTIFF ? 20 : 12;
+          static const struct
+          {
+            std::uint16_t tag;
+            const char* name;
+          } layoutTags[] = { { 256, "ImageWidth" },      { 257, "ImageLength" },    { 258, "BitsPerSample" },
+                             { 259, "Compression" },     { 262, "PhotometricInterpretation" },
+                             { 273, "StripOffsets" },    { 277, "SamplesPerPixel" }, { 278, "RowsPerStrip" },
+                             { 279, "StripByteCounts" }, { 284, "PlanarConfiguration" },
+                             { 339, "SampleFormat" } };
+          // libtiff has read this directory: its entries are in the file.
+          for (std::uint64_t entry = 0; entry < entries && entry < 65536 && file; ++entry)
+          {
+            file.seekg(static_cast<std::streamoff>(offset + (bigTIFF ? 8 : 2) + entry * entryBytes));
+            const auto tag = static_cast<std::uint16_t>(number(2));
+            const auto type = static_cast<std::uint16_t>(number(2));
+            constexpr std::uint16_t typeShort = 3, typeLong = 4, typeLong8 = 16;
+            if (type == typeShort || type == typeLong || (bigTIFF && type == typeLong8))
+              continue;
+            for (const auto& layout : layoutTags)
+              if (layout.tag == tag)
+              {
+                std::ostringstream text;
+                text << "Page " << page << " of the TIFF file gives its " << layout.name << " (tag " << tag
+                     << ") as a value of type " << type << ", which the format does not allow (SHORT or LONG"
+                     << (bigTIFF ? ", LONG8" : "") << ").";
+                return text.str();
+              }
+          }
+          return {};
+        }
+
+        struct TIFFCloser
+        {
+          void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+        };
+        using TIFFFile = std::unique_ptr<TIFF, TIFFCloser>;
       } // namespace
 
       void checkTIFF(const std::string& filePath)
@@ -76,17 +202,7 @@ namespace crg
         // libtiff's messages stay quiet while the check reads; one of them
         // (a damaged tag that libtiff ignores, a directory it cannot read)
         // refuses the file, naming it.
-        struct QuietTIFF
-        {
-          TIFFErrorHandler error = TIFFSetErrorHandler(&keepTIFFMessage);
-          TIFFErrorHandler warning = TIFFSetWarningHandler(&keepTIFFMessage);
-          ~QuietTIFF()
-          {
-            TIFFSetErrorHandler(error);
-            TIFFSetWarningHandler(warning);
-          }
-        } quiet;
-        firstTIFFMessage.clear();
+        const QuietTIFF quiet;
         TIFF* tiff = TIFFOpen(filePath.c_str(), "r");
         if (tiff == nullptr)
           refuse("The TIFF file's header or first directory cannot be read (" +
@@ -107,6 +223,9 @@ namespace crg
             problem = text.str();
             break;
           }
+          problem = layoutTagTypeProblem(filePath, TIFFCurrentDirOffset(tiff), page);
+          if (!problem.empty())
+            break;
           if (TIFFIsTiled(tiff) != 0)
           {
             // ITK 5.2's reader gives tiled pages as 8-bit RGBA, not as stored
@@ -114,6 +233,18 @@ namespace crg
             std::ostringstream text;
             text << "Page " << page << " of the TIFF file is stored in tiles, which ITK's reader does not read as "
                  << "stored (it gives 8-bit RGBA); this reader takes TIFF files in strips.";
+            problem = text.str();
+            break;
+          }
+          const TiffSamples samples = samplesOf(tiff);
+          if (decodedHere(samples) && (samples.bits % 8 != 0 || (samples.planar == PLANARCONFIG_SEPARATE &&
+                                                                  samples.photometric != PHOTOMETRIC_RGB &&
+                                                                  samples.photometric != PHOTOMETRIC_MINISBLACK)))
+          {
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file stores its " << samples.samples << " samples of "
+                 << samples.bits << " bits in separate planes with photometric interpretation "
+                 << samples.photometric << ", which this reader does not take (RGB or grey, whole bytes).";
             problem = text.str();
             break;
           }
@@ -189,6 +320,117 @@ namespace crg
         TIFFClose(tiff);
         if (!problem.empty())
           refuse(problem);
+      }
+
+      bool tiffDecodedHere(const std::string& filePath)
+      {
+        const QuietTIFF quiet;
+        const TIFFFile tiff(TIFFOpen(filePath.c_str(), "r"));
+        if (!tiff)
+          return false;
+        do
+        {
+          if (decodedHere(samplesOf(tiff.get())))
+            return true;
+        } while (TIFFReadDirectory(tiff.get()) == 1);
+        return false;
+      }
+
+      void readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO)
+      {
+        const QuietTIFF quiet;
+        const TIFFFile tiff(TIFFOpen(filePath.c_str(), "r"));
+        if (!tiff)
+          refuse("The TIFF file cannot be opened.");
+        const TiffSamples page = samplesOf(tiff.get());
+        // The samples as stored, one component each.
+        using C = itk::IOComponentEnum;
+        C type = C::UNKNOWNCOMPONENTTYPE;
+        const bool isSigned = page.format == SAMPLEFORMAT_INT;
+        if (page.format == SAMPLEFORMAT_IEEEFP)
+          type = page.bits == 32 ? C::FLOAT : page.bits == 64 ? C::DOUBLE : C::UNKNOWNCOMPONENTTYPE;
+        else if (page.bits == 8)
+          type = isSigned ? C::CHAR : C::UCHAR;
+        else if (page.bits == 16)
+          type = isSigned ? C::SHORT : C::USHORT;
+        else if (page.bits == 32)
+          type = isSigned ? C::INT : C::UINT;
+        else if (page.bits == 64)
+          type = isSigned ? C::LONGLONG : C::ULONGLONG;
+        if (type == C::UNKNOWNCOMPONENTTYPE)
+        {
+          std::ostringstream text;
+          text << "The TIFF samples of " << page.bits << " bits (sample format " << page.format
+               << ") are of no type this reader takes.";
+          refuse(text.str());
+        }
+        imageIO.SetComponentType(type);
+        imageIO.SetNumberOfComponents(page.samples);
+        imageIO.SetPixelType(page.samples == 1   ? itk::IOPixelEnum::SCALAR
+                             : page.samples == 3 ? itk::IOPixelEnum::RGB
+                             : page.samples == 4 ? itk::IOPixelEnum::RGBA
+                                                 : itk::IOPixelEnum::VECTOR);
+      }
+
+      void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes)
+      {
+        const QuietTIFF quiet;
+        const TIFFFile tiff(TIFFOpen(filePath.c_str(), "r"));
+        if (!tiff)
+          refuse("The TIFF file cannot be opened.");
+        const TiffSamples first = samplesOf(tiff.get());
+        const std::uint64_t sampleBytes = first.bits / 8;
+        const std::uint64_t pixelBytes = sampleBytes * first.samples;
+        const std::uint64_t pageBytes = static_cast<std::uint64_t>(first.width) * first.height * pixelBytes;
+        if (pageBytes == 0 || bytes % pageBytes != 0)
+          refuse("The buffer for the TIFF image is not of its size.");
+        const std::uint64_t pages = bytes / pageBytes;
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::vector<unsigned char> strip;
+        for (std::uint64_t page = 0; page < pages; ++page)
+        {
+          if (page > 0 && TIFFReadDirectory(tiff.get()) != 1)
+            refuse("The TIFF file ends before page " + std::to_string(page) + ".");
+          const TiffSamples samples = samplesOf(tiff.get());
+          if (!(samples == first))
+            refuse("Page " + std::to_string(page) + " of the TIFF file is not of the first page's size and samples.");
+          const bool planes = samples.planar == PLANARCONFIG_SEPARATE;
+          // Strips of all samples of a row, or of one sample (one plane).
+          const std::uint64_t stripsPerPlane = (samples.height + samples.rowsPerStrip - 1) / samples.rowsPerStrip;
+          const std::uint64_t strips = planes ? stripsPerPlane * samples.samples : stripsPerPlane;
+          if (strips != TIFFNumberOfStrips(tiff.get()))
+            refuse("Page " + std::to_string(page) + " of the TIFF file has not the strips its rows need.");
+          const std::uint64_t storedPixel = planes ? sampleBytes : pixelBytes;
+          unsigned char* pageOut = out + page * pageBytes;
+          for (std::uint64_t piece = 0; piece < strips; ++piece)
+          {
+            const std::uint64_t plane = planes ? piece / stripsPerPlane : 0;
+            const std::uint64_t firstRow = (piece % stripsPerPlane) * samples.rowsPerStrip;
+            const std::uint64_t rows = std::min<std::uint64_t>(samples.rowsPerStrip, samples.height - firstRow);
+            const std::uint64_t wanted = rows * samples.width * storedPixel;
+            strip.resize(static_cast<std::size_t>(std::max<std::uint64_t>(wanted, TIFFStripSize64(tiff.get()))));
+            const tmsize_t got = TIFFReadEncodedStrip(tiff.get(), static_cast<std::uint32_t>(piece), strip.data(),
+                                                      static_cast<tmsize_t>(strip.size()));
+            if (got < 0 || static_cast<std::uint64_t>(got) < wanted || !firstTIFFMessage.empty())
+            {
+              std::ostringstream text;
+              text << "Strip " << piece << " of page " << page << " cannot be decoded ("
+                   << (firstTIFFMessage.empty() ? std::string("libtiff") : firstTIFFMessage) << ").";
+              refuse(text.str());
+            }
+            unsigned char* rowsOut = pageOut + firstRow * samples.width * pixelBytes;
+            if (!planes)
+            {
+              std::memcpy(rowsOut, strip.data(), static_cast<std::size_t>(wanted));
+              continue;
+            }
+            // One sample of every pixel: into its place among the pixel's.
+            const std::uint64_t pixels = rows * samples.width;
+            for (std::uint64_t i = 0; i < pixels; ++i)
+              std::memcpy(rowsOut + i * pixelBytes + plane * sampleBytes, strip.data() + i * sampleBytes,
+                          static_cast<std::size_t>(sampleBytes));
+          }
+        }
       }
     } // namespace rules
   }   // namespace imagefile

@@ -4,16 +4,16 @@
 // ours: libjpeg ends the process on a JPEG cut in its header, GDCM on a
 // damaged DICOM file), and the one ITK image IO of that family.
 
+#include "crgImageFileBMPImageIO.h"
 #include "crgImageFileCheckRules.h"
+#include "crgImageFileTIFFImageIO.h"
 
-#include "itkBMPImageIO.h"
 #include "itkGiplImageIO.h"
 #include "itkJPEGImageIO.h"
 #include "itkMetaImageIO.h"
 #include "itkNiftiImageIO.h"
 #include "itkNrrdImageIO.h"
 #include "itkPNGImageIO.h"
-#include "itkTIFFImageIO.h"
 #include "itkVTKImageIO.h"
 #include "itksys/SystemTools.hxx"
 
@@ -112,10 +112,10 @@ namespace crg
         case FileFamily::MetaImage: return itk::MetaImageIO::New().GetPointer();
         case FileFamily::VTK: return itk::VTKImageIO::New().GetPointer();
         case FileFamily::GIPL: return itk::GiplImageIO::New().GetPointer();
-        case FileFamily::BMP: return itk::BMPImageIO::New().GetPointer();
+        case FileFamily::BMP: return BMPImageIO::New().GetPointer();
         case FileFamily::PNG: return itk::PNGImageIO::New().GetPointer();
         case FileFamily::JPEG: return itk::JPEGImageIO::New().GetPointer();
-        case FileFamily::TIFF: return itk::TIFFImageIO::New().GetPointer();
+        case FileFamily::TIFF: return TIFFImageIO::New().GetPointer();
         case FileFamily::DICOM:
         case FileFamily::Unknown: break;
       }

@@ -18,6 +18,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,10 @@ unsigned BmpIndex(unsigned x, unsigned y, unsigned bits)
   return Sample(x, y, 0, bits) % (1u << bits);
 }
 
-void WriteBmp(const std::string& path, unsigned bits, bool topDown, unsigned compression)
+// infoSize: the information header's size (40; 108 for V4, 124 for V5, whose
+// bit fields lie inside it, with an alpha field of alphaMask).
+void WriteBmp(const std::string& path, unsigned bits, bool topDown, unsigned compression, unsigned infoSize = 40,
+              std::uint32_t alphaMask = 0)
 {
   const unsigned colours = bits <= 8 ? 1u << bits : 0;
   std::string pixels;
@@ -141,15 +145,14 @@ void WriteBmp(const std::string& path, unsigned bits, bool topDown, unsigned com
     palette.push_back(static_cast<char>((i * 151 + 23) & 0xff));
     palette.push_back('\0');
   }
-  if (compression == 3) // the masks of B, G, R in the bytes of each 32-bit pixel
-    for (const std::uint32_t mask : { 0x00ff0000u, 0x0000ff00u, 0x000000ffu })
-      PutLittle(palette, mask, 4);
-  const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+  if (compression == 3 && infoSize == 40) // the masks of B, G, R in the bytes of each 32-bit pixel
+    palette.insert(0, std::string("\0\0\xff\0\0\xff\0\0\xff\0\0\0", 12));
+  const std::uint32_t offset = 14 + infoSize + static_cast<std::uint32_t>(palette.size());
   std::string file = "BM";
   PutLittle(file, offset + pixels.size(), 4);
   PutLittle(file, 0, 4);
   PutLittle(file, offset, 4);
-  PutLittle(file, 40, 4);
+  PutLittle(file, infoSize, 4);
   PutLittle(file, Width, 4);
   PutLittle(file, topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(Height)) : Height, 4);
   PutLittle(file, 1, 2);
@@ -160,6 +163,20 @@ void WriteBmp(const std::string& path, unsigned bits, bool topDown, unsigned com
   PutLittle(file, 2835, 4);
   PutLittle(file, colours, 4);
   PutLittle(file, 0, 4);
+  if (infoSize > 40)
+  {
+    // Bit fields of red, green, blue, alpha; the colour space "sRGB", its
+    // end points and gammas (zeros); V5: intent, profile offset and size.
+    for (const std::uint32_t mask : { 0x00ff0000u, 0x0000ff00u, 0x000000ffu, alphaMask })
+      PutLittle(file, compression == 3 ? mask : 0, 4);
+    file += "BGRs";
+    file.append(36 + 12, '\0');
+    if (infoSize == 124)
+    {
+      PutLittle(file, 4, 4);
+      file.append(12, '\0');
+    }
+  }
   std::ofstream(path, std::ios::binary) << file << palette << pixels;
 }
 
@@ -267,26 +284,34 @@ struct TiffLayout
   std::uint16_t format; // SAMPLEFORMAT_UINT, _INT or _IEEEFP
   std::uint16_t samples;
   bool tiled;
+  bool planes = false; // samples in separate planes
+  const char* mode = "w"; // libtiff's: "wb" big-endian, "w8" BigTIFF
+  unsigned rowsPerStrip = 2;
+  unsigned pages = 1;
 };
 
 void WriteTiff(const std::string& path, const TiffLayout& layout)
 {
   const unsigned width = layout.tiled ? 40 : Width, height = layout.tiled ? 24 : Height;
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFF* tiff = TIFFOpen(path.c_str(), layout.mode);
   ASSERT_NE(tiff, nullptr);
+  for (unsigned page = 0; page < layout.pages; ++page)
+  {
+  if (page > 0)
+    TIFFWriteDirectory(tiff);
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
   TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.format);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
   if (layout.compression == COMPRESSION_JPEG)
     TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
   const std::size_t bytes = layout.bits / 8;
   const auto fill = [&](unsigned x, unsigned y, unsigned c, unsigned char* at) {
-    const std::uint32_t raw = Sample(x, y, c, layout.bits);
+    const std::uint32_t raw = Sample(x, y + 7 * page, c, layout.bits);
     if (layout.format == SAMPLEFORMAT_IEEEFP)
     {
       const float value = static_cast<float>(static_cast<double>(raw % 100000) / 7.0 - 3000.0);
@@ -317,15 +342,20 @@ void WriteTiff(const std::string& path, const TiffLayout& layout)
   else
   {
     // Three strips, the last of one row (JPEG strips: whole 8-row blocks).
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.compression == COMPRESSION_JPEG ? 8 : 2);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.compression == COMPRESSION_JPEG ? 8 : layout.rowsPerStrip);
     std::vector<unsigned char> row(width * layout.samples * bytes);
-    for (unsigned y = 0; y < height; ++y)
-    {
-      for (unsigned x = 0; x < width; ++x)
-        for (unsigned c = 0; c < layout.samples; ++c)
-          fill(x, y, c, &row[(x * layout.samples + c) * bytes]);
-      TIFFWriteScanline(tiff, row.data(), y, 0);
-    }
+    // Planes: all rows of the first sample, then of the next.
+    const unsigned planes = layout.planes ? layout.samples : 1;
+    const unsigned samplesInRow = layout.planes ? 1 : layout.samples;
+    for (unsigned plane = 0; plane < planes; ++plane)
+      for (unsigned y = 0; y < height; ++y)
+      {
+        for (unsigned x = 0; x < width; ++x)
+          for (unsigned c = 0; c < samplesInRow; ++c)
+            fill(x, y, plane + c, &row[(x * samplesInRow + c) * bytes]);
+        TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(plane));
+      }
+  }
   }
   TIFFClose(tiff);
 }
@@ -385,6 +415,14 @@ struct RasterFile
   // mask), as PIL reads it; ITK's reader gives the four bytes in reverse, the
   // unused byte first. The reader follows the format: ITK's components 1-3.
   bool itkGivesUnusedByte = false;
+  // Whether ITK 5.2's plain reader reads it as the format defines it. It
+  // does not take BMP files with the V4 and V5 headers, gives 32-bit integer
+  // TIFF samples as zeros and samples in separate planes with an alpha
+  // channel added; those are compared with PIL and tifffile only.
+  bool itk = true;
+  // Whether tifffile reads it (as stored: 16-bit colour and 32-bit integers
+  // included).
+  bool tifffile = false;
 };
 
 ReferenceImage WithoutFirstComponent(ReferenceImage image)
@@ -403,8 +441,9 @@ ReferenceImage WithoutFirstComponent(ReferenceImage image)
 std::vector<RasterFile> Table()
 {
   using L = TiffLayout;
-  const auto bmp = [](unsigned bits, bool topDown, unsigned compression) {
-    return [=](const std::string& path) { WriteBmp(path, bits, topDown, compression); };
+  const auto bmp = [](unsigned bits, bool topDown, unsigned compression, unsigned infoSize = 40,
+                      std::uint32_t alphaMask = 0) {
+    return [=](const std::string& path) { WriteBmp(path, bits, topDown, compression, infoSize, alphaMask); };
   };
   const auto png = [](int type, int depth, bool interlaced) {
     return [=](const std::string& path) { WritePng(path, type, depth, interlaced); };
@@ -413,6 +452,14 @@ std::vector<RasterFile> Table()
     return [=](const std::string& path) { WriteJpeg(path, components, progressive); };
   };
   const auto tiff = [](TiffLayout layout) { return [=](const std::string& path) { WriteTiff(path, layout); }; };
+  // libtiff's tiffcp's copy of such a file, with its options.
+  const auto tiffcp = [](TiffLayout layout, std::string options) {
+    return [=](const std::string& path) {
+      WriteTiff(path + ".in.tif", layout);
+      const std::string command = "tiffcp " + options + " '" + path + ".in.tif' '" + path + "'";
+      ASSERT_EQ(0, std::system(command.c_str())) << command;
+    };
+  };
   // clang-format off
   return {
     // name                              writer                                                        PIL
@@ -423,8 +470,25 @@ std::vector<RasterFile> Table()
     { "bmp_32bit_bottom_up.bmp",         bmp(32, false, 0),                                            true, true },
     { "bmp_rle8.bmp",                    bmp(8, false, 1),                                             true },
     { "bmp_32bit_bit_fields.bmp",        bmp(32, false, 3),                                            true, true },
+    { "bmp_v4_24bit.bmp",                bmp(24, false, 0, 108),                                       true, false, false },
+    { "bmp_v5_8bit.bmp",                 bmp(8, false, 0, 124),                                        true, false, false },
+    { "bmp_v5_rle8.bmp",                 bmp(8, false, 1, 124),                                        true, false, false },
+    { "bmp_v5_24bit.bmp",                bmp(24, false, 0, 124),                                       true, false, false },
+    { "bmp_v5_24bit_top_down.bmp",       bmp(24, true, 0, 124),                                        true, false, false },
+    { "bmp_v5_32bit.bmp",                bmp(32, false, 0, 124),                                       true, false, false },
+    { "bmp_v5_32bit_bit_fields.bmp",     bmp(32, false, 3, 124),                                       true, false, false },
+    { "bmp_v5_32bit_alpha.bmp",          bmp(32, false, 3, 124, 0xff000000u),                          true, false, false },
     { "png_grey_8.png",                  png(PNG_COLOR_TYPE_GRAY, 8, false),                           true },
-    { "png_grey_1.png",                  png(PNG_COLOR_TYPE_GRAY, 1, false),                           false },
+    { "png_grey_1.png",                  png(PNG_COLOR_TYPE_GRAY, 1, false),                           true },
+    { "png_grey_2.png",                  png(PNG_COLOR_TYPE_GRAY, 2, false),                           true },
+    { "png_grey_4.png",                  png(PNG_COLOR_TYPE_GRAY, 4, false),                           true },
+    { "png_grey_alpha_16.png",           png(PNG_COLOR_TYPE_GRAY_ALPHA, 16, false),                    false },
+    { "png_rgba_16.png",                 png(PNG_COLOR_TYPE_RGB_ALPHA, 16, false),                     false },
+    { "png_palette_1.png",               png(PNG_COLOR_TYPE_PALETTE, 1, false),                        true },
+    { "png_palette_2.png",               png(PNG_COLOR_TYPE_PALETTE, 2, false),                        true },
+    { "png_palette_8_interlaced.png",    png(PNG_COLOR_TYPE_PALETTE, 8, true),                         true },
+    { "png_grey_4_interlaced.png",       png(PNG_COLOR_TYPE_GRAY, 4, true),                            true },
+    { "png_grey_alpha_8_interlaced.png", png(PNG_COLOR_TYPE_GRAY_ALPHA, 8, true),                      true },
     { "png_grey_16.png",                 png(PNG_COLOR_TYPE_GRAY, 16, false),                          true },
     { "png_grey_alpha_8.png",            png(PNG_COLOR_TYPE_GRAY_ALPHA, 8, false),                     true },
     { "png_rgb_8.png",                   png(PNG_COLOR_TYPE_RGB, 8, false),                            true },
@@ -440,7 +504,20 @@ std::vector<RasterFile> Table()
     { "jpeg_rgb_progressive.jpg",        jpeg(3, true),                                                true },
     { "tiff_none_8_strips.tif",          tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 1, false }),  true },
     { "tiff_none_16_strips.tif",         tiff(L{ COMPRESSION_NONE, 16, SAMPLEFORMAT_UINT, 1, false }), true },
-    { "tiff_none_32_strips.tif",         tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_UINT, 1, false }), false },
+    { "tiff_none_32_strips.tif",         tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_UINT, 1, false }), false, false, false, true },
+    { "tiff_none_int32_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }),  true, false, false, true },
+    { "tiff_lzw_int32_strips.tif",       tiff(L{ COMPRESSION_LZW, 32, SAMPLEFORMAT_INT, 1, false }),   true, false, false, true },
+    { "tiff_deflate_32_strips.tif",      tiff(L{ COMPRESSION_ADOBE_DEFLATE, 32, SAMPLEFORMAT_UINT, 1, false }), false, false, false, true },
+    { "tiff_packbits_int32_strips.tif",  tiff(L{ COMPRESSION_PACKBITS, 32, SAMPLEFORMAT_INT, 1, false }), true, false, false, true },
+    { "tiff_none_int32_row_strips.tif",  tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false, false, "w", 1 }), true, false, false, true },
+    { "tiff_lzw_32_big_endian.tif",      tiff(L{ COMPRESSION_LZW, 32, SAMPLEFORMAT_UINT, 1, false, false, "wb" }), false, false, false, true },
+    { "tiff_none_int32_bigtiff.tif",     tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false, false, "w8" }), false, false, false, true },
+    { "tiff_deflate_int32_3_pages.tif",  tiff(L{ COMPRESSION_ADOBE_DEFLATE, 32, SAMPLEFORMAT_INT, 1, false, false, "w", 2, 3 }), false, false, false, true },
+    { "tiff_none_rgb_planes.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false, true }), true, false, false, true },
+    { "tiff_lzw_rgb_planes_row_strips.tif", tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 3, false, true, "w", 1 }), true, false, false, true },
+    { "tiff_deflate_rgb16_planes_big_endian.tif", tiff(L{ COMPRESSION_ADOBE_DEFLATE, 16, SAMPLEFORMAT_UINT, 3, false, true, "wb" }), false, false, false, true },
+    { "tiff_tiffcp_deflate_int32_row_strips_big_endian.tif", tiffcp(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }, "-c zip -r 1 -B"), false, false, false, true },
+    { "tiff_tiffcp_packbits_rgb_planes.tif", tiffcp(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }, "-c packbits -p separate"), true, false, false, true },
     { "tiff_none_float_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_IEEEFP, 1, false }), true },
     { "tiff_none_rgb_strips.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }),  true },
     { "tiff_lzw_8_strips.tif",           tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 1, false }),   true },
@@ -480,16 +557,25 @@ TEST_P(RasterDifferentialFamily, EveryFileLoadsAsItksPlainReadAndPilReadIt)
     row.write(path);
     const ReferenceImage ours = LoadWithVrex(path);
     ASSERT_TRUE(ours.read) << ours.error;
-    const ReferenceImage plain = vrex::testing::ReadWithPlainItk(path);
-    ASSERT_TRUE(plain.read) << plain.error;
-    const ReferenceImage itk = row.itkGivesUnusedByte ? WithoutFirstComponent(plain) : plain;
-    EXPECT_EQ("", itk.warnings);
-    EXPECT_EQ("", FirstDifference(ours, itk));
+    if (row.itk)
+    {
+      const ReferenceImage plain = vrex::testing::ReadWithPlainItk(path);
+      ASSERT_TRUE(plain.read) << plain.error;
+      const ReferenceImage itk = row.itkGivesUnusedByte ? WithoutFirstComponent(plain) : plain;
+      EXPECT_EQ("", itk.warnings);
+      EXPECT_EQ("", FirstDifference(ours, itk));
+    }
     if (row.pil)
     {
-      const ReferenceImage pil = GreyWhereChannelsAgree(vrex::testing::ReadWithPil(path), itk.components);
+      const ReferenceImage pil = GreyWhereChannelsAgree(vrex::testing::ReadWithPil(path), ours.components);
       ASSERT_TRUE(pil.read) << pil.error;
       EXPECT_EQ("", FirstDifference(ours, pil));
+    }
+    if (row.tifffile)
+    {
+      const ReferenceImage tifffile = vrex::testing::ReadWithTifffile(path);
+      ASSERT_TRUE(tifffile.read) << tifffile.error;
+      EXPECT_EQ("", FirstDifference(ours, tifffile));
     }
   }
 }
@@ -594,6 +680,70 @@ TEST_F(RasterDifferential, TiffCodecsAndRatiosOutsideTheRulesAreRefused)
   EXPECT_NE(claim.error.find("fewer than its"), std::string::npos) << claim.error;
 }
 
+// The findings of the differential campaign against the formats' own readers
+// and files of ImageMagick's default BMP header: a damaged file is refused
+// naming its damage, a sound one reads with the values of PIL and (TIFF)
+// tifffile.
+TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
+{
+  enum class Reference
+  {
+    Refused,
+    Pil,
+    PilAndTifffile,
+    Tifffile
+  };
+  const struct
+  {
+    const char* file;
+    Reference reference;
+    const char* cause;
+  } findings[] = {
+    { "bmp_24bit_data_offset_0_loads_header_bytes_as_pixels.bmp", Reference::Refused,
+      "The BMP pixel data offset of 0 bytes lies inside the file's headers, which end at byte 54" },
+    { "bmp_8bit_data_offset_54_inside_palette_loads_palette_as_pixels.bmp", Reference::Refused,
+      "The BMP pixel data offset of 54 bytes lies inside its colour palette of 256 entries (bytes 54 to 1078)" },
+    { "bmp_8bit_palette_overlapping_pixel_data_loads.bmp", Reference::Refused,
+      "lies inside its colour palette of 256 entries" },
+    { "bmp_rle8_6x5_sizeimage_0_loads_all_zeros.bmp", Reference::Refused,
+      "image size (biSizeImage) of 0 bytes is less than the" },
+    { "bmp_rle8_6x5_sizeimage_ffffffff_crashes.bmp", Reference::Refused,
+      "image size (biSizeImage) of 4294967295 bytes reaches beyond the end of the file" },
+    { "bmp_v5_24bit_7x5_imagemagick_refused_as_not_bmp.bmp", Reference::Pil, nullptr },
+    { "bmp_v5_32bit_alpha_7x5_imagemagick_refused_as_not_bmp.bmp", Reference::Pil, nullptr },
+    { "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg", Reference::Pil, nullptr },
+    { "tiff_int32_10x7_pil_loads_all_zeros.tif", Reference::PilAndTifffile, nullptr },
+    { "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", Reference::Tifffile, nullptr },
+    { "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", Reference::PilAndTifffile, nullptr },
+  };
+  for (const auto& finding : findings)
+  {
+    SCOPED_TRACE(finding.file);
+    const std::string path = std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/" + finding.file;
+    const ReferenceImage ours = LoadWithVrex(path);
+    if (finding.reference == Reference::Refused)
+    {
+      ASSERT_FALSE(ours.read);
+      EXPECT_NE(ours.error.find(path), std::string::npos) << ours.error;
+      EXPECT_NE(ours.error.find(finding.cause), std::string::npos) << ours.error;
+      continue;
+    }
+    ASSERT_TRUE(ours.read) << ours.error;
+    if (finding.reference != Reference::Tifffile)
+    {
+      const ReferenceImage pil = GreyWhereChannelsAgree(vrex::testing::ReadWithPil(path), ours.components);
+      ASSERT_TRUE(pil.read) << pil.error;
+      EXPECT_EQ("", FirstDifference(ours, pil));
+    }
+    if (finding.reference != Reference::Pil)
+    {
+      const ReferenceImage tifffile = vrex::testing::ReadWithTifffile(path);
+      ASSERT_TRUE(tifffile.read) << tifffile.error;
+      EXPECT_EQ("", FirstDifference(ours, tifffile));
+    }
+  }
+}
+
 // The fuzzing findings of these formats: each refused by name for its cause.
 TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
 {
@@ -614,9 +764,12 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     { "tiff_lzw_claims_1.8GB_takes_1.8GB.tif", "of LZW data, fewer than its" },
     // Of the differential fuzz target: ITK's reader warns and reads on.
     { "../raster/finding_jpeg_extraneous_bytes_before_marker.jpg", "extraneous bytes before marker" },
-    { "../raster/finding_tiff_photometric_of_wrong_type_ignored.tif", "Incompatible type for \"PhotometricInterpretation\"" },
+    { "../raster/finding_tiff_photometric_of_wrong_type_ignored.tif", "gives its PhotometricInterpretation (tag 262) as a value of type 0" },
     { "../raster/finding_tiff_jpeg_strip_with_bad_marker.tif", "Strip 0 of page 0 cannot be decoded" },
     { "../raster/finding_tiff_second_directory_without_tags.tif", "The TIFF directory after page 0 is damaged" },
+    // libtiff takes an ImageLength of type BYTE without a note; PIL and
+    // tifffile refuse it.
+    { "../raster/finding_tiff_image_length_of_type_byte.tif", "gives its ImageLength (tag 257) as a value of type 1" },
   };
   for (const auto& finding : findings)
   {

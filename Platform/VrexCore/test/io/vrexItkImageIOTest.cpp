@@ -1179,7 +1179,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     // reader in the differential tests): scaled NIfTI files, a slope of 0
     // that means no scaling, a pair with a data offset, NRRD data file
     // values with '%' but no %d conversion (one file), a JFIF 2.01 JPEG,
-    // 32-bit integer and separate-plane RGB TIFF files. A gzip stream with
+    // 32-bit integer and separate-plane RGB TIFF files, V5 BMP files. A gzip stream with
     // a second gzip header behind it loads or is refused by name.
     static const std::set<std::string> sound = {
       "nifti_scaled_int16_2x3x4.nii", "nifti_scaled_int16_2x3x4.nii.gz",
@@ -1188,7 +1188,8 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif"
     };
     const std::string folder = entry.path().parent_path().filename().string();
-    if (sound.count(name) || folder == "nifti_pair_off32" || folder.rfind("nrrd_pattern_fmt_", 0) == 0)
+    if (sound.count(name) || name.rfind("bmp_v5_", 0) == 0 || folder == "nifti_pair_off32" ||
+        folder.rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
       continue;
