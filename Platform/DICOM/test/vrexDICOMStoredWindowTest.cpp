@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -55,6 +56,11 @@ struct StoredWindowCase
   const char* width;
   bool stored;
 };
+
+void PrintTo(const StoredWindowCase& c, std::ostream* out)
+{
+  *out << c.name;
+}
 
 class vrexDICOMStoredWindow : public ::testing::TestWithParam<StoredWindowCase>
 {

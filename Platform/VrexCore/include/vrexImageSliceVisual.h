@@ -42,12 +42,12 @@ public:
     // Colours over the table's own range (null: grey over 0 to 255). The
     // table is used as given; callers hand in their own copy.
     vtkSmartPointer<vtkScalarsToColors> lookupTable;
-    // Opacity ramp of vtkVrexLevelWindowFilter; the default (both lowest)
-    // makes every pixel of the footprint opaque.
     // vtkVrexLevelWindowFilter::ColourInput: how the pixels' components
     // are read (a colour image's components coloured over the table's
     // range, or component 0 through the table).
     int colourInput = 0;
+    // Opacity ramp of vtkVrexLevelWindowFilter; the default (both lowest)
+    // makes every pixel of the footprint opaque.
     double minOpacity = std::numeric_limits<double>::lowest();
     double maxOpacity = std::numeric_limits<double>::lowest();
     // ExtractSliceFilter's mode: 0 nearest, 1 linear, 3 cubic.

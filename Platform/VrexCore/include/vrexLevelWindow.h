@@ -38,8 +38,8 @@ public:
   void SetRangeMinMax(ScalarType minimum, ScalarType maximum);
 
   // Range and window from the image's value range over all time steps and
-  // channels (0 to 255 for unsigned char pixels, grey or colour); an image of one value v
-  // gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
+  // channels (0 to 255 for unsigned char pixels, grey or colour); an image
+  // of one value v gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
   // image and for values that are not finite or too far apart.
   void SetAuto(const Image* image);
   // SetAuto, then the first window of the image:

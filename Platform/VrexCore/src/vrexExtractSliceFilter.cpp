@@ -70,6 +70,7 @@ bool CutRectangle(const BaseGeometry* geometry, const PlaneGeometry* plane, doub
     }
   return hit;
 }
+
 // The scalar types VTK's reslice kernels are built for; it has none for
 // 64-bit integers (it warns and leaves the output unset).
 bool ReslicerTakes(int scalarType)
@@ -109,7 +110,8 @@ vtkImageData* ResliceableData(vtkImageData* data, itk::ModifiedTimeType imageTim
     return data;
   static vtkInformationObjectBaseKey* const CopyKey =
     new vtkInformationObjectBaseKey("RESLICEABLE_COPY", "vrexExtractSliceFilter");
-  static vtkInformationIdTypeKey* const TimeKey = new vtkInformationIdTypeKey("RESLICEABLE_COPY_TIME", "vrexExtractSliceFilter");
+  static vtkInformationIdTypeKey* const TimeKey =
+    new vtkInformationIdTypeKey("RESLICEABLE_COPY_TIME", "vrexExtractSliceFilter");
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   const auto time = static_cast<vtkIdType>(std::max<itk::ModifiedTimeType>(
@@ -138,7 +140,8 @@ vtkImageData* ResliceableData(vtkImageData* data, itk::ModifiedTimeType imageTim
   const vtkIdType count = scalars->GetNumberOfValues();
   switch (scalars->GetDataType())
   {
-    vtkTemplateMacro(CopyToDouble(static_cast<const VTK_TT*>(scalars->GetVoidPointer(0)), values->GetPointer(0), count));
+    vtkTemplateMacro(
+      CopyToDouble(static_cast<const VTK_TT*>(scalars->GetVoidPointer(0)), values->GetPointer(0), count));
     default:
       for (vtkIdType i = 0; i < count; ++i)
         values->SetValue(i, scalars->GetComponent(i / values->GetNumberOfComponents(),

@@ -1,7 +1,7 @@
 #include "vrexLevelWindow.h"
 
-#include "vrexException.h"
 #include "vrexBaseProperty.h"
+#include "vrexException.h"
 #include "vrexImage.h"
 
 #include <vtkDataArray.h>
@@ -185,10 +185,7 @@ bool QuantileBounds(std::vector<double>& values, double& lower, double& upper)
   upper = quantile(0.995);
   return upper > lower;
 }
-} // namespace
 
-namespace
-{
 // The first number of a DICOM decimal string ("40\400" holds two windows:
 // the first is the one meant first); false for none or a non-finite one.
 bool FirstDecimal(const std::string& text, double& value)

@@ -55,8 +55,8 @@ void ColourRows(vtkScalarsToColors* table,
 {
   const int components = in->GetNumberOfScalarComponents();
   // Colour pixels need their three (four) components; fewer are scalars.
-  const int colour = components >= (colourInput == vtkVrexLevelWindowFilter::RGBA ? 4 : 3) ? colourInput
-                                                                                         : vtkVrexLevelWindowFilter::Scalar;
+  const int needed = colourInput == vtkVrexLevelWindowFilter::RGBA ? 4 : 3;
+  const int colour = components >= needed ? colourInput : vtkVrexLevelWindowFilter::Scalar;
   const double* range = table->GetRange();
   const int width = ext[1] - ext[0] + 1;
   std::vector<unsigned char> colours(static_cast<std::size_t>(width) * 4);

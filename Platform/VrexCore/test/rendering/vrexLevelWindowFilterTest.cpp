@@ -159,8 +159,9 @@ TEST(vtkVrexLevelWindowFilter, ColourTablesFollowTheirFormulas)
 TEST(vtkVrexLevelWindowFilter, ColourPixelsWindowEachComponent)
 {
   // Pixels of (r, g, b, a): pure colours, greys, and values beyond the window.
-  const std::vector<std::vector<double>> pixels = { { 255, 0, 0, 255 },   { 0, 255, 0, 128 },  { 0, 0, 255, 0 },
-                                                    { 64, 128, 192, 255 }, { 10, 20, 30, 40 }, { 300, 1000, 4095, 65535 } };
+  const std::vector<std::vector<double>> pixels = { { 255, 0, 0, 255 },   { 0, 255, 0, 128 }, { 0, 0, 255, 0 },
+                                                    { 64, 128, 192, 255 }, { 10, 20, 30, 40 },
+                                                    { 300, 1000, 4095, 65535 } };
   struct Case
   {
     int vtkType;

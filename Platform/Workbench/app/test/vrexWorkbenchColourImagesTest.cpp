@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,11 @@ struct ColourFile
   // "png" or "jpeg" (written by PIL in the test), "dicom" (pydicom's file).
   const char* kind;
 };
+
+void PrintTo(const ColourFile& c, std::ostream* out)
+{
+  *out << c.name;
+}
 
 class vrexWorkbenchColourImage : public ::testing::TestWithParam<ColourFile>
 {
