@@ -44,6 +44,10 @@ namespace vrex
 // (true), otherwise the input's voxel spacing along each plane axis.
 // Interpolation: 0 nearest (default), 1 linear, 3 cubic. Outside the input
 // the value is 0.
+// Pixel types: 64-bit integers, for which VTK's reslice has no kernels,
+// are cut from a double copy of the pixel block (made once per block and
+// its change, shared by every filter that cuts it, freed with the block),
+// and the output then holds doubles; the input image keeps its own values.
 //
 // Errors: Update() without input, without plane, on an uninitialised input
 // or with an invalid time step throws vrex::Exception with a plain text and

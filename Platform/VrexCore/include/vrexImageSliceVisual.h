@@ -42,6 +42,10 @@ public:
     // Colours over the table's own range (null: grey over 0 to 255). The
     // table is used as given; callers hand in their own copy.
     vtkSmartPointer<vtkScalarsToColors> lookupTable;
+    // vtkVrexLevelWindowFilter::ColourInput: how the pixels' components
+    // are read (a colour image's components coloured over the table's
+    // range, or component 0 through the table).
+    int colourInput = 0;
     // Opacity ramp of vtkVrexLevelWindowFilter; the default (both lowest)
     // makes every pixel of the footprint opaque.
     double minOpacity = std::numeric_limits<double>::lowest();
@@ -60,12 +64,16 @@ public:
   // - "binary" true: values of 0.5 and above in the node's "color", the
   //   others transparent;
   // - otherwise the "LookupTable" (grey without one) over the
-  //   "levelwindow" bounds, with the "opaclevelwindow" bounds (when the
+  //   "levelwindow" bounds (an RGB or RGBA image's components each windowed
+  //   over them, as colour), with the "opaclevelwindow" bounds (when the
   //   node has one) as opacity ramp;
   // - "opacity", "reslice interpolation" (nearest, linear, cubic),
   //   "texture interpolation" and "in plane resample extent by geometry".
   // The depth offset is left at 0.
   static Settings SettingsOfNode(const DataNode* node, const BaseRenderer* renderer);
+  // The colour input of an image's pixels: RGB and RGBA pixel types are
+  // colour, every other (scalars, vectors, tensors) is a scalar.
+  static int ColourInputOf(const Image* image);
 
   ImageSliceVisual();
   ~ImageSliceVisual();
@@ -74,7 +82,8 @@ public:
 
   // Cuts the image's time step along the plane and refreshes the actor. A
   // 2D image (zero thickness) counts as one slice thick. Returns false, and
-  // hides the actor, when the plane misses the image. Errors of the slicing
+  // hides the actor, when the plane misses the image or is not a valid
+  // plane (no area, as a 2D image's side views have). Errors of the slicing
   // (invalid time step, uninitialised image) are thrown as vrex::Exception
   // with the actor hidden.
   bool Update(const Image* image, TimeStepType timeStep, const PlaneGeometry* plane, const Settings& settings);

@@ -38,15 +38,21 @@ public:
   void SetRangeMinMax(ScalarType minimum, ScalarType maximum);
 
   // Range and window from the image's value range over all time steps and
-  // channels (0 to 255 for unsigned char scalars); an image of one value v
-  // gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
+  // channels (0 to 255 for unsigned char pixels, grey or colour); an image
+  // of one value v gets [v, v + 1]. Throws vrex::Exception for a null or uninitialised
   // image and for values that are not finite or too far apart.
   void SetAuto(const Image* image);
-  // SetAuto, then the window on the bulk of the values, whatever the pixel
-  // type (8-bit images, CT ranges, fitted maps with outliers, series whose
-  // first frames are dark): the quantile window of SetQuantileWindow over
-  // the values of all time steps; the whole range where the two quantiles
-  // coincide. Colour (multi-component unsigned char) images keep 0 to 255.
+  // SetAuto, then the first window of the image:
+  // - colour images (RGB, RGBA, multi-component unsigned char) keep
+  //   SetAuto's range: 0 to 255 at 8 bits, their own value range else;
+  // - a DICOM image's stored window (Window Center and Width, the first of
+  //   several, from its "DICOM.0028.1050" and "DICOM.0028.1051"
+  //   properties; the range widens to hold it);
+  // - otherwise the window on the bulk of the values, whatever the pixel
+  //   type (8-bit images, CT ranges, fitted maps with outliers, series
+  //   whose first frames are dark): the quantile window of
+  //   SetQuantileWindow over the values of all time steps; the whole range
+  //   where the two quantiles coincide.
   // Throws as SetAuto does.
   void SetInitial(const Image* image);
 
@@ -57,6 +63,9 @@ public:
   // leaving everything as it is, for a null image, a missing step or one
   // without finite values.
   bool SetQuantileWindow(const Image* image, unsigned int timeStep);
+
+  // True for an initialised image of RGB or RGBA pixels.
+  static bool IsColourImage(const Image* image);
 
   bool operator==(const LevelWindow& other) const;
   bool operator!=(const LevelWindow& other) const { return !(*this == other); }

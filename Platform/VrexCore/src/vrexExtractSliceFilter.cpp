@@ -4,8 +4,12 @@
 #include "vrexProportionalTimeGeometry.h"
 
 #include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkImageData.h>
 #include <vtkImageReslice.h>
+#include <vtkInformation.h>
+#include <vtkInformationIdTypeKey.h>
+#include <vtkInformationObjectBaseKey.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkTransform.h>
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace vrex
 {
@@ -64,6 +69,88 @@ bool CutRectangle(const BaseGeometry* geometry, const PlaneGeometry* plane, doub
       hit = true;
     }
   return hit;
+}
+
+// The scalar types VTK's reslice kernels are built for; it has none for
+// 64-bit integers (it warns and leaves the output unset).
+bool ReslicerTakes(int scalarType)
+{
+  switch (scalarType)
+  {
+    case VTK_CHAR:
+    case VTK_SIGNED_CHAR:
+    case VTK_UNSIGNED_CHAR:
+    case VTK_SHORT:
+    case VTK_UNSIGNED_SHORT:
+    case VTK_INT:
+    case VTK_UNSIGNED_INT:
+    case VTK_FLOAT:
+    case VTK_DOUBLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <class T>
+void CopyToDouble(const T* from, double* to, vtkIdType count)
+{
+  for (vtkIdType i = 0; i < count; ++i)
+    to[i] = static_cast<double>(from[i]);
+}
+
+// A double copy of pixels the reslicer cannot take (64-bit integers, so
+// that they are drawn): kept in the pixels' own information, so that every
+// filter cutting the same block shares one copy, which lives as long as
+// the block and is made again when the pixels change.
+vtkImageData* ResliceableData(vtkImageData* data, itk::ModifiedTimeType imageTime)
+{
+  vtkDataArray* scalars = data->GetPointData()->GetScalars();
+  if (!scalars || ReslicerTakes(scalars->GetDataType()))
+    return data;
+  static vtkInformationObjectBaseKey* const CopyKey =
+    new vtkInformationObjectBaseKey("RESLICEABLE_COPY", "vrexExtractSliceFilter");
+  static vtkInformationIdTypeKey* const TimeKey =
+    new vtkInformationIdTypeKey("RESLICEABLE_COPY_TIME", "vrexExtractSliceFilter");
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto time = static_cast<vtkIdType>(std::max<itk::ModifiedTimeType>(
+    imageTime, std::max<itk::ModifiedTimeType>(data->GetMTime(), scalars->GetMTime())));
+  vtkInformation* information = data->GetInformation();
+  auto* copy = vtkImageData::SafeDownCast(information->Get(CopyKey));
+  int dimensions[3], copyDimensions[3];
+  data->GetDimensions(dimensions);
+  if (copy)
+    copy->GetDimensions(copyDimensions);
+  if (copy && information->Get(TimeKey) == time && std::equal(dimensions, dimensions + 3, copyDimensions) &&
+      copy->GetNumberOfScalarComponents() == scalars->GetNumberOfComponents())
+  {
+    copy->SetSpacing(data->GetSpacing());
+    copy->SetOrigin(data->GetOrigin());
+    return copy;
+  }
+  auto made = vtkSmartPointer<vtkImageData>::New();
+  made->SetDimensions(dimensions);
+  made->SetSpacing(data->GetSpacing());
+  made->SetOrigin(data->GetOrigin());
+  auto values = vtkSmartPointer<vtkDoubleArray>::New();
+  values->SetNumberOfComponents(scalars->GetNumberOfComponents());
+  values->SetNumberOfTuples(scalars->GetNumberOfTuples());
+  values->SetName(scalars->GetName());
+  const vtkIdType count = scalars->GetNumberOfValues();
+  switch (scalars->GetDataType())
+  {
+    vtkTemplateMacro(
+      CopyToDouble(static_cast<const VTK_TT*>(scalars->GetVoidPointer(0)), values->GetPointer(0), count));
+    default:
+      for (vtkIdType i = 0; i < count; ++i)
+        values->SetValue(i, scalars->GetComponent(i / values->GetNumberOfComponents(),
+                                                  static_cast<int>(i % values->GetNumberOfComponents())));
+  }
+  made->GetPointData()->SetScalars(values);
+  information->Set(CopyKey, made);
+  information->Set(TimeKey, time);
+  return made;
 }
 } // namespace
 
@@ -214,7 +301,8 @@ void ExtractSliceFilter::GenerateData()
   if (!plane->IsValid())
     vrexThrow() << "Cannot extract a slice along an invalid plane geometry.";
 
-  auto* inputData = const_cast<vtkImageData*>(m_Input->GetVtkImageData(static_cast<int>(m_TimeStep), 0));
+  auto* pixels = const_cast<vtkImageData*>(m_Input->GetVtkImageData(static_cast<int>(m_TimeStep), 0));
+  vtkImageData* inputData = ResliceableData(pixels, m_Input->GetMTime());
 
   // World to the input's VTK data coordinates (origin 0, the image's spacing).
   const auto inverse = inputGeometry->GetIndexToWorldTransform()->GetMatrix().GetInverse();
@@ -338,7 +426,12 @@ void ExtractSliceFilter::GenerateData()
   outputTime->SetFirstTimePointAndStepDuration(first, duration > 0 ? duration : outputTime->GetStepDuration());
 
   Image* output = GetOutput();
-  output->Initialize(m_Input->GetPixelType(), *outputTime);
+  // A slice of a double copy holds doubles.
+  const PixelType inputType = m_Input->GetPixelType();
+  output->Initialize(inputData == pixels ? inputType
+                                         : PixelType(inputType.GetPixelType(), itk::IOComponentEnum::DOUBLE,
+                                                     inputType.GetNumberOfComponents()),
+                     *outputTime);
   const std::size_t bytes = static_cast<std::size_t>(sliced->GetPointData()->GetScalars()->GetDataSize()) *
                             sliced->GetPointData()->GetScalars()->GetDataTypeSize();
   output->SetVolume(sliced->GetScalarPointer(), 0, 0, bytes);

@@ -78,6 +78,9 @@ ImageSliceVisual::Settings ImageSliceVisual::SettingsOfNode(const DataNode* node
     return settings;
   }
 
+  if (const auto* image = dynamic_cast<const Image*>(node->GetData()))
+    settings.colourInput = ColourInputOf(image);
+
   LevelWindow levelWindow;
   const bool hasLevelWindow = node->GetLevelWindow(levelWindow, renderer);
   const vtkLookupTable* source = nullptr;
@@ -106,6 +109,18 @@ ImageSliceVisual::Settings ImageSliceVisual::SettingsOfNode(const DataNode* node
     settings.maxOpacity = opacityWindow.GetUpperWindowBound();
   }
   return settings;
+}
+
+int ImageSliceVisual::ColourInputOf(const Image* image)
+{
+  if (!image || !image->IsInitialized())
+    return vtkVrexLevelWindowFilter::Scalar;
+  const PixelType pixelType = image->GetPixelType(0);
+  if (pixelType.GetPixelType() == itk::IOPixelEnum::RGB && pixelType.GetNumberOfComponents() >= 3)
+    return vtkVrexLevelWindowFilter::RGB;
+  if (pixelType.GetPixelType() == itk::IOPixelEnum::RGBA && pixelType.GetNumberOfComponents() >= 4)
+    return vtkVrexLevelWindowFilter::RGBA;
+  return vtkVrexLevelWindowFilter::Scalar;
 }
 
 std::vector<ImageSliceLayer> ImageSliceLayer::OfNode(const DataNode* node, const BaseRenderer* renderer)
@@ -140,7 +155,7 @@ bool SameTable(vtkScalarsToColors* a, vtkScalarsToColors* b)
 
 bool SameSettings(const ImageSliceVisual::Settings& a, const ImageSliceVisual::Settings& b)
 {
-  return a.minOpacity == b.minOpacity && a.maxOpacity == b.maxOpacity &&
+  return a.colourInput == b.colourInput && a.minOpacity == b.minOpacity && a.maxOpacity == b.maxOpacity &&
          a.resliceInterpolation == b.resliceInterpolation && a.textureInterpolation == b.textureInterpolation &&
          a.resampleByGeometry == b.resampleByGeometry && a.opacity == b.opacity && a.depthOffset == b.depthOffset &&
          SameTable(a.lookupTable, b.lookupTable);
@@ -221,7 +236,9 @@ bool ImageSliceVisual::Update(const Image* image,
                               const PlaneGeometry* plane,
                               const Settings& settings)
 {
-  if (!image || !plane)
+  // A plane without area (a 2D image's sagittal and coronal cuts) shows
+  // nothing: the window stays empty, which is no fault.
+  if (!image || !plane || !plane->IsValid())
   {
     Hide();
     return false;
@@ -267,6 +284,7 @@ bool ImageSliceVisual::Update(const Image* image,
 
   if (m_LevelWindowFilter->GetLookupTable() != settings.lookupTable.GetPointer())
     m_LevelWindowFilter->SetLookupTable(settings.lookupTable);
+  m_LevelWindowFilter->SetColourInput(settings.colourInput);
   m_LevelWindowFilter->SetMinOpacity(settings.minOpacity);
   m_LevelWindowFilter->SetMaxOpacity(settings.maxOpacity);
   m_LevelWindowFilter->Update();

@@ -1,5 +1,6 @@
 #include "vrexLevelWindow.h"
 
+#include "vrexBaseProperty.h"
 #include "vrexException.h"
 #include "vrexImage.h"
 
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace vrex
@@ -99,9 +103,9 @@ void LevelWindow::SetAuto(const Image* image)
   ScalarType minimum = 0;
   ScalarType maximum = 255;
   const PixelType pixelType = image->GetPixelType(0);
-  const bool unsignedCharScalars = image->GetNumberOfChannels() == 1 &&
-                                   pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR &&
-                                   pixelType.GetNumberOfComponents() == 1;
+  // 8-bit images, grey or colour, span the whole unsigned char range.
+  const bool unsignedCharScalars =
+    image->GetNumberOfChannels() == 1 && pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR;
   if (!unsignedCharScalars)
   {
     const int steps = static_cast<int>(image->GetTimeSteps());
@@ -181,15 +185,68 @@ bool QuantileBounds(std::vector<double>& values, double& lower, double& upper)
   upper = quantile(0.995);
   return upper > lower;
 }
+
+// The first number of a DICOM decimal string ("40\400" holds two windows:
+// the first is the one meant first); false for none or a non-finite one.
+bool FirstDecimal(const std::string& text, double& value)
+{
+  const std::string first = text.substr(0, text.find('\\'));
+  std::istringstream stream(first);
+  stream.imbue(std::locale::classic());
+  double parsed = 0;
+  if (!(stream >> parsed) || !std::isfinite(parsed))
+    return false;
+  stream >> std::ws;
+  if (!stream.eof())
+    return false;
+  value = parsed;
+  return true;
+}
+
+// The image's stored DICOM window (Window Center and Width, 0028,1050 and
+// 0028,1051), the first of several; false without a usable one (a width
+// below 1 is none, as DICOM requires at least 1).
+bool StoredDICOMWindow(const Image* image, double& center, double& width)
+{
+  const BaseProperty::Pointer centerProperty = image->GetProperty("DICOM.0028.1050");
+  const BaseProperty::Pointer widthProperty = image->GetProperty("DICOM.0028.1051");
+  if (!centerProperty || !widthProperty)
+    return false;
+  return FirstDecimal(centerProperty->GetValueAsString(), center) &&
+         FirstDecimal(widthProperty->GetValueAsString(), width) && width >= 1.0;
+}
 } // namespace
+
+bool LevelWindow::IsColourImage(const Image* image)
+{
+  if (!image || !image->IsInitialized())
+    return false;
+  const itk::IOPixelEnum kind = image->GetPixelType(0).GetPixelType();
+  return kind == itk::IOPixelEnum::RGB || kind == itk::IOPixelEnum::RGBA;
+}
 
 void LevelWindow::SetInitial(const Image* image)
 {
   SetAuto(image);
-  // Colour images are drawn with their own values, not through a window.
+  // Colour images are drawn with their own values over their range (0 to
+  // 255 at 8 bits), not through a window on the bulk of them.
   const PixelType pixelType = image->GetPixelType(0);
-  if (pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR && pixelType.GetNumberOfComponents() > 1)
+  if (IsColourImage(image) ||
+      (pixelType.GetComponentType() == itk::IOComponentEnum::UCHAR && pixelType.GetNumberOfComponents() > 1))
     return;
+  double center = 0, width = 0;
+  if (StoredDICOMWindow(image, center, width))
+  {
+    try
+    {
+      SetLevelWindow(center, width);
+      return;
+    }
+    catch (const Exception&)
+    {
+      // A window too wide for a number: the values' own window instead.
+    }
+  }
   std::vector<unsigned int> steps(image->GetTimeSteps());
   for (unsigned int t = 0; t < steps.size(); ++t)
     steps[t] = t;

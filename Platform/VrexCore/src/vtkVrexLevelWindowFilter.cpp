@@ -29,9 +29,23 @@ unsigned char Alpha(double value, double minOpacity, double maxOpacity)
   return static_cast<unsigned char>(255.0 * (value - minOpacity) / (maxOpacity - minOpacity) + 0.5);
 }
 
+// A value windowed linearly onto 0..255 over [low, high] (rounded,
+// clamped); a window of width 0 is a step at its value.
+unsigned char Windowed(double value, double low, double high)
+{
+  if (!(high > low))
+    return value >= high ? 255 : 0;
+  const double scaled = (value - low) * 255.0 / (high - low);
+  if (!(scaled > 0.0))
+    return 0;
+  if (scaled >= 255.0)
+    return 255;
+  return static_cast<unsigned char>(scaled + 0.5);
+}
+
 template <class T>
-void ColourRows(vtkVrexLevelWindowFilter* self,
-                vtkScalarsToColors* table,
+void ColourRows(vtkScalarsToColors* table,
+                int colourInput,
                 vtkImageData* in,
                 vtkImageData* out,
                 const int ext[6],
@@ -40,6 +54,10 @@ void ColourRows(vtkVrexLevelWindowFilter* self,
                 const double clip[6])
 {
   const int components = in->GetNumberOfScalarComponents();
+  // Colour pixels need their three (four) components; fewer are scalars.
+  const int needed = colourInput == vtkVrexLevelWindowFilter::RGBA ? 4 : 3;
+  const int colour = components >= needed ? colourInput : vtkVrexLevelWindowFilter::Scalar;
+  const double* range = table->GetRange();
   const int width = ext[1] - ext[0] + 1;
   std::vector<unsigned char> colours(static_cast<std::size_t>(width) * 4);
   for (int z = ext[4]; z <= ext[5]; ++z)
@@ -47,8 +65,9 @@ void ColourRows(vtkVrexLevelWindowFilter* self,
     {
       const T* src = static_cast<const T*>(in->GetScalarPointer(ext[0], y, z));
       unsigned char* dst = static_cast<unsigned char*>(out->GetScalarPointer(ext[0], y, z));
-      table->MapScalarsThroughTable2(const_cast<T*>(src), colours.data(), in->GetScalarType(), width, components,
-                                     VTK_RGBA);
+      if (colour == vtkVrexLevelWindowFilter::Scalar)
+        table->MapScalarsThroughTable2(const_cast<T*>(src), colours.data(), in->GetScalarType(), width, components,
+                                       VTK_RGBA);
       const bool rowInside = y >= clip[2] && y < clip[3];
       for (int i = 0; i < width; ++i)
       {
@@ -59,16 +78,25 @@ void ColourRows(vtkVrexLevelWindowFilter* self,
           pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
           continue;
         }
-        const unsigned char* colour = colours.data() + 4 * i;
-        const double value = static_cast<double>(src[static_cast<std::size_t>(i) * components]);
-        pixel[0] = colour[0];
-        pixel[1] = colour[1];
-        pixel[2] = colour[2];
-        const unsigned int alpha = Alpha(value, minOpacity, maxOpacity);
-        pixel[3] = static_cast<unsigned char>((alpha * colour[3] + 127) / 255);
+        const T* values = src + static_cast<std::size_t>(i) * components;
+        const double value = static_cast<double>(values[0]);
+        unsigned int alpha = Alpha(value, minOpacity, maxOpacity);
+        if (colour == vtkVrexLevelWindowFilter::Scalar)
+        {
+          const unsigned char* mapped = colours.data() + 4 * i;
+          std::copy(mapped, mapped + 3, pixel);
+          alpha = (alpha * mapped[3] + 127) / 255;
+        }
+        else
+        {
+          for (int c = 0; c < 3; ++c)
+            pixel[c] = Windowed(static_cast<double>(values[c]), range[0], range[1]);
+          if (colour == vtkVrexLevelWindowFilter::RGBA)
+            alpha = (alpha * Windowed(static_cast<double>(values[3]), range[0], range[1]) + 127) / 255;
+        }
+        pixel[3] = static_cast<unsigned char>(alpha);
       }
     }
-  (void)self;
 }
 } // namespace
 
@@ -127,6 +155,17 @@ void vtkVrexLevelWindowFilter::SetMaxOpacity(double value)
   }
 }
 
+void vtkVrexLevelWindowFilter::SetColourInput(int colourInput)
+{
+  if (colourInput < Scalar || colourInput > RGBA)
+    colourInput = Scalar;
+  if (m_ColourInput != colourInput)
+  {
+    m_ColourInput = colourInput;
+    this->Modified();
+  }
+}
+
 void vtkVrexLevelWindowFilter::SetClippingBounds(const double bounds[6])
 {
   if (!std::equal(bounds, bounds + 6, m_ClippingBounds))
@@ -176,7 +215,8 @@ void vtkVrexLevelWindowFilter::ThreadedRequestData(vtkInformation*,
   switch (in->GetScalarType())
   {
     vtkTemplateMacro(
-      ColourRows<VTK_TT>(this, table, in, out, outExt, m_MinOpacity, m_MaxOpacity, m_ClippingBounds));
+      ColourRows<VTK_TT>(table, m_ColourInput, in, out, outExt, m_MinOpacity, m_MaxOpacity,
+                         m_ClippingBounds));
     default:
       vtkErrorMacro(<< "Unsupported scalar type " << in->GetScalarType());
   }

@@ -4,8 +4,11 @@
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexLevelWindowProperty.h"
+#include "vrexStringProperty.h"
 
 #include <itkImage.h>
+#include <itkRGBAPixel.h>
+#include <itkRGBPixel.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,25 @@ vrex::Image::Pointer ImageOf(const std::vector<T>& values, unsigned int timeStep
   return image;
 }
 
+// A one-row image of colour pixels (components one after the other).
+template <class TPixel>
+vrex::Image::Pointer ColourImageOf(const std::vector<typename TPixel::ComponentType>& components)
+{
+  auto image = vrex::Image::New();
+  const unsigned int dims[3] = { static_cast<unsigned int>(components.size() / TPixel::Length), 1, 1 };
+  image->Initialize(vrex::MakePixelTypeOfPixel<TPixel>(), 3, dims);
+  image->SetVolume(components.data(), 0);
+  return image;
+}
+
+// The image with a stored DICOM window, as the DICOM reader keeps its tags.
+vrex::Image::Pointer WithDICOMWindow(vrex::Image::Pointer image, const char* center, const char* width)
+{
+  image->SetProperty("DICOM.0028.1050", vrex::StringProperty::New(center));
+  image->SetProperty("DICOM.0028.1051", vrex::StringProperty::New(width));
+  return image;
+}
+
 TEST(vrexLevelWindow, AutoFromTheImageValueRange)
 {
   vrex::LevelWindow levelWindow;
@@ -123,6 +145,8 @@ TEST(vrexLevelWindow, AutoFromTheImageValueRange)
   levelWindow.SetAuto(ImageOf<float>({ 2.5f, 2.5f }, 1));
   ExpectBounds(levelWindow, { 2.5, 3.5, 2.5, 3.5 });
   levelWindow.SetAuto(ImageOf<unsigned char>({ 0, 1, 1 }, 1)); // the whole byte range
+  ExpectBounds(levelWindow, { 0, 255, 0, 255 });
+  levelWindow.SetAuto(ColourImageOf<itk::RGBPixel<unsigned char>>({ 10, 20, 30 })); // colour too
   ExpectBounds(levelWindow, { 0, 255, 0, 255 });
   EXPECT_THROW(levelWindow.SetAuto(ImageOf<double>({ -Largest, Largest }, 1)), vrex::Exception); // width beyond
   EXPECT_THROW(levelWindow.SetAuto(nullptr), vrex::Exception);
@@ -173,6 +197,22 @@ TEST(vrexLevelWindow, InitialWindowShowsTheBulkOfTheValuesForEveryPixelType)
       { 0, 1, 0, 255 } },
     // Of the 2000 values 1000 are 0: the 10th is 0, the 1990th is 1089.
     { "a series with a dark first step", ImageOf(darkFirst, 2), { 0, 1089, 0, 1099 } },
+    // Colour: 0 to 255 at 8 bits, the values' own range at 16 bits.
+    { "8-bit RGB", ColourImageOf<itk::RGBPixel<unsigned char>>({ 10, 20, 30, 200, 100, 50 }), { 0, 255, 0, 255 } },
+    { "8-bit RGBA", ColourImageOf<itk::RGBAPixel<unsigned char>>({ 10, 20, 30, 40, 200, 100, 50, 60 }),
+      { 0, 255, 0, 255 } },
+    { "16-bit RGB", ColourImageOf<itk::RGBPixel<unsigned short>>({ 100, 2000, 300, 4000, 1000, 500 }),
+      { 100, 4000, 100, 4000 } },
+    // A stored DICOM window (the first of several) instead of the quantiles;
+    // the range widens to hold it.
+    { "a DICOM window", WithDICOMWindow(ImageOf(Ramp(1000, 0, 999), 1), "600", "1600"), { -200, 1400, -200, 1400 } },
+    { "the first of two DICOM windows", WithDICOMWindow(ImageOf(Ramp(1000, 0, 999), 1), "40\\600", "400\\1600"),
+      { -160, 240, -160, 999 } },
+    { "a DICOM window with padding", WithDICOMWindow(ImageOf(Ramp(1000, 0, 999), 1), " 100 ", "50 "),
+      { 75, 125, 0, 999 } },
+    { "a DICOM width below 1", WithDICOMWindow(ImageOf(Ramp(1000, 0, 999), 1), "100", "0"), { 4, 994, 0, 999 } },
+    { "a DICOM window that is no number", WithDICOMWindow(ImageOf(Ramp(1000, 0, 999), 1), "abc", "100"),
+      { 4, 994, 0, 999 } },
   };
   for (const Case& c : cases)
   {

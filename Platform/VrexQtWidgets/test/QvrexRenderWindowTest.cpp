@@ -19,6 +19,7 @@
 
 #include <itkImage.h>
 #include <itkImageRegionIteratorWithIndex.h>
+#include <itkRGBPixel.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -556,6 +557,56 @@ TEST_F(RenderWindowTest, WindowsOfAGridDrawTheLaterOfTwoImagesOfOneLayerOnTop)
       << i;
     EXPECT_TRUE(both[i] == laterAlone[i]) << "window " << i << " shows the later image on top";
     EXPECT_FALSE(both[i] == earlierAlone[i]) << "window " << i << " shows something";
+  }
+}
+
+// A colour image in the windows of a grid: the axial and coronal windows
+// show its red, green and blue bands in their colours, and so does the 3D
+// window (the planes of the others).
+TEST_F(RenderWindowTest, WindowsOfAGridDrawAColourImageInItsColours)
+{
+  using ColourImage = itk::Image<itk::RGBPixel<unsigned char>, 3>;
+  auto bands = ColourImage::New();
+  bands->SetRegions(ColourImage::SizeType{ { 30, 20, 10 } });
+  bands->Allocate();
+  for (itk::ImageRegionIteratorWithIndex<ColourImage> it(bands, bands->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    itk::RGBPixel<unsigned char> pixel;
+    pixel.Fill(0);
+    pixel[it.GetIndex()[0] / 10] = 255;
+    it.Set(pixel);
+  }
+  vrex::Image::Pointer image;
+  vrex::CastToVrexImage(bands.GetPointer(), image);
+  node->SetVisibility(false);
+  AddNode(storage, image, "bands");
+
+  QvrexMxNMultiWidget widget(nullptr, Qt::WindowFlags(), "mxn");
+  ShowMxN(widget, 640, 480);
+  ASSERT_TRUE(widget.SetLayout(1, 3));
+  const QvrexRenderWindow::LayoutIndex directions[] = { QvrexRenderWindow::Axial, QvrexRenderWindow::Coronal,
+                                                         QvrexRenderWindow::ThreeD };
+  for (int i = 0; i < 3; ++i)
+    widget.GetRenderWindow(0, i)->SetLayoutIndex(directions[i]);
+  vrex::RenderingManager::GetInstance()->InitializeViews(image->GetTimeGeometry());
+  ASSERT_TRUE(SpinUntilDrawn(widget));
+  for (int i = 0; i < 3; ++i)
+  {
+    QvrexRenderWindow* window = widget.GetRenderWindow(0, i);
+    const Screenshot shot(window);
+    const QImage frame = window->GetLastFrame();
+    ASSERT_FALSE(frame.isNull()) << i;
+    int counts[3] = { 0, 0, 0 };
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x)
+      {
+        const QRgb pixel = frame.pixel(x, y);
+        const int channels[3] = { qRed(pixel), qGreen(pixel), qBlue(pixel) };
+        for (int c = 0; c < 3; ++c)
+          counts[c] += channels[c] == 255 && channels[(c + 1) % 3] == 0 && channels[(c + 2) % 3] == 0;
+      }
+    for (int c = 0; c < 3; ++c)
+      EXPECT_GE(counts[c], 200) << "window " << i << " colour " << c;
   }
 }
 

@@ -154,6 +154,70 @@ TEST(vtkVrexLevelWindowFilter, ColourTablesFollowTheirFormulas)
   }
 }
 
+// Colour pixels: each of red, green and blue (and the alpha of RGBA) is
+// windowed as ITK's intensity windowing does it, whatever the table.
+TEST(vtkVrexLevelWindowFilter, ColourPixelsWindowEachComponent)
+{
+  // Pixels of (r, g, b, a): pure colours, greys, and values beyond the window.
+  const std::vector<std::vector<double>> pixels = { { 255, 0, 0, 255 },   { 0, 255, 0, 128 }, { 0, 0, 255, 0 },
+                                                    { 64, 128, 192, 255 }, { 10, 20, 30, 40 },
+                                                    { 300, 1000, 4095, 65535 } };
+  struct Case
+  {
+    int vtkType;
+    int colourInput;
+    double lower, upper;
+  };
+  const Case cases[] = {
+    { VTK_UNSIGNED_CHAR, vtkVrexLevelWindowFilter::RGB, 0, 255 },
+    { VTK_UNSIGNED_CHAR, vtkVrexLevelWindowFilter::RGBA, 0, 255 },
+    { VTK_UNSIGNED_CHAR, vtkVrexLevelWindowFilter::RGB, 50, 150 },
+    { VTK_UNSIGNED_SHORT, vtkVrexLevelWindowFilter::RGB, 0, 4095 },
+    { VTK_UNSIGNED_SHORT, vtkVrexLevelWindowFilter::RGBA, 10, 65535 },
+    { VTK_FLOAT, vtkVrexLevelWindowFilter::RGB, -100, 300 },
+  };
+  for (const Case& c : cases)
+  {
+    const int components = c.colourInput == vtkVrexLevelWindowFilter::RGBA ? 4 : 3;
+    auto image = vtkSmartPointer<vtkImageData>::New();
+    image->SetDimensions(static_cast<int>(pixels.size()), 1, 1);
+    image->AllocateScalars(c.vtkType, components);
+    const double top = c.vtkType == VTK_UNSIGNED_CHAR ? 255 : 65535;
+    std::vector<std::vector<double>> stored(components);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      for (int k = 0; k < components; ++k)
+      {
+        const double value = std::min(top, pixels[i][k]);
+        image->SetScalarComponentFromDouble(static_cast<int>(i), 0, 0, k, value);
+        stored[k].push_back(value);
+      }
+    vrex::LevelWindow levelWindow;
+    levelWindow.SetWindowBounds(c.lower, c.upper);
+    // A hot-iron table: its colours must not reach colour pixels.
+    auto table = vrex::LookupTable::New();
+    table->SetType(vrex::LookupTable::HOT_IRON);
+    table->GetVtkLookupTable()->SetTableRange(c.lower, c.upper);
+    vtkNew<vtkVrexLevelWindowFilter> filter;
+    filter->SetInputData(image);
+    filter->SetLookupTable(table->GetVtkLookupTable());
+    filter->SetColourInput(c.colourInput);
+    filter->SetMinOpacity(0);
+    filter->SetMaxOpacity(0);
+    filter->Update();
+    const auto* rgba = static_cast<const unsigned char*>(filter->GetOutput()->GetScalarPointer());
+    ASSERT_NE(nullptr, rgba);
+    for (int k = 0; k < 4; ++k)
+    {
+      const std::vector<double> expected =
+        k < components ? ItkGrey(stored[k], levelWindow) : std::vector<double>(pixels.size(), 255.0);
+      for (std::size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_NEAR(expected[i], rgba[4 * i + k], 0.5 + 1e-9)
+          << image->GetScalarTypeAsString() << " components " << components << " window [" << c.lower << ", "
+          << c.upper << "] pixel " << i << " component " << k;
+    }
+  }
+}
+
 TEST(vtkVrexLevelWindowFilter, ZeroWidthWindowIsAStepAtTheLevel)
 {
   const std::vector<double> values = { 10, 99, 100, 101, 200 };

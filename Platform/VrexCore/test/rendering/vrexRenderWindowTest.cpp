@@ -23,9 +23,16 @@
 
 #include <vrexPlatformDiagnostics.h>
 
+#include "vrexImageReadAccessor.h"
+
 #include <itkExtractImageFilter.h>
 #include <itkImageFileReader.h>
+#include <itkImageFileWriter.h>
+#include <itkImageRegionIteratorWithIndex.h>
 #include <itkIntensityWindowingImageFilter.h>
+#include <itkRGBAPixel.h>
+#include <itkRGBPixel.h>
+#include <itkVector.h>
 
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
@@ -35,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -803,4 +812,259 @@ TEST(vrexRenderWindow, EveryFrameOfAFortyFourFrameSeriesIsDrawnWhenItsStepIsSele
   manager->RemoveRenderWindow(axial.window.GetRenderWindow());
   manager->SetDataStorage(nullptr);
 }
+
+// The test pattern of the pixel-type table: voxel (i, j, k) of a 7 x 6 x 3
+// lattice (unit spacing, origin 0; 2D files keep k = 0) holds
+// offset + 9 i + 4 j + k in its first component; colour files hold
+// scale * (30 i, 40 j, 255 - 30 i) with the alpha scale * 0 in column 2,
+// scale * 128 in column 3 and scale * 255 elsewhere.
+constexpr int PatternX = 7, PatternY = 6, PatternZ = 3;
+
+double PatternValue(double offset, int i, int j, int k)
+{
+  return offset + 9.0 * i + 4.0 * j + k;
+}
+
+std::array<double, 4> PatternColour(double scale, int i, int j)
+{
+  return { scale * 30 * i, scale * 40 * j, scale * (255 - 30 * i), scale * (i == 2 ? 0 : (i == 3 ? 128 : 255)) };
+}
+
+template <class TImage>
+typename TImage::Pointer PatternImage()
+{
+  auto image = TImage::New();
+  typename TImage::SizeType size;
+  size.Fill(1);
+  size[0] = PatternX;
+  size[1] = PatternY;
+  if (TImage::ImageDimension > 2)
+    size[2] = PatternZ;
+  if (TImage::ImageDimension > 3)
+    size[3] = 2;
+  image->SetRegions(size);
+  image->Allocate();
+  return image;
+}
+
+template <class T, unsigned int D = 3>
+void WriteScalars(const std::string& file, double offset)
+{
+  using ImageType = itk::Image<T, D>;
+  auto image = PatternImage<ImageType>();
+  for (itk::ImageRegionIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto& index = it.GetIndex();
+    // A later time step is brighter (it is not the one drawn).
+    const double later = D > 3 ? 100.0 * index[D - 1] : 0.0;
+    it.Set(static_cast<T>(PatternValue(offset, index[0], index[1], D > 2 ? index[2] : 0) + later));
+  }
+  auto writer = itk::ImageFileWriter<ImageType>::New();
+  writer->SetInput(image);
+  writer->SetFileName(file);
+  writer->Update();
+}
+
+template <class TPixel, unsigned int D>
+void WriteColours(const std::string& file, double scale)
+{
+  using ImageType = itk::Image<TPixel, D>;
+  auto image = PatternImage<ImageType>();
+  for (itk::ImageRegionIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const std::array<double, 4> colour = PatternColour(scale, it.GetIndex()[0], it.GetIndex()[1]);
+    TPixel pixel;
+    for (unsigned int c = 0; c < TPixel::Length; ++c)
+      pixel[c] = static_cast<typename TPixel::ComponentType>(colour[c]);
+    it.Set(pixel);
+  }
+  auto writer = itk::ImageFileWriter<ImageType>::New();
+  writer->SetInput(image);
+  writer->SetFileName(file);
+  writer->Update();
+}
+
+// Vectors: the pattern in component 0, noise in the others.
+void WriteVectors(const std::string& file, double offset)
+{
+  using ImageType = itk::Image<itk::Vector<float, 3>, 3>;
+  auto image = PatternImage<ImageType>();
+  for (itk::ImageRegionIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+  {
+    const auto& index = it.GetIndex();
+    itk::Vector<float, 3> vector;
+    vector[0] = static_cast<float>(PatternValue(offset, index[0], index[1], index[2]));
+    vector[1] = static_cast<float>(-1000 * index[0]);
+    vector[2] = static_cast<float>(5000 * index[1]);
+    it.Set(vector);
+  }
+  auto writer = itk::ImageFileWriter<ImageType>::New();
+  writer->SetInput(image);
+  writer->SetFileName(file);
+  writer->Update();
+}
+
+struct PixelTypeCase
+{
+  std::string file;
+  std::function<void(const std::string&)> write;
+  itk::IOComponentEnum component;
+  // Scalars: the pattern's offset; colour: its scale.
+  double offset;
+  bool colour;
+};
+
+void PrintTo(const PixelTypeCase& c, std::ostream* out)
+{
+  *out << c.file;
+}
+
+class vrexRenderWindowPixelTypes : public ::testing::TestWithParam<PixelTypeCase>
+{
+};
+
+// Every pixel type the readers give is drawn, in a 2D window and in a 3D
+// window through that window's plane: scalars and vectors (component 0)
+// through the grey window over the pattern's range, colour pixels in their
+// colours (8-bit ones from the start window 0 to 255, 16-bit ones from their
+// own range). 64-bit integers, which VTK's reslice cannot take, among them;
+// the image keeps the file's values and type.
+TEST_P(vrexRenderWindowPixelTypes, EveryPixelTypeIsDrawnIn2DAnd3DWindows)
+{
+  const PixelTypeCase& c = GetParam();
+  ASSERT_NO_THROW(c.write(c.file));
+  std::vector<vrex::BaseData::Pointer> loaded;
+  ASSERT_NO_THROW(loaded = vrex::IOUtil::Load(c.file));
+  ASSERT_EQ(1u, loaded.size());
+  auto* image = dynamic_cast<vrex::Image*>(loaded.front().GetPointer());
+  ASSERT_NE(nullptr, image);
+  ASSERT_EQ(c.component, image->GetPixelType(0).GetComponentType()) << image->GetPixelType(0).GetTypeAsString();
+  const bool flat = image->GetDimension() == 2;
+  const int k = flat ? 0 : 1;
+
+  std::vector<std::string> reports;
+  vrex::platform::Diagnostics::SetSink(
+    [&reports](vrex::platform::Diagnostics::Level, const std::string& text) { reports.push_back(text); });
+  auto storage = vrex::StandaloneDataStorage::New();
+  vrex::DataNode::Pointer node = AddNode(storage, image, "pattern");
+  vrex::LevelWindow levelWindow;
+  ASSERT_TRUE(node->GetLevelWindow(levelWindow));
+  double lower = c.offset, upper = PatternValue(c.offset, PatternX - 1, PatternY - 1, flat ? 0 : PatternZ - 1);
+  if (c.colour)
+  {
+    // The start window: the byte range, or the 16-bit values' own range.
+    lower = 0;
+    upper = c.offset == 1 ? 255 : 255 * c.offset;
+    EXPECT_EQ(lower, levelWindow.GetLowerWindowBound());
+    EXPECT_EQ(upper, levelWindow.GetUpperWindowBound());
+  }
+  else
+  {
+    levelWindow.SetWindowBounds(lower, upper);
+    node->SetLevelWindow(levelWindow);
+  }
+  const auto expected = [&](int i, int j) {
+    const auto window = [&](double v) { return std::min(255.0, std::max(0.0, 255 * (v - lower) / (upper - lower))); };
+    if (!c.colour)
+    {
+      const int grey = static_cast<int>(std::lround(window(PatternValue(c.offset, i, j, k))));
+      return Pixel{ grey, grey, grey };
+    }
+    const std::array<double, 4> colour = PatternColour(c.offset, i, j);
+    const double alpha = image->GetPixelType(0).GetNumberOfComponents() == 4 ? window(colour[3]) / 255 : 1.0;
+    return Pixel{ static_cast<int>(std::lround(window(colour[0]) * alpha)),
+                  static_cast<int>(std::lround(window(colour[1]) * alpha)),
+                  static_cast<int>(std::lround(window(colour[2]) * alpha)) };
+  };
+
+  View axial("axial", vrex::BaseRenderer::Standard2D, storage);
+  axial.StepThrough(image);
+  ASSERT_EQ(static_cast<unsigned int>(k), axial.Slice());
+  axial.Draw("pixel-type-2d-" + c.file);
+  View volume("3d", vrex::BaseRenderer::Standard3D, storage);
+  TestRenderWindow::FitParallelCamera(volume.renderer->GetVtkRenderer(), image->GetGeometry(), 1.1);
+  vrex::RenderingManager* manager = vrex::RenderingManager::GetInstance();
+  manager->AddRenderWindow(axial.window.GetRenderWindow(), axial.renderer);
+  volume.Draw("pixel-type-3d-" + c.file);
+  manager->RemoveRenderWindow(axial.window.GetRenderWindow());
+  vrex::platform::Diagnostics::SetSink({});
+  EXPECT_TRUE(reports.empty()) << reports.front();
+
+  // Inner voxels: the 3D window's outline runs along the border ones.
+  for (int j = 1; j < PatternY - 1; ++j)
+    for (int i = 1; i < PatternX - 1; ++i)
+    {
+      const vrex::Point3D world(i, j, k);
+      EXPECT_LE(axial.At(world).Distance(expected(i, j)), 1)
+        << "2D, voxel (" << i << ", " << j << "): " << axial.At(world) << " instead of " << expected(i, j);
+      EXPECT_LE(volume.At(world).Distance(expected(i, j)), 1)
+        << "3D, voxel (" << i << ", " << j << "): " << volume.At(world) << " instead of " << expected(i, j);
+    }
+
+  // The image still holds the file's values.
+  EXPECT_EQ(c.component, image->GetPixelType(0).GetComponentType());
+  if (c.component == itk::IOComponentEnum::LONGLONG || c.component == itk::IOComponentEnum::LONG)
+  {
+    const vrex::ImageReadAccessor pixels(image);
+    const auto* values = static_cast<const std::int64_t*>(pixels.GetData());
+    EXPECT_EQ(static_cast<std::int64_t>(PatternValue(c.offset, 5, 4, 0)), values[5 + PatternX * 4]);
+  }
+}
+
+// Offsets beyond 32 bits for the 64-bit integers, so that only a copy of
+// their own width (or a double one) keeps the pattern apart.
+const double Beyond32Bits = 1099511627776.0; // 2^40
+INSTANTIATE_TEST_SUITE_P(
+  EveryPixelType,
+  vrexRenderWindowPixelTypes,
+  ::testing::Values(
+    PixelTypeCase{ "uchar.nrrd", [](const std::string& f) { WriteScalars<unsigned char>(f, 20); },
+                   itk::IOComponentEnum::UCHAR, 20, false },
+    PixelTypeCase{ "char.nrrd", [](const std::string& f) { WriteScalars<signed char>(f, -60); },
+                   itk::IOComponentEnum::CHAR, -60, false },
+    PixelTypeCase{ "ushort.nrrd", [](const std::string& f) { WriteScalars<unsigned short>(f, 30000); },
+                   itk::IOComponentEnum::USHORT, 30000, false },
+    PixelTypeCase{ "short.mha", [](const std::string& f) { WriteScalars<short>(f, -1000); },
+                   itk::IOComponentEnum::SHORT, -1000, false },
+    PixelTypeCase{ "uint.nrrd", [](const std::string& f) { WriteScalars<unsigned int>(f, 3e9); },
+                   itk::IOComponentEnum::UINT, 3e9, false },
+    PixelTypeCase{ "int.nii.gz", [](const std::string& f) { WriteScalars<int>(f, -2e9); }, itk::IOComponentEnum::INT,
+                   -2e9, false },
+    PixelTypeCase{ "longlong.nrrd", [](const std::string& f) { WriteScalars<long long>(f, -Beyond32Bits); },
+                   itk::IOComponentEnum::LONGLONG, -Beyond32Bits, false },
+    PixelTypeCase{ "ulonglong.nrrd",
+                   [](const std::string& f) { WriteScalars<unsigned long long>(f, 64 * Beyond32Bits); },
+                   itk::IOComponentEnum::ULONGLONG, 64 * Beyond32Bits, false },
+    PixelTypeCase{ "longlong.mha", [](const std::string& f) { WriteScalars<long long>(f, Beyond32Bits); },
+                   itk::IOComponentEnum::LONGLONG, Beyond32Bits, false },
+    // NIfTI's 64-bit integers come as ITK's long types.
+    PixelTypeCase{ "longlong.nii", [](const std::string& f) { WriteScalars<long long>(f, Beyond32Bits); },
+                   itk::IOComponentEnum::LONG, Beyond32Bits, false },
+    PixelTypeCase{ "ulonglong-4d.nii.gz",
+                   [](const std::string& f) { WriteScalars<unsigned long long, 4>(f, Beyond32Bits); },
+                   itk::IOComponentEnum::ULONG, Beyond32Bits, false },
+    PixelTypeCase{ "float.nrrd", [](const std::string& f) { WriteScalars<float>(f, -0.5); },
+                   itk::IOComponentEnum::FLOAT, -0.5, false },
+    PixelTypeCase{ "double.mha", [](const std::string& f) { WriteScalars<double>(f, 1e12); },
+                   itk::IOComponentEnum::DOUBLE, 1e12, false },
+    PixelTypeCase{ "vector.nrrd", [](const std::string& f) { WriteVectors(f, 7); }, itk::IOComponentEnum::FLOAT, 7,
+                   false },
+    PixelTypeCase{ "rgb.png", [](const std::string& f) { WriteColours<itk::RGBPixel<unsigned char>, 2>(f, 1); },
+                   itk::IOComponentEnum::UCHAR, 1, true },
+    PixelTypeCase{ "rgba.png", [](const std::string& f) { WriteColours<itk::RGBAPixel<unsigned char>, 2>(f, 1); },
+                   itk::IOComponentEnum::UCHAR, 1, true },
+    PixelTypeCase{ "rgb16.png", [](const std::string& f) { WriteColours<itk::RGBPixel<unsigned short>, 2>(f, 200); },
+                   itk::IOComponentEnum::USHORT, 200, true },
+    PixelTypeCase{ "rgba16.png",
+                   [](const std::string& f) { WriteColours<itk::RGBAPixel<unsigned short>, 2>(f, 200); },
+                   itk::IOComponentEnum::USHORT, 200, true },
+    PixelTypeCase{ "rgb24.nii", [](const std::string& f) { WriteColours<itk::RGBPixel<unsigned char>, 3>(f, 1); },
+                   itk::IOComponentEnum::UCHAR, 1, true }),
+  [](const ::testing::TestParamInfo<PixelTypeCase>& info) {
+    std::string name = info.param.file;
+    for (char& ch : name)
+      if (!std::isalnum(static_cast<unsigned char>(ch)))
+        ch = '_';
+    return name;
+  });
 } // namespace
