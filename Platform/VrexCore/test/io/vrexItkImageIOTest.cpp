@@ -1210,7 +1210,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(48u, refused);
+  EXPECT_EQ(50u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files
