@@ -1,5 +1,8 @@
 // Fuzz entry point: the bytes as an image file of each format the platform's
-// ITK image IO reads by extension, header first, then the whole image.
+// ITK image IO reads by extension, read in this process as the reader
+// process reads it (checks, header, pixels): an input that ends or stalls
+// this process passes a check it should not, even though the workbench
+// would only lose that read.
 
 #include "vrexException.h"
 #include "vrexItkImageIO.h"
@@ -17,11 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = std::string("input") + extension;
     std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    vrex::ItkImageIO::MetaData metaData;
-    vrex::ItkImageIO::ReadImageHeader(path, metaData);
     try
     {
-      vrex::ItkImageIO::ReadImageFile(path);
+      vrex::ItkImageIO::ReadImageFileInThisProcess(path);
     }
     catch (const vrex::Exception&)
     {
