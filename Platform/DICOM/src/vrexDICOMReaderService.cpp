@@ -30,7 +30,6 @@
 #include <cerrno>
 #include <cctype>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,20 +46,11 @@ bool SameFile(const std::string& a, const std::string& b)
   return fs::equivalent(a, b, error);
 }
 
-// The helper program beside this library (in the build tree and the
-// install tree alike).
+// The helper program beside this library.
 const std::string& HelperProgram()
 {
-  static const std::string program = []() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&HelperProgram), &info) == 0 || info.dli_fname == nullptr)
-      return std::string("VrexDICOMHelper");
-    std::error_code error;
-    fs::path library = fs::canonical(info.dli_fname, error);
-    if (error)
-      library = info.dli_fname;
-    return (library.parent_path() / "VrexDICOMHelper").string();
-  }();
+  static const std::string program =
+    detail::ProgramBesideLibrary(reinterpret_cast<const void*>(&HelperProgram), "VrexDICOMHelper");
   return program;
 }
 

@@ -137,6 +137,11 @@ private:
 // stays idle for a minute. Returns the program's exit code.
 VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
 
+// The helper program name in the folder of the library that holds address
+// (helpers lie beside their libraries, in the build tree and the install
+// tree alike); name alone when that folder cannot be told.
+VREXCORE_EXPORT std::string ProgramBesideLibrary(const void* address, const std::string& name);
+
 // In the helper, during work: what the work is doing now ("reading its
 // header", "decoding its pixel data"), so that a helper that ends or stalls
 // is reported with it. Does nothing outside a helper.

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <dlfcn.h>
 
 namespace vrex
 {
@@ -28,20 +27,11 @@ namespace fs = std::filesystem;
 const char* const ImageRequest = "image";
 const char* const HeaderRequest = "header";
 
-// The helper program beside this library (in the build tree and the
-// install tree alike).
+// The helper program beside this library.
 const std::string& HelperProgram()
 {
-  static const std::string program = []() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&ServeImageReaderRequests), &info) == 0 || info.dli_fname == nullptr)
-      return std::string("VrexImageReaderHelper");
-    std::error_code error;
-    fs::path library = fs::canonical(info.dli_fname, error);
-    if (error)
-      library = info.dli_fname;
-    return (library.parent_path() / "VrexImageReaderHelper").string();
-  }();
+  static const std::string program =
+    ProgramBesideLibrary(reinterpret_cast<const void*>(&ServeImageReaderRequests), "VrexImageReaderHelper");
   return program;
 }
 

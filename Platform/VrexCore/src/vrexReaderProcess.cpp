@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -259,6 +261,25 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
   return true;
 }
 
+// One byte and room for one descriptor: the message that carries shared
+// memory's descriptor from the helper to its parent.
+struct DescriptorMessage
+{
+  DescriptorMessage()
+  {
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+  char byte = 'm';
+  iovec data{ &byte, 1 };
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+};
+
 // The shared memory whose descriptor the helper sent ahead of its answer;
 // null when none arrives.
 std::shared_ptr<SharedMemory> ReceiveMemory(int socket)
@@ -270,14 +291,8 @@ std::shared_ptr<SharedMemory> ReceiveMemory(int socket)
   while (ready < 0 && errno == EINTR);
   if (ready <= 0)
     return nullptr;
-  char byte = 0;
-  iovec data{ &byte, 1 };
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  DescriptorMessage carrier;
+  msghdr& message = carrier.message;
   ssize_t got = 0;
   do
     got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
@@ -534,14 +549,8 @@ std::int64_t CurrentItem = -1;
 // Sends fd over the request socket, ahead of the message that names it.
 bool SendDescriptor(int socket, int fd)
 {
-  char byte = 'm';
-  iovec data{ &byte, 1 };
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  DescriptorMessage carrier;
+  msghdr& message = carrier.message;
   cmsghdr* header = CMSG_FIRSTHDR(&message);
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
@@ -558,6 +567,18 @@ bool SendDescriptor(int socket, int fd)
   }
 }
 } // namespace
+
+std::string ProgramBesideLibrary(const void* address, const std::string& name)
+{
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+    return name;
+  std::error_code error;
+  std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
+  if (error)
+    library = info.dli_fname;
+  return (library.parent_path() / name).string();
+}
 
 void ReportIsolatedPhase(const std::string& phase)
 {
