@@ -14,6 +14,7 @@ libfftw3-dev libeigen3-dev libpoco-dev libexpat1-dev zlib1g-dev libpng-dev libjp
 xvfb xauth libxml2-utils time util-linux
 insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom python3
 python3-numpy python3-scipy python3-nibabel python3-pil
+libtiff-tools imagemagick teem-apps dcmtk python3-tifffile libjpeg-turbo-progs
 "
 
 missing=""
