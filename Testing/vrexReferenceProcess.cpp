@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 namespace vrex::testing
 {
@@ -143,5 +146,54 @@ namespace vrex::testing
   {
     static ReferenceProcess process;
     return process;
+  }
+
+  bool LacksFeature(const ReferenceImage& read)
+  {
+    return !read.read && read.error.rfind("unsupported:", 0) == 0;
+  }
+
+  std::string ValueDifference(const ReferenceImage& a, const ReferenceImage& b, double tolerance)
+  {
+    ReferenceImage x = a, y = b;
+    for (ReferenceImage* image : { &x, &y })
+    {
+      image->spacing.clear();
+      image->origin.clear();
+      image->direction.clear();
+      image->values.clear();
+    }
+    const std::string layout = FirstDifference(x, y);
+    if (!layout.empty())
+      return layout;
+    if (a.values.size() != b.values.size())
+      return "values: " + std::to_string(a.values.size()) + " against " + std::to_string(b.values.size());
+    for (std::size_t i = 0; i < a.values.size(); ++i)
+    {
+      const double p = a.values[i], q = b.values[i];
+      if (p == q || (std::isnan(p) && std::isnan(q)) || std::abs(p - q) <= tolerance * std::max(1.0, std::abs(q)))
+        continue;
+      std::ostringstream difference;
+      difference.precision(17);
+      difference << "value " << i << ": " << p << " against " << q;
+      return difference.str();
+    }
+    return {};
+  }
+
+  ReferenceImage GreyWhereChannelsAgree(ReferenceImage image, const ReferenceImage& other)
+  {
+    if (other.components != 1 || image.components != 3)
+      return image;
+    std::vector<double> grey;
+    for (std::size_t i = 0; i + 2 < image.values.size(); i += 3)
+    {
+      if (image.values[i] != image.values[i + 1] || image.values[i] != image.values[i + 2])
+        return image;
+      grey.push_back(image.values[i]);
+    }
+    image.values = grey;
+    image.components = 1;
+    return image;
   }
 }

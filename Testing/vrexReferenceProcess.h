@@ -43,6 +43,22 @@ namespace vrex::testing
 
   /** The process of this program, for callers that share one (fuzz targets). */
   ReferenceProcess& SharedReferenceProcess();
+
+  /** Whether a failed read is the reader's lack of a feature the file needs
+   *  (a codec, a pixel layout: its error starts with "unsupported:"), so
+   *  that it says nothing about the file. */
+  bool LacksFeature(const ReferenceImage& read);
+
+  /** Where two reads of one file part in size, components or values (values
+   *  within tolerance relative to their size, NaN equal to NaN), geometry
+   *  left aside; empty where they agree. */
+  std::string ValueDifference(const ReferenceImage& a, const ReferenceImage& b, double tolerance);
+
+  /** A palette of greys is colour to one reader and grey to another (PIL
+   *  opens such a BMP as grey): the same pixels. The image's three equal
+   *  components as one where the other read has one; else the image as it
+   *  is. */
+  ReferenceImage GreyWhereChannelsAgree(ReferenceImage image, const ReferenceImage& other);
 }
 
 #endif

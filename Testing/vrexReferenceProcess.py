@@ -31,6 +31,12 @@ class Refused(Exception):
     pass
 
 
+class Unsupported(Exception):
+    """The reader lacks what the file needs (a codec, a pixel layout): it
+    cannot tell whether the file is sound. Its answer's error starts with
+    "unsupported:"."""
+
+
 def answer(image):
     out = sys.stdout
     out.write('read 1\n')
@@ -56,10 +62,28 @@ TIME_UNITS_MS = {'sec': 1000.0, 'msec': 1.0, 'usec': 0.001, 'unknown': 1000.0}
 def read_nibabel(path):
     import nibabel
     image = nibabel.load(path)
-    values = numpy.asarray(image.get_fdata(), dtype=numpy.float64)
-    shape = list(values.shape)
+    stored = image.get_data_dtype()
+    components = 1
+    if stored.fields:
+        # RGB24 and RGBA32: the bands as components, innermost.
+        raw = numpy.asanyarray(image.dataobj)
+        bands = [numpy.asarray(raw[name], dtype=numpy.float64) for name in stored.names]
+        values = numpy.stack(bands, axis=-1)
+        components = len(bands)
+        shape = list(values.shape[:-1])
+        flat = numpy.moveaxis(values, -1, 0).flatten(order='F')
+    elif stored.kind == 'c':
+        # Complex values as two components, the real part first.
+        raw = numpy.asanyarray(image.dataobj)
+        shape = list(raw.shape)
+        flat = numpy.stack([raw.real, raw.imag]).astype(numpy.float64).flatten(order='F')
+        components = 2
+    else:
+        values = numpy.asarray(image.get_fdata(), dtype=numpy.float64)
+        shape = list(values.shape)
+        flat = values.flatten(order='F')
     zooms = [float(z) for z in image.header.get_zooms()]
-    result = {'reader': 'nibabel', 'size': shape, 'values': values.flatten(order='F')}
+    result = {'reader': 'nibabel', 'size': shape, 'components': components, 'values': flat}
     affine = image.affine
     lps = numpy.diag([-1.0, -1.0, 1.0])
     spatial = min(3, len(shape))
@@ -90,8 +114,16 @@ def pydicom_handlers(kind):
 
 def modality_values(dataset):
     from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, convert_color_space
-    values = dataset.pixel_array
+    try:
+        values = dataset.pixel_array
+    except NotImplementedError as error:
+        raise Unsupported(error)
     samples = int(getattr(dataset, 'SamplesPerPixel', 1))
+    stored = int(dataset.get('BitsStored', 0) or 0)
+    if not int(dataset.get('PixelRepresentation', 0) or 0) and 0 < stored < values.dtype.itemsize * 8:
+        # The bits above Bits Stored are no part of the value (DICOM PS3.5
+        # 8.1.1); pydicom 2.3 keeps them in unsigned data.
+        values = values & numpy.array((1 << stored) - 1, dtype=values.dtype)
     photometric = dataset.get('PhotometricInterpretation', '')
     if photometric == 'PALETTE COLOR':
         values = apply_color_lut(values, dataset)
@@ -168,6 +200,14 @@ def read_pydicom_series(path):
 def read_pil(path):
     from PIL import Image
     picture = Image.open(path)
+    # PIL reduces 16-bit colour to 8 bits.
+    with open(path, 'rb') as f:
+        start = f.read(32)
+    if start.startswith(b'\x89PNG') and len(start) > 25 and start[24] == 16 and start[25] in (2, 6):
+        raise Unsupported('PIL reduces 16-bit PNG colour to 8 bits')
+    if picture.format == 'TIFF' and len(picture.getbands()) > 1 and \
+            max(picture.tag_v2.get(258, (8,)) or (8,)) > 8:
+        raise Unsupported('PIL reduces 16-bit TIFF colour to 8 bits')
     picture.load()
     # Palette images as their colours, 1-bit images as 0 and 255.
     if picture.mode in ('P', 'PA'):
@@ -339,6 +379,8 @@ def main():
                 raise Refused('%d values for a size of %d' % (values.size, expected))
             values.tofile(target)
             answer(image)
+        except Unsupported as error:
+            fail(reader, 'unsupported: %s' % error)
         except BaseException as error:  # a reader's refusal of any kind is an answer
             if isinstance(error, KeyboardInterrupt):
                 raise

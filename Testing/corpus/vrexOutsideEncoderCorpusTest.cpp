@@ -552,25 +552,6 @@ ReferenceImage InTypeOf(ReferenceImage reference, const VrexRead& ours)
   return reference;
 }
 
-// A palette of greys is colour to one reader and grey to another (PIL opens
-// such a BMP as grey): the same pixels. The reader's colours as greys where
-// the reference has one component and the reader's three agree.
-ReferenceImage GreyWhereChannelsAgree(ReferenceImage ours, const ReferenceImage& reference)
-{
-  if (reference.components != 1 || ours.components != 3)
-    return ours;
-  std::vector<double> grey;
-  for (std::size_t i = 0; i + 2 < ours.values.size(); i += 3)
-  {
-    if (ours.values[i] != ours.values[i + 1] || ours.values[i] != ours.values[i + 2])
-      return ours;
-    grey.push_back(ours.values[i]);
-  }
-  ours.values = grey;
-  ours.components = 1;
-  return ours;
-}
-
 // What is wrong with the verdict on the file: empty where it reads with the
 // reference's values and geometry or is refused by its rule.
 std::string WrongVerdict(const Variant& variant, const fs::path& folder, vrex::testing::ReferenceProcess& references)
@@ -602,7 +583,7 @@ std::string WrongVerdict(const Variant& variant, const fs::path& folder, vrex::t
       image->origin.clear();
       image->direction.clear();
     }
-  const std::string difference = vrex::testing::FirstDifference(GreyWhereChannelsAgree(ours.image, reference), InTypeOf(reference, ours));
+  const std::string difference = vrex::testing::FirstDifference(vrex::testing::GreyWhereChannelsAgree(ours.image, reference), InTypeOf(reference, ours));
   return difference.empty() ? difference : "against " + reader + ": " + difference;
 }
 

@@ -7,12 +7,16 @@
 // input. Where the reader deliberately differs from ITK (see the
 // differential test's table: MONOCHROME1 values, 16-bit palettes, 32-bit
 // big endian values),
-// only size and geometry are compared.
+// only size and geometry are compared. pydicom (the python reference
+// process, its own decoders only) must read an accepted file too, with the
+// same size and values in the modality's units, unless it lacks the file's
+// codec.
 
 #include "vrexDICOMReaderService.h"
 #include "vrexDICOMReferenceImage.h"
 
 #include <vrexException.h>
+#include <vrexReferenceProcess.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -86,5 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string difference = vrex::testing::FirstDifference(ours, compared);
   if (!difference.empty())
     Finding("the reader and ITK's plain read differ: " + difference);
+  const vrex::testing::ReferenceImage pydicom = vrex::testing::SharedReferenceProcess().Read("pydicom", path);
+  if (!pydicom.read && !vrex::testing::LacksFeature(pydicom))
+    Finding("the reader accepted a file that pydicom refuses: " + pydicom.error);
+  const std::string fromPydicom = pydicom.read ? vrex::testing::ValueDifference(ours, pydicom, 1e-6) : "";
+  if (!fromPydicom.empty())
+    Finding("the reader and pydicom differ: " + fromPydicom);
   return 0;
 }

@@ -3,13 +3,16 @@
 // platform's reader accepts the file, its image must equal ITK 5.2's plain
 // read of it (in a child program, which a crash of ITK ends alone), and ITK
 // must have read it without an error or a warning (but libtiff's note of a
-// private tag it does not know, which sound files carry). A difference
+// private tag it does not know, which sound files carry), and PIL (the
+// python reference process) must read it with the same size, components and
+// values, unless PIL lacks what the file needs (16-bit colour). A difference
 // aborts.
 
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexItkImageIO.h"
 #include "vrexImageAsReference.h"
+#include "vrexReferenceProcess.h"
 #include "vrexReferenceReaders.h"
 
 #include <cstddef>
@@ -83,6 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
     problem = vrex::testing::FirstDifference(ours, extension == ".bmp" ? InFormatOrder(itk, ours.components) : itk);
+    if (problem.empty())
+    {
+      const vrex::testing::ReferenceImage pil = vrex::testing::SharedReferenceProcess().Read("pil", path);
+      if (!pil.read && !vrex::testing::LacksFeature(pil))
+        problem = "accepted, but PIL refuses it: " + pil.error;
+      else if (pil.read)
+      {
+        const std::string difference =
+          vrex::testing::ValueDifference(vrex::testing::GreyWhereChannelsAgree(ours, pil), pil, 0.0);
+        if (!difference.empty())
+          problem = "PIL reads other values: " + difference;
+      }
+    }
   }
   if (!problem.empty())
   {
