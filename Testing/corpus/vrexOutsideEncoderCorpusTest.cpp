@@ -4,9 +4,9 @@
 // made at test time into the test's temporary folder by Debian's tools
 // (libtiff's tiffcp, ImageMagick's convert, libjpeg-turbo's cjpeg, teem's
 // unu, DCMTK, GDCM's gdcmconv) and python libraries (PIL, tifffile, nibabel,
-// pydicom) in one python run (vrexOutsideEncoders.py), and read by the
-// reference readers in one long-lived python process
-// (Testing/vrexReferenceProcess.py). Every file either reads with the
+// pydicom) in one python run (vrexOutsideEncoders.py) and by VTK's writer,
+// and read by the reference readers in one long-lived python process
+// (Testing/vrexReferenceProcess.py) or by VTK's reader. Every file either reads with the
 // reference's values, size, components and geometry, or is refused by a
 // rule that the README lists, with a message naming the file and the rule.
 // Where the reader does neither today, the file is in the list of known
@@ -35,6 +35,15 @@
 
 #include <vrexPythonTestSupport.h>
 
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkStructuredPoints.h>
+#include <vtkStructuredPointsReader.h>
+#include <vtkStructuredPointsWriter.h>
+#include <vtkVariant.h>
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -57,7 +66,8 @@ struct Variant
   // The key of the README rule that refuses it (Rules below), or nullptr
   // for a file that reads.
   const char* rule = nullptr;
-  // Whether only the values are compared: gdcmconv makes a compressed
+  // Whether only the values are compared (Analyze files, which have no
+  // orientation; and DICOM): gdcmconv makes a compressed
   // multi-frame MR an Enhanced MR image, whose pixel spacing belongs in its
   // functional groups; gdcmconv leaves them out, GDCM then takes 1 mm and
   // pydicom the plain Pixel Spacing, which that image does not have by the
@@ -297,6 +307,10 @@ const Variant Nifti[] = {
   { "nifti_time_pair.hdr",         "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=1.5, pair=True)", "nibabel" },
   { "nifti_time_scaled.nii.gz",    "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=1.5, slope=0.5, inter=1.0)", "nibabel" },
   { "nifti_2d.nii",                "py: nii(OUT, (5, 4))",                                     "nibabel" },
+  // Analyze 7.5 has no orientation (nibabel puts the origin at the image's
+  // centre, ITK at 0): its values alone are compared.
+  { "nifti_analyze_s16.hdr",       "py: analyze(OUT)",                                         "nibabel", nullptr, true },
+  { "nifti_analyze_spm_scale.hdr", "py: analyze(OUT, 0.5)",                                    "nibabel", nullptr, true },
   { "nifti2_s16.nii",              "py: nii(OUT, version=2)",                                  "nibabel" },
   { "nifti2_scaled.nii.gz",        "py: nii(OUT, version=2, slope=0.5, inter=-1.0)",           "nibabel" },
   { "nifti2_pair.hdr",             "py: nii(OUT, version=2, pair=True)",                       "nibabel" },
@@ -390,6 +404,25 @@ const Variant Dicom[] = {
 };
 #undef VREX_DCM
 
+// ---- VTK: teem's and VTK's own writers of STRUCTURED_POINTS files; VTK's
+// reader is the reference. A maker "vtk: ENCODING TYPE COMPONENTS" is
+// VTK's vtkStructuredPointsWriter, run in this process.
+#define VREX_UNU_VTK "teem-unu make -i vtk_source_s16.raw -t short -s 5 4 3 -en little -sp 1.5 2 2.5"
+const Variant Vtk[] = {
+  { "vtk_source_s16.raw",          "py: ramp((3, 4, 5), 'int16', -3000, 3000).astype('<i2').tofile(OUT)", nullptr },
+  { "vtk_unu_binary_s16.vtk",      VREX_UNU_VTK " | teem-unu save -f vtk -o \"$OUT\"",        "vtk" },
+  { "vtk_unu_ascii_s16.vtk",       VREX_UNU_VTK " | teem-unu save -f vtk -e ascii -o \"$OUT\"", "vtk" },
+  { "vtk_unu_binary_float.vtk",    VREX_UNU_VTK " | teem-unu convert -t float | teem-unu save -f vtk -o \"$OUT\"", "vtk" },
+  { "vtk_writer_binary_s16.vtk",   "vtk: binary short 1",                                      "vtk" },
+  { "vtk_writer_ascii_s16.vtk",    "vtk: ascii short 1",                                       "vtk" },
+  { "vtk_writer_binary_float.vtk", "vtk: binary float 1",                                      "vtk" },
+  { "vtk_writer_ascii_double.vtk", "vtk: ascii double 1",                                      "vtk" },
+  { "vtk_writer_binary_vector.vtk", "vtk: binary float 3",                                     "vtk" },
+  { "vtk_writer_binary_rgb.vtk",   "vtk: binary uchar 3",                                      "vtk" },
+  { "vtk_writer_ascii_rgb.vtk",    "vtk: ascii uchar 3",                                       "vtk" },
+};
+#undef VREX_UNU_VTK
+
 // The variants whose verdict is wrong today: neither read with the
 // reference's values nor refused by a README rule. Each stays here until
 // the reader gets it right; the test fails when one of them does, so that
@@ -426,11 +459,13 @@ const KnownDisagreement KnownDisagreements[] = {
   { "nrrd_time_axis.nrrd",            "teem's 4D NRRD with a time axis (space directions ... none) is refused" },
   { "nrrd_slice_of_3d.nrrd",          "teem's 2D slice of a 3D space is refused as not handled" },
   { "nifti_time_offset.nii",          "NIfTI toffset (the time of the first volume) is not the start of the time geometry" },
+  { "nifti_analyze_spm_scale.hdr",    "the SPM scale factor of an Analyze header (funused1) is ignored; nibabel applies it" },
   { "nifti2_s16.nii",                 "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
   { "nifti2_scaled.nii.gz",           "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
   { "nifti2_pair.hdr",                "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
   { "dicom_1bit_3x3/file.dcm",        "1-bit DICOM: the pixels of a partly filled last byte load as 0" },
   { "dicom_series_ct_mixed_rescale/slice00.dcm", "a CT series with integer and fractional rescales is split and refused" },
+  { "vtk_writer_ascii_rgb.vtk",       "VTK ASCII COLOR_SCALARS load as float 0..1; VTK's reader gives 0..255" },
 };
 // clang-format on
 
@@ -465,7 +500,7 @@ Family FamilyOf(const char* name, const Variant (&variants)[N])
 
 const Family Families[] = { FamilyOf("tiff", Tiff), FamilyOf("bmp", Bmp),   FamilyOf("png", Png),
                             FamilyOf("jpeg", Jpeg), FamilyOf("nrrd", Nrrd), FamilyOf("nifti", Nifti),
-                            FamilyOf("dicom", Dicom) };
+                            FamilyOf("dicom", Dicom), FamilyOf("vtk", Vtk) };
 
 std::ostream& operator<<(std::ostream& out, const Family& family)
 {
@@ -478,20 +513,90 @@ std::string ReadText(const std::string& path)
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Makes the family's files in folder, in their order, in one python run;
-// the answer per file ("made" or why not).
+// A 5 x 4 x 3 image of values of the type and components through VTK's
+// vtkStructuredPointsWriter ("vtk: ascii uchar 3").
+std::string WriteWithVtk(const std::string& maker, const std::string& path)
+{
+  std::istringstream words(maker.substr(4));
+  std::string encoding, type;
+  int components = 0;
+  words >> encoding >> type >> components;
+  vtkNew<vtkImageData> image;
+  image->SetDimensions(5, 4, 3);
+  image->SetSpacing(1.5, 2.0, 2.5);
+  image->SetOrigin(-30.25, 20.5, 11.0);
+  const int vtkType = type == "uchar" ? VTK_UNSIGNED_CHAR
+                      : type == "short" ? VTK_SHORT
+                      : type == "float" ? VTK_FLOAT
+                                        : VTK_DOUBLE;
+  image->AllocateScalars(vtkType, components);
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  for (vtkIdType i = 0; i < scalars->GetNumberOfValues(); ++i)
+  {
+    const long mixed = (i * 7919 + 13 * (i / 7)) % 251;
+    scalars->SetVariantValue(i, vtkVariant(type == "uchar" ? mixed : type == "short" ? mixed * 23 - 3000
+                                                                                     : mixed * 0.37 - 12.5));
+  }
+  vtkNew<vtkStructuredPointsWriter> writer;
+  writer->SetInputData(image);
+  writer->SetFileName(path.c_str());
+  if (encoding == "binary")
+    writer->SetFileTypeToBinary();
+  else
+    writer->SetFileTypeToASCII();
+  return writer->Write() == 1 ? "made" : "vtkStructuredPointsWriter failed";
+}
+
+// The file as VTK's vtkStructuredPointsReader reads it.
+ReferenceImage ReadWithVtk(const std::string& path)
+{
+  ReferenceImage read;
+  read.reader = "vtk";
+  vtkNew<vtkStructuredPointsReader> reader;
+  reader->SetFileName(path.c_str());
+  reader->Update();
+  vtkStructuredPoints* image = reader->GetOutput();
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  if (!scalars || reader->GetErrorCode() != 0)
+  {
+    read.error = "VTK's reader gives no scalars";
+    return read;
+  }
+  read.read = true;
+  int dimensions[3];
+  image->GetDimensions(dimensions);
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    read.size.push_back(static_cast<std::size_t>(dimensions[axis]));
+    read.spacing.push_back(image->GetSpacing()[axis]);
+    read.origin.push_back(image->GetOrigin()[axis]);
+  }
+  read.components = static_cast<unsigned>(scalars->GetNumberOfComponents());
+  for (vtkIdType i = 0; i < scalars->GetNumberOfValues(); ++i)
+    read.values.push_back(scalars->GetVariantValue(i).ToDouble());
+  return read;
+}
+
+// Makes the family's files in folder, in their order: VTK's writer here,
+// the others in one python run; the answer per file ("made" or why not).
 std::map<std::string, std::string> MakeFiles(const Family& family, const fs::path& folder)
 {
   std::ostringstream requests;
+  std::map<std::string, std::string> answers;
   for (std::size_t i = 0; i < family.count; ++i)
-    requests << family.variants[i].file << "\t" << family.variants[i].maker << "\n";
+  {
+    const std::string maker = family.variants[i].maker;
+    if (maker.rfind("vtk:", 0) == 0)
+      answers[family.variants[i].file] = WriteWithVtk(maker, (folder / family.variants[i].file).string());
+    else
+      requests << family.variants[i].file << "\t" << maker << "\n";
+  }
   const fs::path list = folder / "makers.tsv";
   std::ofstream(list) << requests.str();
   const vrex::testing::ProgramRun run = vrex::testing::RunProgram(
     "/bin/sh", { "-c", std::string("exec ") + vrex::testing::SystemPython + " " + VREX_OUTSIDE_ENCODERS_SCRIPT +
                          " \"$0\" < \"$1\"",
                  folder.string(), list.string() });
-  std::map<std::string, std::string> answers;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);)
   {
@@ -570,7 +675,8 @@ std::string WrongVerdict(const Variant& variant, const fs::path& folder, vrex::t
       return "refused with \"" + ours.error + "\", which names not the file and \"" + rule->refusal + "\"";
     return {};
   }
-  ReferenceImage reference = references.Read(reader, other.empty() ? path : (folder / other).string());
+  const std::string referencePath = other.empty() ? path : (folder / other).string();
+  ReferenceImage reference = reader == "vtk" ? ReadWithVtk(referencePath) : references.Read(reader, referencePath);
   if (!reference.read)
     return reader + " cannot read it: " + reference.error;
   VrexRead ours = LoadWithVrex(path, reference.size.size());

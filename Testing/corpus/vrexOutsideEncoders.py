@@ -141,6 +141,18 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
             f.write(data)
 
 
+def analyze(out, scale=None):
+    """An Analyze 7.5 pair by nibabel; with scale, SPM's scale factor in
+    funused1 (the field NIfTI-1 made scl_slope)."""
+    import nibabel
+    values = ramp((5, 4, 3), 'int16', -3000, 3000)
+    nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), out)
+    if scale is not None:
+        with open(out, 'r+b') as f:
+            f.seek(112)
+            f.write(struct.pack('<f', scale))
+
+
 def rotation(angles, spacing, origin):
     """An affine of rotations about x, y and z (radians) times the spacing."""
     a, b, c = angles

@@ -34,6 +34,18 @@ std::string Property(const vrex::Image* image, const char* key)
   return property ? property->GetValueAsString() : std::string();
 }
 
+// Where the reader and pydicom part today, and why; such an input is
+// reported, not a finding, until the reader is mended and the case is taken
+// off here. nullptr where pydicom's read must agree.
+const char* KnownPydicomDisagreement(const vrex::testing::ReferenceImage& pydicom)
+{
+  // A decimal string (Image Orientation, Pixel Spacing ...) with a word
+  // that is no number: pydicom refuses the file, GDCM takes a default.
+  if (!pydicom.read && pydicom.error.find("could not convert string to float") != std::string::npos)
+    return "a decimal string that is no number is replaced by a default";
+  return nullptr;
+}
+
 [[noreturn]] void Finding(const std::string& what)
 {
   std::fprintf(stderr, "differential finding: %s\n", what.c_str());
@@ -91,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!difference.empty())
     Finding("the reader and ITK's plain read differ: " + difference);
   const vrex::testing::ReferenceImage pydicom = vrex::testing::SharedReferenceProcess().Read("pydicom", path);
+  if (const char* known = KnownPydicomDisagreement(pydicom))
+  {
+    std::fprintf(stderr, "known disagreement with pydicom: %s\n", known);
+    return 0;
+  }
   if (!pydicom.read && !vrex::testing::LacksFeature(pydicom))
     Finding("the reader accepted a file that pydicom refuses: " + pydicom.error);
   const std::string fromPydicom = pydicom.read ? vrex::testing::ValueDifference(ours, pydicom, 1e-6) : "";

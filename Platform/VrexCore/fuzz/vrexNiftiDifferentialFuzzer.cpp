@@ -120,7 +120,7 @@ bool ReportsAReadProblem(const std::string& printed)
 // input is reported, not a finding, until the reader is mended and the case
 // is taken off here. nullptr where nibabel's read must agree.
 const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t* data, std::size_t size,
-                                     const ReferenceImage& nibabel)
+                                     const ReferenceImage& ours, const ReferenceImage& nibabel)
 {
   const auto endsWith = [&](const std::string& end) {
     return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
@@ -131,6 +131,17 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   // (nibabel cannot tell its type); the reader loads it as Analyze.
   if (named && !magic && !nibabel.read && nibabel.error.find("Cannot work out file type") != std::string::npos)
     return "a .nii without the magic n+1 loads as Analyze";
+  // An Analyze 7.5 header's funused1 is SPM's scale factor, which nibabel
+  // applies (the field NIfTI-1 made scl_slope); the reader ignores it.
+  if (!magic && size >= 348 && nibabel.read)
+  {
+    const float scale = Field<float>(data, 112, Field<std::int32_t>(data, 0, false) != 348);
+    ReferenceImage scaled = ours;
+    for (double& value : scaled.values)
+      value *= scale;
+    if (std::isfinite(scale) && scale != 0.0f && vrex::testing::ValueDifference(scaled, nibabel, 1e-6).empty())
+      return "the SPM scale factor of an Analyze header is ignored";
+  }
   return nullptr;
 }
 
@@ -169,7 +180,7 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
     std::abort();
   }
   const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
-  if (const char* known = KnownNibabelDisagreement(path, data, size, nibabel))
+  if (const char* known = KnownNibabelDisagreement(path, data, size, ours, nibabel))
   {
     std::cerr << path << ": known disagreement with nibabel: " << known << "\n";
     return;
