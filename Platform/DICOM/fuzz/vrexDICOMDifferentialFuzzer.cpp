@@ -39,10 +39,15 @@ std::string Property(const vrex::Image* image, const char* key)
 // off here. nullptr where pydicom's read must agree.
 const char* KnownPydicomDisagreement(const vrex::testing::ReferenceImage& pydicom)
 {
-  // A decimal string (Image Orientation, Pixel Spacing ...) with a word
+  // A decimal string (Image Orientation, Rescale Intercept ...) with a word
   // that is no number: pydicom refuses the file, GDCM takes a default.
-  if (!pydicom.read && pydicom.error.find("could not convert string to float") != std::string::npos)
+  if (!pydicom.read && (pydicom.error.find("could not convert string to float") != std::string::npos ||
+                        pydicom.error.find("did not contain a loop with signature matching types") != std::string::npos))
     return "a decimal string that is no number is replaced by a default";
+  // A file without a required element of its pixels (Samples per Pixel):
+  // pydicom refuses it, GDCM takes a default.
+  if (!pydicom.read && pydicom.error.find("required elements are missing") != std::string::npos)
+    return "a file without a required pixel element loads with GDCM's default";
   return nullptr;
 }
 

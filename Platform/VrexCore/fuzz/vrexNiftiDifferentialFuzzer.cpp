@@ -131,17 +131,24 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   // (nibabel cannot tell its type); the reader loads it as Analyze.
   if (named && !magic && !nibabel.read && nibabel.error.find("Cannot work out file type") != std::string::npos)
     return "a .nii without the magic n+1 loads as Analyze";
-  // An Analyze 7.5 header's funused1 is SPM's scale factor, which nibabel
-  // applies (the field NIfTI-1 made scl_slope); the reader ignores it.
+  // An Analyze 7.5 header's funused1 and funused2 are SPM's scale factor
+  // and offset, which nibabel applies (the fields NIfTI-1 made scl_slope and
+  // scl_inter); the reader ignores them.
   if (!magic && size >= 348 && nibabel.read)
   {
-    const float scale = Field<float>(data, 112, Field<std::int32_t>(data, 0, false) != 348);
+    const bool swapped = Field<std::int32_t>(data, 0, false) != 348;
+    const float scale = Field<float>(data, 112, swapped);
+    const float offset = Field<float>(data, 116, swapped);
     ReferenceImage scaled = ours;
     for (double& value : scaled.values)
-      value *= scale;
+      value = value * scale + (std::isfinite(offset) ? offset : 0.0f);
     if (std::isfinite(scale) && scale != 0.0f && vrex::testing::ValueDifference(scaled, nibabel, 1e-6).empty())
-      return "the SPM scale factor of an Analyze header is ignored";
+      return "the SPM scale factor and offset of an Analyze header are ignored";
   }
+  // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
+  // where nibabel reads an empty image.
+  if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
+    return "a size of 0 loads as 1";
   return nullptr;
 }
 

@@ -58,6 +58,19 @@ vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, u
   itk.components = components;
   return itk;
 }
+// Where the platform's reader and PIL part today, and why; such an input is
+// reported, not a finding, until the reader is mended and the case is taken
+// off here. nullptr where PIL's read must agree.
+const char* KnownPilDisagreement(const std::string& extension, const vrex::testing::ReferenceImage& pil)
+{
+  // A BMP whose colour count (biClrUsed) is more than its depth has
+  // colours, or more than its palette holds: PIL refuses it.
+  if (extension == ".bmp" && !pil.read &&
+      (pil.error.find("Unsupported BMP Palette size") != std::string::npos ||
+       pil.error.find("invalid palette size") != std::string::npos))
+    return "a BMP colour count beyond its depth or palette loads";
+  return nullptr;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -89,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (problem.empty())
     {
       const vrex::testing::ReferenceImage pil = vrex::testing::SharedReferenceProcess().Read("pil", path);
-      if (!pil.read && !vrex::testing::LacksFeature(pil))
+      if (const char* known = KnownPilDisagreement(extension, pil))
+        std::fprintf(stderr, "%s: known disagreement with PIL: %s\n", path.c_str(), known);
+      else if (!pil.read && !vrex::testing::LacksFeature(pil))
         problem = "accepted, but PIL refuses it: " + pil.error;
       else if (pil.read)
       {
