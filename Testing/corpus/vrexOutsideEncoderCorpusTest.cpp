@@ -66,12 +66,12 @@ struct Variant
   // The key of the README rule that refuses it (Rules below), or nullptr
   // for a file that reads.
   const char* rule = nullptr;
-  // Whether only the values are compared (Analyze files, which have no
-  // orientation; and DICOM): gdcmconv makes a compressed
-  // multi-frame MR an Enhanced MR image, whose pixel spacing belongs in its
-  // functional groups; gdcmconv leaves them out, GDCM then takes 1 mm and
-  // pydicom the plain Pixel Spacing, which that image does not have by the
-  // standard.
+  // Whether only size and values are compared: for Analyze files, which
+  // have no orientation, and for the Enhanced MR images that gdcmconv makes
+  // of compressed multi-frame MR files (their pixel spacing belongs in
+  // functional groups that gdcmconv leaves out: GDCM then takes 1 mm and
+  // pydicom the plain Pixel Spacing, which such an image does not have by
+  // the DICOM standard).
   bool valuesOnly = false;
 };
 

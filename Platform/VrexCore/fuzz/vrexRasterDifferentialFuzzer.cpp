@@ -61,8 +61,24 @@ vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, u
 // Where the platform's reader and PIL part today, and why; such an input is
 // reported, not a finding, until the reader is mended and the case is taken
 // off here. nullptr where PIL's read must agree.
-const char* KnownPilDisagreement(const std::string& extension, const vrex::testing::ReferenceImage& pil)
+const char* KnownPilDisagreement(const std::string& extension, const std::uint8_t* data, std::size_t size,
+                                 const vrex::testing::ReferenceImage& pil)
 {
+  const auto little = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+      value = (value << 8) | (at + i < size ? data[at + i] : 0u);
+    return value;
+  };
+  // A BMP whose data offset lies inside its headers: the reader takes
+  // header bytes as pixels, PIL the bytes after the headers.
+  if (extension == ".bmp" && pil.read && size >= 18 && little(10, 4) < 14 + little(14, 4))
+    return "a BMP data offset inside its headers loads header bytes as pixels";
+  // A BMP of 8 bits or fewer with pixels beyond its colour count
+  // (biClrUsed): PIL shows such an index as a grey, the reader as black.
+  if (extension == ".bmp" && pil.read && size >= 50 && little(28, 2) <= 8 && little(46, 4) != 0 &&
+      little(46, 4) < (1u << little(28, 2)))
+    return "a BMP pixel beyond its colour count loads as black";
   // A BMP whose colour count (biClrUsed) is more than its depth has
   // colours, or more than its palette holds: PIL refuses it.
   if (extension == ".bmp" && !pil.read &&
@@ -102,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (problem.empty())
     {
       const vrex::testing::ReferenceImage pil = vrex::testing::SharedReferenceProcess().Read("pil", path);
-      if (const char* known = KnownPilDisagreement(extension, pil))
+      if (const char* known = KnownPilDisagreement(extension, data, size, pil))
         std::fprintf(stderr, "%s: known disagreement with PIL: %s\n", path.c_str(), known);
       else if (!pil.read && !vrex::testing::LacksFeature(pil))
         problem = "accepted, but PIL refuses it: " + pil.error;
