@@ -131,6 +131,16 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   // (nibabel cannot tell its type); the reader loads it as Analyze.
   if (named && !magic && !nibabel.read && nibabel.error.find("Cannot work out file type") != std::string::npos)
     return "a .nii without the magic n+1 loads as Analyze";
+  // A header whose byte order by sizeof_hdr (348) is not its byte order by
+  // dim[0] (1 to 7, the rule nibabel follows): nibabel then finds no data
+  // type it knows, the reader loads it.
+  if (size >= 348 && !nibabel.read)
+  {
+    const bool littleBySize = Field<std::int32_t>(data, 0, false) == 348;
+    const std::int16_t dim0 = Field<std::int16_t>(data, 40, false);
+    if (littleBySize != (dim0 >= 1 && dim0 <= 7))
+      return "a header whose byte order by sizeof_hdr and by dim[0] differ loads";
+  }
   // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
   // where nibabel reads an empty image.
   if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
