@@ -58,6 +58,7 @@ vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, u
   itk.components = components;
   return itk;
 }
+
 // Where the platform's reader and PIL part today, and why; such an input is
 // reported, not a finding, until the reader is mended and the case is taken
 // off here. nullptr where PIL's read must agree.
