@@ -109,63 +109,66 @@ def fail(reader, error):
         numbers.push_back(std::strtod(word.c_str(), nullptr));
       return numbers;
     }
+  }
 
-    ReferenceImage ParseHandOver(const std::string& out, const std::string& valuesFile)
+  ReferenceImage ParseReferenceHandOver(const std::string& out, const std::string& valuesFile)
+  {
+    ReferenceImage image;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
     {
-      ReferenceImage image;
-      std::istringstream lines(out);
-      for (std::string line; std::getline(lines, line);)
+      std::istringstream words(line);
+      std::string key;
+      words >> key;
+      if (key == "read")
       {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "read")
-        {
-          int read = 0;
-          words >> read;
-          image.read = read == 1;
-        }
-        else if (key == "reader")
-          words >> image.reader;
-        else if (key == "error")
-          image.error = line.size() > 6 ? line.substr(6) : "";
-        else if (key == "size")
-          for (double n : Numbers(words))
-            image.size.push_back(static_cast<std::size_t>(n));
-        else if (key == "spacing")
-          image.spacing = Numbers(words);
-        else if (key == "origin")
-          image.origin = Numbers(words);
-        else if (key == "direction")
-          image.direction = Numbers(words);
-        else if (key == "components")
-          words >> image.components;
-        else if (key == "timeunit")
-          words >> image.timeUnit;
+        int read = 0;
+        words >> read;
+        image.read = read == 1;
       }
-      if (image.read)
-      {
-        std::size_t count = image.components;
-        for (std::size_t n : image.size)
-          count *= n;
-        image.values.resize(count);
-        std::ifstream values(valuesFile, std::ios::binary);
-        values.read(reinterpret_cast<char*>(image.values.data()), static_cast<std::streamsize>(count * sizeof(double)));
-        if (static_cast<std::size_t>(values.gcount()) != count * sizeof(double))
-        {
-          image.read = false;
-          image.error = "the reader handed over fewer values than its size";
-        }
-      }
-      std::remove(valuesFile.c_str());
-      return image;
+      else if (key == "reader")
+        words >> image.reader;
+      else if (key == "error")
+        image.error = line.size() > 6 ? line.substr(6) : "";
+      else if (key == "size")
+        for (double n : Numbers(words))
+          image.size.push_back(static_cast<std::size_t>(n));
+      else if (key == "spacing")
+        image.spacing = Numbers(words);
+      else if (key == "origin")
+        image.origin = Numbers(words);
+      else if (key == "direction")
+        image.direction = Numbers(words);
+      else if (key == "components")
+        words >> image.components;
+      else if (key == "timeunit")
+        words >> image.timeUnit;
     }
+    if (image.read)
+    {
+      std::size_t count = image.components;
+      for (std::size_t n : image.size)
+        count *= n;
+      image.values.resize(count);
+      std::ifstream values(valuesFile, std::ios::binary);
+      values.read(reinterpret_cast<char*>(image.values.data()), static_cast<std::streamsize>(count * sizeof(double)));
+      if (static_cast<std::size_t>(values.gcount()) != count * sizeof(double))
+      {
+        image.read = false;
+        image.error = "the reader handed over fewer values than its size";
+      }
+    }
+    std::remove(valuesFile.c_str());
+    return image;
+  }
 
+  namespace
+  {
     ReferenceImage ReadWithPython(const std::string& reader, const std::string& body, const std::string& path)
     {
       const std::string valuesFile = ValuesFileFor(path, reader.c_str());
       const ProgramRun run = RunPython(std::string(PythonWriter) + body, { path, valuesFile });
-      ReferenceImage image = ParseHandOver(run.out, valuesFile);
+      ReferenceImage image = ParseReferenceHandOver(run.out, valuesFile);
       image.reader = reader;
       if (run.exitCode != 0 && image.error.empty())
         image.error = reader + " ended with " + std::to_string(run.exitCode) + ": " + run.err;
@@ -256,7 +259,7 @@ def fail(reader, error):
   {
     const std::string valuesFile = ValuesFileFor(path, "itk");
     const ProgramRun run = RunProgram("/usr/bin/timeout", { "30", VREX_PLAIN_ITK_READ_PROGRAM, path, valuesFile });
-    ReferenceImage image = ParseHandOver(run.out, valuesFile);
+    ReferenceImage image = ParseReferenceHandOver(run.out, valuesFile);
     image.warnings = run.err;
     if (run.exitCode != 0)
     {
@@ -336,7 +339,7 @@ for path, target in zip(sys.argv[1::2], sys.argv[2::2]):
     std::vector<ReferenceImage> images;
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
-      ReferenceImage image = ParseHandOver(i < outputs.size() ? outputs[i] : "", arguments[2 * i + 1]);
+      ReferenceImage image = ParseReferenceHandOver(i < outputs.size() ? outputs[i] : "", arguments[2 * i + 1]);
       image.reader = "nibabel";
       if (i >= outputs.size())
       {

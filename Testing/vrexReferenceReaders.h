@@ -102,6 +102,11 @@ namespace vrex::testing
    *  uncompressed copy. */
   ReferenceImage ReadWithTifffile(const std::string& path);
 
+  /** A reader's hand-over (header lines "read", "reader", "error", "size",
+   *  "spacing", "origin", "direction", "components", "timeunit") with the
+   *  values as float64 in valuesFile, which is removed. */
+  ReferenceImage ParseReferenceHandOver(const std::string& out, const std::string& valuesFile);
+
   /** Where two readers disagree: the first difference in words ("value 17:
    *  3 against 0", "size: 4 3 2 against 4 3"), empty where they agree bit
    *  for bit on everything both have (axes of size 1 at the end are ignored;

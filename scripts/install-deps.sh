@@ -13,7 +13,8 @@ libboost-dev libboost-filesystem-dev libboost-program-options-dev
 libfftw3-dev libeigen3-dev libpoco-dev libexpat1-dev zlib1g-dev libpng-dev libjpeg-dev libtiff-dev nlohmann-json3-dev
 xvfb xauth libxml2-utils time util-linux teem-apps
 insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom python3
-python3-numpy python3-scipy python3-nibabel python3-pil python3-tifffile libtiff-tools
+python3-numpy python3-scipy python3-nibabel python3-pil python3-tifffile
+libtiff-tools imagemagick dcmtk libjpeg-turbo-progs
 "
 
 missing=""

@@ -7,12 +7,16 @@
 // input. Where the reader deliberately differs from ITK (see the
 // differential test's table: MONOCHROME1 values, 16-bit palettes, 32-bit
 // big endian values),
-// only size and geometry are compared.
+// only size and geometry are compared. pydicom (the python reference
+// process, its own decoders only) must read an accepted file too, with the
+// same size and values in the modality's units, unless it lacks the file's
+// codec.
 
 #include "vrexDICOMReaderService.h"
 #include "vrexDICOMReferenceImage.h"
 
 #include <vrexException.h>
+#include <vrexReferenceProcess.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +32,23 @@ std::string Property(const vrex::Image* image, const char* key)
 {
   const vrex::BaseProperty::Pointer property = image->GetProperty(key);
   return property ? property->GetValueAsString() : std::string();
+}
+
+// Where the reader and pydicom part today, and why; such an input is
+// reported, not a finding, until the reader is mended and the case is taken
+// off here. nullptr where pydicom's read must agree.
+const char* KnownPydicomDisagreement(const vrex::testing::ReferenceImage& pydicom)
+{
+  // A decimal string (Image Orientation, Rescale Intercept ...) with a word
+  // that is no number: pydicom refuses the file, GDCM takes a default.
+  if (!pydicom.read && (pydicom.error.find("could not convert string to float") != std::string::npos ||
+                        pydicom.error.find("did not contain a loop with signature matching types") != std::string::npos))
+    return "a decimal string that is no number is replaced by a default";
+  // A file without a required element of its pixels (Samples per Pixel):
+  // pydicom refuses it, GDCM takes a default.
+  if (!pydicom.read && pydicom.error.find("required elements are missing") != std::string::npos)
+    return "a file without a required pixel element loads with GDCM's default";
+  return nullptr;
 }
 
 [[noreturn]] void Finding(const std::string& what)
@@ -86,5 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string difference = vrex::testing::FirstDifference(ours, compared);
   if (!difference.empty())
     Finding("the reader and ITK's plain read differ: " + difference);
+  const vrex::testing::ReferenceImage pydicom = vrex::testing::SharedReferenceProcess().Read("pydicom", path);
+  if (const char* known = KnownPydicomDisagreement(pydicom))
+  {
+    std::fprintf(stderr, "known disagreement with pydicom: %s\n", known);
+    return 0;
+  }
+  if (!pydicom.read && !vrex::testing::LacksFeature(pydicom))
+    Finding("the reader accepted a file that pydicom refuses: " + pydicom.error);
+  const std::string fromPydicom = pydicom.read ? vrex::testing::ValueDifference(ours, pydicom, 1e-6) : "";
+  if (!fromPydicom.empty())
+    Finding("the reader and pydicom differ: " + fromPydicom);
   return 0;
 }

@@ -9,13 +9,15 @@
 // matrix) are no error. The only
 // differences allowed are where ITK departs from the NIfTI-1 standard: it adds
 // scl_inter where scl_slope (0 or not finite) means no scaling, and turns NaN
-// and inf values into 0 when it scales.
+// and inf values into 0 when it scales. nibabel (the python reference
+// process) must read an accepted file too, with the same size and values.
 
 #include "crgAddressSpaceLimit.h"
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexImageAsReference.h"
 #include "vrexItkImageIO.h"
+#include "vrexReferenceProcess.h"
 #include "vrexReferenceReaders.h"
 
 #include <zlib.h>
@@ -114,7 +116,46 @@ bool ReportsAReadProblem(const std::string& printed)
   return false;
 }
 
-void Compare(const std::string& path, const Scaling& scaling)
+// Where the platform's reader and nibabel part today, and why; such an
+// input is reported, not a finding, until the reader is mended and the case
+// is taken off here. nullptr where nibabel's read must agree.
+const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t* data, std::size_t size,
+                                     const ReferenceImage& ours, const ReferenceImage& nibabel)
+{
+  const auto endsWith = [&](const std::string& end) {
+    return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+  };
+  const bool named = endsWith(".nii") || endsWith(".nii.gz");
+  const bool magic = size >= 348 && std::memcmp(data + 344, "n+1", 4) == 0;
+  // A ".nii" file without the single-file magic "n+1" is no NIfTI file
+  // (nibabel cannot tell its type); the reader loads it as Analyze.
+  if (named && !magic && !nibabel.read && nibabel.error.find("Cannot work out file type") != std::string::npos)
+    return "a .nii without the magic n+1 loads as Analyze";
+  // A header whose byte order by sizeof_hdr (348) is not its byte order by
+  // dim[0] (1 to 7, the rule nibabel follows): nibabel then finds no data
+  // type it knows, the reader loads it.
+  if (size >= 348 && !nibabel.read)
+  {
+    const bool littleBySize = Field<std::int32_t>(data, 0, false) == 348;
+    const std::int16_t dim0 = Field<std::int16_t>(data, 40, false);
+    if (littleBySize != (dim0 >= 1 && dim0 <= 7))
+      return "a header whose byte order by sizeof_hdr and by dim[0] differ loads";
+  }
+  // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
+  // where nibabel reads an empty image.
+  if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
+    return "a size of 0 loads as 1";
+  // A pair without the magic "ni1" is Analyze 7.5, which defines no
+  // scaling: nibabel reads it as SPM2 does (funused1 and funused2 as scale
+  // factor and offset, or cal_max - cal_min over glmax - glmin), the reader
+  // gives the stored values; with the magic "n+2" it gives zeros.
+  const bool pairMagic = size >= 348 && std::memcmp(data + 344, "ni1", 4) == 0;
+  if (endsWith(".hdr") && !pairMagic && nibabel.read && !vrex::testing::ValueDifference(ours, nibabel, 1e-6).empty())
+    return "an Analyze pair loads without SPM2's scaling";
+  return nullptr;
+}
+
+void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t* data, std::size_t size)
 {
   vrex::Image::Pointer image;
   try
@@ -148,6 +189,24 @@ void Compare(const std::string& path, const Scaling& scaling)
     std::cerr << path << ": the platform's read differs from ITK's plain read: " << difference << "\n";
     std::abort();
   }
+  const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
+  if (const char* known = KnownNibabelDisagreement(path, data, size, ours, nibabel))
+  {
+    std::cerr << path << ": known disagreement with nibabel: " << known << "\n";
+    return;
+  }
+  if (!nibabel.read && !vrex::testing::LacksFeature(nibabel))
+  {
+    std::cerr << path << ": the platform accepted a file that nibabel refuses: " << nibabel.error << "\n";
+    std::abort();
+  }
+  // The values in float, as the platform keeps scaled values.
+  const std::string fromNibabel = nibabel.read ? vrex::testing::ValueDifference(ours, nibabel, 1e-6) : "";
+  if (!fromNibabel.empty())
+  {
+    std::cerr << path << ": the platform's read differs from nibabel's: " << fromNibabel << "\n";
+    std::abort();
+  }
 }
 
 void Write(const std::string& path, const std::uint8_t* data, std::size_t size)
@@ -162,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Scaling scaling = ScalingOf(data, size);
 
   Write("input.nii", data, size);
-  Compare("input.nii", scaling);
+  Compare("input.nii", scaling, data, size);
 
   std::remove("input.nii");
   gzFile packed = gzopen("input.nii.gz", "wb1");
@@ -171,12 +230,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0)
       gzwrite(packed, data, static_cast<unsigned>(size));
     gzclose(packed);
-    Compare("input.nii.gz", scaling);
+    Compare("input.nii.gz", scaling, data, size);
   }
 
   const std::size_t headerBytes = std::min<std::size_t>(size, 348);
   Write("input.hdr", data, headerBytes);
   Write("input.img", data + headerBytes, size - headerBytes);
-  Compare("input.hdr", scaling);
+  Compare("input.hdr", scaling, data, size);
   return 0;
 }

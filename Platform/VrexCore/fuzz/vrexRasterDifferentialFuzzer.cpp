@@ -4,13 +4,16 @@
 // read of it (in a child program, which a crash of ITK ends alone), and ITK
 // must have read it without an error or a warning (but libtiff's note of a
 // private tag it does not know, which sound files carry), or else read as
-// the format's own reader reads it (PIL; tifffile for TIFF). A difference
-// aborts.
+// the format's own reader reads it (PIL; tifffile for TIFF); and PIL (the
+// python reference process) must read what ITK and the platform agree on
+// with the same size, components and values, unless PIL lacks what the
+// file needs (16-bit colour). A difference aborts.
 
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexItkImageIO.h"
 #include "vrexImageAsReference.h"
+#include "vrexReferenceProcess.h"
 #include "vrexReferenceReaders.h"
 
 #include <cstddef>
@@ -56,6 +59,36 @@ vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, u
   itk.components = components;
   return itk;
 }
+
+// Where the platform's reader and PIL part today, and why; such an input is
+// reported, not a finding, until the reader is mended and the case is taken
+// off here. nullptr where PIL's read must agree.
+const char* KnownPilDisagreement(const std::string& extension, const std::uint8_t* data, std::size_t size,
+                                 const vrex::testing::ReferenceImage& pil)
+{
+  const auto little = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+      value = (value << 8) | (at + i < size ? data[at + i] : 0u);
+    return value;
+  };
+  // A BMP whose data offset lies inside its headers: the reader takes
+  // header bytes as pixels, PIL the bytes after the headers.
+  if (extension == ".bmp" && pil.read && size >= 18 && little(10, 4) < 14 + little(14, 4))
+    return "a BMP data offset inside its headers loads header bytes as pixels";
+  // A BMP of 8 bits or fewer with pixels beyond its colour count
+  // (biClrUsed): PIL shows such an index as a grey, the reader as black.
+  if (extension == ".bmp" && pil.read && size >= 50 && little(28, 2) <= 8 && little(46, 4) != 0 &&
+      little(46, 4) < (1u << little(28, 2)))
+    return "a BMP pixel beyond its colour count loads as black";
+  // A BMP whose colour count (biClrUsed) is more than its depth has
+  // colours, or more than its palette holds: PIL refuses it.
+  if (extension == ".bmp" && !pil.read &&
+      (pil.error.find("Unsupported BMP Palette size") != std::string::npos ||
+       pil.error.find("invalid palette size") != std::string::npos))
+    return "a BMP colour count beyond its depth or palette loads";
+  return nullptr;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -83,16 +116,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     problem = "accepted, but ITK's plain read warns: " + itk.warnings;
   else
     problem = vrex::testing::FirstDifference(ours, extension == ".bmp" ? InFormatOrder(itk, ours.components) : itk);
-  // Where ITK 5.2 does not read a sound file as the format defines it (BMP
-  // files of the V4 and V5 headers, 32-bit integer TIFF samples, TIFF samples
-  // in separate planes, a JFIF version ITK's libjpeg notes), the platform's
-  // reader follows the format's own reader: PIL, and tifffile for TIFF.
   if (!problem.empty())
   {
+    // Where ITK 5.2 does not read a sound file as the format defines it (BMP
+    // files of the V4 and V5 headers, 32-bit integer TIFF samples, TIFF
+    // samples in separate planes, a JFIF version ITK's libjpeg notes), the
+    // platform's reader follows the format's own reader: PIL, and tifffile
+    // for TIFF.
     const vrex::testing::ReferenceImage own =
       extension == ".tif" ? vrex::testing::ReadWithTifffile(path) : vrex::testing::ReadWithPil(path);
     if (own.read && vrex::testing::FirstDifference(ours, own).empty())
       problem.clear();
+  }
+  else
+  {
+    // What ITK and the platform agree on, PIL must read alike.
+    const vrex::testing::ReferenceImage pil = vrex::testing::SharedReferenceProcess().Read("pil", path);
+    if (const char* known = KnownPilDisagreement(extension, data, size, pil))
+      std::fprintf(stderr, "%s: known disagreement with PIL: %s\n", path.c_str(), known);
+    else if (!pil.read && !vrex::testing::LacksFeature(pil))
+      problem = "accepted, but PIL refuses it: " + pil.error;
+    else if (pil.read)
+    {
+      const std::string difference =
+        vrex::testing::ValueDifference(vrex::testing::GreyWhereChannelsAgree(ours, pil), pil, 0.0);
+      if (!difference.empty())
+        problem = "PIL reads other values: " + difference;
+    }
   }
   if (!problem.empty())
   {

@@ -1,0 +1,759 @@
+// Files that outside encoders write, read by vrex::IOUtil::Load (the image
+// reader of the workbench, DICOM through its DICOM reader service) as the
+// format's own reader reads them: one table of variants per format family,
+// made at test time into the test's temporary folder by Debian's tools
+// (libtiff's tiffcp, ImageMagick's convert, libjpeg-turbo's cjpeg, teem's
+// unu, DCMTK, GDCM's gdcmconv) and python libraries (PIL, tifffile, nibabel,
+// pydicom) in one python run (vrexOutsideEncoders.py) and by VTK's writer,
+// and read by the reference readers in one long-lived python process
+// (Testing/vrexReferenceProcess.py) or by VTK's reader. Every file either reads with the
+// reference's values, size, components and geometry, or is refused by a
+// rule that the README lists, with a message naming the file and the rule.
+// Where the reader does neither today, the file is in the list of known
+// disagreements below, with the reason.
+
+#include "vrexException.h"
+#include "vrexIOUtil.h"
+#include "vrexImage.h"
+#include "vrexImageAsReference.h"
+#include "vrexReferenceProcess.h"
+#include "vrexReferenceReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <vrexPythonTestSupport.h>
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkStructuredPoints.h>
+#include <vtkStructuredPointsReader.h>
+#include <vtkStructuredPointsWriter.h>
+#include <vtkVariant.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using vrex::testing::ReferenceImage;
+
+// One file of the corpus.
+struct Variant
+{
+  // Its path in the corpus folder (a DICOM file in a folder of its own: the
+  // files beside it would be read as its series).
+  const char* file;
+  // How it is made (see vrexOutsideEncoders.py): "py: CODE" or a shell
+  // command writing $OUT, run in the corpus folder.
+  const char* maker;
+  // The reader of the reference process whose read it is compared with,
+  // "READER FILE" to compare with that reader's read of another file of
+  // the corpus (the source of a lossless conversion), or nullptr for a file
+  // that only serves as the source of others.
+  const char* reference;
+  // The key of the README rule that refuses it (Rules below), or nullptr
+  // for a file that reads.
+  const char* rule = nullptr;
+  // Whether only size and values are compared: for Analyze files, which
+  // have no orientation, and for the Enhanced MR images that gdcmconv makes
+  // of compressed multi-frame MR files (their pixel spacing belongs in
+  // functional groups that gdcmconv leaves out: GDCM then takes 1 mm and
+  // pydicom the plain Pixel Spacing, which such an image does not have by
+  // the DICOM standard).
+  bool valuesOnly = false;
+};
+
+// A rule of the README that refuses files: the words of the README and the
+// words of the refusal.
+struct Rule
+{
+  const char* key;
+  const char* readme;
+  const char* refusal;
+};
+
+// clang-format off
+const Rule Rules[] = {
+  { "tiff tiles",  "tiled TIFF files are refused by name",               "is stored in tiles" },
+  { "tiff depth",  "other depths and codecs and tiled TIFF files are refused by name", "can not handle images with 64-bit samples" },
+  { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
+  { "nrrd encoding", "holds a value no rule of the reader\n  covers (an unknown element type, encoding", "The NRRD encoding \"bzip2\" is not supported" },
+};
+// clang-format on
+
+// ---- TIFF: tifffile's files, tiffcp's and ImageMagick's conversions of
+// them. libtiff's own decoders are the reference for the codecs tifffile
+// leaves to imagecodecs (LZW, JPEG), PIL for JPEG's YCbCr colours.
+// clang-format off
+const Variant Tiff[] = {
+  { "tiff_u8.tif",                 "py: tif(OUT, 'uint8')",                                   "tifffile" },
+  { "tiff_s8.tif",                 "py: tif(OUT, 'int8')",                                    "tifffile" },
+  { "tiff_u16.tif",                "py: tif(OUT, 'uint16')",                                  "tifffile" },
+  { "tiff_s16.tif",                "py: tif(OUT, 'int16')",                                   "tifffile" },
+  { "tiff_u32.tif",                "py: tif(OUT, 'uint32')",                                  "tifffile" },
+  { "tiff_s32.tif",                "py: tif(OUT, 'int32')",                                   "tifffile" },
+  { "tiff_f32.tif",                "py: tif(OUT, 'float32')",                                 "tifffile" },
+  { "tiff_f64.tif",                "py: tif(OUT, 'float64')",                                 "tifffile", "tiff depth" },
+  { "tiff_u16_big_endian.tif",     "py: tif(OUT, 'uint16', byteorder='>')",                   "tifffile" },
+  { "tiff_f32_big_endian.tif",     "py: tif(OUT, 'float32', byteorder='>')",                  "tifffile" },
+  { "tiff_rgb8.tif",               "py: tif(OUT, 'uint8', (5, 7, 3), photometric='rgb')",     "tifffile" },
+  { "tiff_rgb16.tif",              "py: tif(OUT, 'uint16', (5, 7, 3), photometric='rgb')",    "tifffile" },
+  { "tiff_rgb8_separate.tif",      "py: tif(OUT, 'uint8', (3, 5, 7), photometric='rgb', planarconfig='separate')", "tifffile" },
+  { "tiff_rgb16_separate.tif",     "py: tif(OUT, 'uint16', (3, 5, 7), photometric='rgb', planarconfig='separate')", "tifffile" },
+  { "tiff_pages_u16.tif",          "py: tif(OUT, 'uint16', (3, 5, 7), photometric='minisblack')", "tifffile" },
+  { "tiff_deflate_u16.tif",        "py: tif(OUT, 'uint16', compression='zlib')",              "tifffile" },
+  { "tiff_deflate_f32.tif",        "py: tif(OUT, 'float32', compression='zlib')",             "tifffile" },
+  { "tiff_rows_of_one_u16.tif",    "py: tif(OUT, 'uint16', rowsperstrip=1)",                  "tifffile" },
+  { "tiff_bigtiff_u16.tif",        "py: tif(OUT, 'uint16', bigtiff=True)",                    "tifffile" },
+  { "tiff_tiles_u16.tif",          "py: tif(OUT, 'uint16', (40, 36), tile=(16, 16))",         "tifffile", "tiff tiles" },
+  { "tiff_lzw_u8.tif",             "tiffcp -c lzw tiff_u8.tif \"$OUT\"",                      "libtiff" },
+  { "tiff_lzw_s8.tif",             "tiffcp -c lzw tiff_s8.tif \"$OUT\"",                      "libtiff" },
+  { "tiff_lzw_u16.tif",            "tiffcp -c lzw tiff_u16.tif \"$OUT\"",                     "libtiff" },
+  { "tiff_lzw_predictor2_u16.tif", "tiffcp -c lzw:2 tiff_u16.tif \"$OUT\"",                   "libtiff" },
+  { "tiff_lzw_predictor2_s16.tif", "tiffcp -c lzw:2 tiff_s16.tif \"$OUT\"",                   "libtiff" },
+  { "tiff_lzw_predictor2_rgb8.tif", "tiffcp -c lzw:2 tiff_rgb8.tif \"$OUT\"",                 "libtiff" },
+  { "tiff_lzw_predictor3_f32.tif", "tiffcp -c lzw:3 tiff_f32.tif \"$OUT\"",                   "libtiff" },
+  { "tiff_lzw_u32.tif",            "tiffcp -c lzw tiff_u32.tif \"$OUT\"",                     "libtiff" },
+  { "tiff_zip_u8.tif",             "tiffcp -c zip tiff_u8.tif \"$OUT\"",                      "libtiff" },
+  { "tiff_zip_predictor2_u16.tif", "tiffcp -c zip:2 tiff_u16.tif \"$OUT\"",                   "libtiff" },
+  { "tiff_zip_predictor3_f32.tif", "tiffcp -c zip:3 tiff_f32.tif \"$OUT\"",                   "libtiff" },
+  { "tiff_zip_s32.tif",            "tiffcp -c zip tiff_s32.tif \"$OUT\"",                     "libtiff" },
+  { "tiff_zip_f64.tif",            "tiffcp -c zip tiff_f64.tif \"$OUT\"",                     "libtiff", "tiff depth" },
+  { "tiff_packbits_u8.tif",        "tiffcp -c packbits tiff_u8.tif \"$OUT\"",                 "libtiff" },
+  { "tiff_packbits_u16.tif",       "tiffcp -c packbits tiff_u16.tif \"$OUT\"",                "libtiff" },
+  { "tiff_packbits_rgb8.tif",      "tiffcp -c packbits tiff_rgb8.tif \"$OUT\"",               "libtiff" },
+  { "tiff_jpeg_grey8.tif",         "tiffcp -c jpeg tiff_u8.tif \"$OUT\"",                     "libtiff" },
+  { "tiff_jpeg_rgb8.tif",          "tiffcp -c jpeg tiff_rgb8.tif \"$OUT\"",                   "pil" },
+  { "tiff_jpeg_rgb8_as_rgb.tif",   "tiffcp -c jpeg:r tiff_rgb8.tif \"$OUT\"",                 "pil" },
+  { "tiff_separate_rgb8.tif",      "tiffcp -p separate tiff_rgb8.tif \"$OUT\"",               "libtiff" },
+  { "tiff_lzw_separate_rgb16.tif", "tiffcp -c lzw tiff_rgb16_separate.tif \"$OUT\"",        "tifffile tiff_rgb16_separate.tif" },
+  { "tiff_strips_of_one_row_s32.tif", "tiffcp -r 1 tiff_s32.tif \"$OUT\"",                    "libtiff" },
+  { "tiff_strips_of_one_row_u8.tif", "tiffcp -r 1 tiff_u8.tif \"$OUT\"",                      "libtiff" },
+  { "tiff_big_endian_zip_f32.tif", "tiffcp -B -c zip tiff_f32.tif \"$OUT\"",                  "libtiff" },
+  { "tiff_big_endian_lzw_u16.tif", "tiffcp -B -c lzw:2 tiff_u16.tif \"$OUT\"",                "libtiff" },
+  { "tiff_big_endian_u32.tif",     "tiffcp -B tiff_u32.tif \"$OUT\"",                         "libtiff" },
+  { "tiff_bigtiff_lzw_u16.tif",    "tiffcp -8 -c lzw tiff_u16.tif \"$OUT\"",                  "libtiff" },
+  { "tiff_bigtiff_s32.tif",        "tiffcp -8 tiff_s32.tif \"$OUT\"",                         "libtiff" },
+  { "tiff_pages_lzw_u8.tif",       "tiffcp -c lzw tiff_u8.tif tiff_u8.tif tiff_u8.tif \"$OUT\"", "libtiff" },
+  { "tiff_tiles_lzw_u8.tif",       "tiffcp -t -w 16 -l 16 -c lzw tiff_u8.tif \"$OUT\"",       "libtiff", "tiff tiles" },
+  { "tiff_tiles_zip_f32.tif",      "tiffcp -t -w 16 -l 16 -c zip tiff_f32.tif \"$OUT\"",      "libtiff", "tiff tiles" },
+  { "tiff_im_none_u8.tif",         "/usr/bin/convert tiff_u8.tif -compress None \"$OUT\"",    "libtiff" },
+  { "tiff_im_lzw_u16.tif",         "/usr/bin/convert tiff_u16.tif -compress LZW \"$OUT\"",    "libtiff" },
+  { "tiff_im_zip_rgb8.tif",        "/usr/bin/convert tiff_rgb8.tif -compress Zip \"$OUT\"",   "libtiff" },
+  { "tiff_im_packbits_u8.tif",     "/usr/bin/convert tiff_u8.tif -compress RLE \"$OUT\"",     "libtiff" },
+  { "tiff_im_jpeg_rgb8.tif",       "/usr/bin/convert tiff_rgb8.tif -compress JPEG \"$OUT\"",  "pil" },
+  { "tiff_im_zip_u32.tif",         "/usr/bin/convert tiff_f32.tif -compress Zip \"$OUT\"", "libtiff" },
+  { "tiff_im_zip_f32.tif",         "/usr/bin/convert tiff_f32.tif -define quantum:format=floating-point -compress Zip \"$OUT\"", "libtiff" },
+  { "tiff_im_planes_rgb8.tif",     "/usr/bin/convert tiff_rgb8.tif -interlace Plane \"$OUT\"", "libtiff" },
+  { "tiff_im_tiles_u8.tif",        "/usr/bin/convert tiff_u8.tif -define tiff:tile-geometry=16x16 \"$OUT\"", "libtiff", "tiff tiles" },
+};
+
+// ---- BMP: PIL's files (BITMAPINFOHEADER), top-down copies of them,
+// ImageMagick's headers V2 (OS/2), V3, V4 and V5 and its RLE8. Neither
+// writes RLE4.
+const Variant Bmp[] = {
+  { "bmp_source_rgb.png",          "py: pil(OUT, 'RGB')",                                      nullptr },
+  { "bmp_source_grey.png",         "py: pil(OUT, 'L')",                                        nullptr },
+  { "bmp_pil_1bit.bmp",            "py: pil(OUT, '1')",                                        "pil", "bmp depth" },
+  { "bmp_pil_palette8.bmp",        "py: pil(OUT, 'P')",                                        "pil" },
+  { "bmp_pil_grey8.bmp",           "py: pil(OUT, 'L')",                                        "pil" },
+  { "bmp_pil_rgb24.bmp",           "py: pil(OUT, 'RGB')",                                      "pil" },
+  { "bmp_pil_rgba32.bmp",          "py: pil(OUT, 'RGBA')",                                     "pil" },
+  { "bmp_top_down_rgb24.bmp",      "py: bmp_top_down(OUT, D + '/bmp_pil_rgb24.bmp')",          "pil" },
+  { "bmp_top_down_palette8.bmp",   "py: bmp_top_down(OUT, D + '/bmp_pil_palette8.bmp')",       "pil" },
+  { "bmp_im_v5_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png \"$OUT\"",             "pil" },
+  { "bmp_im_v5_rgba32.bmp",        "/usr/bin/convert bmp_source_rgb.png -alpha on \"$OUT\"",   "pil" },
+  { "bmp_im_v5_rgb565.bmp",        "/usr/bin/convert bmp_source_rgb.png -define bmp:subtype=RGB565 \"$OUT\"", "pil", "bmp depth" },
+  { "bmp_im_v4_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png -define bmp:format=bmp4 \"$OUT\"", "pil" },
+  { "bmp_im_v4_grey.bmp",          "/usr/bin/convert bmp_source_grey.png \"$OUT\"",            "pil" },
+  { "bmp_im_v3_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png BMP3:\"$OUT\"",        "pil" },
+  { "bmp_im_v3_palette8.bmp",      "/usr/bin/convert bmp_source_rgb.png -type Palette -compress None BMP3:\"$OUT\"", "pil" },
+  { "bmp_im_v3_rle8.bmp",          "/usr/bin/convert bmp_source_rgb.png -type Palette -compress RLE BMP3:\"$OUT\"", "pil" },
+  { "bmp_im_v3_16_colours_rle8.bmp", "/usr/bin/convert bmp_source_rgb.png -colors 16 -compress RLE BMP3:\"$OUT\"", "pil" },
+  { "bmp_im_v3_4bit.bmp",          "/usr/bin/convert bmp_source_rgb.png -colors 16 -compress None BMP3:\"$OUT\"", "pil", "bmp depth" },
+  { "bmp_im_v3_1bit.bmp",          "/usr/bin/convert bmp_source_rgb.png -monochrome BMP3:\"$OUT\"", "pil", "bmp depth" },
+  { "bmp_im_v2_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png BMP2:\"$OUT\"",        "pil" },
+};
+
+// ---- PNG: PIL's bit depths and colour types, ImageMagick's interlaced,
+// 2- and 4-bit grey and 16-bit colour files. PIL reduces 16-bit colour to
+// 8 bits: teem's PNG reader is their reference.
+const Variant Png[] = {
+  { "png_pil_grey1.png",           "py: pil(OUT, '1')",                                        "pil" },
+  { "png_pil_grey8.png",           "py: pil(OUT, 'L')",                                        "pil" },
+  { "png_pil_grey16.png",          "py: pil(OUT, 'I;16')",                                     "pil" },
+  { "png_pil_grey_alpha8.png",     "py: pil(OUT, 'LA')",                                       "pil" },
+  { "png_pil_rgb8.png",            "py: pil(OUT, 'RGB')",                                      "pil" },
+  { "png_pil_rgba8.png",           "py: pil(OUT, 'RGBA')",                                     "pil" },
+  { "png_pil_palette8.png",        "py: pil(OUT, 'P')",                                        "pil" },
+  { "png_pil_palette4.png",        "py: pil(OUT, 'P', colours=16, bits=4)",                    "pil" },
+  { "png_pil_palette2.png",        "py: pil(OUT, 'P', colours=4, bits=2)",                     "pil" },
+  { "png_pil_palette_transparent.png", "py: pil(OUT, 'P', transparency=3)",                    "pil" },
+  { "png_im_interlaced_grey8.png", "/usr/bin/convert png_pil_grey8.png -interlace PNG \"$OUT\"", "pil" },
+  { "png_im_interlaced_rgb8.png",  "/usr/bin/convert png_pil_rgb8.png -interlace PNG \"$OUT\"", "pil" },
+  { "png_im_interlaced_rgb16.png", "/usr/bin/convert png_pil_rgb8.png -depth 16 -interlace PNG PNG48:\"$OUT\"", "unu" },
+  { "png_im_rgb16.png",            "/usr/bin/convert png_pil_rgb8.png -depth 16 PNG48:\"$OUT\"", "unu" },
+  { "png_im_rgba16.png",           "/usr/bin/convert png_pil_rgba8.png -depth 16 PNG64:\"$OUT\"", "unu" },
+  { "png_im_grey16.png",           "/usr/bin/convert png_pil_grey16.png \"$OUT\"",              "pil" },
+  { "png_im_grey4.png",            "/usr/bin/convert png_pil_grey8.png -depth 4 -define png:bit-depth=4 -define png:color-type=0 \"$OUT\"", "pil" },
+  { "png_im_grey2.png",            "/usr/bin/convert png_pil_grey8.png -depth 2 -define png:bit-depth=2 -define png:color-type=0 \"$OUT\"", "pil" },
+  { "png_im_palette8.png",         "/usr/bin/convert png_pil_rgb8.png PNG8:\"$OUT\"",           "pil" },
+};
+
+// ---- JPEG: PIL's (libjpeg-turbo) baseline, progressive, grey, 4:4:4 and
+// optimised files, cjpeg's restart markers and arithmetic coding,
+// ImageMagick's, and a JFIF 2.01 copy.
+const Variant Jpeg[] = {
+  { "jpeg_source.ppm",             "py: pil(OUT, 'RGB', (17, 13), smooth=True)",               nullptr },
+  { "jpeg_source_grey.pgm",        "py: pil(OUT, 'L', (17, 13), smooth=True)",                 nullptr },
+  { "jpeg_pil_grey_baseline.jpg",  "py: pil(OUT, 'L', (17, 13), smooth=True)",                 "pil" },
+  { "jpeg_pil_rgb_baseline.jpg",   "py: pil(OUT, 'RGB', (17, 13), smooth=True)",               "pil" },
+  { "jpeg_pil_rgb_444.jpg",        "py: pil(OUT, 'RGB', (17, 13), smooth=True, subsampling=0)", "pil" },
+  { "jpeg_pil_rgb_optimized.jpg",  "py: pil(OUT, 'RGB', (17, 13), smooth=True, optimize=True)", "pil" },
+  { "jpeg_pil_grey_progressive.jpg", "py: pil(OUT, 'L', (17, 13), smooth=True, progressive=True)", "pil" },
+  { "jpeg_pil_rgb_progressive.jpg", "py: pil(OUT, 'RGB', (17, 13), smooth=True, progressive=True)", "pil" },
+  { "jpeg_cjpeg_rgb_restart.jpg",  "cjpeg -restart 1B -outfile \"$OUT\" jpeg_source.ppm",     "pil" },
+  { "jpeg_cjpeg_grey_restart.jpg", "cjpeg -restart 1 -outfile \"$OUT\" jpeg_source_grey.pgm", "pil" },
+  { "jpeg_cjpeg_progressive_restart.jpg", "cjpeg -progressive -restart 2B -outfile \"$OUT\" jpeg_source.ppm", "pil" },
+  { "jpeg_cjpeg_arithmetic.jpg",   "cjpeg -arithmetic -outfile \"$OUT\" jpeg_source.ppm",     "pil" },
+  { "jpeg_cjpeg_rgb_colourspace.jpg", "cjpeg -rgb -outfile \"$OUT\" jpeg_source.ppm",         "pil" },
+  { "jpeg_im_rgb_baseline.jpg",    "/usr/bin/convert jpeg_source.ppm -quality 90 \"$OUT\"",   "pil" },
+  { "jpeg_im_rgb_progressive.jpg", "/usr/bin/convert jpeg_source.ppm -interlace JPEG \"$OUT\"", "pil" },
+  { "jpeg_im_grey.jpg",            "/usr/bin/convert jpeg_source_grey.pgm \"$OUT\"",          "pil" },
+  { "jpeg_jfif_2_01.jpg",          "py: jfif_version(OUT, D + '/jpeg_pil_rgb_baseline.jpg', 2, 1)", "pil" },
+};
+
+// ---- NRRD: teem's unu makes every encoding, byte order, detached headers,
+// spaces, list and time axes, and slices.
+#define VREX_UNU_3D "teem-unu make -i nrrd_source_s16.raw -t short -s 5 4 3 -en little"
+#define VREX_UNU_SPACE " -spc LPS -orig '(-30.25,20.5,11)' -dirs '(1.5,0,0) (0,2,0) (0,0,2.5)'"
+const Variant Nrrd[] = {
+  { "nrrd_source_s16.raw",         "py: ramp((3, 4, 5), 'int16', -3000, 3000).astype('<i2').tofile(OUT)", nullptr },
+  { "nrrd_source_f32.raw",         "py: ramp((3, 4, 5), 'float32').astype('<f4').tofile(OUT)", nullptr },
+  { "nrrd_source_u8x3.raw",        "py: ramp((3, 4, 5, 3), 'uint8').tofile(OUT)",            nullptr },
+  { "nrrd_source_s16x6.raw",       "py: ramp((6, 3, 4, 5), 'int16', -3000, 3000).astype('<i2').tofile(OUT)", nullptr },
+  { "nrrd_raw.nrrd",               VREX_UNU_3D VREX_UNU_SPACE " -o \"$OUT\"",                 "unu" },
+  { "nrrd_spacings.nrrd",          VREX_UNU_3D " -sp 1.5 2 2.5 -o \"$OUT\"",                  "unu" },
+  { "nrrd_ras.nrrd",               VREX_UNU_3D " -spc RAS -orig '(30.25,-20.5,11)' -dirs '(-1.5,0,0) (0,-2,0) (0,0,2.5)' -o \"$OUT\"", "unu" },
+  { "nrrd_oblique.nrrd",           VREX_UNU_3D " -spc LPS -orig '(1,2,3)' -dirs '(0.6,0.8,0) (-1.6,1.2,0) (0,0,2.5)' -o \"$OUT\"", "unu" },
+  { "nrrd_big_endian.nrrd",        VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -en big -o \"$OUT\"", "unu" },
+  { "nrrd_ascii.nrrd",             VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -e ascii -o \"$OUT\"", "unu" },
+  { "nrrd_hex.nrrd",               VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -e hex -o \"$OUT\"", "unu" },
+  { "nrrd_gzip.nrrd",              VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -e gzip -o \"$OUT\"", "unu" },
+  { "nrrd_bzip2.nrrd",             VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -e bzip2 -o \"$OUT\"", "unu", "nrrd encoding" },
+  { "nrrd_detached_raw.nhdr",      VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -e raw -o \"$OUT\"", "unu" },
+  { "nrrd_detached_gzip.nhdr",     VREX_UNU_3D VREX_UNU_SPACE " | teem-unu save -f nrrd -e gzip -o \"$OUT\"", "unu" },
+  { "nrrd_detached_source.nhdr",   VREX_UNU_3D VREX_UNU_SPACE " -h -o \"$OUT\"",              "unu" },
+  { "nrrd_float.nrrd",             "teem-unu make -i nrrd_source_f32.raw -t float -s 5 4 3 -en little" VREX_UNU_SPACE " -o \"$OUT\"", "unu" },
+  { "nrrd_uchar.nrrd",             VREX_UNU_3D VREX_UNU_SPACE " | teem-unu convert -t uchar -clamp | teem-unu save -f nrrd -o \"$OUT\"", "unu" },
+  { "nrrd_int.nrrd",               VREX_UNU_3D VREX_UNU_SPACE " | teem-unu convert -t int | teem-unu save -f nrrd -o \"$OUT\"", "unu" },
+  { "nrrd_double.nrrd",            VREX_UNU_3D VREX_UNU_SPACE " | teem-unu convert -t double | teem-unu save -f nrrd -o \"$OUT\"", "unu" },
+  { "nrrd_rgb_vector.nrrd",        "teem-unu make -i nrrd_source_u8x3.raw -t uchar -s 3 5 4 3 -k vector space space space -spc LPS -orig '(-30.25,20.5,11)' -dirs 'none (1.5,0,0) (0,2,0) (0,0,2.5)' -o \"$OUT\"", "unu" },
+  { "nrrd_list_axis.nrrd",         "teem-unu make -i nrrd_source_s16x6.raw -t short -s 6 5 4 3 -en little -k list space space space -spc LPS -orig '(-30.25,20.5,11)' -dirs 'none (1.5,0,0) (0,2,0) (0,0,2.5)' -o \"$OUT\"", "unu" },
+  { "nrrd_list_axis_gzip.nrrd",    "teem-unu save -f nrrd -e gzip -i nrrd_list_axis.nrrd -o \"$OUT\"", "unu" },
+  { "nrrd_time_axis_ms.nrrd",      "teem-unu make -i nrrd_source_s16x6.raw -t short -s 5 4 3 6 -en little -k space space space time -spc LPS -orig '(-30.25,20.5,11)' -dirs '(1.5,0,0) (0,2,0) (0,0,2.5) none' -o \"$OUT\" && sed -i 's/^kinds:.*/&\\nspacings: nan nan nan 250\\nunits: \"\" \"\" \"\" \"ms\"/' \"$OUT\"", "unu" },
+  { "nrrd_time_axis_s.nrrd",       "sed 's/\"ms\"/\"s\"/; s/nan 250/nan 0.25/' nrrd_time_axis_ms.nrrd > \"$OUT\"", "unu" },
+  { "nrrd_time_axis.nrrd",         "teem-unu make -i nrrd_source_s16x6.raw -t short -s 5 4 3 6 -en little -k space space space time -spc LPS -orig '(-30.25,20.5,11)' -dirs '(1.5,0,0) (0,2,0) (0,0,2.5) none' -o \"$OUT\"", "unu" },
+  { "nrrd_slice_of_3d.nrrd",       "teem-unu slice -i nrrd_raw.nrrd -a 2 -p 1 -o \"$OUT\"",    "unu" },
+  { "nrrd_crop.nrrd",              "teem-unu crop -i nrrd_raw.nrrd -min 1 1 1 -max M M M -o \"$OUT\"", "unu" },
+  { "nrrd_2d.nrrd",                "teem-unu make -i nrrd_source_s16.raw -t short -s 5 4 -en little -sp 1.5 2 -o \"$OUT\"", "unu" },
+};
+#undef VREX_UNU_3D
+#undef VREX_UNU_SPACE
+
+// ---- NIfTI: nibabel's single files, pairs and gzip files, NIfTI-1 and 2,
+// stored types, scaling, forms of orientation and time units.
+const Variant Nifti[] = {
+  { "nifti_s16.nii",               "py: nii(OUT)",                                             "nibabel" },
+  { "nifti_s16.nii.gz",            "py: nii(OUT)",                                             "nibabel" },
+  { "nifti_pair_s16.hdr",          "py: nii(OUT, pair=True)",                                  "nibabel" },
+  { "nifti_u8.nii",                "py: nii(OUT, dtype='uint8')",                              "nibabel" },
+  { "nifti_s8.nii",                "py: nii(OUT, dtype='int8')",                               "nibabel" },
+  { "nifti_u16.nii",               "py: nii(OUT, dtype='uint16')",                             "nibabel" },
+  { "nifti_s32.nii",               "py: nii(OUT, dtype='int32')",                              "nibabel" },
+  { "nifti_u32.nii",               "py: nii(OUT, dtype='uint32')",                             "nibabel" },
+  { "nifti_s64.nii",               "py: nii(OUT, dtype='int64')",                              "nibabel" },
+  { "nifti_f32.nii",               "py: nii(OUT, dtype='float32')",                            "nibabel" },
+  { "nifti_f64.nii.gz",            "py: nii(OUT, dtype='float64')",                            "nibabel" },
+  { "nifti_scaled_s16.nii",        "py: nii(OUT, slope=0.5, inter=-3.25)",                     "nibabel" },
+  { "nifti_scaled_u8.nii.gz",      "py: nii(OUT, dtype='uint8', slope=2.0, inter=10.0)",       "nibabel" },
+  { "nifti_scaled_s32.nii",        "py: nii(OUT, dtype='int32', slope=0.001, inter=0.0)",      "nibabel" },
+  { "nifti_scaled_f32.nii",        "py: nii(OUT, dtype='float32', slope=2.0, inter=1.0)",      "nibabel" },
+  { "nifti_scaled_pair_s16.hdr",   "py: nii(OUT, pair=True, slope=0.25, inter=100.0)",         "nibabel" },
+  { "nifti_slope_zero_s16.nii",    "py: nii(OUT, slope=0.0, inter=5.0)",                       "nibabel" },
+  { "nifti_qform_only.nii",        "py: nii(OUT, sform=False)",                                "nibabel" },
+  { "nifti_sform_only.nii",        "py: nii(OUT, qform=False)",                                "nibabel" },
+  { "nifti_oblique.nii",           "py: nii(OUT, affine=numpy.array([[1.2, -0.9, 0, 5], [0.9, 1.2, 0, -7], [0, 0, 2.5, 1], [0, 0, 0, 1]]))", "nibabel" },
+  { "nifti_sform_only_rotated.nii", "py: nii(OUT, qform=False, affine=numpy.array([[1.2, -0.9, 0, 5], [0.9, 1.2, 0, -7], [0, 0, 2.5, 1], [0, 0, 0, 1]]))", "nibabel" },
+  { "nifti_sform_only_oblique.nii", "py: nii(OUT, qform=False, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1)))", "nibabel" },
+  { "nifti_both_forms_oblique.nii", "py: nii(OUT, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1)))", "nibabel" },
+  { "nifti_time_sec.nii",          "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=2.5)",       "nibabel" },
+  { "nifti_time_msec.nii.gz",      "py: nii(OUT, (5, 4, 3, 6), unit='msec', pixdim=250.0)",    "nibabel" },
+  { "nifti_time_usec.nii",         "py: nii(OUT, (5, 4, 3, 6), unit='usec', pixdim=250000.0)", "nibabel" },
+  { "nifti_time_unknown.nii",      "py: nii(OUT, (5, 4, 3, 6), pixdim=2.0)",                   "nibabel" },
+  { "nifti_time_offset.nii",       "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=2.0, toffset=4.0)", "nibabel" },
+  { "nifti_time_pair.hdr",         "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=1.5, pair=True)", "nibabel" },
+  { "nifti_time_scaled.nii.gz",    "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=1.5, slope=0.5, inter=1.0)", "nibabel" },
+  { "nifti_2d.nii",                "py: nii(OUT, (5, 4))",                                     "nibabel" },
+  // Analyze 7.5 has no orientation (nibabel puts the origin at the image's
+  // centre, ITK at 0): its values alone are compared.
+  { "nifti_analyze_s16.hdr",       "py: analyze(OUT)",                                         "nibabel", nullptr, true },
+  { "nifti_analyze_spm_scale.hdr", "py: analyze(OUT, 0.5)",                                    "nibabel", nullptr, true },
+  { "nifti2_s16.nii",              "py: nii(OUT, version=2)",                                  "nibabel" },
+  { "nifti2_scaled.nii.gz",        "py: nii(OUT, version=2, slope=0.5, inter=-1.0)",           "nibabel" },
+  { "nifti2_pair.hdr",             "py: nii(OUT, version=2, pair=True)",                       "nibabel" },
+};
+
+// ---- DICOM: pydicom's natively encoded files, DCMTK's and GDCM's
+// conversions into every transfer syntax they write, multi-frame files and
+// series. pydicom decodes with its own decoders only (native and RLE data);
+// JPEG and JPEG 2000 data are compared with pydicom's read of the file they
+// were losslessly made from, with DCMTK's decompression (dcmdjpeg,
+// dcmdjpls) for lossy JPEG and JPEG-LS, or with PIL's decoder.
+#define VREX_DCM(folder) "dicom_" folder "/file.dcm"
+const Variant Dicom[] = {
+  { VREX_DCM("explicit_u16"),      "py: dcm(OUT)",                                             "pydicom" },
+  { VREX_DCM("explicit_u16_of_12"), "py: dcm(OUT, stored=12)",                                 "pydicom" },
+  { VREX_DCM("explicit_s16"),      "py: dcm(OUT, signed=1)",                                   "pydicom" },
+  { VREX_DCM("explicit_s16_of_12"), "py: dcm(OUT, stored=12, signed=1)",                       "pydicom" },
+  { VREX_DCM("explicit_u8"),       "py: dcm(OUT, bits=8)",                                     "pydicom" },
+  { VREX_DCM("explicit_u32"),      "py: dcm(OUT, bits=32)",                                    "pydicom" },
+  { VREX_DCM("explicit_rescaled"), "py: dcm(OUT, signed=1, slope='0.5', intercept='-1024')",   "pydicom" },
+  { VREX_DCM("implicit_s16"),      "py: dcm(OUT, signed=1, syntax='implicit')",                "pydicom" },
+  { VREX_DCM("big_u16"),           "py: dcm(OUT, syntax='big')",                               "pydicom" },
+  { VREX_DCM("deflated_u16"),      "py: dcm(OUT, syntax='deflate')",                           "pydicom" },
+  { VREX_DCM("rgb8"),              "py: dcm(OUT, bits=8, samples=3)",                          "pydicom" },
+  { VREX_DCM("rgb8_planar"),       "py: dcm(OUT, bits=8, samples=3, planar=1)",                "pydicom" },
+  { VREX_DCM("monochrome1"),       "py: dcm(OUT, photometric='MONOCHROME1')",                  "pydicom" },
+  { VREX_DCM("frames_u16"),        "py: dcm(OUT, frames=3)",                                   "pydicom" },
+  { VREX_DCM("frames_rgb8"),       "py: dcm(OUT, bits=8, samples=3, frames=3)",                "pydicom" },
+  { VREX_DCM("frames_deflated"),   "py: dcm(OUT, frames=3, syntax='deflate')",                 "pydicom" },
+  { VREX_DCM("explicit_u16_64"),   "py: dcm(OUT, rows=64, columns=64)",                        "pydicom" },
+  { VREX_DCM("explicit_u8_64"),    "py: dcm(OUT, bits=8, rows=64, columns=64)",                "pydicom" },
+  { VREX_DCM("frames_64"),         "py: dcm(OUT, rows=64, columns=64, frames=4)",              "pydicom" },
+  { VREX_DCM("frames_deflated_64"), "py: dcm(OUT, rows=64, columns=64, frames=4, syntax='deflate')", "pydicom" },
+  { VREX_DCM("1bit_3x3"),          "py: dcm(OUT, bits=1, rows=3, columns=3, values=[1] * 9)",  "pydicom" },
+  { VREX_DCM("1bit_8x8"),          "py: dcm(OUT, bits=1, rows=8, columns=8)",                  "pydicom" },
+  // DCMTK's dcmconv: each uncompressed transfer syntax.
+  { VREX_DCM("dcmconv_implicit"),  "dcmconv +ti dicom_explicit_u16/file.dcm \"$OUT\"",         "pydicom" },
+  { VREX_DCM("dcmconv_explicit"),  "dcmconv +te dicom_implicit_s16/file.dcm \"$OUT\"",         "pydicom" },
+  { VREX_DCM("dcmconv_big"),       "dcmconv +tb dicom_explicit_s16/file.dcm \"$OUT\"",         "pydicom" },
+  { VREX_DCM("dcmconv_deflated"),  "dcmconv +td dicom_explicit_u16/file.dcm \"$OUT\"",         "pydicom" },
+  { VREX_DCM("dcmconv_deflated_frames"), "dcmconv +td dicom_frames_u16/file.dcm \"$OUT\"",     "pydicom" },
+  { VREX_DCM("dcmconv_deflated_frames_64"), "dcmconv +td dicom_frames_64/file.dcm \"$OUT\"",   "pydicom" },
+  // DCMTK's JPEG, JPEG-LS and RLE encoders.
+  { VREX_DCM("dcmcjpeg_lossless_sv1"), "dcmcjpeg +e1 dicom_explicit_u16/file.dcm \"$OUT\"",    "pydicom dicom_explicit_u16/file.dcm" },
+  { VREX_DCM("dcmcjpeg_lossless"), "dcmcjpeg +el dicom_explicit_s16/file.dcm \"$OUT\"",        "pydicom dicom_explicit_s16/file.dcm" },
+  { VREX_DCM("dcmcjpeg_lossless_frames"), "dcmcjpeg +e1 dicom_frames_u16/file.dcm \"$OUT\"",   "pydicom dicom_frames_u16/file.dcm" },
+  { VREX_DCM("dcmcjpeg_baseline_u8"), "dcmcjpeg +eb dicom_explicit_u8/file.dcm \"$OUT\"",      "pydicom-pil" },
+  { VREX_DCM("dcmcjpeg_baseline_rgb8"), "dcmcjpeg +eb dicom_rgb8/file.dcm \"$OUT\"",           "pydicom-pil" },
+  { VREX_DCM("dcmcjpeg_progressive_u8"), "dcmcjpeg +ep dicom_explicit_u8/file.dcm \"$OUT\"",   "pydicom dicom_dcmdjpeg_progressive_u8/file.dcm" },
+  { VREX_DCM("dcmdjpeg_progressive_u8"), "dcmdjpeg dicom_dcmcjpeg_progressive_u8/file.dcm \"$OUT\"", "pydicom" },
+  { VREX_DCM("dcmcjpeg_spectral_u8"), "dcmcjpeg +es dicom_explicit_u8/file.dcm \"$OUT\"",      "pydicom dicom_dcmdjpeg_spectral_u8/file.dcm" },
+  { VREX_DCM("dcmdjpeg_spectral_u8"), "dcmdjpeg dicom_dcmcjpeg_spectral_u8/file.dcm \"$OUT\"", "pydicom" },
+  { VREX_DCM("dcmcjpeg_baseline_frames_rgb8"), "dcmcjpeg +eb dicom_frames_rgb8/file.dcm \"$OUT\"", "pydicom-pil" },
+  { VREX_DCM("dcmcjpeg_extended_u12"), "dcmcjpeg +ee dicom_explicit_u16_of_12/file.dcm \"$OUT\"", "pydicom dicom_dcmdjpeg_extended_u12/file.dcm" },
+  { VREX_DCM("dcmdjpeg_extended_u12"), "dcmdjpeg dicom_dcmcjpeg_extended_u12/file.dcm \"$OUT\"", "pydicom" },
+  { VREX_DCM("dcmcjpls_lossless"), "dcmcjpls dicom_explicit_u16/file.dcm \"$OUT\"",            "pydicom dicom_explicit_u16/file.dcm" },
+  { VREX_DCM("dcmcjpls_lossless_rgb8"), "dcmcjpls dicom_rgb8/file.dcm \"$OUT\"",               "pydicom dicom_rgb8/file.dcm" },
+  { VREX_DCM("dcmcjpls_near_lossless"), "dcmcjpls +en +md 2 dicom_explicit_u16/file.dcm \"$OUT\"", "pydicom dicom_dcmdjpls_near_lossless/file.dcm" },
+  { VREX_DCM("dcmdjpls_near_lossless"), "dcmdjpls dicom_dcmcjpls_near_lossless/file.dcm \"$OUT\"", "pydicom" },
+  { VREX_DCM("dcmcrle_u16"),       "dcmcrle dicom_explicit_u16/file.dcm \"$OUT\"",             "pydicom" },
+  { VREX_DCM("dcmcrle_rgb8"),      "dcmcrle dicom_rgb8/file.dcm \"$OUT\"",                     "pydicom" },
+  { VREX_DCM("dcmcrle_frames"),    "dcmcrle dicom_frames_u16/file.dcm \"$OUT\"",               "pydicom" },
+  // DCMTK's img2dcm: a JPEG file (cjpeg's) as the pixel data of a DICOM file.
+  { "dicom_source.jpg",            "py: pil(OUT, 'RGB', (17, 13), smooth=True)",               nullptr },
+  { VREX_DCM("img2dcm_jpeg"),      "img2dcm dicom_source.jpg \"$OUT\"",                         "pydicom-pil" },
+  // GDCM's gdcmconv: each transfer syntax it writes.
+  { VREX_DCM("gdcmconv_implicit"), "gdcmconv -M -i dicom_explicit_u16/file.dcm -o \"$OUT\"",   "pydicom" },
+  { VREX_DCM("gdcmconv_explicit"), "gdcmconv -X -i dicom_implicit_s16/file.dcm -o \"$OUT\"",        "pydicom" },
+  { VREX_DCM("gdcmconv_raw"),      "gdcmconv -w -i dicom_dcmcjpeg_lossless/file.dcm -o \"$OUT\"", "pydicom" },
+  { VREX_DCM("gdcmconv_deflated"), "gdcmconv -d -i dicom_explicit_u16/file.dcm -o \"$OUT\"",   "pydicom" },
+  { VREX_DCM("gdcmconv_deflated_frames"), "gdcmconv -d -i dicom_frames_u16/file.dcm -o \"$OUT\"", "pydicom" },
+  { VREX_DCM("gdcmconv_deflated_frames_64"), "gdcmconv -d -i dicom_frames_64/file.dcm -o \"$OUT\"", "pydicom" },
+  { VREX_DCM("gdcmconv_jpeg_lossless"), "gdcmconv -J -i dicom_explicit_s16/file.dcm -o \"$OUT\"", "pydicom dicom_explicit_s16/file.dcm" },
+  { VREX_DCM("gdcmconv_jpeg_lossy_u8"), "gdcmconv -J -Y -i dicom_explicit_u8/file.dcm -o \"$OUT\"", "pydicom-pil" },
+  { VREX_DCM("gdcmconv_jpegls_near_lossless"), "gdcmconv -L -e 2 -i dicom_explicit_u16/file.dcm -o \"$OUT\"", "pydicom dicom_dcmdjpls_gdcmconv_near_lossless/file.dcm" },
+  { VREX_DCM("dcmdjpls_gdcmconv_near_lossless"), "dcmdjpls dicom_gdcmconv_jpegls_near_lossless/file.dcm \"$OUT\"", "pydicom" },
+  { VREX_DCM("gdcmconv_jpegls_lossless"), "gdcmconv -L -i dicom_explicit_u16/file.dcm -o \"$OUT\"", "pydicom dicom_explicit_u16/file.dcm" },
+  // gdcmconv's JPEG 2000 encoder crashes on images smaller than its
+  // resolution levels: 64 x 64 ones.
+  { VREX_DCM("gdcmconv_j2k_lossless"), "gdcmconv -K -i dicom_explicit_u16_64/file.dcm -o \"$OUT\"", "pydicom dicom_explicit_u16_64/file.dcm" },
+  { VREX_DCM("gdcmconv_j2k_lossy_u8"), "gdcmconv -K --irreversible -i dicom_explicit_u8_64/file.dcm -o \"$OUT\"", "pydicom-pil" },
+  { VREX_DCM("gdcmconv_j2k_frames"), "gdcmconv -K -i dicom_frames_64/file.dcm -o \"$OUT\"",   "pydicom dicom_frames_64/file.dcm", nullptr, true },
+  { VREX_DCM("gdcmconv_rle_frames"), "gdcmconv -R -i dicom_frames_u16/file.dcm -o \"$OUT\"",   "pydicom", nullptr, true },
+  { VREX_DCM("gdcmconv_jpegls_frames"), "gdcmconv -L -i dicom_frames_u16/file.dcm -o \"$OUT\"", "pydicom dicom_frames_u16/file.dcm", nullptr, true },
+  { VREX_DCM("gdcmconv_rle_s16"),  "gdcmconv -R -i dicom_explicit_s16/file.dcm -o \"$OUT\"",   "pydicom" },
+  { VREX_DCM("gdcmconv_rle_rgb8"), "gdcmconv -R -i dicom_rgb8/file.dcm -o \"$OUT\"",           "pydicom" },
+  // Series: every slice a file of one folder.
+  { "dicom_series_mr/slice00.dcm", "py: series(D + '/dicom_series_mr')",                      "pydicom-series" },
+  { "dicom_series_ct/slice00.dcm", "py: series(D + '/dicom_series_ct', signed=1, modality='CT', slopes=['1'] * 4, intercepts=['-1024'] * 4)", "pydicom-series" },
+  { "dicom_series_ct_mixed_rescale/slice00.dcm", "py: series(D + '/dicom_series_ct_mixed_rescale', signed=1, modality='CT', slopes=['1', '0.5', '2', '0.25'], intercepts=['0', '-1024', '0.5', '0'])", "pydicom-series" },
+};
+#undef VREX_DCM
+
+// ---- VTK: teem's and VTK's own writers of STRUCTURED_POINTS files; VTK's
+// reader is the reference. A maker "vtk: ENCODING TYPE COMPONENTS" is
+// VTK's vtkStructuredPointsWriter, run in this process.
+#define VREX_UNU_VTK "teem-unu make -i vtk_source_s16.raw -t short -s 5 4 3 -en little -sp 1.5 2 2.5"
+const Variant Vtk[] = {
+  { "vtk_source_s16.raw",          "py: ramp((3, 4, 5), 'int16', -3000, 3000).astype('<i2').tofile(OUT)", nullptr },
+  { "vtk_unu_binary_s16.vtk",      VREX_UNU_VTK " | teem-unu save -f vtk -o \"$OUT\"",        "vtk" },
+  { "vtk_unu_ascii_s16.vtk",       VREX_UNU_VTK " | teem-unu save -f vtk -e ascii -o \"$OUT\"", "vtk" },
+  { "vtk_unu_binary_float.vtk",    VREX_UNU_VTK " | teem-unu convert -t float | teem-unu save -f vtk -o \"$OUT\"", "vtk" },
+  { "vtk_writer_binary_s16.vtk",   "vtk: binary short 1",                                      "vtk" },
+  { "vtk_writer_ascii_s16.vtk",    "vtk: ascii short 1",                                       "vtk" },
+  { "vtk_writer_binary_float.vtk", "vtk: binary float 1",                                      "vtk" },
+  { "vtk_writer_ascii_double.vtk", "vtk: ascii double 1",                                      "vtk" },
+  { "vtk_writer_binary_vector.vtk", "vtk: binary float 3",                                     "vtk" },
+  { "vtk_writer_binary_rgb.vtk",   "vtk: binary uchar 3",                                      "vtk" },
+  { "vtk_writer_ascii_rgb.vtk",    "vtk: ascii uchar 3",                                       "vtk" },
+};
+#undef VREX_UNU_VTK
+
+// The variants whose verdict is wrong today: neither read with the
+// reference's values nor refused by a README rule. Each stays here until
+// the reader gets it right; the test fails when one of them does, so that
+// it is taken off the list.
+struct KnownDisagreement
+{
+  const char* file;
+  const char* reason;
+};
+const KnownDisagreement KnownDisagreements[] = {
+  { "tiff_u32.tif",                   "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_s32.tif",                   "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_lzw_u32.tif",               "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_zip_s32.tif",               "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_strips_of_one_row_s32.tif", "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_big_endian_u32.tif",        "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_bigtiff_s32.tif",           "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_im_zip_u32.tif",            "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
+  { "tiff_rgb8_separate.tif",         "RGB TIFF with separate planes loads with an alpha component" },
+  { "tiff_separate_rgb8.tif",         "RGB TIFF with separate planes loads with an alpha component" },
+  { "tiff_lzw_separate_rgb16.tif",    "RGB TIFF with separate planes loads with an alpha component" },
+  { "tiff_rgb16_separate.tif",        "RGB TIFF with separate planes loads with an alpha component" },
+  { "tiff_jpeg_rgb8.tif",             "JPEG-compressed YCbCr TIFF (tiffcp's default) loads as RGBA" },
+  { "tiff_im_planes_rgb8.tif",        "RGB TIFF with separate planes loads with an alpha component" },
+  { "bmp_im_v5_rgb24.bmp",            "BMP with the 124-byte V5 header is refused" },
+  { "bmp_im_v5_rgba32.bmp",           "BMP with the 124-byte V5 header is refused" },
+  { "bmp_im_v4_rgb24.bmp",            "BMP with the 108-byte V4 header is refused as not BMP" },
+  { "bmp_im_v4_grey.bmp",             "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
+  { "bmp_im_v3_rle8.bmp",             "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
+  { "bmp_im_v3_16_colours_rle8.bmp",  "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
+  { "jpeg_jfif_2_01.jpg",             "JPEG with JFIF version 2.01 is refused as not read in full (a libjpeg note)" },
+  { "nrrd_time_axis_s.nrrd",          "teem's 4D NRRD with a time axis is refused; the NRRD time unit \"s\" is then read as milliseconds" },
+  { "nrrd_time_axis_ms.nrrd",         "teem's 4D NRRD with a time axis (space directions ... none) is refused" },
+  { "nrrd_time_axis.nrrd",            "teem's 4D NRRD with a time axis (space directions ... none) is refused" },
+  { "nrrd_slice_of_3d.nrrd",          "teem's 2D slice of a 3D space is refused as not handled" },
+  { "nifti_time_offset.nii",          "NIfTI toffset (the time of the first volume) is not the start of the time geometry" },
+  { "nifti_analyze_spm_scale.hdr",    "the SPM scale factor of an Analyze header (funused1) is ignored; nibabel applies it" },
+  { "nifti2_s16.nii",                 "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
+  { "nifti2_scaled.nii.gz",           "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
+  { "nifti2_pair.hdr",                "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
+  { "dicom_1bit_3x3/file.dcm",        "1-bit DICOM: the pixels of a partly filled last byte load as 0" },
+  { "dicom_series_ct_mixed_rescale/slice00.dcm", "a CT series with integer and fractional rescales is split and refused" },
+  { "vtk_writer_ascii_rgb.vtk",       "VTK ASCII COLOR_SCALARS load as float 0..1; VTK's reader gives 0..255" },
+};
+// clang-format on
+
+const char* KnownReason(const std::string& file)
+{
+  for (const KnownDisagreement& known : KnownDisagreements)
+    if (file == known.file)
+      return known.reason;
+  return nullptr;
+}
+
+const Rule* RuleOf(const char* key)
+{
+  for (const Rule& rule : Rules)
+    if (std::string(rule.key) == key)
+      return &rule;
+  return nullptr;
+}
+
+struct Family
+{
+  const char* name;
+  const Variant* variants;
+  std::size_t count;
+};
+
+template <std::size_t N>
+Family FamilyOf(const char* name, const Variant (&variants)[N])
+{
+  return { name, variants, N };
+}
+
+const Family Families[] = { FamilyOf("tiff", Tiff), FamilyOf("bmp", Bmp),   FamilyOf("png", Png),
+                            FamilyOf("jpeg", Jpeg), FamilyOf("nrrd", Nrrd), FamilyOf("nifti", Nifti),
+                            FamilyOf("dicom", Dicom), FamilyOf("vtk", Vtk) };
+
+std::ostream& operator<<(std::ostream& out, const Family& family)
+{
+  return out << family.name;
+}
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A 5 x 4 x 3 image of values of the type and components through VTK's
+// vtkStructuredPointsWriter ("vtk: ascii uchar 3").
+std::string WriteWithVtk(const std::string& maker, const std::string& path)
+{
+  std::istringstream words(maker.substr(4));
+  std::string encoding, type;
+  int components = 0;
+  words >> encoding >> type >> components;
+  vtkNew<vtkImageData> image;
+  image->SetDimensions(5, 4, 3);
+  image->SetSpacing(1.5, 2.0, 2.5);
+  image->SetOrigin(-30.25, 20.5, 11.0);
+  const int vtkType = type == "uchar" ? VTK_UNSIGNED_CHAR
+                      : type == "short" ? VTK_SHORT
+                      : type == "float" ? VTK_FLOAT
+                                        : VTK_DOUBLE;
+  image->AllocateScalars(vtkType, components);
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  for (vtkIdType i = 0; i < scalars->GetNumberOfValues(); ++i)
+  {
+    const long mixed = (i * 7919 + 13 * (i / 7)) % 251;
+    scalars->SetVariantValue(i, vtkVariant(type == "uchar" ? mixed : type == "short" ? mixed * 23 - 3000
+                                                                                     : mixed * 0.37 - 12.5));
+  }
+  vtkNew<vtkStructuredPointsWriter> writer;
+  writer->SetInputData(image);
+  writer->SetFileName(path.c_str());
+  if (encoding == "binary")
+    writer->SetFileTypeToBinary();
+  else
+    writer->SetFileTypeToASCII();
+  return writer->Write() == 1 ? "made" : "vtkStructuredPointsWriter failed";
+}
+
+// The file as VTK's vtkStructuredPointsReader reads it.
+ReferenceImage ReadWithVtk(const std::string& path)
+{
+  ReferenceImage read;
+  read.reader = "vtk";
+  vtkNew<vtkStructuredPointsReader> reader;
+  reader->SetFileName(path.c_str());
+  reader->Update();
+  vtkStructuredPoints* image = reader->GetOutput();
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  if (!scalars || reader->GetErrorCode() != 0)
+  {
+    read.error = "VTK's reader gives no scalars";
+    return read;
+  }
+  read.read = true;
+  int dimensions[3];
+  image->GetDimensions(dimensions);
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    read.size.push_back(static_cast<std::size_t>(dimensions[axis]));
+    read.spacing.push_back(image->GetSpacing()[axis]);
+    read.origin.push_back(image->GetOrigin()[axis]);
+  }
+  read.components = static_cast<unsigned>(scalars->GetNumberOfComponents());
+  for (vtkIdType i = 0; i < scalars->GetNumberOfValues(); ++i)
+    read.values.push_back(scalars->GetVariantValue(i).ToDouble());
+  return read;
+}
+
+// Makes the family's files in folder, in their order: VTK's writer here,
+// the others in one python run; the answer per file ("made" or why not).
+std::map<std::string, std::string> MakeFiles(const Family& family, const fs::path& folder)
+{
+  std::ostringstream requests;
+  std::map<std::string, std::string> answers;
+  for (std::size_t i = 0; i < family.count; ++i)
+  {
+    const std::string maker = family.variants[i].maker;
+    if (maker.rfind("vtk:", 0) == 0)
+      answers[family.variants[i].file] = WriteWithVtk(maker, (folder / family.variants[i].file).string());
+    else
+      requests << family.variants[i].file << "\t" << maker << "\n";
+  }
+  const fs::path list = folder / "makers.tsv";
+  std::ofstream(list) << requests.str();
+  const vrex::testing::ProgramRun run = vrex::testing::RunProgram(
+    "/bin/sh", { "-c", std::string("exec ") + vrex::testing::SystemPython + " " + VREX_OUTSIDE_ENCODERS_SCRIPT +
+                         " \"$0\" < \"$1\"",
+                 folder.string(), list.string() });
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+  {
+    if (line.rfind("made ", 0) == 0)
+      answers[line.substr(5)] = "made";
+    else if (line.rfind("failed ", 0) == 0)
+    {
+      const std::size_t colon = line.find(": ");
+      answers[line.substr(7, colon - 7)] = line.substr(colon + 2);
+    }
+  }
+  if (answers.size() != family.count)
+    answers[""] = "the encoders' run ended early: " + run.err;
+  return answers;
+}
+
+// The platform reader's read, or its refusal in error.
+struct VrexRead
+{
+  ReferenceImage image;
+  // Whether the image is of float: its values are compared with the
+  // reference's in float, as the reader computes scaled values in double and
+  // keeps them in float.
+  bool isFloat = false;
+};
+
+VrexRead LoadWithVrex(const std::string& path, std::size_t axes)
+{
+  VrexRead result;
+  result.image.reader = "vrex::IOUtil::Load";
+  std::vector<vrex::BaseData::Pointer> data;
+  try
+  {
+    data = vrex::IOUtil::Load(path);
+  }
+  catch (const std::exception& e)
+  {
+    result.image.error = e.what();
+    return result;
+  }
+  const auto* image = data.size() == 1 ? dynamic_cast<const vrex::Image*>(data[0].GetPointer()) : nullptr;
+  if (!image)
+  {
+    result.image.error = "no single image";
+    return result;
+  }
+  result.image = vrex::testing::ImageAsReference(image, std::max<std::size_t>(axes, 3));
+  result.isFloat = image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT;
+  return result;
+}
+
+// The reference's values as the reader's type keeps them.
+ReferenceImage InTypeOf(ReferenceImage reference, const VrexRead& ours)
+{
+  if (ours.isFloat)
+    for (double& value : reference.values)
+      value = static_cast<double>(static_cast<float>(value));
+  return reference;
+}
+
+// What is wrong with the verdict on the file: empty where it reads with the
+// reference's values and geometry or is refused by its rule.
+std::string WrongVerdict(const Variant& variant, const fs::path& folder, vrex::testing::ReferenceProcess& references)
+{
+  const std::string path = (folder / variant.file).string();
+  std::istringstream words(variant.reference);
+  std::string reader, other;
+  words >> reader >> other;
+  if (variant.rule)
+  {
+    const ReferenceImage ours = LoadWithVrex(path, 3).image;
+    if (ours.read)
+      return "read, but the rule \"" + std::string(variant.rule) + "\" refuses it";
+    const Rule* rule = RuleOf(variant.rule);
+    if (ours.error.find(path) == std::string::npos || ours.error.find(rule->refusal) == std::string::npos)
+      return "refused with \"" + ours.error + "\", which names not the file and \"" + rule->refusal + "\"";
+    return {};
+  }
+  const std::string referencePath = other.empty() ? path : (folder / other).string();
+  ReferenceImage reference = reader == "vtk" ? ReadWithVtk(referencePath) : references.Read(reader, referencePath);
+  if (!reference.read)
+    return reader + " cannot read it: " + reference.error;
+  VrexRead ours = LoadWithVrex(path, reference.size.size());
+  if (!ours.image.read)
+    return "refused: " + ours.image.error;
+  if (variant.valuesOnly)
+    for (ReferenceImage* image : { &ours.image, &reference })
+    {
+      image->spacing.clear();
+      image->origin.clear();
+      image->direction.clear();
+    }
+  const std::string difference = vrex::testing::FirstDifference(vrex::testing::GreyWhereChannelsAgree(ours.image, reference), InTypeOf(reference, ours));
+  return difference.empty() ? difference : "against " + reader + ": " + difference;
+}
+
+class OutsideEncoderCorpus : public ::testing::TestWithParam<Family>
+{
+};
+
+// Every file of the family reads as its reference reads it or is refused by
+// its README rule; the known disagreements are still wrong.
+TEST_P(OutsideEncoderCorpus, EveryFileReadsAsTheFormatsReaderOrIsRefusedByRule)
+{
+  const Family& family = GetParam();
+  const fs::path folder = fs::absolute("corpus");
+  fs::create_directories(folder);
+  const std::map<std::string, std::string> made = MakeFiles(family, folder);
+  const auto early = made.find("");
+  ASSERT_TRUE(early == made.end()) << early->second;
+  vrex::testing::ReferenceProcess references;
+  for (std::size_t i = 0; i < family.count; ++i)
+  {
+    const Variant& variant = family.variants[i];
+    SCOPED_TRACE(variant.file);
+    const auto answer = made.find(variant.file);
+    if (answer == made.end() || answer->second != "made")
+    {
+      ADD_FAILURE() << "the encoder did not make it: " << (answer == made.end() ? "no answer" : answer->second);
+      continue;
+    }
+    if (!variant.reference)
+      continue;
+    const std::string wrong = WrongVerdict(variant, folder, references);
+    if (const char* reason = KnownReason(variant.file))
+    {
+      EXPECT_NE("", wrong) << "right now (" << reason << "): take it off the known disagreements";
+      std::string shown = wrong;
+      std::replace(shown.begin(), shown.end(), '\n', ' ');
+      std::cout << "[ KNOWN    ] " << variant.file << ": " << shown << "\n";
+    }
+    else
+      EXPECT_EQ("", wrong);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OutsideEncoderCorpus, ::testing::ValuesIn(Families),
+                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+
+// The tables are whole: each known disagreement and each rule names a
+// variant or a README sentence that exists.
+TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
+{
+  std::set<std::string> files;
+  for (const Family& family : Families)
+    for (std::size_t i = 0; i < family.count; ++i)
+    {
+      const Variant& variant = family.variants[i];
+      EXPECT_TRUE(files.insert(variant.file).second) << variant.file << " is in the tables twice";
+      if (variant.rule)
+        EXPECT_NE(nullptr, RuleOf(variant.rule)) << variant.file << ": no rule " << variant.rule;
+    }
+  for (const KnownDisagreement& known : KnownDisagreements)
+    EXPECT_EQ(1u, files.count(known.file)) << known.file << " is no variant";
+  const std::string readme = ReadText(VREX_README);
+  ASSERT_FALSE(readme.empty());
+  for (const Rule& rule : Rules)
+    EXPECT_NE(std::string::npos, readme.find(rule.readme)) << "the README does not say: " << rule.readme;
+}
+} // namespace

@@ -1,0 +1,277 @@
+# Makes the files of the outside-encoder corpus test in one python3 run:
+# reads lines "NAME<TAB>MAKER" on standard input and makes the file NAME in
+# the folder sys.argv[1]. A maker "py: CODE" runs CODE here with OUT (the
+# file's path) and the helpers below; any other maker is a shell command
+# run with OUT and D (the folder) in its environment. Makers run in their
+# order, so one can convert a file that an earlier one made. Answers
+# "made NAME" or "failed NAME: WHY" for each line.
+import gzip
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+import numpy
+
+D = sys.argv[1]
+
+
+def ramp(shape, dtype, low=None, high=None):
+    """Values that differ between neighbours and cover the type's range
+    (or low..high), in no order a codec likes."""
+    dtype = numpy.dtype(dtype)
+    count = int(numpy.prod(shape))
+    i = numpy.arange(count, dtype=numpy.int64)
+    mixed = (i * 7919 + 13 * (i // 7) + (i * i) % 101)
+    if dtype.kind == 'f':
+        values = (mixed % 20011) * 0.37 - 1234.5
+        return values.astype(dtype).reshape(shape)
+    info = numpy.iinfo(dtype)
+    low = info.min if low is None else low
+    high = info.max if high is None else high
+    span = high - low + 1
+    values = low + (mixed * 2654435761) % span
+    return values.astype(dtype).reshape(shape)
+
+
+def smooth(shape, dtype='uint8'):
+    """A smooth picture (for lossy codecs): gradients and a disc."""
+    grids = numpy.meshgrid(*[numpy.arange(n) for n in shape], indexing='ij')
+    values = sum((g * (37 + 11 * k)) for k, g in enumerate(grids)) % 200 + 20
+    return values.astype(dtype)
+
+
+# ---- TIFF by tifffile.
+def tif(out, dtype='uint16', shape=(5, 7), **options):
+    import tifffile
+    tifffile.imwrite(out, ramp(shape, dtype), **options)
+
+
+# ---- PIL.
+def pil(out, mode='L', size=(7, 5), **options):
+    from PIL import Image
+    if mode == '1':
+        picture = Image.fromarray(ramp((size[1], size[0]), 'uint8') > 127).convert('1')
+    elif mode == 'P':
+        colours = options.pop('colours', 256)
+        picture = Image.fromarray(ramp((size[1], size[0]), 'uint8', 0, colours - 1), 'L').convert('P')
+        palette = []
+        for k in range(256):
+            palette += [(k * 53) % 256, (k * 97 + 11) % 256, (k * 151 + 23) % 256]
+        picture.putpalette(palette)
+    elif mode == 'I;16':
+        picture = Image.fromarray(ramp((size[1], size[0]), 'uint16'), 'I;16')
+    elif mode == 'L':
+        picture = Image.fromarray(options.pop('values', None) if 'values' in options else
+                                  ramp((size[1], size[0]), 'uint8'), 'L')
+    else:
+        bands = len(mode)
+        picture = Image.fromarray(ramp((size[1], size[0], bands), 'uint8'), mode)
+    if options.pop('smooth', False):
+        picture = Image.fromarray(smooth((size[1], size[0]) + ((len(mode),) if len(mode) > 1 else ())), mode)
+    picture.save(out, **options)
+
+
+def bmp_top_down(out, source):
+    """A copy of a bottom-up BMP of BITMAPINFOHEADER or later with its rows
+    reversed and its height negative, as the format marks top-down rows."""
+    data = bytearray(open(source, 'rb').read())
+    offset = struct.unpack_from('<I', data, 10)[0]
+    width, height = struct.unpack_from('<ii', data, 18)
+    bits = struct.unpack_from('<H', data, 28)[0]
+    stride = ((width * bits + 31) // 32) * 4
+    rows = [data[offset + r * stride: offset + (r + 1) * stride] for r in range(height)]
+    data[offset: offset + height * stride] = b''.join(reversed(rows))
+    struct.pack_into('<i', data, 22, -height)
+    open(out, 'wb').write(data)
+
+
+def jfif_version(out, source, major, minor):
+    """A copy of a JPEG with another JFIF version in its APP0 segment."""
+    data = bytearray(open(source, 'rb').read())
+    at = data.index(b'JFIF\0')
+    data[at + 5] = major
+    data[at + 6] = minor
+    open(out, 'wb').write(data)
+
+
+# ---- NIfTI by nibabel.
+def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, pixdim=None, pair=False,
+        version=1, qform=True, sform=True, affine=None, toffset=None):
+    import nibabel
+    if affine is None:
+        affine = numpy.array([[-1.5, 0, 0, 30.25], [0, 2.0, 0, -20.5], [0, 0, 2.5, 11.0], [0, 0, 0, 1]])
+    values = ramp(shape, dtype, -3000 if numpy.dtype(dtype).kind == 'i' and numpy.dtype(dtype).itemsize > 1
+                  else None, 3000 if numpy.dtype(dtype).kind == 'i' and numpy.dtype(dtype).itemsize > 1 else None)
+    kind = {(1, False): nibabel.Nifti1Image, (1, True): nibabel.Nifti1Pair, (2, False): nibabel.Nifti2Image,
+            (2, True): nibabel.Nifti2Pair}[(version, pair)]
+    header = kind.header_class()
+    header.set_data_dtype(numpy.dtype(dtype))
+    image = kind(values, affine, header)
+    header = image.header
+    if qform:
+        image.set_qform(affine, code=1)
+    else:
+        image.set_qform(None, code=0)
+    if sform:
+        image.set_sform(affine, code=2)
+    else:
+        image.set_sform(None, code=0)
+    if pixdim is not None:
+        zooms = list(header.get_zooms())
+        zooms[3] = pixdim
+        header.set_zooms(zooms)
+    if unit is not None:
+        header.set_xyzt_units('mm', unit)
+    if toffset is not None:
+        header['toffset'] = toffset
+    nibabel.save(image, out)
+    if slope is not None:
+        # The stored values stay as they are; the header says how to scale them.
+        header_file = out[:-4] + '.hdr' if pair else out
+        opener = gzip.open if out.endswith('.gz') else open
+        with opener(header_file, 'rb') as f:
+            data = bytearray(f.read())
+        if version == 1:
+            struct.pack_into('<ff', data, 112, slope, inter or 0.0)
+        else:
+            struct.pack_into('<dd', data, 176, slope, inter or 0.0)
+        with opener(header_file, 'wb') as f:
+            f.write(data)
+
+
+def analyze(out, scale=None):
+    """An Analyze 7.5 pair by nibabel; with scale, SPM's scale factor in
+    funused1 (the field NIfTI-1 made scl_slope)."""
+    import nibabel
+    values = ramp((5, 4, 3), 'int16', -3000, 3000)
+    nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), out)
+    if scale is not None:
+        with open(out, 'r+b') as f:
+            f.seek(112)
+            f.write(struct.pack('<f', scale))
+
+
+def rotation(angles, spacing, origin):
+    """An affine of rotations about x, y and z (radians) times the spacing."""
+    a, b, c = angles
+    x = numpy.array([[1, 0, 0], [0, numpy.cos(a), -numpy.sin(a)], [0, numpy.sin(a), numpy.cos(a)]])
+    y = numpy.array([[numpy.cos(b), 0, numpy.sin(b)], [0, 1, 0], [-numpy.sin(b), 0, numpy.cos(b)]])
+    z = numpy.array([[numpy.cos(c), -numpy.sin(c), 0], [numpy.sin(c), numpy.cos(c), 0], [0, 0, 1]])
+    affine = numpy.eye(4)
+    affine[:3, :3] = z @ y @ x @ numpy.diag(spacing)
+    affine[:3, 3] = origin
+    return affine
+
+
+# ---- DICOM by pydicom, natively encoded.
+def dcm(out, bits=16, stored=None, signed=0, samples=1, frames=1, planar=0, rows=6, columns=5,
+        syntax='explicit', photometric=None, slope=None, intercept=None, position=(-10.5, 20.25, 3.0),
+        series=None, instance=1, modality='MR', values=None):
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import (ExplicitVRLittleEndian, ImplicitVRLittleEndian, ExplicitVRBigEndian,
+                             DeflatedExplicitVRLittleEndian, generate_uid)
+    stored = stored or bits
+    photometric = photometric or ('RGB' if samples == 3 else 'MONOCHROME2')
+    uid = {'explicit': ExplicitVRLittleEndian, 'implicit': ImplicitVRLittleEndian, 'big': ExplicitVRBigEndian,
+           'deflate': DeflatedExplicitVRLittleEndian}[syntax]
+    count = frames * rows * columns * samples
+    if values is None:
+        if bits == 1:
+            raw = ramp((count,), 'uint8', 0, 1)
+        else:
+            low, high = (-(1 << (stored - 1)), (1 << (stored - 1)) - 1) if signed else (0, (1 << stored) - 1)
+            if photometric.startswith('YBR') or samples == 3 and bits == 8:
+                low, high = 0, 255
+            raw = ramp((count,), 'int64', low, high)
+    else:
+        raw = numpy.asarray(values, dtype=numpy.int64).flatten()
+    if bits == 1:
+        packed = numpy.packbits(raw.astype(numpy.uint8), bitorder='little').tobytes()
+    else:
+        raw = numpy.where(raw < 0, raw + (1 << bits), raw)
+        pixels = raw.astype({8: numpy.uint8, 16: numpy.uint16, 32: numpy.uint32}[bits])
+        if samples == 3 and planar == 1:
+            pixels = pixels.reshape(frames, rows * columns, 3).transpose(0, 2, 1).copy()
+        packed = pixels.astype(pixels.dtype.newbyteorder('>' if uid == ExplicitVRBigEndian else '<')).tobytes()
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = {'MR': '1.2.840.10008.5.1.4.1.1.4', 'CT': '1.2.840.10008.5.1.4.1.1.2'}[modality]
+    meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.98.%d.%d' % (zlib.crc32(out.encode()), instance)
+    meta.TransferSyntaxUID = uid
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian = uid != ExplicitVRBigEndian
+    ds.is_implicit_VR = uid == ImplicitVRLittleEndian
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    base = '1.2.826.0.1.3680043.2.1125.98.%d' % zlib.crc32((series or out).encode())
+    ds.SeriesInstanceUID = base + '.1'
+    ds.StudyInstanceUID = base + '.2'
+    ds.FrameOfReferenceUID = base + '.3'
+    ds.Modality = modality
+    ds.PatientName = 'Corpus^Test'
+    ds.SeriesDescription = 'corpus'
+    ds.InstanceNumber = instance
+    ds.Rows, ds.Columns = rows, columns
+    ds.SamplesPerPixel = samples
+    ds.PhotometricInterpretation = photometric
+    if samples > 1:
+        ds.PlanarConfiguration = planar
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = bits, stored, stored - 1, signed
+    ds.PixelSpacing = [0.75, 0.5]
+    ds.SliceThickness = 2.0
+    ds.ImagePositionPatient = list(position)
+    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    if frames > 1:
+        ds.NumberOfFrames = frames
+    if slope is not None or intercept is not None:
+        ds.RescaleSlope = slope if slope is not None else '1'
+        ds.RescaleIntercept = intercept if intercept is not None else '0'
+        ds.RescaleType = 'US' if modality == 'MR' else 'HU'
+    ds.PixelData = packed + (b'\0' if len(packed) % 2 else b'')
+    ds['PixelData'].VR = 'OB' if bits <= 8 else 'OW'
+    ds.save_as(out, write_like_original=False)
+
+
+def series(folder, slices=4, **options):
+    os.makedirs(folder, exist_ok=True)
+    slopes = options.pop('slopes', None)
+    intercepts = options.pop('intercepts', None)
+    for k in range(slices):
+        extra = dict(options)
+        if slopes:
+            extra['slope'] = slopes[k]
+        if intercepts:
+            extra['intercept'] = intercepts[k]
+        dcm(os.path.join(folder, 'slice%02d.dcm' % k), position=(-10.5, 20.25, 3.0 + 2.0 * k), series=folder,
+            instance=k + 1, **extra)
+
+
+def run(name, maker):
+    out = os.path.join(D, name)
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    if maker.startswith('py:'):
+        exec(maker[3:].strip(), globals(), {'OUT': out})
+    else:
+        done = subprocess.run(['/bin/sh', '-c', maker], env=dict(os.environ, OUT=out, D=D), cwd=D,
+                              capture_output=True, timeout=60)
+        if done.returncode != 0:
+            raise RuntimeError('exit %d: %s' % (done.returncode, done.stderr.decode(errors='replace').strip()))
+    if not os.path.exists(out):
+        raise RuntimeError('no file was made')
+
+
+def main():
+    for line in sys.stdin:
+        name, maker = line.rstrip('\n').split('\t', 1)
+        try:
+            run(name, maker)
+            print('made', name)
+        except Exception as error:
+            print('failed %s: %s' % (name, str(error).replace('\n', ' ')))
+        sys.stdout.flush()
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,393 @@
+# The format readers of Debian's python3 as one long-lived process, for the
+# differential tests and fuzz targets (Testing/vrexReferenceProcess.h): it
+# reads requests "READER<TAB>PATH<TAB>VALUES_FILE" on standard input, one a
+# line, and answers each with the hand-over lines of vrexReferenceReaders.cpp
+# ("read 1", "reader", "size", "spacing", "origin", "direction",
+# "components"; or "read 0" and "error ...") and a line "end". The values go
+# into VALUES_FILE as float64, components innermost, then the first axis.
+#
+# Readers: nibabel, pydicom (its own decoders only: numpy and RLE, so that a
+# plug-in such as python3-gdcm changes nothing), pydicom-pil (pydicom with
+# PIL's decoder alone, for JPEG and JPEG 2000 data), pydicom-series (the
+# DICOM files of PATH's folder, sorted along the slice normal, each slice in
+# its own modality units), pil, tifffile, libtiff (libtiff's tiffcp
+# decodes, tifffile lays out) and unu (teem's own reader, through teem-unu).
+#
+# Geometry is given as ITK gives it: LPS world coordinates in millimetres,
+# direction row by row, a time axis in milliseconds.
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import warnings
+
+import numpy
+
+warnings.simplefilter('ignore')
+
+
+class Refused(Exception):
+    pass
+
+
+class Unsupported(Exception):
+    """The reader lacks what the file needs (a codec, a pixel layout): it
+    cannot tell whether the file is sound. Its answer's error starts with
+    "unsupported:"."""
+
+
+def answer(image):
+    out = sys.stdout
+    out.write('read 1\n')
+    out.write('reader %s\n' % image['reader'])
+    out.write('size %s\n' % ' '.join(str(int(n)) for n in image['size']))
+    for key in ('spacing', 'origin', 'direction'):
+        if image.get(key) is not None:
+            out.write('%s %s\n' % (key, ' '.join(repr(float(v)) for v in image[key])))
+    out.write('components %d\n' % image.get('components', 1))
+    if image.get('timeunit'):
+        out.write('timeunit %s\n' % image['timeunit'])
+
+
+def fail(reader, error):
+    text = (str(error).strip().split('\n')[0][:300]) or type(error).__name__
+    sys.stdout.write('read 0\nreader %s\nerror %s\n' % (reader, text))
+
+
+# ---- NIfTI and Analyze: nibabel's get_fdata(), its affine in LPS.
+TIME_UNITS_MS = {'sec': 1000.0, 'msec': 1.0, 'usec': 0.001, 'unknown': 1000.0}
+
+
+def read_nibabel(path):
+    import nibabel
+    image = nibabel.load(path)
+    stored = image.get_data_dtype()
+    components = 1
+    if stored.fields:
+        # RGB24 and RGBA32: the bands as components, innermost.
+        raw = numpy.asanyarray(image.dataobj)
+        bands = [numpy.asarray(raw[name], dtype=numpy.float64) for name in stored.names]
+        values = numpy.stack(bands, axis=-1)
+        components = len(bands)
+        shape = list(values.shape[:-1])
+        flat = numpy.moveaxis(values, -1, 0).flatten(order='F')
+    elif stored.kind == 'c':
+        # Complex values as two components, the real part first.
+        raw = numpy.asanyarray(image.dataobj)
+        shape = list(raw.shape)
+        flat = numpy.stack([raw.real, raw.imag]).astype(numpy.float64).flatten(order='F')
+        components = 2
+    else:
+        values = numpy.asarray(image.get_fdata(), dtype=numpy.float64)
+        shape = list(values.shape)
+        flat = values.flatten(order='F')
+    zooms = [float(z) for z in image.header.get_zooms()]
+    result = {'reader': 'nibabel', 'size': shape, 'components': components, 'values': flat}
+    affine = image.affine
+    lps = numpy.diag([-1.0, -1.0, 1.0])
+    spatial = min(3, len(shape))
+    linear = lps @ affine[:3, :3]
+    spacing = [float(numpy.linalg.norm(linear[:, c])) for c in range(3)]
+    direction = linear / numpy.where(numpy.array(spacing) > 0, spacing, 1.0)
+    origin = lps @ affine[:3, 3]
+    result['spacing'] = spacing[:spatial]
+    result['origin'] = list(origin[:spatial])
+    result['direction'] = list(direction[:spatial, :spatial].flatten())
+    if hasattr(image.header, 'get_xyzt_units'):
+        unit = image.header.get_xyzt_units()[1]
+        result['timeunit'] = unit
+        if len(shape) >= 4 and unit in TIME_UNITS_MS:
+            factor = TIME_UNITS_MS[unit]
+            result['spacing'] += [zooms[3] * factor]
+            result['origin'] += [float(image.header.get('toffset', 0.0)) * factor]
+            result['direction'] = None
+    return result
+
+
+# ---- DICOM: pydicom's pixel_array in the modality's units.
+def pydicom_handlers(kind):
+    import pydicom.config
+    from pydicom.pixel_data_handlers import numpy_handler, pillow_handler, rle_handler
+    return [pillow_handler] if kind == 'pil' else [numpy_handler, rle_handler]
+
+
+def modality_values(dataset):
+    from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, convert_color_space
+    try:
+        values = dataset.pixel_array
+    except NotImplementedError as error:
+        raise Unsupported(error)
+    samples = int(getattr(dataset, 'SamplesPerPixel', 1))
+    stored = int(dataset.get('BitsStored', 0) or 0)
+    if not int(dataset.get('PixelRepresentation', 0) or 0) and 0 < stored < values.dtype.itemsize * 8:
+        # The bits above Bits Stored are no part of the value (DICOM PS3.5
+        # 8.1.1); pydicom 2.3 keeps them in unsigned data.
+        values = values & numpy.array((1 << stored) - 1, dtype=values.dtype)
+    photometric = dataset.get('PhotometricInterpretation', '')
+    if photometric == 'PALETTE COLOR':
+        values = apply_color_lut(values, dataset)
+        samples = 3
+    elif photometric in ('YBR_FULL', 'YBR_FULL_422') and samples == 3:
+        values = convert_color_space(values, photometric, 'RGB')
+    else:
+        values = apply_modality_lut(values, dataset)
+    if 'DoseGridScaling' in dataset:
+        values = values * float(dataset.DoseGridScaling)
+    return numpy.asarray(values, dtype=numpy.float64), samples
+
+
+def dicom_geometry(dataset):
+    spacing = origin = direction = None
+    if 'PixelSpacing' in dataset:
+        spacing = [float(dataset.PixelSpacing[1]), float(dataset.PixelSpacing[0])]
+    if 'ImagePositionPatient' in dataset:
+        origin = [float(v) for v in dataset.ImagePositionPatient]
+    if 'ImageOrientationPatient' in dataset:
+        row = numpy.array([float(v) for v in dataset.ImageOrientationPatient[:3]])
+        column = numpy.array([float(v) for v in dataset.ImageOrientationPatient[3:]])
+        normal = numpy.cross(row, column)
+        direction = numpy.column_stack([row, column, normal])
+    return spacing, origin, direction
+
+
+def read_pydicom(path, kind='own'):
+    import pydicom
+    import pydicom.config
+    pydicom.config.pixel_data_handlers = pydicom_handlers(kind)
+    dataset = pydicom.dcmread(path)
+    values, samples = modality_values(dataset)
+    frames = int(getattr(dataset, 'NumberOfFrames', 1) or 1)
+    rows, columns = int(dataset.Rows), int(dataset.Columns)
+    result = {'reader': 'pydicom', 'size': [columns, rows] + ([frames] if frames > 1 else []),
+              'components': samples, 'values': values.flatten(order='C')}
+    spacing, origin, direction = dicom_geometry(dataset)
+    result['spacing'] = spacing
+    if frames == 1:
+        result['origin'] = origin[:2] if origin else None
+    return result
+
+
+def read_pydicom_series(path):
+    import pydicom
+    import pydicom.config
+    pydicom.config.pixel_data_handlers = pydicom_handlers('own')
+    folder = os.path.dirname(path)
+    slices = []
+    for name in sorted(os.listdir(folder)):
+        full = os.path.join(folder, name)
+        if os.path.isfile(full):
+            slices.append(pydicom.dcmread(full))
+    spacing, origin, direction = dicom_geometry(slices[0])
+    normal = direction[:, 2]
+    slices.sort(key=lambda s: float(numpy.dot(normal, [float(v) for v in s.ImagePositionPatient])))
+    positions = [numpy.array([float(v) for v in s.ImagePositionPatient]) for s in slices]
+    stack = []
+    for s in slices:
+        values, samples = modality_values(s)
+        stack.append(values)
+    values = numpy.stack(stack)
+    result = {'reader': 'pydicom-series', 'components': samples, 'values': values.flatten(order='C')}
+    result['size'] = [int(slices[0].Columns), int(slices[0].Rows), len(slices)]
+    between = float(numpy.linalg.norm(positions[1] - positions[0])) if len(slices) > 1 else 1.0
+    result['spacing'] = spacing + [between]
+    result['origin'] = list(positions[0])
+    result['direction'] = list(direction.flatten())
+    return result
+
+
+# ---- Raster formats.
+def read_pil(path):
+    from PIL import Image
+    picture = Image.open(path)
+    # PIL reduces 16-bit colour to 8 bits.
+    with open(path, 'rb') as f:
+        start = f.read(32)
+    if start.startswith(b'\x89PNG') and len(start) > 25 and start[24] == 16 and start[25] in (2, 6):
+        raise Unsupported('PIL reduces 16-bit PNG colour to 8 bits')
+    if picture.format == 'TIFF' and len(picture.getbands()) > 1 and \
+            max(picture.tag_v2.get(258, (8,)) or (8,)) > 8:
+        raise Unsupported('PIL reduces 16-bit TIFF colour to 8 bits')
+    picture.load()
+    # Palette images as their colours, 1-bit images as 0 and 255.
+    if picture.mode in ('P', 'PA'):
+        picture = picture.convert('RGBA' if picture.mode == 'PA' or 'transparency' in picture.info else 'RGB')
+    elif picture.mode == '1':
+        # As PNG's 2- and 4-bit greys: scaled to 8 bits.
+        picture = picture.convert('L')
+    values = numpy.asarray(picture)
+    components = 1 if values.ndim == 2 else values.shape[2]
+    return {'reader': 'PIL', 'size': [values.shape[1], values.shape[0]], 'components': components,
+            'values': values.astype(numpy.float64).flatten(order='C')}
+
+
+def read_tifffile(path, reader='tifffile'):
+    import tifffile
+    with tifffile.TiffFile(path) as tiff:
+        series = tiff.series[0]
+        values = series.asarray()
+        axes = series.axes
+        shapes = set(page.shape for page in tiff.pages)
+        if len(tiff.pages) > 1 and len(series.pages) == 1 and len(shapes) == 1:
+            # Pages of one size as one volume, as ITK reads them.
+            values = tiff.asarray(key=range(len(tiff.pages)))
+            axes = 'I' + axes
+    # Pages outermost, then rows, columns and samples innermost.
+    order = [a for a in axes if a not in 'YXS'] + [a for a in 'YXS' if a in axes]
+    values = numpy.transpose(values, [axes.index(a) for a in order])
+    components = values.shape[-1] if 'S' in axes else 1
+    spatial = values.shape[:-1] if 'S' in axes else values.shape
+    size = list(spatial[::-1])
+    return {'reader': reader, 'size': size, 'components': components,
+            'values': values.astype(numpy.float64).flatten(order='C')}
+
+
+def read_libtiff(path):
+    # libtiff's own decoders (tiffcp) make an uncompressed copy with the
+    # samples of a pixel together, which tifffile then lays out.
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, 'copy.tif')
+        run = subprocess.run(['/usr/bin/tiffcp', '-c', 'none', '-p', 'contig', '-s', path, copy],
+                             capture_output=True, timeout=60)
+        if run.returncode != 0:
+            raise Refused(run.stderr.decode(errors='replace').strip())
+        return read_tifffile(copy, 'libtiff')
+
+
+# ---- NRRD: teem's own reader decodes, its raw little endian copy is read.
+NRRD_TYPES = {
+    'signed char': 'i1', 'int8': 'i1', 'int8_t': 'i1', 'uchar': 'u1', 'unsigned char': 'u1', 'uint8': 'u1',
+    'uint8_t': 'u1', 'short': 'i2', 'short int': 'i2', 'signed short': 'i2', 'signed short int': 'i2',
+    'int16': 'i2', 'int16_t': 'i2', 'ushort': 'u2', 'unsigned short': 'u2', 'unsigned short int': 'u2',
+    'uint16': 'u2', 'uint16_t': 'u2', 'int': 'i4', 'signed int': 'i4', 'int32': 'i4', 'int32_t': 'i4',
+    'uint': 'u4', 'unsigned int': 'u4', 'uint32': 'u4', 'uint32_t': 'u4', 'longlong': 'i8',
+    'long long': 'i8', 'long long int': 'i8', 'signed long long': 'i8', 'signed long long int': 'i8',
+    'int64': 'i8', 'int64_t': 'i8', 'ulonglong': 'u8', 'unsigned long long': 'u8',
+    'unsigned long long int': 'u8', 'uint64': 'u8', 'uint64_t': 'u8', 'float': 'f4', 'double': 'f8'}
+DOMAIN_KINDS = ('domain', 'space', 'time', '???', 'none')
+TIME_UNITS_TO_MS = {'s': 1000.0, 'sec': 1000.0, 'second': 1000.0, 'seconds': 1000.0, 'ms': 1.0, 'msec': 1.0,
+                    'us': 0.001, 'usec': 0.001, 'µs': 0.001, 'min': 60000.0, 'minute': 60000.0,
+                    'minutes': 60000.0}
+
+
+def nrrd_vectors(text):
+    vectors = []
+    for part in text.split():
+        if part == 'none':
+            vectors.append(None)
+        else:
+            vectors.append([float(v) for v in part.strip('()').split(',')])
+    return vectors
+
+
+def nrrd_list(text):
+    # Quoted words ("s" "") or bare words.
+    if '"' in text:
+        return text.split('"')[1::2]
+    return text.split()
+
+
+def read_unu(path):
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, 'copy.nrrd')
+        run = subprocess.run(['/usr/bin/teem-unu', 'save', '-f', 'nrrd', '-e', 'raw', '-en', 'little', '-i', path,
+                              '-o', copy], capture_output=True, timeout=60)
+        if run.returncode != 0:
+            raise Refused(run.stderr.decode(errors='replace').strip())
+        with open(copy, 'rb') as f:
+            content = f.read()
+    end = content.index(b'\n\n')
+    fields = {}
+    for line in content[:end].decode('latin-1').split('\n')[1:]:
+        if line.startswith('#') or ':' not in line or ':=' in line:
+            continue
+        key, value = line.split(':', 1)
+        fields[key.strip().lower()] = value.strip()
+    dtype = numpy.dtype('<' + NRRD_TYPES[fields['type']])
+    sizes = [int(n) for n in fields['sizes'].split()]
+    values = numpy.frombuffer(content[end + 2:], dtype=dtype, count=int(numpy.prod(sizes))).astype(numpy.float64)
+    values = values.reshape(sizes[::-1])
+    kinds = nrrd_list(fields['kinds']) if 'kinds' in fields else ['domain'] * len(sizes)
+    if path.lower().endswith('.png') and len(sizes) == 3:
+        # teem reads a PNG's samples of a pixel as its first axis.
+        kinds[0] = 'vector'
+    ranges = [a for a, k in enumerate(kinds) if k not in DOMAIN_KINDS]
+    # A range axis (list, vector, RGB-color ...) gives the components of each
+    # pixel, innermost, as ITK's NRRD reader gathers them.
+    components = 1
+    if ranges:
+        axis = ranges[0]
+        components = sizes[axis]
+        numpy_axis = len(sizes) - 1 - axis
+        values = numpy.moveaxis(values, numpy_axis, len(sizes) - 1)
+    domain = [a for a in range(len(sizes)) if a not in ranges[:1]]
+    result = {'reader': 'unu', 'size': [sizes[a] for a in domain], 'components': components,
+              'values': values.flatten(order='C')}
+    directions = nrrd_vectors(fields['space directions']) if 'space directions' in fields else None
+    space = fields.get('space', '')
+    flip = numpy.array([-1.0, -1.0, 1.0]) if space.startswith('right-anterior') or space == 'RAS' else \
+        numpy.array([1.0, 1.0, 1.0]) if space.startswith('left-posterior') or space == 'LPS' else None
+    spacings = [float(s) for s in fields['spacings'].split()] if 'spacings' in fields else None
+    units = nrrd_list(fields['units']) if 'units' in fields else None
+    spatial = [a for a in domain if directions and directions[a] is not None]
+    if directions and spatial:
+        if flip is None:
+            flip = numpy.ones(3)
+        vectors = numpy.array([directions[a] for a in spatial]).T * flip[:, None]
+        spacing = [float(numpy.linalg.norm(vectors[:, c])) for c in range(len(spatial))]
+        direction = vectors / spacing
+        result['spacing'] = spacing
+        result['direction'] = list(direction[:len(spatial), :].flatten()) if len(spatial) == 3 else None
+        if 'space origin' in fields:
+            result['origin'] = list(numpy.array(nrrd_vectors(fields['space origin'])[0]) * flip)[:len(spatial)]
+    elif spacings:
+        result['spacing'] = [spacings[a] for a in domain if not math.isnan(spacings[a])]
+    time = [a for a in domain if kinds[a] == 'time']
+    if time and len(spatial) == 3 and spacings and not math.isnan(spacings[time[0]]):
+        unit = units[time[0]] if units else ''
+        result['timeunit'] = unit or 'none'
+        if unit in TIME_UNITS_TO_MS:
+            result['spacing'] = result['spacing'] + [spacings[time[0]] * TIME_UNITS_TO_MS[unit]]
+    return result
+
+
+READERS = {
+    'nibabel': read_nibabel,
+    'pydicom': read_pydicom,
+    'pydicom-pil': lambda path: read_pydicom(path, 'pil'),
+    'pydicom-series': read_pydicom_series,
+    'pil': read_pil,
+    'tifffile': read_tifffile,
+    'libtiff': read_libtiff,
+    'unu': read_unu,
+}
+
+
+def main():
+    for line in sys.stdin:
+        words = line.rstrip('\n').split('\t')
+        if len(words) != 3:
+            sys.stdout.write('read 0\nreader none\nerror malformed request\nend\n')
+            sys.stdout.flush()
+            continue
+        reader, path, target = words
+        try:
+            image = READERS[reader](path)
+            values = numpy.ascontiguousarray(image['values'], dtype=numpy.float64)
+            expected = int(numpy.prod(image['size'])) * image.get('components', 1)
+            if values.size != expected:
+                raise Refused('%d values for a size of %d' % (values.size, expected))
+            values.tofile(target)
+            answer(image)
+        except Unsupported as error:
+            fail(reader, 'unsupported: %s' % error)
+        except BaseException as error:  # a reader's refusal of any kind is an answer
+            if isinstance(error, KeyboardInterrupt):
+                raise
+            fail(reader, '%s: %s' % (type(error).__name__, error))
+        sys.stdout.write('end\n')
+        sys.stdout.flush()
+
+
+if __name__ == '__main__':
+    main()
