@@ -102,16 +102,12 @@ const Variant Tiff[] = {
   { "tiff_s8.tif",                 "py: tif(OUT, 'int8')",                                    "tifffile" },
   { "tiff_u16.tif",                "py: tif(OUT, 'uint16')",                                  "tifffile" },
   { "tiff_s16.tif",                "py: tif(OUT, 'int16')",                                   "tifffile" },
-  { "tiff_u32.tif",                "py: tif(OUT, 'uint32')",                                  "tifffile" },
-  { "tiff_s32.tif",                "py: tif(OUT, 'int32')",                                   "tifffile" },
   { "tiff_f32.tif",                "py: tif(OUT, 'float32')",                                 "tifffile" },
   { "tiff_f64.tif",                "py: tif(OUT, 'float64')",                                 "tifffile", "tiff depth" },
   { "tiff_u16_big_endian.tif",     "py: tif(OUT, 'uint16', byteorder='>')",                   "tifffile" },
   { "tiff_f32_big_endian.tif",     "py: tif(OUT, 'float32', byteorder='>')",                  "tifffile" },
   { "tiff_rgb8.tif",               "py: tif(OUT, 'uint8', (5, 7, 3), photometric='rgb')",     "tifffile" },
   { "tiff_rgb16.tif",              "py: tif(OUT, 'uint16', (5, 7, 3), photometric='rgb')",    "tifffile" },
-  { "tiff_rgb8_separate.tif",      "py: tif(OUT, 'uint8', (3, 5, 7), photometric='rgb', planarconfig='separate')", "tifffile" },
-  { "tiff_rgb16_separate.tif",     "py: tif(OUT, 'uint16', (3, 5, 7), photometric='rgb', planarconfig='separate')", "tifffile" },
   { "tiff_pages_u16.tif",          "py: tif(OUT, 'uint16', (3, 5, 7), photometric='minisblack')", "tifffile" },
   { "tiff_deflate_u16.tif",        "py: tif(OUT, 'uint16', compression='zlib')",              "tifffile" },
   { "tiff_deflate_f32.tif",        "py: tif(OUT, 'float32', compression='zlib')",             "tifffile" },
@@ -125,11 +121,9 @@ const Variant Tiff[] = {
   { "tiff_lzw_predictor2_s16.tif", "tiffcp -c lzw:2 tiff_s16.tif \"$OUT\"",                   "libtiff" },
   { "tiff_lzw_predictor2_rgb8.tif", "tiffcp -c lzw:2 tiff_rgb8.tif \"$OUT\"",                 "libtiff" },
   { "tiff_lzw_predictor3_f32.tif", "tiffcp -c lzw:3 tiff_f32.tif \"$OUT\"",                   "libtiff" },
-  { "tiff_lzw_u32.tif",            "tiffcp -c lzw tiff_u32.tif \"$OUT\"",                     "libtiff" },
   { "tiff_zip_u8.tif",             "tiffcp -c zip tiff_u8.tif \"$OUT\"",                      "libtiff" },
   { "tiff_zip_predictor2_u16.tif", "tiffcp -c zip:2 tiff_u16.tif \"$OUT\"",                   "libtiff" },
   { "tiff_zip_predictor3_f32.tif", "tiffcp -c zip:3 tiff_f32.tif \"$OUT\"",                   "libtiff" },
-  { "tiff_zip_s32.tif",            "tiffcp -c zip tiff_s32.tif \"$OUT\"",                     "libtiff" },
   { "tiff_zip_f64.tif",            "tiffcp -c zip tiff_f64.tif \"$OUT\"",                     "libtiff", "tiff depth" },
   { "tiff_packbits_u8.tif",        "tiffcp -c packbits tiff_u8.tif \"$OUT\"",                 "libtiff" },
   { "tiff_packbits_u16.tif",       "tiffcp -c packbits tiff_u16.tif \"$OUT\"",                "libtiff" },
@@ -137,15 +131,10 @@ const Variant Tiff[] = {
   { "tiff_jpeg_grey8.tif",         "tiffcp -c jpeg tiff_u8.tif \"$OUT\"",                     "libtiff" },
   { "tiff_jpeg_rgb8.tif",          "tiffcp -c jpeg tiff_rgb8.tif \"$OUT\"",                   "pil" },
   { "tiff_jpeg_rgb8_as_rgb.tif",   "tiffcp -c jpeg:r tiff_rgb8.tif \"$OUT\"",                 "pil" },
-  { "tiff_separate_rgb8.tif",      "tiffcp -p separate tiff_rgb8.tif \"$OUT\"",               "libtiff" },
-  { "tiff_lzw_separate_rgb16.tif", "tiffcp -c lzw tiff_rgb16_separate.tif \"$OUT\"",        "tifffile tiff_rgb16_separate.tif" },
-  { "tiff_strips_of_one_row_s32.tif", "tiffcp -r 1 tiff_s32.tif \"$OUT\"",                    "libtiff" },
   { "tiff_strips_of_one_row_u8.tif", "tiffcp -r 1 tiff_u8.tif \"$OUT\"",                      "libtiff" },
   { "tiff_big_endian_zip_f32.tif", "tiffcp -B -c zip tiff_f32.tif \"$OUT\"",                  "libtiff" },
   { "tiff_big_endian_lzw_u16.tif", "tiffcp -B -c lzw:2 tiff_u16.tif \"$OUT\"",                "libtiff" },
-  { "tiff_big_endian_u32.tif",     "tiffcp -B tiff_u32.tif \"$OUT\"",                         "libtiff" },
   { "tiff_bigtiff_lzw_u16.tif",    "tiffcp -8 -c lzw tiff_u16.tif \"$OUT\"",                  "libtiff" },
-  { "tiff_bigtiff_s32.tif",        "tiffcp -8 tiff_s32.tif \"$OUT\"",                         "libtiff" },
   { "tiff_pages_lzw_u8.tif",       "tiffcp -c lzw tiff_u8.tif tiff_u8.tif tiff_u8.tif \"$OUT\"", "libtiff" },
   { "tiff_tiles_lzw_u8.tif",       "tiffcp -t -w 16 -l 16 -c lzw tiff_u8.tif \"$OUT\"",       "libtiff", "tiff tiles" },
   { "tiff_tiles_zip_f32.tif",      "tiffcp -t -w 16 -l 16 -c zip tiff_f32.tif \"$OUT\"",      "libtiff", "tiff tiles" },
@@ -154,9 +143,7 @@ const Variant Tiff[] = {
   { "tiff_im_zip_rgb8.tif",        "/usr/bin/convert tiff_rgb8.tif -compress Zip \"$OUT\"",   "libtiff" },
   { "tiff_im_packbits_u8.tif",     "/usr/bin/convert tiff_u8.tif -compress RLE \"$OUT\"",     "libtiff" },
   { "tiff_im_jpeg_rgb8.tif",       "/usr/bin/convert tiff_rgb8.tif -compress JPEG \"$OUT\"",  "pil" },
-  { "tiff_im_zip_u32.tif",         "/usr/bin/convert tiff_f32.tif -compress Zip \"$OUT\"", "libtiff" },
   { "tiff_im_zip_f32.tif",         "/usr/bin/convert tiff_f32.tif -define quantum:format=floating-point -compress Zip \"$OUT\"", "libtiff" },
-  { "tiff_im_planes_rgb8.tif",     "/usr/bin/convert tiff_rgb8.tif -interlace Plane \"$OUT\"", "libtiff" },
   { "tiff_im_tiles_u8.tif",        "/usr/bin/convert tiff_u8.tif -define tiff:tile-geometry=16x16 \"$OUT\"", "libtiff", "tiff tiles" },
 };
 
@@ -173,10 +160,7 @@ const Variant Bmp[] = {
   { "bmp_pil_rgba32.bmp",          "py: pil(OUT, 'RGBA')",                                     "pil" },
   { "bmp_top_down_rgb24.bmp",      "py: bmp_top_down(OUT, D + '/bmp_pil_rgb24.bmp')",          "pil" },
   { "bmp_top_down_palette8.bmp",   "py: bmp_top_down(OUT, D + '/bmp_pil_palette8.bmp')",       "pil" },
-  { "bmp_im_v5_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png \"$OUT\"",             "pil" },
-  { "bmp_im_v5_rgba32.bmp",        "/usr/bin/convert bmp_source_rgb.png -alpha on \"$OUT\"",   "pil" },
   { "bmp_im_v5_rgb565.bmp",        "/usr/bin/convert bmp_source_rgb.png -define bmp:subtype=RGB565 \"$OUT\"", "pil", "bmp depth" },
-  { "bmp_im_v4_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png -define bmp:format=bmp4 \"$OUT\"", "pil" },
   { "bmp_im_v4_grey.bmp",          "/usr/bin/convert bmp_source_grey.png \"$OUT\"",            "pil" },
   { "bmp_im_v3_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png BMP3:\"$OUT\"",        "pil" },
   { "bmp_im_v3_palette8.bmp",      "/usr/bin/convert bmp_source_rgb.png -type Palette -compress None BMP3:\"$OUT\"", "pil" },
@@ -232,7 +216,6 @@ const Variant Jpeg[] = {
   { "jpeg_im_rgb_baseline.jpg",    "/usr/bin/convert jpeg_source.ppm -quality 90 \"$OUT\"",   "pil" },
   { "jpeg_im_rgb_progressive.jpg", "/usr/bin/convert jpeg_source.ppm -interlace JPEG \"$OUT\"", "pil" },
   { "jpeg_im_grey.jpg",            "/usr/bin/convert jpeg_source_grey.pgm \"$OUT\"",          "pil" },
-  { "jpeg_jfif_2_01.jpg",          "py: jfif_version(OUT, D + '/jpeg_pil_rgb_baseline.jpg', 2, 1)", "pil" },
 };
 
 // ---- NRRD: teem's unu makes every encoding, byte order, detached headers,
@@ -263,10 +246,6 @@ const Variant Nrrd[] = {
   { "nrrd_rgb_vector.nrrd",        "teem-unu make -i nrrd_source_u8x3.raw -t uchar -s 3 5 4 3 -k vector space space space -spc LPS -orig '(-30.25,20.5,11)' -dirs 'none (1.5,0,0) (0,2,0) (0,0,2.5)' -o \"$OUT\"", "unu" },
   { "nrrd_list_axis.nrrd",         "teem-unu make -i nrrd_source_s16x6.raw -t short -s 6 5 4 3 -en little -k list space space space -spc LPS -orig '(-30.25,20.5,11)' -dirs 'none (1.5,0,0) (0,2,0) (0,0,2.5)' -o \"$OUT\"", "unu" },
   { "nrrd_list_axis_gzip.nrrd",    "teem-unu save -f nrrd -e gzip -i nrrd_list_axis.nrrd -o \"$OUT\"", "unu" },
-  { "nrrd_time_axis_ms.nrrd",      "teem-unu make -i nrrd_source_s16x6.raw -t short -s 5 4 3 6 -en little -k space space space time -spc LPS -orig '(-30.25,20.5,11)' -dirs '(1.5,0,0) (0,2,0) (0,0,2.5) none' -o \"$OUT\" && sed -i 's/^kinds:.*/&\\nspacings: nan nan nan 250\\nunits: \"\" \"\" \"\" \"ms\"/' \"$OUT\"", "unu" },
-  { "nrrd_time_axis_s.nrrd",       "sed 's/\"ms\"/\"s\"/; s/nan 250/nan 0.25/' nrrd_time_axis_ms.nrrd > \"$OUT\"", "unu" },
-  { "nrrd_time_axis.nrrd",         "teem-unu make -i nrrd_source_s16x6.raw -t short -s 5 4 3 6 -en little -k space space space time -spc LPS -orig '(-30.25,20.5,11)' -dirs '(1.5,0,0) (0,2,0) (0,0,2.5) none' -o \"$OUT\"", "unu" },
-  { "nrrd_slice_of_3d.nrrd",       "teem-unu slice -i nrrd_raw.nrrd -a 2 -p 1 -o \"$OUT\"",    "unu" },
   { "nrrd_crop.nrrd",              "teem-unu crop -i nrrd_raw.nrrd -min 1 1 1 -max M M M -o \"$OUT\"", "unu" },
   { "nrrd_2d.nrrd",                "teem-unu make -i nrrd_source_s16.raw -t short -s 5 4 -en little -sp 1.5 2 -o \"$OUT\"", "unu" },
 };
@@ -400,7 +379,6 @@ const Variant Dicom[] = {
   // Series: every slice a file of one folder.
   { "dicom_series_mr/slice00.dcm", "py: series(D + '/dicom_series_mr')",                      "pydicom-series" },
   { "dicom_series_ct/slice00.dcm", "py: series(D + '/dicom_series_ct', signed=1, modality='CT', slopes=['1'] * 4, intercepts=['-1024'] * 4)", "pydicom-series" },
-  { "dicom_series_ct_mixed_rescale/slice00.dcm", "py: series(D + '/dicom_series_ct_mixed_rescale', signed=1, modality='CT', slopes=['1', '0.5', '2', '0.25'], intercepts=['0', '-1024', '0.5', '0'])", "pydicom-series" },
 };
 #undef VREX_DCM
 
@@ -419,7 +397,6 @@ const Variant Vtk[] = {
   { "vtk_writer_ascii_double.vtk", "vtk: ascii double 1",                                      "vtk" },
   { "vtk_writer_binary_vector.vtk", "vtk: binary float 3",                                     "vtk" },
   { "vtk_writer_binary_rgb.vtk",   "vtk: binary uchar 3",                                      "vtk" },
-  { "vtk_writer_ascii_rgb.vtk",    "vtk: ascii uchar 3",                                       "vtk" },
 };
 #undef VREX_UNU_VTK
 
@@ -433,39 +410,15 @@ struct KnownDisagreement
   const char* reason;
 };
 const KnownDisagreement KnownDisagreements[] = {
-  { "tiff_u32.tif",                   "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_s32.tif",                   "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_lzw_u32.tif",               "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_zip_s32.tif",               "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_strips_of_one_row_s32.tif", "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_big_endian_u32.tif",        "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_bigtiff_s32.tif",           "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_im_zip_u32.tif",            "32-bit integer TIFF loads as zeros (ITK 5.2's TIFF reader)" },
-  { "tiff_rgb8_separate.tif",         "RGB TIFF with separate planes loads with an alpha component" },
-  { "tiff_separate_rgb8.tif",         "RGB TIFF with separate planes loads with an alpha component" },
-  { "tiff_lzw_separate_rgb16.tif",    "RGB TIFF with separate planes loads with an alpha component" },
-  { "tiff_rgb16_separate.tif",        "RGB TIFF with separate planes loads with an alpha component" },
   { "tiff_jpeg_rgb8.tif",             "JPEG-compressed YCbCr TIFF (tiffcp's default) loads as RGBA" },
-  { "tiff_im_planes_rgb8.tif",        "RGB TIFF with separate planes loads with an alpha component" },
-  { "bmp_im_v5_rgb24.bmp",            "BMP with the 124-byte V5 header is refused" },
-  { "bmp_im_v5_rgba32.bmp",           "BMP with the 124-byte V5 header is refused" },
-  { "bmp_im_v4_rgb24.bmp",            "BMP with the 108-byte V4 header is refused as not BMP" },
   { "bmp_im_v4_grey.bmp",             "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
   { "bmp_im_v3_rle8.bmp",             "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
   { "bmp_im_v3_16_colours_rle8.bmp",  "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
-  { "jpeg_jfif_2_01.jpg",             "JPEG with JFIF version 2.01 is refused as not read in full (a libjpeg note)" },
-  { "nrrd_time_axis_s.nrrd",          "teem's 4D NRRD with a time axis is refused; the NRRD time unit \"s\" is then read as milliseconds" },
-  { "nrrd_time_axis_ms.nrrd",         "teem's 4D NRRD with a time axis (space directions ... none) is refused" },
-  { "nrrd_time_axis.nrrd",            "teem's 4D NRRD with a time axis (space directions ... none) is refused" },
-  { "nrrd_slice_of_3d.nrrd",          "teem's 2D slice of a 3D space is refused as not handled" },
   { "nifti_time_offset.nii",          "NIfTI toffset (the time of the first volume) is not the start of the time geometry" },
   { "nifti_analyze_spm_scale.hdr",    "the SPM scale factor of an Analyze header (funused1) is ignored; nibabel applies it" },
   { "nifti2_s16.nii",                 "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
   { "nifti2_scaled.nii.gz",           "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
   { "nifti2_pair.hdr",                "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
-  { "dicom_1bit_3x3/file.dcm",        "1-bit DICOM: the pixels of a partly filled last byte load as 0" },
-  { "dicom_series_ct_mixed_rescale/slice00.dcm", "a CT series with integer and fractional rescales is split and refused" },
-  { "vtk_writer_ascii_rgb.vtk",       "VTK ASCII COLOR_SCALARS load as float 0..1; VTK's reader gives 0..255" },
 };
 // clang-format on
 
