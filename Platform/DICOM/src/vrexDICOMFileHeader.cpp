@@ -595,22 +595,36 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     header.hasTemporalPosition = true;
     header.temporalPosition = static_cast<long>(value);
   }
-  const std::vector<double> position = ParseNumbers(text(0x0020, 0x0032));
-  if (position.size() == 3 && std::all_of(position.begin(), position.end(), [](double v) { return std::isfinite(v); }))
-  {
-    header.hasPosition = true;
-    std::copy(position.begin(), position.end(), header.position);
-  }
-  const std::vector<double> orientation = ParseNumbers(text(0x0020, 0x0037));
-  if (orientation.size() == 6 &&
-      std::all_of(orientation.begin(), orientation.end(), [](double v) { return std::isfinite(v); }))
-  {
-    header.hasOrientation = true;
-    std::copy(orientation.begin(), orientation.end(), header.orientation);
-  }
+  // Geometry given as other than its count of finite numbers ("0.error",
+  // "?1024") would place the image by a default: the file is damaged.
+  const auto finiteNumbers = [&](uint16_t group, uint16_t element, std::size_t count, double* out) {
+    const std::string given = text(group, element);
+    if (given.empty())
+      return false;
+    const std::vector<double> numbers = ParseNumbers(given);
+    if (numbers.size() != count || !std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); }))
+    {
+      if (!bad)
+        header.problem = "its element " + TagText(gdcm::Tag(group, element)) + " holds \"" + given + "\", not " +
+                         std::to_string(count) + " numbers";
+      bad = true;
+      return false;
+    }
+    std::copy(numbers.begin(), numbers.end(), out);
+    return true;
+  };
+  header.hasPosition = finiteNumbers(0x0020, 0x0032, 3, header.position);
+  header.hasOrientation = finiteNumbers(0x0020, 0x0037, 6, header.orientation);
   header.hasAcquisitionTime = ParseDICOMTime(text(0x0008, 0x0032), header.acquisitionTime);
   if (whole(0x0028, 0x0002, 1, 4, value))
     header.samplesPerPixel = static_cast<unsigned int>(value);
+  else if (pixelData && text(0x0028, 0x0002).empty() && !bad)
+  {
+    // The count of samples is what the pixels are laid out by; without
+    // it they cannot be told apart.
+    header.problem = "its pixel data have no Samples per Pixel (0028,0002)";
+    bad = true;
+  }
   if (whole(0x0028, 0x0100, 1, 64, value))
     header.bitsAllocated = static_cast<unsigned int>(value);
   if (whole(0x0028, 0x0103, 0, 1, value))
