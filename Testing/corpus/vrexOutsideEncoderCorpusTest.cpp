@@ -410,10 +410,6 @@ struct KnownDisagreement
   const char* reason;
 };
 const KnownDisagreement KnownDisagreements[] = {
-  { "tiff_jpeg_rgb8.tif",             "JPEG-compressed YCbCr TIFF (tiffcp's default) loads as RGBA" },
-  { "bmp_im_v4_grey.bmp",             "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
-  { "bmp_im_v3_rle8.bmp",             "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
-  { "bmp_im_v3_16_colours_rle8.bmp",  "ImageMagick's RLE8 rows of an odd width end in a run of its padded width: refused as going past the image, PIL reads them" },
   { "nifti_time_offset.nii",          "NIfTI toffset (the time of the first volume) is not the start of the time geometry" },
   { "nifti_analyze_spm_scale.hdr",    "the SPM scale factor of an Analyze header (funused1) is ignored; nibabel applies it" },
   { "nifti2_s16.nii",                 "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },

@@ -2,7 +2,7 @@
 // against them (ITK's reader allocates the rows, expanded to RGB, reads a
 // short file without a word, and writes run-length data past its image);
 // and our own decoding of the later Windows headers, which ITK's reader
-// does not take.
+// does not take, and of run-length data.
 
 #include "crgImageFileCheckRules.h"
 
@@ -59,10 +59,13 @@ namespace crg
         }
 
         // Walks run-length encoded pixels (BI_RLE8, or BI_RLE4 with two
-        // pixels a byte) as the format defines them: a run or an absolute
-        // run stays within its row, a delta moves right and up within the
-        // image, end of line goes to the start of the next row, end of
-        // bitmap ends the data. Refuses data that goes past the image and
+        // pixels a byte) as the format defines them: an absolute run stays
+        // within its row, a delta moves right and up within the image, end
+        // of line goes to the start of the next row, end of bitmap ends the
+        // data. A run stays within its row as stored, padded to whole 32-bit
+        // words: ImageMagick encodes the padded row, so a row of an odd
+        // width ends in a run into the padding; its pixels there are
+        // dropped, as PIL drops them. Refuses data that goes past that and
         // data that ends before its last pixel (ITK's reader invents the
         // rest). Returns the bytes of the data up to its end of bitmap (or
         // to the end of the file). With indices (RLE8 only: width x height,
@@ -71,6 +74,8 @@ namespace crg
         std::uint64_t checkRunLength(std::istream& file, std::uint64_t width, std::uint64_t height, bool nibbles,
                                      unsigned char* indices = nullptr)
         {
+          const std::uint64_t pixelsPerWord = nibbles ? 8 : 4;
+          const std::uint64_t paddedWidth = (width + pixelsPerWord - 1) / pixelsPerWord * pixelsPerWord;
           std::uint64_t x = 0;
           std::uint64_t y = 0;
           std::uint64_t bytesRead = 0;
@@ -84,10 +89,11 @@ namespace crg
             bytesRead += 2;
             if (count > 0)
             {
-              if (y >= height || x + static_cast<std::uint64_t>(count) > width)
+              if (y >= height || x + static_cast<std::uint64_t>(count) > paddedWidth)
                 refuseRun("a run", x, y, width, height);
-              if (indices != nullptr)
-                std::fill_n(indices + y * width + x, count, static_cast<unsigned char>(code));
+              const std::uint64_t inRow = std::min(static_cast<std::uint64_t>(count), width - std::min(x, width));
+              if (indices != nullptr && inRow > 0)
+                std::fill_n(indices + y * width + x, inRow, static_cast<unsigned char>(code));
               x += static_cast<std::uint64_t>(count);
             }
             else if (code == 0) // end of line
@@ -127,8 +133,9 @@ namespace crg
               x += static_cast<std::uint64_t>(code);
             }
           }
-          // Pixels reached: rows below y in full, and x of row y.
-          const std::uint64_t covered = y >= height ? width * height : y * width + x;
+          // Pixels reached: rows below y in full, and x of row y (a run into
+          // the padding reaches its end).
+          const std::uint64_t covered = y >= height ? width * height : y * width + std::min(x, width);
           if (covered < width * height)
           {
             std::ostringstream problem;
@@ -324,9 +331,15 @@ namespace crg
       {
         std::ifstream file(filePath, std::ios::in | std::ios::binary);
         BmpHeader header{};
-        file.read(reinterpret_cast<char*>(header.data()), 18);
-        return file.gcount() == 18 && header[0] == 'B' && header[1] == 'M' &&
-               decodedHere(littleEndian<std::uint32_t>(header, 14));
+        file.read(reinterpret_cast<char*>(header.data()), 34);
+        if (file.gcount() < 18 || header[0] != 'B' || header[1] != 'M')
+          return false;
+        const auto infoSize = littleEndian<std::uint32_t>(header, 14);
+        // ITK 5.2's reader writes runs past their row: run-length data is
+        // decoded here, whatever its header.
+        const bool runLength = infoSize >= 40 && file.gcount() == 34 &&
+                               littleEndian<std::uint32_t>(header, 30) == runLength8;
+        return decodedHere(infoSize) || runLength;
       }
 
       void readBMPInformation(const std::string& filePath, itk::ImageIOBase& imageIO)

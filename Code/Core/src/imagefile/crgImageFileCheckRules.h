@@ -217,7 +217,8 @@ namespace crg
       /** The raster files that ITK 5.2's readers do not read as the format
        * defines them, read by BMPImageIO and TIFFImageIO with these, after
        * the checks. BMP files of the later Windows headers (108 and 124
-       * bytes), which ITK's reader does not take: the image as ITK's
+       * bytes), which ITK's reader does not take, and run-length encoded
+       * ones of any header, which it decodes past their rows: the image as ITK's
        * reader gives the 40-byte header's (8-bit pixels, RLE8 ones too,
        * through their palette as RGB, 32-bit pixels as four components, the
        * fourth byte first), top row first. */
@@ -225,8 +226,9 @@ namespace crg
       void readBMPInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
       void decodeBMP(const std::string& filePath, void* buffer, std::uint64_t bytes);
       /** TIFF files with a page of 32-bit integer samples (ITK's reader
-       * gives zeros) or of samples in separate planes (ITK's reader adds an
-       * alpha channel): the samples as stored, one component each, pages
+       * gives zeros), of samples in separate planes or of JPEG data in
+       * YCbCr (ITK's reader adds an alpha channel to both): the samples as
+       * stored (YCbCr converted to RGB by libjpeg), one component each, pages
        * as the third axis. readTIFFInformation sets the pixel type after
        * ITK's reader has read the header. */
       bool tiffDecodedHere(const std::string& filePath);

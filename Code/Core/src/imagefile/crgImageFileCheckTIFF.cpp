@@ -99,7 +99,10 @@ namespace crg
           std::uint16_t format = SAMPLEFORMAT_UINT;
           std::uint16_t planar = PLANARCONFIG_CONTIG;
           std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+          std::uint16_t compression = COMPRESSION_NONE;
           std::uint32_t rowsPerStrip = 0;
+          /** JPEG data in YCbCr, which libjpeg gives as RGB (JPEGCOLORMODE_RGB). */
+          bool jpegYCbCr() const { return compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR; }
           bool operator==(const TiffSamples& other) const
           {
             return width == other.width && height == other.height && samples == other.samples &&
@@ -118,6 +121,7 @@ namespace crg
           TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &page.format);
           TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &page.planar);
           TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &page.photometric);
+          TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &page.compression);
           TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &page.rowsPerStrip);
           if (page.rowsPerStrip == 0 || page.rowsPerStrip > page.height)
             page.rowsPerStrip = page.height;
@@ -125,15 +129,24 @@ namespace crg
         }
 
         // ITK 5.2's reader gives 32-bit integer samples as zeros (or memory
-        // it never wrote) and pixels whose samples lie in separate planes
-        // through libtiff's RGBA interface, with an alpha channel the file
-        // does not have: such pages are decoded here, as stored.
+        // it never wrote), and pixels whose samples lie in separate planes
+        // and JPEG data in YCbCr (tiffcp's default for JPEG) through
+        // libtiff's RGBA interface, with an alpha channel the file does not
+        // have: such pages are decoded here, as stored (YCbCr as RGB).
         bool decodedHere(const TiffSamples& page)
         {
           const bool integer32 =
             page.bits == 32 && (page.format == SAMPLEFORMAT_UINT || page.format == SAMPLEFORMAT_INT);
           const bool planes = page.planar == PLANARCONFIG_SEPARATE && page.samples > 1;
-          return integer32 || planes;
+          return integer32 || planes || (page.jpegYCbCr() && page.samples == 3 && page.bits == 8);
+        }
+
+        // libjpeg converts a page's JPEG data in YCbCr to RGB, upsampled:
+        // the strips then hold the page's pixels as RGB.
+        void decodeYCbCrAsRGB(TIFF* tiff, const TiffSamples& page)
+        {
+          if (page.jpegYCbCr() && TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1)
+            refuse("The TIFF file's JPEG data in YCbCr cannot be converted to RGB.");
         }
 
         // The directory entries that give a page's layout must be of the
@@ -394,6 +407,7 @@ namespace crg
           const TiffSamples samples = samplesOf(tiff.get());
           if (!(samples == first))
             refuse("Page " + std::to_string(page) + " of the TIFF file is not of the first page's size and samples.");
+          decodeYCbCrAsRGB(tiff.get(), samples);
           const bool planes = samples.planar == PLANARCONFIG_SEPARATE;
           // Strips of all samples of a row, or of one sample (one plane).
           const std::uint64_t stripsPerPlane = (samples.height + samples.rowsPerStrip - 1) / samples.rowsPerStrip;

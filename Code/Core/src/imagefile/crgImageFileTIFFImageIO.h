@@ -10,9 +10,9 @@ namespace crg
   namespace imagefile
   {
     /** ITK's TIFFImageIO that reads as stored the pages ITK 5.2's reader
-     * gives wrong: 32-bit integer samples (it gives zeros) and samples in
-     * separate planes (it adds an alpha channel), by our own decoding with
-     * libtiff. Its class name stays ITK's. Not thread-safe (one IO, one
+     * gives wrong: 32-bit integer samples (it gives zeros), samples in
+     * separate planes and JPEG data in YCbCr (it adds an alpha channel;
+     * YCbCr is read as RGB), by our own decoding with libtiff. Its class name stays ITK's. Not thread-safe (one IO, one
      * reader). */
     class TIFFImageIO : public itk::TIFFImageIO
     {

@@ -58,9 +58,11 @@ unsigned BmpIndex(unsigned x, unsigned y, unsigned bits)
 }
 
 // infoSize: the information header's size (40; 108 for V4, 124 for V5, whose
-// bit fields lie inside it, with an alpha field of alphaMask).
+// bit fields lie inside it, with an alpha field of alphaMask). intoPadding:
+// RLE8 rows encoded to their padded width, as ImageMagick encodes them (the
+// last run of a row goes on into the padding, or a run of index 0 fills it).
 void WriteBmp(const std::string& path, unsigned bits, bool topDown, unsigned compression, unsigned infoSize = 40,
-              std::uint32_t alphaMask = 0)
+              std::uint32_t alphaMask = 0, bool intoPadding = false)
 {
   const unsigned colours = bits <= 8 ? 1u << bits : 0;
   std::string pixels;
@@ -127,9 +129,13 @@ void WriteBmp(const std::string& path, unsigned bits, bool topDown, unsigned com
         if (!nibbles)
           while (x + n < Width && n < 255 && BmpIndex(x + n, y, bits) == a)
             ++n;
-        pixels.push_back(static_cast<char>(n));
+        const unsigned padding = (4 - Width % 4) % 4;
+        const bool last = x + n == Width;
+        pixels.push_back(static_cast<char>(n + (intoPadding && last && row % 2 == 0 ? padding : 0)));
         pixels.push_back(static_cast<char>(nibbles ? (a << 4) : a));
         x += n;
+        if (intoPadding && last && row % 2 == 1)
+          pixels.append({ static_cast<char>(padding), '\0' });
       }
       pixels.push_back('\0');
       pixels.push_back('\0');
@@ -442,8 +448,10 @@ std::vector<RasterFile> Table()
 {
   using L = TiffLayout;
   const auto bmp = [](unsigned bits, bool topDown, unsigned compression, unsigned infoSize = 40,
-                      std::uint32_t alphaMask = 0) {
-    return [=](const std::string& path) { WriteBmp(path, bits, topDown, compression, infoSize, alphaMask); };
+                      std::uint32_t alphaMask = 0, bool intoPadding = false) {
+    return [=](const std::string& path) {
+      WriteBmp(path, bits, topDown, compression, infoSize, alphaMask, intoPadding);
+    };
   };
   const auto png = [](int type, int depth, bool interlaced) {
     return [=](const std::string& path) { WritePng(path, type, depth, interlaced); };
@@ -478,6 +486,9 @@ std::vector<RasterFile> Table()
     { "bmp_v5_32bit.bmp",                bmp(32, false, 0, 124),                                       true, false, false },
     { "bmp_v5_32bit_bit_fields.bmp",     bmp(32, false, 3, 124),                                       true, false, false },
     { "bmp_v5_32bit_alpha.bmp",          bmp(32, false, 3, 124, 0xff000000u),                          true, false, false },
+    // ITK's reader writes the runs into the padding over the next row's pixels.
+    { "bmp_rle8_into_padding.bmp",       bmp(8, false, 1, 40, 0, true),                                true, false, false },
+    { "bmp_v4_rle8_into_padding.bmp",    bmp(8, false, 1, 108, 0, true),                               true, false, false },
     { "png_grey_8.png",                  png(PNG_COLOR_TYPE_GRAY, 8, false),                           true },
     { "png_grey_1.png",                  png(PNG_COLOR_TYPE_GRAY, 1, false),                           true },
     { "png_grey_2.png",                  png(PNG_COLOR_TYPE_GRAY, 2, false),                           true },
@@ -518,6 +529,9 @@ std::vector<RasterFile> Table()
     { "tiff_deflate_rgb16_planes_big_endian.tif", tiff(L{ COMPRESSION_ADOBE_DEFLATE, 16, SAMPLEFORMAT_UINT, 3, false, true, "wb" }), false, false, false, true },
     { "tiff_tiffcp_deflate_int32_row_strips_big_endian.tif", tiffcp(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_INT, 1, false }, "-c zip -r 1 -B"), false, false, false, true },
     { "tiff_tiffcp_packbits_rgb_planes.tif", tiffcp(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }, "-c packbits -p separate"), true, false, false, true },
+    // JPEG in YCbCr (tiffcp's default for RGB), 2 x 2 subsampled: PIL's
+    // libtiff and libjpeg give RGB, ITK's reader RGBA.
+    { "tiff_tiffcp_jpeg_ycbcr.tif",      tiffcp(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }, "-c jpeg -r 8"), true, false, false },
     { "tiff_none_float_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_IEEEFP, 1, false }), true },
     { "tiff_none_rgb_strips.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }),  true },
     { "tiff_lzw_8_strips.tif",           tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 1, false }),   true },
@@ -603,7 +617,10 @@ TEST_F(RasterDifferential, DamagedFilesAreRefusedNamingTheFileAndTheCause)
   const std::size_t rle8Data = 14 + 40 + 256 * 4;
   // clang-format off
   const std::vector<DamagedFile> damaged = {
+    // A run of 9 goes one past the row padded to 8; an absolute run stays
+    // within the row's 7 pixels.
     { "bmp_rle8_run_past_row.bmp",   "bmp_rle8.bmp", [=](std::string& b) { b[rle8Data] = 9; },            "goes past its 7 x 5 image (a run" },
+    { "bmp_rle8_absolute_into_padding.bmp", "bmp_rle8.bmp", [=](std::string& b) { b.replace(rle8Data, 2, std::string("\0\x08", 2)); }, "(an absolute run at column 0 of row 0" },
     { "bmp_rle8_delta_past.bmp",     "bmp_rle8.bmp", [=](std::string& b) { b.replace(rle8Data, 4, std::string("\0\2\x40\0", 4)); }, "(a delta" },
     { "bmp_rle8_delta_up.bmp",       "bmp_rle8.bmp", [=](std::string& b) { b.replace(rle8Data, 4, std::string("\0\2\0\x30", 4)); }, "(a delta" },
     { "bmp_rle8_absolute_past.bmp",  "bmp_rle8.bmp", [=](std::string& b) { b.replace(rle8Data, 2, std::string("\0\xfa", 2)); }, "(an absolute run" },
