@@ -104,7 +104,16 @@ if photometric == 'PALETTE COLOR':
 data = pixels.astype(pixels.dtype.newbyteorder('>' if syntax == ExplicitVRBigEndian else '<')).tobytes()
 ds.PixelData = data + (b'\0' if len(data) % 2 else b'')
 ds['PixelData'].VR = 'OB' if bits == 8 else 'OW'
+if 'nosamples' in o:
+    del ds.SamplesPerPixel
 ds.save_as(sys.argv[1], write_like_original=False)
+if 'orientation' in o:
+    # A damaged value of the same length in place of the written one.
+    with open(sys.argv[1], 'rb') as f:
+        written = f.read()
+    given = o['orientation'].replace('/', '\\').encode().ljust(12)
+    with open(sys.argv[1], 'wb') as f:
+        f.write(written.replace(b'1\\0\\0\\0\\1\\0 ', given, 1))
 )";
 
 // Which pydicom read a row's values are compared with.
@@ -541,6 +550,8 @@ TEST(DICOMPixelDescription, PixelDescriptionsOutsideTheStandardAreRefusedByName)
     { "unknown", "photometric=MONOCHROME3 bits=16", "its Photometric Interpretation (0028,0004) \"MONOCHROME3\" is none that the DICOM standard defines" },
     { "stored_17_of_16", "bits=16 stored=17", "its Bits Stored (0028,0101) of 17 exceed its Bits Allocated (0028,0100) of 16" },
     { "slope_0", "bits=16 slope=0 intercept=5", "its Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept" },
+    { "orientation_word", "bits=16 orientation=0.error/0/0", "its element (0020,0037) holds \"0.error\\0\\0\", not 6 numbers" },
+    { "no_samples", "bits=16 nosamples=1", "its pixel data have no Samples per Pixel (0028,0002)" },
   };
   for (const Case& c : cases)
   {
