@@ -88,7 +88,7 @@ if samples > 1:
 ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = bits, stored, stored - 1, signed
 ds.PixelSpacing = [0.75, 0.5]
 ds.ImagePositionPatient = [-10.5, 20.25, 3.0]
-ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0'] if 'orientation' in o else [1, 0, 0, 0, 1, 0]
 if frames > 1:
     ds.NumberOfFrames = frames
 if 'slope' in o or 'intercept' in o:
