@@ -5,6 +5,8 @@
 #include "vrexException.h"
 #include "vrexItkImageIO.h"
 
+#include "crgAddressSpaceLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,6 +156,8 @@ TEST_F(vrexImageReaderProcess, ReadsWhatTheSameReadGivesHereIntoSharedMemory)
 // and what happened, and the next read has a reader of its own.
 TEST_F(vrexImageReaderProcess, AReaderThatIsKilledOrAbortsIsARefusalByName)
 {
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
   const std::string path =
     Write("volume.nii.gz", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::SHORT, 1), { 64, 64, 32 });
   struct Case
