@@ -72,21 +72,11 @@ const char* KnownPilDisagreement(const std::string& extension, const std::uint8_
       value = (value << 8) | (at + i < size ? data[at + i] : 0u);
     return value;
   };
-  // A BMP whose data offset lies inside its headers: the reader takes
-  // header bytes as pixels, PIL the bytes after the headers.
-  if (extension == ".bmp" && pil.read && size >= 18 && little(10, 4) < 14 + little(14, 4))
-    return "a BMP data offset inside its headers loads header bytes as pixels";
   // A BMP of 8 bits or fewer with pixels beyond its colour count
   // (biClrUsed): PIL shows such an index as a grey, the reader as black.
   if (extension == ".bmp" && pil.read && size >= 50 && little(28, 2) <= 8 && little(46, 4) != 0 &&
       little(46, 4) < (1u << little(28, 2)))
     return "a BMP pixel beyond its colour count loads as black";
-  // A BMP whose colour count (biClrUsed) is more than its depth has
-  // colours, or more than its palette holds: PIL refuses it.
-  if (extension == ".bmp" && !pil.read &&
-      (pil.error.find("Unsupported BMP Palette size") != std::string::npos ||
-       pil.error.find("invalid palette size") != std::string::npos))
-    return "a BMP colour count beyond its depth or palette loads";
   return nullptr;
 }
 } // namespace

@@ -271,7 +271,18 @@ namespace crg
           // 40-byte one with its three bit fields; the palette follows.
           layout.paletteOffset = 14 + static_cast<std::uint64_t>(infoSize) + (infoSize == 40 && compression == bitFields ? 12 : 0);
           if (bitsPerPixel <= 8)
+          {
+            // More colours than the depth can index is a damaged count (and
+            // a palette that would run over the pixels).
+            if (colours > (std::uint64_t{ 1 } << bitsPerPixel))
+            {
+              std::ostringstream problem;
+              problem << "The BMP colour count (biClrUsed) of " << colours << " is more than its " << bitsPerPixel
+                      << "-bit pixels can index (" << (std::uint64_t{ 1 } << bitsPerPixel) << ").";
+              refuse(problem.str());
+            }
             layout.paletteEntries = colours != 0 ? colours : std::uint64_t{ 1 } << bitsPerPixel;
+          }
           return layout;
         }
       } // namespace

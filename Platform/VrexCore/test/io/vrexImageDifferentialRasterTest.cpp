@@ -726,6 +726,10 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
       "image size (biSizeImage) of 0 bytes is less than the" },
     { "bmp_rle8_6x5_sizeimage_ffffffff_crashes.bmp", Reference::Refused,
       "image size (biSizeImage) of 4294967295 bytes reaches beyond the end of the file" },
+    { "raster/finding_bmp_colour_count_288_for_8_bits_loads.bmp", Reference::Refused,
+      "The BMP colour count (biClrUsed) of 288 is more than its 8-bit pixels can index (256)." },
+    { "raster/finding_bmp_colour_count_4294443264_for_8_bits_loads.bmp", Reference::Refused,
+      "The BMP colour count (biClrUsed) of 4294443264 is more than its 8-bit pixels can index (256)." },
     { "bmp_v5_24bit_7x5_imagemagick_refused_as_not_bmp.bmp", Reference::Pil, nullptr },
     { "bmp_v5_32bit_alpha_7x5_imagemagick_refused_as_not_bmp.bmp", Reference::Pil, nullptr },
     { "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg", Reference::Pil, nullptr },
@@ -736,7 +740,12 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
   for (const auto& finding : findings)
   {
     SCOPED_TRACE(finding.file);
-    const std::string path = std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/" + finding.file;
+    // Names with a folder are of the raster fuzz corpus beside the image file
+    // corpus.
+    const std::string name = finding.file;
+    const std::string path = name.find('/') == std::string::npos
+                               ? std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/" + name
+                               : std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/../" + name;
     const ReferenceImage ours = LoadWithVrex(path);
     if (finding.reference == Reference::Refused)
     {
