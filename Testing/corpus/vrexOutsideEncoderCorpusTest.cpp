@@ -293,7 +293,7 @@ const Variant Nifti[] = {
   { "nifti2_s16.nii",              "py: nii(OUT, version=2)",                                  "nibabel" },
   { "nifti2_scaled.nii.gz",        "py: nii(OUT, version=2, slope=0.5, inter=-1.0)",           "nibabel" },
   { "nifti2_pair.hdr",             "py: nii(OUT, version=2, pair=True)",                       "nibabel" },
-  { "nifti2_pair_gzip.img.gz",     "py: nii(OUT, version=2, pair=True, dtype='float32')",      "nibabel" },
+  { "nifti2_pair_f32.hdr",         "py: nii(OUT, version=2, pair=True, dtype='float32')",      "nibabel" },
   { "nifti2_big_endian_scaled.nii", "py: nii(OUT, version=2, endian='>', slope=2.0, inter=-5.0)", "nibabel" },
   { "nifti2_f64.nii",              "py: nii(OUT, version=2, dtype='float64')",                 "nibabel" },
   { "nifti2_u8.nii.gz",            "py: nii(OUT, version=2, dtype='uint8')",                   "nibabel" },

@@ -104,7 +104,8 @@ namespace crg
             // NIfTI-1 (magic "n+1" or "ni1") and Analyze 7.5 keep the data
             // offset as a float (vox_offset), in the image file of a pair
             // too: niftilib and nibabel read the data from there.
-            const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+            const bool nifti =
+              bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1' && bytes[347] == '\0';
             header.nifti = nifti;
             header.singleMagic = nifti && bytes[345] == '+';
             header.offset = readField<float>(bytes, 108, swapped);
@@ -313,6 +314,32 @@ namespace crg
         {
           const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
           return std::isfinite(header.slope) && header.slope != 0.0 && (header.slope != 1.0 || intercept != 0.0);
+        }
+
+        // The image type of rescaled values that our own decoding gives
+        // (ITK's reader gives float for NIfTI-1): float, or double where the
+        // values may lie beyond float's range (nibabel reads them in
+        // double).
+        itk::IOComponentEnum rescaledType(const NiftiHeader& header)
+        {
+          double largestStored = 0.0;
+          switch (storedComponentType(header.datatype))
+          {
+            case itk::IOComponentEnum::UCHAR: largestStored = 255.0; break;
+            case itk::IOComponentEnum::CHAR: largestStored = 128.0; break;
+            case itk::IOComponentEnum::SHORT: largestStored = 32768.0; break;
+            case itk::IOComponentEnum::USHORT: largestStored = 65535.0; break;
+            case itk::IOComponentEnum::INT: largestStored = 2147483648.0; break;
+            case itk::IOComponentEnum::UINT: largestStored = 4294967295.0; break;
+            case itk::IOComponentEnum::LONGLONG:
+            case itk::IOComponentEnum::ULONGLONG: largestStored = 1.8446744073709552e19; break;
+            case itk::IOComponentEnum::FLOAT: largestStored = std::numeric_limits<float>::max(); break;
+            default: return itk::IOComponentEnum::DOUBLE;
+          }
+          const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
+          const double largest = std::abs(header.slope) * largestStored + std::abs(intercept);
+          return largest <= std::numeric_limits<float>::max() ? itk::IOComponentEnum::FLOAT
+                                                              : itk::IOComponentEnum::DOUBLE;
         }
 
         // The four bytes of the magic as text, bytes that are no printable
@@ -585,7 +612,7 @@ namespace crg
           imageIO.SetOrigin(3, header.timeOffset);
         imageIO.SetPixelType(itk::IOPixelEnum::SCALAR);
         imageIO.SetNumberOfComponents(1);
-        imageIO.SetComponentType(rescaled(header) ? itk::IOComponentEnum::FLOAT : stored);
+        imageIO.SetComponentType(rescaled(header) ? rescaledType(header) : stored);
       }
 
       void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
@@ -603,7 +630,7 @@ namespace crg
         // scale factor.
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
             storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
-          imageIO.SetComponentType(itk::IOComponentEnum::FLOAT);
+          imageIO.SetComponentType(rescaledType(header));
       }
 
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& direct)
