@@ -293,6 +293,19 @@ const Variant Nifti[] = {
   { "nifti2_s16.nii",              "py: nii(OUT, version=2)",                                  "nibabel" },
   { "nifti2_scaled.nii.gz",        "py: nii(OUT, version=2, slope=0.5, inter=-1.0)",           "nibabel" },
   { "nifti2_pair.hdr",             "py: nii(OUT, version=2, pair=True)",                       "nibabel" },
+  { "nifti2_pair_f32.hdr",         "py: nii(OUT, version=2, pair=True, dtype='float32')",      "nibabel" },
+  { "nifti2_big_endian_scaled.nii", "py: nii(OUT, version=2, endian='>', slope=2.0, inter=-5.0)", "nibabel" },
+  { "nifti2_f64.nii",              "py: nii(OUT, version=2, dtype='float64')",                 "nibabel" },
+  { "nifti2_u8.nii.gz",            "py: nii(OUT, version=2, dtype='uint8')",                   "nibabel" },
+  { "nifti2_qform_only_oblique.nii", "py: nii(OUT, version=2, sform=False, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1)))", "nibabel" },
+  { "nifti2_qform_only_mirrored.nii", "py: nii(OUT, version=2, sform=False, affine=numpy.diag([1.5, 2.0, -2.5, 1.0]))", "nibabel" },
+  { "nifti2_no_forms.nii",         "py: nii(OUT, version=2, qform=False, sform=False)",        "nibabel" },
+  { "nifti2_2d.nii",               "py: nii(OUT, (5, 4), version=2)",                          "nibabel" },
+  { "nifti2_time_offset_msec.nii.gz", "py: nii(OUT, (5, 4, 3, 6), version=2, unit='msec', pixdim=250.0, toffset=125.0)", "nibabel" },
+  { "nifti_time_offset_usec_pair.hdr", "py: nii(OUT, (5, 4, 3, 6), unit='usec', pixdim=250000.0, toffset=-500000.0, pair=True)", "nibabel" },
+  { "nifti_analyze_spm_scale_inter.hdr", "py: analyze(OUT, 0.25, -10.0)",                      "nibabel", nullptr, true },
+  { "nifti_analyze_spm_gl_cal.hdr", "py: analyze(OUT, gl=(-3000, 3000), cal=(-1.0, 1.0))",    "nibabel", nullptr, true },
+  { "nifti_analyze_spm_gl_only.hdr", "py: analyze(OUT, gl=(-3000, 3000))",                     "nibabel", nullptr, true },
 };
 
 // ---- DICOM: pydicom's natively encoded files, DCMTK's and GDCM's
@@ -409,13 +422,8 @@ struct KnownDisagreement
   const char* file;
   const char* reason;
 };
-const KnownDisagreement KnownDisagreements[] = {
-  { "nifti_time_offset.nii",          "NIfTI toffset (the time of the first volume) is not the start of the time geometry" },
-  { "nifti_analyze_spm_scale.hdr",    "the SPM scale factor of an Analyze header (funused1) is ignored; nibabel applies it" },
-  { "nifti2_s16.nii",                 "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
-  { "nifti2_scaled.nii.gz",           "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
-  { "nifti2_pair.hdr",                "NIfTI-2 files are refused as not NIfTI (nibabel reads them)" },
-};
+// None is left; a new one goes here, with its reason.
+const std::vector<KnownDisagreement> KnownDisagreements = {};
 // clang-format on
 
 const char* KnownReason(const std::string& file)

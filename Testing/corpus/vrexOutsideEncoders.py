@@ -98,7 +98,7 @@ def jfif_version(out, source, major, minor):
 
 # ---- NIfTI by nibabel.
 def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, pixdim=None, pair=False,
-        version=1, qform=True, sform=True, affine=None, toffset=None):
+        version=1, qform=True, sform=True, affine=None, toffset=None, endian='<'):
     import nibabel
     if affine is None:
         affine = numpy.array([[-1.5, 0, 0, 30.25], [0, 2.0, 0, -20.5], [0, 0, 2.5, 11.0], [0, 0, 0, 1]])
@@ -106,7 +106,7 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
                   else None, 3000 if numpy.dtype(dtype).kind == 'i' and numpy.dtype(dtype).itemsize > 1 else None)
     kind = {(1, False): nibabel.Nifti1Image, (1, True): nibabel.Nifti1Pair, (2, False): nibabel.Nifti2Image,
             (2, True): nibabel.Nifti2Pair}[(version, pair)]
-    header = kind.header_class()
+    header = kind.header_class(endianness=endian)
     header.set_data_dtype(numpy.dtype(dtype))
     image = kind(values, affine, header)
     header = image.header
@@ -134,23 +134,31 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
         with opener(header_file, 'rb') as f:
             data = bytearray(f.read())
         if version == 1:
-            struct.pack_into('<ff', data, 112, slope, inter or 0.0)
+            struct.pack_into(endian + 'ff', data, 112, slope, inter or 0.0)
         else:
-            struct.pack_into('<dd', data, 176, slope, inter or 0.0)
+            struct.pack_into(endian + 'dd', data, 176, slope, inter or 0.0)
         with opener(header_file, 'wb') as f:
             f.write(data)
 
 
-def analyze(out, scale=None):
+def analyze(out, scale=None, inter=None, gl=None, cal=None):
     """An Analyze 7.5 pair by nibabel; with scale, SPM's scale factor in
-    funused1 (the field NIfTI-1 made scl_slope)."""
+    funused1 (the field NIfTI-1 made scl_slope), with inter its intercept
+    in funused2; gl and cal, (min, max) pairs, the recorded ranges of the
+    stored (glmin, glmax) and the scaled values (cal_min, cal_max)."""
     import nibabel
     values = ramp((5, 4, 3), 'int16', -3000, 3000)
     nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), out)
-    if scale is not None:
-        with open(out, 'r+b') as f:
+    with open(out, 'r+b') as f:
+        if scale is not None:
             f.seek(112)
-            f.write(struct.pack('<f', scale))
+            f.write(struct.pack('<ff', scale, inter or 0.0))
+        if cal is not None:
+            f.seek(124)
+            f.write(struct.pack('<ff', cal[1], cal[0]))
+        if gl is not None:
+            f.seek(140)
+            f.write(struct.pack('<ii', gl[1], gl[0]))
 
 
 def rotation(angles, spacing, origin):

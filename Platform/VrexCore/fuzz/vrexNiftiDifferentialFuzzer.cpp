@@ -9,8 +9,11 @@
 // matrix) are no error. The only
 // differences allowed are where ITK departs from the NIfTI-1 standard: it adds
 // scl_inter where scl_slope (0 or not finite) means no scaling, and turns NaN
-// and inf values into 0 when it scales. nibabel (the python reference
-// process) must read an accepted file too, with the same size and values.
+// and inf values into 0 when it scales; and it leaves out SPM2's scaling of
+// an Analyze pair, which nibabel applies. nibabel (the python reference
+// process) must read an accepted file too, with the same size and values;
+// a NIfTI-2 file, which ITK 5.2 does not read, with nibabel's values and
+// geometry alone.
 
 #include "crgAddressSpaceLimit.h"
 #include "vrexException.h"
@@ -42,6 +45,13 @@ using vrex::testing::ReferenceImage;
 struct Scaling
 {
   bool known = false;
+  // A NIfTI-2 header (sizeof_hdr 540), which ITK 5.2 does not read.
+  bool nifti2 = false;
+  // An Analyze 7.5 header (no NIfTI magic) that SPM2's rule scales, with
+  // analyzeSlope and analyzeIntercept.
+  bool analyzeScaled = false;
+  double analyzeSlope = 1.0;
+  double analyzeIntercept = 0.0;
   bool swapped = false;
   double slope = 0.0;
   double intercept = 0.0;
@@ -71,6 +81,32 @@ Scaling ScalingOf(const std::uint8_t* data, std::size_t size)
   scaling.intercept = Field<float>(data, 116, scaling.swapped);
   scaling.timeUnits = data[123] & 0x38;
   scaling.known = data[344] == 'n' && data[346] == '1';
+  scaling.nifti2 = Field<std::int32_t>(data, 0, false) == 540 || Field<std::int32_t>(data, 0, true) == 540;
+  // SPM2's scaling of Analyze (nibabel's reader of plain pairs): funused1
+  // and funused2 where funused1 is finite and not 0, else glmin..glmax
+  // onto cal_min..cal_max where both ranges are set.
+  const bool nifti = data[344] == 'n' && (data[345] == '+' || data[345] == 'i') && data[346] == '1' && data[347] == 0;
+  if (!nifti && !scaling.nifti2)
+  {
+    const float scale = Field<float>(data, 112, scaling.swapped);
+    const float offset = Field<float>(data, 116, scaling.swapped);
+    const double unscaled = static_cast<double>(Field<std::int32_t>(data, 140, scaling.swapped)) -
+                            Field<std::int32_t>(data, 144, scaling.swapped);
+    const float calMin = Field<float>(data, 128, scaling.swapped);
+    const float scaled = Field<float>(data, 124, scaling.swapped) - calMin;
+    if (std::isfinite(scale) && scale != 0.0f)
+    {
+      scaling.analyzeSlope = scale;
+      scaling.analyzeIntercept = std::isfinite(offset) ? offset : 0.0;
+    }
+    else if (unscaled != 0.0 && scaled != 0.0f && std::isfinite(scaled))
+    {
+      scaling.analyzeSlope = static_cast<double>(scaled) / unscaled;
+      scaling.analyzeIntercept =
+        calMin - scaling.analyzeSlope * static_cast<double>(Field<std::int32_t>(data, 144, scaling.swapped));
+    }
+    scaling.analyzeScaled = scaling.analyzeSlope != 1.0 || scaling.analyzeIntercept != 0.0;
+  }
   return scaling;
 }
 
@@ -83,8 +119,20 @@ double MillisecondsPerUnit(const Scaling& scaling)
 
 // ITK's values where they depart from the standard, turned into the
 // standard's, so that the rest must agree bit for bit.
-void AllowItksDepartures(const Scaling& scaling, const ReferenceImage& ours, ReferenceImage& itk)
+void AllowItksDepartures(const std::string& path, const Scaling& scaling, bool inFloat, const ReferenceImage& ours,
+                         ReferenceImage& itk)
 {
+  // ITK gives an Analyze pair's stored values, without SPM2's scaling.
+  if (scaling.analyzeScaled && path.size() > 4 && path.compare(path.size() - 4, 4, ".hdr") == 0)
+  {
+    for (double& value : itk.values)
+    {
+      value = scaling.analyzeSlope * value + scaling.analyzeIntercept;
+      if (inFloat)
+        value = static_cast<float>(value);
+    }
+    return;
+  }
   if (!scaling.known || ours.values.size() != itk.values.size())
     return;
   const bool slopeMeansNone = !(std::isfinite(scaling.slope) && scaling.slope != 0.0);
@@ -145,13 +193,6 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   // where nibabel reads an empty image.
   if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
     return "a size of 0 loads as 1";
-  // A pair without the magic "ni1" is Analyze 7.5, which defines no
-  // scaling: nibabel reads it as SPM2 does (funused1 and funused2 as scale
-  // factor and offset, or cal_max - cal_min over glmax - glmin), the reader
-  // gives the stored values; with the magic "n+2" it gives zeros.
-  const bool pairMagic = size >= 348 && std::memcmp(data + 344, "ni1", 4) == 0;
-  if (endsWith(".hdr") && !pairMagic && nibabel.read && !vrex::testing::ValueDifference(ours, nibabel, 1e-6).empty())
-    return "an Analyze pair loads without SPM2's scaling";
   return nullptr;
 }
 
@@ -171,6 +212,30 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
     }
     return;
   }
+  if (scaling.nifti2)
+  {
+    // Beyond ITK 5.2: nibabel's values and geometry (time in milliseconds).
+    const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
+    if (!nibabel.read && !vrex::testing::LacksFeature(nibabel))
+    {
+      std::cerr << path << ": the platform accepted a NIfTI-2 file that nibabel refuses: " << nibabel.error << "\n";
+      std::abort();
+    }
+    ReferenceImage inFloat = nibabel;
+    if (image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT)
+      for (double& value : inFloat.values)
+        value = static_cast<float>(value);
+    const std::string difference =
+      nibabel.read ? vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, nibabel.size.size()),
+                                                    inFloat, 1e-5)
+                   : "";
+    if (!difference.empty())
+    {
+      std::cerr << path << ": the platform's read of a NIfTI-2 file differs from nibabel's: " << difference << "\n";
+      std::abort();
+    }
+    return;
+  }
   ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
   if (!itk.read || ReportsAReadProblem(itk.warnings))
   {
@@ -182,7 +247,8 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
     if (numbers->size() > 3)
       (*numbers)[3] *= MillisecondsPerUnit(scaling);
   const ReferenceImage ours = vrex::testing::ImageAsReference(image, itk.size.size());
-  AllowItksDepartures(scaling, ours, itk);
+  AllowItksDepartures(path, scaling, image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT,
+                      ours, itk);
   const std::string difference = vrex::testing::FirstDifference(ours, itk, 1e-5);
   if (!difference.empty())
   {

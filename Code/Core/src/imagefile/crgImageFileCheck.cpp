@@ -521,8 +521,9 @@ namespace crg
       catch (const itk::ExceptionObject& failure)
       {
         const std::string description = failure.GetDescription();
-        if (!rules::niftiReadOrientation(imageIO, filePath, description) &&
-            !rules::nrrdReadInformation(imageIO, filePath, description))
+        if (rules::niftiReadOrientation(imageIO, filePath, description))
+          rules::niftiReadInformation(imageIO, filePath);
+        else if (!rules::nrrdReadInformation(imageIO, filePath, description))
           throw;
       }
       rules::vtkReadInformation(imageIO, filePath);

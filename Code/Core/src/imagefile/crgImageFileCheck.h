@@ -186,8 +186,9 @@ namespace crg
                           CompressedData compressedData = CompressedData::Tested);
 
     /** Whether DecodeImageData decodes the image data of the file straight
-     * into the image: one-component NIfTI-1 (raw or compressed, rescaled
-     * where the header says so), gzip NRRD in one file (with a component
+     * into the image: one-component NIfTI-1 and NIfTI-2 (raw or compressed,
+     * rescaled where the header says so), Analyze files that SPM's scale
+     * factor rescales, gzip NRRD in one file (with a component
      * axis gathered in front, as ITK's reader does), compressed MetaImage
      * in one file (local or detached), GIPL.gz. */
     bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);

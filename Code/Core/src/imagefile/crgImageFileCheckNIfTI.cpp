@@ -33,6 +33,8 @@ namespace crg
           double intercept = 0.0;
           // The time unit code of xyzt_units (NIfTI only; 0 unknown).
           int timeUnits = 0;
+          // The time of the first volume, in that unit (toffset; NIfTI only).
+          double timeOffset = 0.0;
           // Of the other byte order than this machine's.
           bool swapped = false;
           // NIfTI (not Analyze), and the size of its header (348 or 540).
@@ -54,6 +56,35 @@ namespace crg
           return value;
         }
 
+        // The scaling of an Analyze 7.5 header as SPM2 (and nibabel, whose
+        // reader of plain Analyze pairs is SPM2's) reads it: the scale
+        // factor in funused1 where it is finite and not 0, with the
+        // intercept in funused2 (0 where it is no number); else, where
+        // both ranges are set, the one that maps glmin..glmax onto
+        // cal_min..cal_max; else none (slope 0).
+        void spmScaling(const std::array<char, 540>& bytes, bool swapped, NiftiHeader& header)
+        {
+          const float scale = readField<float>(bytes, 112, swapped);
+          if (std::isfinite(scale) && scale != 0.0f)
+          {
+            const float intercept = readField<float>(bytes, 116, swapped);
+            header.slope = scale;
+            header.intercept = std::isfinite(intercept) ? intercept : 0.0;
+            return;
+          }
+          const std::int32_t glmax = readField<std::int32_t>(bytes, 140, swapped);
+          const std::int32_t glmin = readField<std::int32_t>(bytes, 144, swapped);
+          const float calMax = readField<float>(bytes, 124, swapped);
+          const float calMin = readField<float>(bytes, 128, swapped);
+          const double unscaledRange = static_cast<double>(glmax) - static_cast<double>(glmin);
+          const float scaledRange = calMax - calMin;
+          if (unscaledRange != 0.0 && scaledRange != 0.0f && std::isfinite(scaledRange))
+          {
+            header.slope = static_cast<double>(scaledRange) / unscaledRange;
+            header.intercept = static_cast<double>(calMin) - header.slope * static_cast<double>(glmin);
+          }
+        }
+
         // The header in its first count bytes; false for no such header.
         bool parseNiftiHeader(const std::array<char, 540>& bytes, std::size_t count, NiftiHeader& header)
         {
@@ -73,14 +104,21 @@ namespace crg
             // NIfTI-1 (magic "n+1" or "ni1") and Analyze 7.5 keep the data
             // offset as a float (vox_offset), in the image file of a pair
             // too: niftilib and nibabel read the data from there.
-            const bool nifti = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1';
+            const bool nifti =
+              bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] == '1' && bytes[347] == '\0';
             header.nifti = nifti;
             header.singleMagic = nifti && bytes[345] == '+';
             header.offset = readField<float>(bytes, 108, swapped);
             header.timeUnits = nifti ? static_cast<unsigned char>(bytes[123]) & 0x38 : 0;
             header.datatype = readField<std::int16_t>(bytes, 70, swapped);
-            header.slope = nifti ? readField<float>(bytes, 112, swapped) : 0.0;
-            header.intercept = nifti ? readField<float>(bytes, 116, swapped) : 0.0;
+            header.timeOffset = nifti ? readField<float>(bytes, 136, swapped) : 0.0;
+            if (nifti)
+            {
+              header.slope = readField<float>(bytes, 112, swapped);
+              header.intercept = readField<float>(bytes, 116, swapped);
+            }
+            else
+              spmScaling(bytes, swapped, header);
           }
           else if (headerSize == 540 && count >= 540)
           {
@@ -91,6 +129,7 @@ namespace crg
             header.slope = readField<double>(bytes, 176, swapped);
             header.intercept = readField<double>(bytes, 184, swapped);
             header.timeUnits = readField<std::int32_t>(bytes, 500, swapped) & 0x38;
+            header.timeOffset = readField<double>(bytes, 216, swapped);
           }
           else
           {
@@ -277,6 +316,32 @@ namespace crg
           return std::isfinite(header.slope) && header.slope != 0.0 && (header.slope != 1.0 || intercept != 0.0);
         }
 
+        // The image type of rescaled values that our own decoding gives
+        // (ITK's reader gives float for NIfTI-1): float, or double where the
+        // values may lie beyond float's range (nibabel reads them in
+        // double).
+        itk::IOComponentEnum rescaledType(const NiftiHeader& header)
+        {
+          double largestStored = 0.0;
+          switch (storedComponentType(header.datatype))
+          {
+            case itk::IOComponentEnum::UCHAR: largestStored = 255.0; break;
+            case itk::IOComponentEnum::CHAR: largestStored = 128.0; break;
+            case itk::IOComponentEnum::SHORT: largestStored = 32768.0; break;
+            case itk::IOComponentEnum::USHORT: largestStored = 65535.0; break;
+            case itk::IOComponentEnum::INT: largestStored = 2147483648.0; break;
+            case itk::IOComponentEnum::UINT: largestStored = 4294967295.0; break;
+            case itk::IOComponentEnum::LONGLONG:
+            case itk::IOComponentEnum::ULONGLONG: largestStored = 1.8446744073709552e19; break;
+            case itk::IOComponentEnum::FLOAT: largestStored = std::numeric_limits<float>::max(); break;
+            default: return itk::IOComponentEnum::DOUBLE;
+          }
+          const double intercept = std::isfinite(header.intercept) ? header.intercept : 0.0;
+          const double largest = std::abs(header.slope) * largestStored + std::abs(intercept);
+          return largest <= std::numeric_limits<float>::max() ? itk::IOComponentEnum::FLOAT
+                                                              : itk::IOComponentEnum::DOUBLE;
+        }
+
         // The four bytes of the magic as text, bytes that are no printable
         // character as \xNN.
         std::string printableMagic(const std::array<char, 540>& bytes)
@@ -299,7 +364,274 @@ namespace crg
           }
           return text + "\"";
         }
+
+        // Millimetres no scanner reaches, and below the float range that
+        // products of three such numbers (a determinant) still fit in.
+        constexpr double largestMillimetres = 1.0e12;
+
+        // NIfTI-2 (540 bytes: 64-bit sizes and offset, double numbers), which
+        // the reading decodes itself: the rules of NIfTI-1 in its layout.
+        void checkNifti2Header(const std::array<char, 540>& bytes, std::size_t count, bool single)
+        {
+          if (count < 540)
+            refuse("Its NIfTI-2 header holds " + std::to_string(count) +
+                   " bytes, fewer than the 540 bytes of a header.");
+          const bool swapped = readField<std::int32_t>(bytes, 0, false) != 540;
+          const auto checkDoubles = [&](std::size_t at, int first, int end, const char* field) {
+            for (int i = first; i < end; ++i)
+            {
+              const double value = readField<double>(bytes, at + 8 * static_cast<std::size_t>(i), swapped);
+              if (!(std::abs(value) <= largestMillimetres))
+                refuse(std::string("Its header field ") + field + "[" + std::to_string(i) + "] is " +
+                       numberText(value) + ", not a finite number of a scanner's range.");
+            }
+          };
+          const std::int64_t axes = readField<std::int64_t>(bytes, 16, swapped);
+          checkDoubles(104, 1, 1 + static_cast<int>(std::clamp<std::int64_t>(axes, 0, 7)), "pixdim");
+          if (readField<std::int32_t>(bytes, 344, swapped) > 0)
+            checkDoubles(352, 0, 6, "quatern_b..qoffset_z");
+          if (readField<std::int32_t>(bytes, 348, swapped) > 0)
+            checkDoubles(400, 0, 12, "srow_x..srow_z");
+          const std::string magic(bytes.data() + 4, 4);
+          const char* const wanted = single ? "n+2" : "ni2";
+          if (magic != std::string(wanted, 4))
+          {
+            std::array<char, 540> shown{};
+            std::copy_n(bytes.begin() + 4, 4, shown.begin() + 344);
+            refuse("Its magic is " + printableMagic(shown) + ", not the \"" + wanted + "\" of a NIfTI-2 " +
+                   (single ? "single file." : "pair's header."));
+          }
+          // The four bytes after the magic tell a file whose line ends were
+          // converted (nibabel refuses other bytes than these or zeros).
+          static const char eol[4] = { '\r', '\n', '\x1a', '\n' };
+          static const char zeros[4] = {};
+          if (std::memcmp(bytes.data() + 8, eol, 4) != 0 && std::memcmp(bytes.data() + 8, zeros, 4) != 0)
+            refuse("Its bytes after the magic are not the \"\\r\\n\\x1a\\n\" of a NIfTI-2 header: its line ends "
+                   "were converted, and its data with them.");
+          if (axes < 1 || axes > 7)
+            refuse("Its number of axes (dim[0]) is " + std::to_string(axes) + ", not 1 to 7.");
+          for (int i = 1; i <= 7; ++i)
+          {
+            const std::int64_t size = readField<std::int64_t>(bytes, 16 + 8 * static_cast<std::size_t>(i), swapped);
+            if (i <= axes && size < 1)
+              refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) +
+                     ": an axis holds at least one voxel.");
+            if (i > axes && size > 1)
+              refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) + ", beyond its " +
+                     std::to_string(axes) + " axes (dim[0]).");
+          }
+          const double slope = readField<double>(bytes, 176, swapped);
+          const double intercept = readField<double>(bytes, 184, swapped);
+          if (std::isfinite(slope) && slope != 0.0 && !std::isfinite(intercept))
+            refuse("Its scl_inter is " + numberText(intercept) + " beside the scl_slope " + numberText(slope) +
+                   ": the values it scales would be no numbers.");
+          // nibabel refuses a quaternion longer than 1 (beyond rounding).
+          if (readField<std::int32_t>(bytes, 344, swapped) > 0)
+          {
+            double length = 0.0;
+            for (std::size_t i = 0; i < 3; ++i)
+              length += std::pow(readField<double>(bytes, 352 + 8 * i, swapped), 2);
+            if (1.0 - length < -3.0 * std::numeric_limits<double>::epsilon())
+              refuse("Its quaternion (quatern_b..quatern_d) is longer than 1: it is no rotation.");
+          }
+          const std::int64_t offset = readField<std::int64_t>(bytes, 168, swapped);
+          if (offset < 0 || (single && offset < 544))
+            refuse("Its data offset (vox_offset " + std::to_string(offset) +
+                   ") lies within its header: a single NIfTI-2 file keeps its data from byte 544 on.");
+        }
+
+        // Sets the spatial geometry of the image IO from a NIfTI affine
+        // (RAS): the axes' lengths as voxel sizes, their directions made
+        // orthonormal where they are within 1e-4 of it (as nibabel reads
+        // the affine); refuses a sheared one.
+        void setGeometryFromAffine(itk::ImageIOBase& imageIO, const double (&affine)[3][4], const std::string& name)
+        {
+          // The axes' lengths and directions.
+          double direction[3][3];
+          double length[3];
+          for (std::size_t c = 0; c < 3; ++c)
+          {
+            length[c] =
+              std::sqrt(affine[0][c] * affine[0][c] + affine[1][c] * affine[1][c] + affine[2][c] * affine[2][c]);
+            if (!(length[c] > 0.0))
+              refuse("Its " + name + " gives axis " + std::to_string(c) + " no length.");
+            for (std::size_t r = 0; r < 3; ++r)
+              direction[r][c] = affine[r][c] / length[c];
+          }
+          // How far the directions are from right angles: the largest
+          // product of two of them.
+          double shear = 0.0;
+          for (std::size_t a = 0; a < 3; ++a)
+            for (std::size_t b = a + 1; b < 3; ++b)
+              shear = std::max(shear, std::abs(direction[0][a] * direction[0][b] + direction[1][a] * direction[1][b] +
+                                               direction[2][a] * direction[2][b]));
+          constexpr double tolerance = 1.0e-4;
+          if (shear > tolerance)
+            refuse("Its " + name + " is sheared: its axes are " +
+                   numberText(std::acos(std::min(1.0, shear)) * 180.0 / 3.14159265358979323846) +
+                   " degrees apart where a grid of voxels has right angles.");
+          // The nearest orthonormal matrix (the polar decomposition), by
+          // Newton's iteration R = (R + R^-T) / 2, which halves the digits it
+          // is off by each step from this close.
+          for (int step = 0; step < 8; ++step)
+          {
+            const double(&m)[3][3] = direction;
+            double cofactor[3][3];
+            for (std::size_t r = 0; r < 3; ++r)
+              for (std::size_t c = 0; c < 3; ++c)
+              {
+                const std::size_t r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+                cofactor[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
+              }
+            const double determinant = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
+            if (!(std::abs(determinant) > 0.5))
+              refuse("Its " + name + " has axes that span no volume.");
+            // R^-T = cofactor / determinant.
+            for (std::size_t r = 0; r < 3; ++r)
+              for (std::size_t c = 0; c < 3; ++c)
+                direction[r][c] = 0.5 * (direction[r][c] + cofactor[r][c] / determinant);
+          }
+          // ITK's space is LPS, NIfTI's RAS: x and y change sign.
+          const unsigned int axes = std::min(3u, imageIO.GetNumberOfDimensions());
+          const double sign[3] = { -1.0, -1.0, 1.0 };
+          for (unsigned int c = 0; c < axes; ++c)
+          {
+            std::vector<double> axis(imageIO.GetNumberOfDimensions(), 0.0);
+            for (unsigned int r = 0; r < axes; ++r)
+              axis[r] = sign[r] * direction[r][c];
+            imageIO.SetDirection(c, axis);
+            imageIO.SetSpacing(c, length[c]);
+            imageIO.SetOrigin(c, sign[c] * affine[c][3]);
+          }
+        }
+
+        // The affine of a NIfTI-2 header as nibabel takes it: the sform
+        // where its code is set, else the quaternion's, else the voxel
+        // sizes about the image's centre (x mirrored).
+        void nifti2Affine(const std::array<char, 540>& bytes, bool swapped, double (&affine)[3][4])
+        {
+          const auto number = [&](std::size_t at) { return readField<double>(bytes, at, swapped); };
+          const auto code = [&](std::size_t at) {
+            const std::int32_t value = readField<std::int32_t>(bytes, at, swapped);
+            return value >= 1 && value <= 5;
+          };
+          double voxel[3];
+          for (std::size_t i = 0; i < 3; ++i)
+            voxel[i] = std::abs(number(112 + 8 * i));
+          if (code(348))
+          {
+            for (std::size_t r = 0; r < 3; ++r)
+              for (std::size_t c = 0; c < 4; ++c)
+                affine[r][c] = number(400 + 32 * r + 8 * c);
+            return;
+          }
+          if (code(344))
+          {
+            const double x = number(352), y = number(360), z = number(368);
+            const double w = std::sqrt(std::max(0.0, 1.0 - (x * x + y * y + z * z)));
+            const double norm = w * w + x * x + y * y + z * z;
+            double rotation[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+            if (norm >= std::numeric_limits<double>::epsilon())
+            {
+              const double s = 2.0 / norm;
+              const double X = x * s, Y = y * s, Z = z * s;
+              const double wX = w * X, wY = w * Y, wZ = w * Z, xX = x * X, xY = x * Y, xZ = x * Z, yY = y * Y,
+                           yZ = y * Z, zZ = z * Z;
+              const double r[3][3] = { { 1.0 - (yY + zZ), xY - wZ, xZ + wY },
+                                       { xY + wZ, 1.0 - (xX + zZ), yZ - wX },
+                                       { xZ - wY, yZ + wX, 1.0 - (xX + yY) } };
+              std::memcpy(rotation, r, sizeof(rotation));
+            }
+            // qfac: pixdim[0] of -1 mirrors the third axis (another value
+            // is taken as 1).
+            if (number(104) == -1.0)
+              voxel[2] = -voxel[2];
+            for (std::size_t r = 0; r < 3; ++r)
+            {
+              for (std::size_t c = 0; c < 3; ++c)
+                affine[r][c] = rotation[r][c] * voxel[c];
+              affine[r][3] = number(376 + 8 * r);
+            }
+            return;
+          }
+          const std::int64_t axes = readField<std::int64_t>(bytes, 16, swapped);
+          for (std::size_t r = 0; r < 3; ++r)
+          {
+            const bool present = static_cast<std::int64_t>(r) < axes;
+            const double size = present ? static_cast<double>(readField<std::int64_t>(bytes, 24 + 8 * r, swapped)) : 1.0;
+            const double zoom = (present ? voxel[r] : 1.0) * (r == 0 ? -1.0 : 1.0);
+            for (std::size_t c = 0; c < 3; ++c)
+              affine[r][c] = r == c ? zoom : 0.0;
+            affine[r][3] = -(size - 1.0) / 2.0 * zoom;
+          }
+        }
+
+        // The header of the file as parseNiftiHeader reads it, with its bytes.
+        bool readFileHeader(const std::string& filePath, std::array<char, 540>& bytes, NiftiHeader& header)
+        {
+          bool single = false;
+          const std::string headerPath = niftiHeaderPath(filePath, single);
+          return parseNiftiHeader(bytes, readHeaderStart(headerPath, bytes), header);
+        }
       } // namespace
+
+      bool nifti2File(const std::string& filePath)
+      {
+        std::array<char, 540> bytes{};
+        NiftiHeader header;
+        return readFileHeader(filePath, bytes, header) && header.size == 540;
+      }
+
+      void readNifti2Information(const std::string& filePath, itk::ImageIOBase& imageIO)
+      {
+        checkNiftiHeader(filePath);
+        std::array<char, 540> bytes{};
+        NiftiHeader header;
+        if (!readFileHeader(filePath, bytes, header) || header.size != 540)
+          refuse("Its NIfTI-2 header cannot be read.");
+        const itk::IOComponentEnum stored = storedComponentType(header.datatype);
+        if (stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+          refuse("Its NIfTI-2 data type " + std::to_string(header.datatype) +
+                 " is not one this reader reads (whole numbers and floating point values of one component).");
+        const auto axes = static_cast<unsigned int>(readField<std::int64_t>(bytes, 16, header.swapped));
+        imageIO.SetNumberOfDimensions(axes);
+        for (unsigned int i = 0; i < axes; ++i)
+        {
+          imageIO.SetDimensions(i, static_cast<itk::SizeValueType>(
+                                     readField<std::int64_t>(bytes, 24 + 8 * static_cast<std::size_t>(i), header.swapped)));
+          imageIO.SetSpacing(i, readField<double>(bytes, 112 + 8 * static_cast<std::size_t>(i), header.swapped));
+          imageIO.SetOrigin(i, 0.0);
+          std::vector<double> axis(axes, 0.0);
+          axis[i] = 1.0;
+          imageIO.SetDirection(i, axis);
+        }
+        double affine[3][4];
+        nifti2Affine(bytes, header.swapped, affine);
+        setGeometryFromAffine(imageIO, affine, "affine");
+        if (axes >= 4)
+          imageIO.SetOrigin(3, header.timeOffset);
+        imageIO.SetPixelType(itk::IOPixelEnum::SCALAR);
+        imageIO.SetNumberOfComponents(1);
+        imageIO.SetComponentType(rescaled(header) ? rescaledType(header) : stored);
+      }
+
+      void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
+      {
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO")
+          return;
+        std::array<char, 540> bytes{};
+        NiftiHeader header;
+        if (!readFileHeader(filePath, bytes, header))
+          return;
+        // ITK 5.2's reader starts the time axis at 0 whatever toffset says.
+        if (header.nifti && imageIO.GetNumberOfDimensions() >= 4 && std::isfinite(header.timeOffset))
+          imageIO.SetOrigin(3, header.timeOffset);
+        // ITK's reader gives an Analyze file's stored values, without SPM's
+        // scale factor.
+        if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
+            storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+          imageIO.SetComponentType(rescaledType(header));
+      }
 
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& direct)
       {
@@ -307,9 +639,11 @@ namespace crg
           return false;
         const NiftiData data = niftiData(filePath);
         const itk::IOComponentEnum stored = storedComponentType(data.header.datatype);
-        if (!data.found || !data.header.nifti || stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+        // Analyze files only where SPM's scale factor rescales them (ITK's
+        // reader leaves it out).
+        const bool scaled = data.found && rescaled(data.header);
+        if (!data.found || (!data.header.nifti && !scaled) || stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           return false;
-        const bool scaled = rescaled(data.header);
         const itk::IOComponentEnum image = imageIO.GetComponentType();
         // The image's type is ITK's choice: the stored one, or a float type
         // for rescaled values (and for a file whose intercept ITK adds
@@ -343,6 +677,8 @@ namespace crg
           refuse("Its NIfTI/Analyze header holds " + std::to_string(count) +
                  " bytes, fewer than the 348 bytes of a header.");
         }
+        if (readField<std::int32_t>(bytes, 0, false) == 540 || readField<std::int32_t>(bytes, 0, true) == 540)
+          return checkNifti2Header(bytes, count, single);
         // The byte order: the one in which sizeof_hdr is 348, else (a
         // damaged size) the one in which dim[0] is an axis count, as
         // niftilib decides it. niftilib reads such a header all the same, so
@@ -362,14 +698,11 @@ namespace crg
         // NUL, whatever the version.
         const bool niftiLike = bytes[344] == 'n' && (bytes[345] == '+' || bytes[345] == 'i') && bytes[346] >= '1' &&
                                bytes[346] <= '9' && bytes[347] == '\0';
-        // Millimetres no scanner reaches, and below the float range that
-        // products of three such numbers (a determinant) still fit in.
-        constexpr double largest = 1.0e12;
         const auto checkFloats = [&](std::size_t at, int first, int end, const char* field) {
           for (int i = first; i < end; ++i)
           {
             const float value = readField<float>(bytes, at + 4 * static_cast<std::size_t>(i), swapped);
-            if (!(std::abs(value) <= largest))
+            if (!(std::abs(value) <= largestMillimetres))
               refuse(std::string("Its header field ") + field + "[" + std::to_string(i) + "] is " +
                      numberText(value) + ", not a finite number of a scanner's range.");
           }
@@ -387,8 +720,7 @@ namespace crg
         }
         if (headerSize != 348)
           refuse("Its header size (sizeof_hdr) is " + std::to_string(headerSize) +
-                 (headerSize == 540 ? " (NIfTI-2, which this reader does not read)" : "") +
-                 ", not the 348 bytes of a NIfTI-1 or Analyze header.");
+                 ", not the 348 bytes of a NIfTI-1 or Analyze header (nor the 540 of a NIfTI-2 one).");
         const std::string magic = printableMagic(bytes);
         if (single && !(niftiLike && bytes[345] == '+' && bytes[346] == '1'))
           refuse("Its magic is " + magic + ", not \"n+1\": a single .nii file is NIfTI-1 (Analyze has no "
@@ -444,73 +776,16 @@ namespace crg
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" ||
             failure.find("orthonormal direction cosines") == std::string::npos)
           return false;
-        bool single = false;
-        const std::string headerPath = niftiHeaderPath(filePath, single);
         std::array<char, 540> bytes{};
         NiftiHeader header;
-        if (!parseNiftiHeader(bytes, readHeaderStart(headerPath, bytes), header) || header.size != 348 ||
+        if (!readFileHeader(filePath, bytes, header) || header.size != 348 ||
             readField<std::int16_t>(bytes, 254, header.swapped) <= 0)
           return false;
         double affine[3][4];
         for (std::size_t r = 0; r < 3; ++r)
           for (std::size_t c = 0; c < 4; ++c)
             affine[r][c] = readField<float>(bytes, 280 + 16 * r + 4 * c, header.swapped);
-        // The axes' lengths and directions.
-        double direction[3][3];
-        double length[3];
-        for (std::size_t c = 0; c < 3; ++c)
-        {
-          length[c] = std::sqrt(affine[0][c] * affine[0][c] + affine[1][c] * affine[1][c] + affine[2][c] * affine[2][c]);
-          if (!(length[c] > 0.0))
-            refuse("Its sform (srow_x..srow_z) gives axis " + std::to_string(c) + " no length.");
-          for (std::size_t r = 0; r < 3; ++r)
-            direction[r][c] = affine[r][c] / length[c];
-        }
-        // How far the directions are from right angles: the largest
-        // product of two of them.
-        double shear = 0.0;
-        for (std::size_t a = 0; a < 3; ++a)
-          for (std::size_t b = a + 1; b < 3; ++b)
-            shear = std::max(shear, std::abs(direction[0][a] * direction[0][b] + direction[1][a] * direction[1][b] +
-                                             direction[2][a] * direction[2][b]));
-        constexpr double tolerance = 1.0e-4;
-        if (shear > tolerance)
-          refuse("Its sform (srow_x..srow_z) is sheared: its axes are " +
-                 numberText(std::acos(std::min(1.0, shear)) * 180.0 / 3.14159265358979323846) +
-                 " degrees apart where a grid of voxels has right angles.");
-        // The nearest orthonormal matrix (the polar decomposition), by
-        // Newton's iteration R = (R + R^-T) / 2, which halves the digits it
-        // is off by each step from this close.
-        for (int step = 0; step < 8; ++step)
-        {
-          const double(&m)[3][3] = direction;
-          double cofactor[3][3];
-          for (std::size_t r = 0; r < 3; ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-            {
-              const std::size_t r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
-              cofactor[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
-            }
-          const double determinant = m[0][0] * cofactor[0][0] + m[0][1] * cofactor[0][1] + m[0][2] * cofactor[0][2];
-          if (!(std::abs(determinant) > 0.5))
-            refuse("Its sform (srow_x..srow_z) has axes that span no volume.");
-          // R^-T = cofactor / determinant.
-          for (std::size_t r = 0; r < 3; ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-              direction[r][c] = 0.5 * (direction[r][c] + cofactor[r][c] / determinant);
-        }
-        // ITK's space is LPS, NIfTI's RAS: x and y change sign.
-        const unsigned int axes = std::min(3u, imageIO.GetNumberOfDimensions());
-        const double sign[3] = { -1.0, -1.0, 1.0 };
-        for (unsigned int c = 0; c < axes; ++c)
-        {
-          std::vector<double> axis(imageIO.GetNumberOfDimensions(), 0.0);
-          for (unsigned int r = 0; r < axes; ++r)
-            axis[r] = sign[r] * direction[r][c];
-          imageIO.SetDirection(c, axis);
-          imageIO.SetSpacing(c, length[c]);
-          imageIO.SetOrigin(c, sign[c] * affine[c][3]);
-        }
+        setGeometryFromAffine(imageIO, affine, "sform (srow_x..srow_z)");
         return true;
       }
 

@@ -130,7 +130,7 @@ namespace crg
        * while it reads the header). */
       void checkNrrdHeader(const std::string& filePath);
 
-      /** NIfTI-1 and Analyze (crgImageFileCheckNIfTI.cpp), before ITK's
+      /** NIfTI-1, NIfTI-2 and Analyze (crgImageFileCheckNIfTI.cpp), before ITK's
        * reader reads the header: refuses voxel sizes, a quaternion or an
        * affine (where its code says it is used) that are not finite or
        * beyond any scanner's range, which end ITK's reader (VNL aborts on a
@@ -183,6 +183,20 @@ namespace crg
        * NRRD: a time axis beside a 3D space, a 2D slice of a 3D space. */
       bool niftiReadOrientation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure);
       bool nrrdReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure);
+      /** After ITK's reader read a NIfTI-1 or Analyze header: the time of
+       * the first volume (toffset) as the time axis' origin, and a float
+       * image for an Analyze file that SPM's scale factor rescales (its
+       * data then decoded by DecodeImageData). */
+      void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+      /** Whether the file (or the header of its pair) is NIfTI-2, which ITK
+       * 5.2's reader does not read. */
+      bool nifti2File(const std::string& filePath);
+      /** Reads a NIfTI-2 header into the image IO after its checks: sizes,
+       * voxel sizes, the affine as nibabel takes it (sform, else quaternion,
+       * else voxel sizes about the centre), toffset, and the stored type (a
+       * float image where scl_slope rescales); its data is decoded by
+       * DecodeImageData. */
+      void readNifti2Information(const std::string& filePath, itk::ImageIOBase& imageIO);
       /** After ITK's reader read a VTK header: ASCII colour scalars are of
        * unsigned char (the file's numbers from 0 to 1 times 255). */
       void vtkReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath);

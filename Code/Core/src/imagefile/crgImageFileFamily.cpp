@@ -6,12 +6,12 @@
 
 #include "crgImageFileBMPImageIO.h"
 #include "crgImageFileCheckRules.h"
+#include "crgImageFileNiftiImageIO.h"
 #include "crgImageFileTIFFImageIO.h"
 
 #include "itkGiplImageIO.h"
 #include "itkJPEGImageIO.h"
 #include "itkMetaImageIO.h"
-#include "itkNiftiImageIO.h"
 #include "itkNrrdImageIO.h"
 #include "itkPNGImageIO.h"
 #include "itkVTKImageIO.h"
@@ -108,7 +108,7 @@ namespace crg
       switch (family)
       {
         case FileFamily::NRRD: return itk::NrrdImageIO::New().GetPointer();
-        case FileFamily::NIfTI: return itk::NiftiImageIO::New().GetPointer();
+        case FileFamily::NIfTI: return NiftiImageIO::New().GetPointer();
         case FileFamily::MetaImage: return itk::MetaImageIO::New().GetPointer();
         case FileFamily::VTK: return itk::VTKImageIO::New().GetPointer();
         case FileFamily::GIPL: return itk::GiplImageIO::New().GetPointer();

@@ -28,7 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -458,6 +461,105 @@ TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelRea
     }
   }
   EXPECT_EQ(3u, rows);
+}
+
+// ---- damaged NIfTI-2 headers (540 bytes), refused by the rules of NIfTI-1 ----
+
+// A sound NIfTI-2 file by nibabel (4x3x2 int16, qform and sform); with
+// "pair", a pair by nibabel.
+const char* const Nifti2Script = R"(
+import sys, numpy, nibabel
+data = (numpy.arange(24, dtype=numpy.int16) * 5 - 40).reshape((4, 3, 2), order='F')
+affine = numpy.array([[-1.5, 0, 0, 10.0], [0, 2.0, 0, -5.0], [0, 0, 2.5, 3.0], [0, 0, 0, 1]])
+kind = nibabel.Nifti2Pair if sys.argv[2] == 'pair' else nibabel.Nifti2Image
+image = kind(data, affine)
+image.set_qform(affine, code=1)
+image.set_sform(affine, code=2)
+image.to_filename(sys.argv[1])
+)";
+
+// Bytes written over the header at an offset.
+struct Patch
+{
+  std::size_t at;
+  std::vector<unsigned char> bytes;
+};
+
+// One damage: its patches, and what the refusal names.
+struct Nifti2Damage
+{
+  const char* name;
+  std::vector<Patch> patches;
+  const char* damage;
+};
+
+template <typename T>
+std::vector<unsigned char> BytesOf(T value)
+{
+  std::vector<unsigned char> bytes(sizeof(T));
+  std::memcpy(bytes.data(), &value, sizeof(T));
+  return bytes;
+}
+
+TEST(vrexImageFileFindings, DamagedNifti2HeadersAreRefusedNamingTheirDamage)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<unsigned char> noCode = BytesOf<std::int32_t>(0);
+  const Nifti2Damage damages[] = {
+    { "axes_0", { { 16, BytesOf<std::int64_t>(0) } }, "Its number of axes (dim[0]) is 0, not 1 to 7" },
+    { "axes_8", { { 16, BytesOf<std::int64_t>(8) } }, "Its number of axes (dim[0]) is 8, not 1 to 7" },
+    { "size_negative", { { 32, BytesOf<std::int64_t>(-1) } }, "Its size dim[2] is -1" },
+    { "size_beyond_axes", { { 48, BytesOf<std::int64_t>(2) } }, "Its size dim[4] is 2, beyond its 3 axes" },
+    { "size_beyond_data", { { 24, BytesOf<std::int64_t>(400) } }, "bytes of image data, the file holds 48" },
+    { "pixdim_nan", { { 112, BytesOf(nan) } }, "Its header field pixdim[1] is nan" },
+    { "srow_inf", { { 400, BytesOf(inf) } }, "Its header field srow_x..srow_z[0] is inf" },
+    { "qoffset_huge", { { 384, BytesOf(1.0e300) } }, "Its header field quatern_b..qoffset_z[4] is 1e+300" },
+    { "magic_of_pair", { { 4, { 'n', 'i', '2', 0 } } }, "Its magic is \"ni2\", not the \"n+2\" of a NIfTI-2 single file" },
+    { "magic_of_nifti1", { { 4, { 'n', '+', '1', 0 } } }, "Its magic is \"n+1\", not the \"n+2\"" },
+    { "line_ends_converted", { { 8, { '\n', '\n', 0x1a, '\n' } } }, "its line ends were converted" },
+    { "offset_in_header", { { 168, BytesOf<std::int64_t>(540) } }, "(vox_offset 540) lies within its header" },
+    { "offset_negative", { { 168, BytesOf<std::int64_t>(-8) } }, "(vox_offset -8) lies within its header" },
+    { "intercept_nan", { { 176, BytesOf(2.0) }, { 184, BytesOf(nan) } }, "Its scl_inter is nan beside the scl_slope 2" },
+    { "colour", { { 12, { 128, 0 } } }, "Its NIfTI-2 data type 128 is not one this reader reads" },
+    { "quaternion_too_long", { { 352, BytesOf(0.9) }, { 360, BytesOf(0.9) }, { 348, noCode } },
+      "Its quaternion (quatern_b..quatern_d) is longer than 1" },
+    { "sform_sheared", { { 408, BytesOf(0.9) } }, "Its affine is sheared" },
+  };
+  const std::string base = Absolute("nifti2_base.nii");
+  const vrex::testing::ProgramRun run = vrex::testing::RunPython(Nifti2Script, { base, "single" });
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  std::ifstream in(base, std::ios::binary);
+  const std::vector<char> sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(sound.size(), 544u);
+  ASSERT_TRUE(Load(base).image.IsNotNull());
+  for (const Nifti2Damage& damage : damages)
+  {
+    SCOPED_TRACE(damage.name);
+    std::vector<char> bytes = sound;
+    for (const Patch& patch : damage.patches)
+      std::memcpy(bytes.data() + patch.at, patch.bytes.data(), patch.bytes.size());
+    const std::string path = Absolute(std::string("nifti2_") + damage.name + ".nii");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(damage.damage)) << loaded.refusal;
+  }
+  // The header of a pair with the magic of a single file.
+  const std::string pair = Absolute("nifti2_pair_magic.hdr");
+  const vrex::testing::ProgramRun pairRun = vrex::testing::RunPython(Nifti2Script, { pair, "pair" });
+  ASSERT_EQ(0, pairRun.exitCode) << pairRun.err;
+  ASSERT_TRUE(Load(pair).image.IsNotNull());
+  {
+    std::fstream header(pair, std::ios::in | std::ios::out | std::ios::binary);
+    header.seekp(4);
+    header.write("n+2", 4);
+  }
+  const Loaded loaded = Load(pair);
+  EXPECT_TRUE(loaded.image.IsNull());
+  EXPECT_NE(std::string::npos, loaded.refusal.find("Its magic is \"n+2\", not the \"ni2\" of a NIfTI-2 pair's header"))
+    << loaded.refusal;
 }
 
 // ---- VTK's ASCII colour scalars: unsigned char, as VTK's reader gives them ----

@@ -1,7 +1,8 @@
 // NIfTI and Analyze files open with the values nibabel's get_fdata() gives
 // (scl_slope·stored + scl_inter): nibabel's own test files (with their voxel
 // sizes and time step too) and the scaled files nibabel writes; files ITK's
-// reader cannot read are refused by name.
+// reader cannot read are refused by name, but for NIfTI-2, read by the
+// platform itself.
 
 #include "vrexException.h"
 #include "vrexImage.h"
@@ -173,7 +174,23 @@ TEST(vrexItkImageIOTrueValues, NibabelsTestFilesOpenWithNibabelsValuesOrAreRefus
     SCOPED_TRACE(path);
     const bool itkReads = ItkReads(path);
     const vrex::testing::NibabelImage reference = vrex::testing::ReadWithNibabel(path);
-    if (itkReads && reference.read)
+    // NIfTI-2 is beyond ITK 5.2: the platform decodes it itself, and reads
+    // it with nibabel's values or refuses it by name (CIFTI-2's six axes).
+    std::string refusal;
+    bool opens = itkReads;
+    if (!itkReads)
+    {
+      try
+      {
+        vrex::ItkImageIO::ReadImageFile(path);
+        opens = true;
+      }
+      catch (const vrex::Exception& e)
+      {
+        refusal = e.what();
+      }
+    }
+    if (opens && reference.read)
     {
       ExpectNibabelValues(path, reference);
       ExpectNibabelGeometry(path, geometries[i]);
@@ -181,21 +198,13 @@ TEST(vrexItkImageIOTrueValues, NibabelsTestFilesOpenWithNibabelsValuesOrAreRefus
       comparedNames += " " + fs::path(path).filename().string();
       functionalCompared = functionalCompared || HasSuffix(path, "/functional.nii");
     }
-    else if (!itkReads)
-    {
-      try
-      {
-        vrex::ItkImageIO::ReadImageFile(path);
-        ADD_FAILURE() << "a file ITK's reader cannot read opened";
-      }
-      catch (const vrex::Exception& e)
-      {
-        EXPECT_NE(std::string::npos, std::string(e.what()).find(path)) << e.what();
-      }
-    }
+    else if (opens && !itkReads)
+      ADD_FAILURE() << "a file neither ITK's reader nor nibabel reads opened";
+    else if (!opens)
+      EXPECT_NE(std::string::npos, refusal.find(path)) << refusal;
   }
-  // NIfTI-2 (example_nifti2.nii.gz) is beyond ITK 5.2: refused by name above.
-  EXPECT_GE(compared, 6u) << comparedNames;
+  EXPECT_GE(compared, 7u) << comparedNames;
+  EXPECT_NE(std::string::npos, comparedNames.find(" example_nifti2.nii.gz")) << comparedNames;
   EXPECT_TRUE(functionalCompared);
 }
 
