@@ -24,6 +24,26 @@ namespace crg
     {
       namespace
       {
+        // The sizes of the axes: dim[0] of them, each at least 1; a size
+        // beyond dim[0] other than 0 or 1 would be data the reader leaves
+        // out. sizeOf(i) is dim[i] of the header.
+        template <class TSizeOf>
+        void checkAxisSizes(std::int64_t axes, const TSizeOf& sizeOf)
+        {
+          if (axes < 1 || axes > 7)
+            refuse("Its number of axes (dim[0]) is " + std::to_string(axes) + ", not 1 to 7.");
+          for (int i = 1; i <= 7; ++i)
+          {
+            const std::int64_t size = sizeOf(i);
+            if (i <= axes && size < 1)
+              refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) +
+                     ": an axis holds at least one voxel.");
+            if (i > axes && size > 1)
+              refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) + ", beyond its " +
+                     std::to_string(axes) + " axes (dim[0]).");
+          }
+        }
+
         // What a NIfTI or Analyze header says about its data.
         struct NiftiHeader
         {
@@ -408,18 +428,9 @@ namespace crg
           if (std::memcmp(bytes.data() + 8, eol, 4) != 0 && std::memcmp(bytes.data() + 8, zeros, 4) != 0)
             refuse("Its bytes after the magic are not the \"\\r\\n\\x1a\\n\" of a NIfTI-2 header: its line ends "
                    "were converted, and its data with them.");
-          if (axes < 1 || axes > 7)
-            refuse("Its number of axes (dim[0]) is " + std::to_string(axes) + ", not 1 to 7.");
-          for (int i = 1; i <= 7; ++i)
-          {
-            const std::int64_t size = readField<std::int64_t>(bytes, 16 + 8 * static_cast<std::size_t>(i), swapped);
-            if (i <= axes && size < 1)
-              refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) +
-                     ": an axis holds at least one voxel.");
-            if (i > axes && size > 1)
-              refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) + ", beyond its " +
-                     std::to_string(axes) + " axes (dim[0]).");
-          }
+          checkAxisSizes(axes, [&](int i) {
+            return readField<std::int64_t>(bytes, 16 + 8 * static_cast<std::size_t>(i), swapped);
+          });
           const double slope = readField<double>(bytes, 176, swapped);
           const double intercept = readField<double>(bytes, 184, swapped);
           if (std::isfinite(slope) && slope != 0.0 && !std::isfinite(intercept))
@@ -727,20 +738,9 @@ namespace crg
                  "single-file form).");
         if (!single && niftiLike && !(bytes[345] == 'i' && bytes[346] == '1'))
           refuse("Its magic is " + magic + ", which is not the \"ni1\" of a NIfTI-1 pair's header.");
-        // The sizes of the axes: dim[0] of them, each at least 1; a size
-        // beyond dim[0] other than 0 or 1 would be data the reader leaves out.
-        if (axes < 1 || axes > 7)
-          refuse("Its number of axes (dim[0]) is " + std::to_string(axes) + ", not 1 to 7.");
-        for (int i = 1; i <= 7; ++i)
-        {
-          const std::int16_t size = readField<std::int16_t>(bytes, 40 + 2 * static_cast<std::size_t>(i), swapped);
-          if (i <= axes && size < 1)
-            refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) +
-                   ": an axis holds at least one voxel.");
-          if (i > axes && size > 1)
-            refuse("Its size dim[" + std::to_string(i) + "] is " + std::to_string(size) + ", beyond its " +
-                   std::to_string(axes) + " axes (dim[0]).");
-        }
+        checkAxisSizes(axes, [&](int i) {
+          return readField<std::int16_t>(bytes, 40 + 2 * static_cast<std::size_t>(i), swapped);
+        });
         if (!niftiLike)
           return; // Analyze keeps text where NIfTI keeps its transforms
         // A slope that scales (NIfTI-1: any other than 0) but that ITK's
