@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <locale>
@@ -137,8 +138,24 @@ void AddNiftiMetaDataAndTimeUnit(const std::string& path, const ItkImageIO::Meta
     vrexThrow() << "Cannot add the metadata to the NIfTI file \"" << path << "\".";
 }
 
+// Whether the file starts with the size of a NIfTI-2 header (540, in either
+// byte order): niftilib reads NIfTI-1 headers only, and says so on the
+// standard error for the others.
+bool StartsAsNifti2(const std::string& path)
+{
+  znzFile file = znzopen(path.c_str(), "rb", nifti_is_gzfile(path.c_str()));
+  if (znz_isnull(file))
+    return false;
+  std::uint32_t size = 0;
+  const bool read = znzread(&size, 1, sizeof size, file) == sizeof size;
+  znzclose(file);
+  return read && (size == 540u || __builtin_bswap32(size) == 540u);
+}
+
 void ReadNiftiMetaData(const std::string& path, ItkImageIO::MetaData& metaData)
 {
+  if (StartsAsNifti2(path))
+    return; // the product writes its metadata into NIfTI-1 files only
   nifti_image* header = nifti_image_read(path.c_str(), 0);
   if (!header)
     return;
