@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -203,6 +202,30 @@ IsolatedAnswer Answer(const std::string& request)
   return IsolatedAnswer::WithMemory(answer.Bytes(), memory);
 }
 
+// The time a read of path may take before its helper is ended: 30 s and
+// one more for each 8 MB of the file and its data files.
+double ReadTimeLimitSeconds(const std::string& path)
+{
+  std::error_code error;
+  std::uintmax_t bytes = fs::file_size(path, error);
+  if (error)
+    bytes = 0;
+  // A two-file format's data lie beside its header, under the same stem.
+  const fs::path file(path);
+  const std::string extension = file.extension().string();
+  if (extension == ".hdr" || extension == ".nhdr" || extension == ".mhd")
+  {
+    const fs::path stem = file.parent_path() / file.stem();
+    for (const char* data : { ".img", ".img.gz", ".raw", ".raw.gz", ".zraw", ".gz" })
+    {
+      const std::uintmax_t size = fs::file_size(stem.string() + data, error);
+      if (!error)
+        bytes += size;
+    }
+  }
+  return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
+}
+
 IsolationLimits LimitsFor(const std::string& path)
 {
   IsolationLimits limits;
@@ -228,28 +251,6 @@ IsolatedResult Run(const char* kind, const std::string& path)
               << (result.value.empty() ? std::string("the reader did not answer") : result.value) << ".";
 }
 } // namespace
-
-double ReadTimeLimitSeconds(const std::string& path)
-{
-  std::error_code error;
-  std::uintmax_t bytes = fs::file_size(path, error);
-  if (error)
-    bytes = 0;
-  // A two-file format's data lie beside its header, under the same stem.
-  const fs::path file(path);
-  const std::string extension = file.extension().string();
-  if (extension == ".hdr" || extension == ".nhdr" || extension == ".mhd")
-  {
-    const fs::path stem = file.parent_path() / file.stem();
-    for (const char* data : { ".img", ".img.gz", ".raw", ".raw.gz", ".zraw", ".gz" })
-    {
-      const std::uintmax_t size = fs::file_size(stem.string() + data, error);
-      if (!error)
-        bytes += size;
-    }
-  }
-  return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
-}
 
 Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO::MetaData& metaData)
 {

@@ -55,10 +55,6 @@ Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO:
 bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::MetaData& metaData, double& voxels,
                                         double& bytes);
 
-// The time a read of path may take before its helper is ended: 30 s and
-// one more for each 8 MB of the file and its data files.
-double ReadTimeLimitSeconds(const std::string& path);
-
 // The helper program's main: serves read requests until its parent lets
 // it go.
 VREXCORE_EXPORT int ServeImageReaderRequests();
