@@ -10,7 +10,8 @@
 # plug-in such as python3-gdcm changes nothing), pydicom-pil (pydicom with
 # PIL's decoder alone, for JPEG and JPEG 2000 data), pydicom-series (the
 # DICOM files of PATH's folder, sorted along the slice normal, each slice in
-# its own modality units), pil, tifffile, libtiff (libtiff's tiffcp
+# its own modality units), pydicom-enhanced (an enhanced multi-frame file by
+# its functional groups), pil, tifffile, libtiff (libtiff's tiffcp
 # decodes, tifffile lays out) and unu (teem's own reader, through teem-unu).
 #
 # Geometry is given as ITK gives it: LPS world coordinates in millimetres,
@@ -187,12 +188,112 @@ def read_pydicom_series(path):
         values, samples = modality_values(s)
         stack.append(values)
     values = numpy.stack(stack)
+    # A dynamic series: its temporal positions, each a volume, the first
+    # step's length from Trigger Time (ms) or else one second per
+    # Temporal Position Identifier.
+    temporal = sorted(set(int(s.get('TemporalPositionIdentifier', 1)) for s in slices))
+    if len(temporal) > 1:
+        order = sorted(range(len(slices)), key=lambda i: int(slices[i].TemporalPositionIdentifier))
+        slices = [slices[i] for i in order]
+        values = values[order]
+        positions = [positions[i] for i in order]
+        per_step = len(slices) // len(temporal)
+        first_of = [slices[k * per_step] for k in range(len(temporal))]
+        if all('TriggerTime' in s for s in first_of):
+            step = float(first_of[1].TriggerTime) - float(first_of[0].TriggerTime)
+        else:
+            step = 1000.0 * (temporal[1] - temporal[0])
+        result = {'reader': 'pydicom-series', 'components': samples, 'values': values.flatten(order='C')}
+        result['size'] = [int(slices[0].Columns), int(slices[0].Rows), per_step, len(temporal)]
+        between = float(numpy.linalg.norm(positions[1] - positions[0])) if per_step > 1 else 1.0
+        result['spacing'] = spacing + [between, step]
+        result['origin'] = list(positions[0]) + [0.0]
+        full = numpy.eye(4)
+        full[:3, :3] = direction
+        result['direction'] = list(full.flatten())
+        return result
     result = {'reader': 'pydicom-series', 'components': samples, 'values': values.flatten(order='C')}
     result['size'] = [int(slices[0].Columns), int(slices[0].Rows), len(slices)]
     between = float(numpy.linalg.norm(positions[1] - positions[0])) if len(slices) > 1 else 1.0
     result['spacing'] = spacing + [between]
     result['origin'] = list(positions[0])
     result['direction'] = list(direction.flatten())
+    return result
+
+
+def read_pydicom_enhanced(path):
+    """An enhanced multi-frame file by its functional groups: each frame's
+    plane position and orientation, pixel measures and pixel value
+    transformation (the per-frame group's, else the shared one's), frames
+    grouped by the Temporal Position Index of their Frame Content and sorted
+    along the normal; the time axis from Frame Acquisition DateTime."""
+    import datetime
+    import pydicom
+    import pydicom.config
+    pydicom.config.pixel_data_handlers = pydicom_handlers('own')
+    dataset = pydicom.dcmread(path)
+    shared = dataset.SharedFunctionalGroupsSequence[0] if 'SharedFunctionalGroupsSequence' in dataset else None
+
+    def group(frame, name):
+        for groups in (frame, shared):
+            if groups is not None and name in groups:
+                return groups[name].value[0]
+        return None
+
+    stored = dataset.pixel_array
+    if stored.ndim == 2:
+        stored = stored[None]
+    frames = []
+    for index, item in enumerate(dataset.PerFrameFunctionalGroupsSequence):
+        position = numpy.array([float(v) for v in group(item, 'PlanePositionSequence').ImagePositionPatient])
+        orientation = [float(v) for v in group(item, 'PlaneOrientationSequence').ImageOrientationPatient]
+        measures = group(item, 'PixelMeasuresSequence')
+        transformation = group(item, 'PixelValueTransformationSequence')
+        content = group(item, 'FrameContentSequence')
+        values = stored[index].astype(numpy.float64)
+        if transformation is not None:
+            values = values * float(transformation.RescaleSlope) + float(transformation.RescaleIntercept)
+        when = None
+        if content is not None and 'FrameAcquisitionDateTime' in content:
+            text = str(content.FrameAcquisitionDateTime)
+            when = datetime.datetime.strptime(text[:14], '%Y%m%d%H%M%S') + \
+                datetime.timedelta(seconds=float('0' + text[14:]) if len(text) > 14 else 0.0)
+        temporal = int(content.TemporalPositionIndex) if content is not None and 'TemporalPositionIndex' in content \
+            else 1
+        frames.append({'position': position, 'orientation': orientation, 'values': values, 'when': when,
+                       'temporal': temporal, 'spacing': [float(measures.PixelSpacing[1]), float(measures.PixelSpacing[0])]})
+    row = numpy.array(frames[0]['orientation'][:3])
+    column = numpy.array(frames[0]['orientation'][3:])
+    normal = numpy.cross(row, column)
+    steps = sorted(set(f['temporal'] for f in frames))
+    volumes = []
+    for step in steps:
+        volume = sorted([f for f in frames if f['temporal'] == step], key=lambda f: float(numpy.dot(normal, f['position'])))
+        volumes.append(volume)
+    if len(set(len(v) for v in volumes)) != 1:
+        raise Refused('temporal positions of differing slice counts')
+    first = volumes[0]
+    distances = [float(numpy.dot(normal, f['position'])) for f in first]
+    gaps = numpy.diff(distances)
+    if len(gaps) and (numpy.any(gaps < 1e-6) or numpy.ptp(gaps) > 0.01 * abs(numpy.mean(gaps))):
+        raise Refused('frames at unequal positions')
+    values = numpy.stack([numpy.stack([f['values'] for f in volume]) for volume in volumes])
+    between = float(numpy.linalg.norm(first[-1]['position'] - first[0]['position'])) / (len(first) - 1) \
+        if len(first) > 1 else 1.0
+    direction = numpy.column_stack([row, column, normal])
+    result = {'reader': 'pydicom-enhanced', 'components': 1,
+              'size': [int(dataset.Columns), int(dataset.Rows), len(first)] + ([len(volumes)] if len(volumes) > 1 else []),
+              'spacing': first[0]['spacing'] + [between], 'origin': list(first[0]['position'])}
+    if len(volumes) > 1:
+        times = [volume[0]['when'] for volume in volumes]
+        result['spacing'].append((times[1] - times[0]).total_seconds() * 1000.0)
+        result['origin'].append(0.0)
+        full = numpy.eye(4)
+        full[:3, :3] = direction
+        result['direction'] = list(full.flatten())
+    else:
+        result['direction'] = list(direction.flatten())
+    result['values'] = values.flatten(order='C')
     return result
 
 
@@ -356,6 +457,7 @@ READERS = {
     'pydicom': read_pydicom,
     'pydicom-pil': lambda path: read_pydicom(path, 'pil'),
     'pydicom-series': read_pydicom_series,
+    'pydicom-enhanced': read_pydicom_enhanced,
     'pil': read_pil,
     'tifffile': read_tifffile,
     'libtiff': read_libtiff,

@@ -86,6 +86,7 @@ struct Rule
 
 // clang-format off
 const Rule Rules[] = {
+  { "dicom irregular spacing", "gaps of differing size between its slices", "its slice spacing is irregular" },
   { "tiff tiles",  "tiled TIFF files are refused by name",               "is stored in tiles" },
   { "tiff depth",  "other depths and codecs and tiled TIFF files are refused by name", "can not handle images with 64-bit samples" },
   { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
@@ -392,6 +393,39 @@ const Variant Dicom[] = {
   // Series: every slice a file of one folder.
   { "dicom_series_mr/slice00.dcm", "py: series(D + '/dicom_series_mr')",                      "pydicom-series" },
   { "dicom_series_ct/slice00.dcm", "py: series(D + '/dicom_series_ct', signed=1, modality='CT', slopes=['1'] * 4, intercepts=['-1024'] * 4)", "pydicom-series" },
+  // A CT series of 15 degrees of gantry tilt: read with a warning that names
+  // the tilt, stacked along the normal as pydicom's slices are.
+  { "dicom_series_gantry_tilt/slice00.dcm", "py: series(D + '/dicom_series_gantry_tilt', signed=1, modality='CT', gantry_tilt=15.0)", "pydicom-series" },
+  // Dynamic series without an Acquisition Time: timed by Trigger Time, or
+  // by the Temporal Position Identifier alone (1 s steps, said in a warning).
+  { "dicom_dynamic_trigger/image00.dcm", "py: dynamic(D + '/dicom_dynamic_trigger', trigger=2500)", "pydicom-series" },
+  { "dicom_dynamic_temporal_position/image00.dcm", "py: dynamic(D + '/dicom_dynamic_temporal_position')", "pydicom-series" },
+  // A Modality LUT Sequence (first mapped value 100, 3000 entries of 16 bits).
+  { VREX_DCM("modality_lut"),      "py: dcm(OUT, stored=12, lut=(100, [(i * 37) % 4096 for i in range(3000)], 16))", "pydicom" },
+  { VREX_DCM("modality_lut_signed"), "py: dcm(OUT, stored=12, signed=1, lut=(-500, [(i * 53) % 65536 for i in range(1200)], 16))", "pydicom" },
+  // Enhanced CT and MR images by the functional groups (pydicom, the
+  // standard's multi-frame modules): per-frame rescales, frames in
+  // descending position, several temporal positions, shared groups only,
+  // frames at unequal positions.
+  { VREX_DCM("enhanced_ct_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=4, slopes=['1', '2', '0.5', '1.5'], intercepts=['-1024'] * 4)", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_rescale_per_frame"), "py: enhanced(OUT, 'MR', slices=4, slopes=['1', '2', '0.5', '1.5'], intercepts=['0', '0', '10', '-5'])", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_ct_descending"), "py: enhanced(OUT, 'CT', slices=3, descending=True, shared_rescale=('1', '-1024'))", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_descending_rescale_per_frame"), "py: enhanced(OUT, 'MR', slices=3, descending=True, slopes=['1', '2', '0.5'], intercepts=['0'] * 3)", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_time"),  "py: enhanced(OUT, 'MR', slices=3, times=2)",                 "pydicom-enhanced" },
+  { VREX_DCM("enhanced_ct_time_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=2, times=2, descending=True, slopes=['1', '2', '1', '0.5'], intercepts=['-1024', '0', '-1024', '0'])", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_shared"), "py: enhanced(OUT, 'MR', slices=3)",                         "pydicom-enhanced" },
+  { VREX_DCM("enhanced_ct_unequal_positions"), "py: enhanced(OUT, 'CT', slices=4, gaps=[2.0, 2.0, 3.0])", "pydicom-enhanced", "dicom irregular spacing" },
+  // DCMTK's JPEG-LS colour without interleave (lossless, near-lossless) and
+  // frames in fragments of 1 KB; its JPEG frames in fragments.
+  { VREX_DCM("dcmcjpls_frames_rgb8_not_interleaved"), "dcmcjpls +in dicom_frames_rgb8/file.dcm \"$OUT\"", "pydicom dicom_frames_rgb8/file.dcm" },
+  { VREX_DCM("dcmcjpls_rgb8_not_interleaved"), "dcmcjpls +in dicom_rgb8/file.dcm \"$OUT\"",  "pydicom dicom_rgb8/file.dcm" },
+  { VREX_DCM("dcmcjpls_frames_rgb8_near_lossless_not_interleaved"), "dcmcjpls +en +md 2 +in dicom_frames_rgb8/file.dcm \"$OUT\"", "pydicom dicom_dcmdjpls_frames_rgb8_near_lossless_not_interleaved/file.dcm" },
+  { VREX_DCM("dcmdjpls_frames_rgb8_near_lossless_not_interleaved"), "dcmdjpls dicom_dcmcjpls_frames_rgb8_near_lossless_not_interleaved/file.dcm \"$OUT\"", "pydicom" },
+  { VREX_DCM("dcmcjpls_frames_fragments"), "dcmcjpls +fs 1 dicom_frames_64/file.dcm \"$OUT\"", "pydicom dicom_frames_64/file.dcm" },
+  { VREX_DCM("dcmcjpeg_frames_fragments"), "dcmcjpeg +e1 +fs 1 dicom_frames_64/file.dcm \"$OUT\"", "pydicom dicom_frames_64/file.dcm" },
+  { VREX_DCM("dcmcjpls_frames_rgb8"), "dcmcjpls dicom_frames_rgb8/file.dcm \"$OUT\"",      "pydicom dicom_frames_rgb8/file.dcm" },
+  { VREX_DCM("dcmcjpls_frames_rgb8_fragments_not_interleaved"), "dcmcjpls +in +fs 1 dicom_frames_rgb8/file.dcm \"$OUT\"", "pydicom dicom_frames_rgb8/file.dcm" },
+  { VREX_DCM("gdcmconv_jpegls_frames_rgb8"), "gdcmconv -L -i dicom_frames_rgb8/file.dcm -o \"$OUT\"", "pydicom dicom_frames_rgb8/file.dcm", nullptr, true },
 };
 #undef VREX_DCM
 

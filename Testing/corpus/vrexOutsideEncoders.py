@@ -6,6 +6,7 @@
 # order, so one can convert a file that an earlier one made. Answers
 # "made NAME" or "failed NAME: WHY" for each line.
 import gzip
+import math
 import os
 import struct
 import subprocess
@@ -176,7 +177,7 @@ def rotation(angles, spacing, origin):
 # ---- DICOM by pydicom, natively encoded.
 def dcm(out, bits=16, stored=None, signed=0, samples=1, frames=1, planar=0, rows=6, columns=5,
         syntax='explicit', photometric=None, slope=None, intercept=None, position=(-10.5, 20.25, 3.0),
-        series=None, instance=1, modality='MR', values=None):
+        series=None, instance=1, modality='MR', values=None, extra=None, lut=None, tilt=None):
     from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.uid import (ExplicitVRLittleEndian, ImplicitVRLittleEndian, ExplicitVRBigEndian,
                              DeflatedExplicitVRLittleEndian, generate_uid)
@@ -237,6 +238,19 @@ def dcm(out, bits=16, stored=None, signed=0, samples=1, frames=1, planar=0, rows
         ds.RescaleSlope = slope if slope is not None else '1'
         ds.RescaleIntercept = intercept if intercept is not None else '0'
         ds.RescaleType = 'US' if modality == 'MR' else 'HU'
+    if lut is not None:
+        # A Modality LUT Sequence of (first mapped value, entries, bits).
+        first, entries, depth = lut
+        item = Dataset()
+        item.LUTDescriptor = [len(entries) % 65536, first, depth]
+        item.ModalityLUTType = 'US'
+        item.LUTData = list(entries)
+        item['LUTData'].VR = 'US'
+        ds.ModalityLUTSequence = [item]
+    if tilt is not None:
+        ds.GantryDetectorTilt = tilt
+    for name, value in (extra or {}).items():
+        setattr(ds, name, value)
     ds.PixelData = packed + (b'\0' if len(packed) % 2 else b'')
     ds['PixelData'].VR = 'OB' if bits <= 8 else 'OW'
     ds.save_as(out, write_like_original=False)
@@ -246,14 +260,127 @@ def series(folder, slices=4, **options):
     os.makedirs(folder, exist_ok=True)
     slopes = options.pop('slopes', None)
     intercepts = options.pop('intercepts', None)
+    # A CT series of gantry tilt (degrees): each slice shifted along y by the
+    # tilt, the slices' orientation untilted, as scanners write them.
+    tilt = options.pop('gantry_tilt', None)
+    shift = math.tan(math.radians(tilt)) * 2.0 if tilt else 0.0
     for k in range(slices):
         extra = dict(options)
         if slopes:
             extra['slope'] = slopes[k]
         if intercepts:
             extra['intercept'] = intercepts[k]
-        dcm(os.path.join(folder, 'slice%02d.dcm' % k), position=(-10.5, 20.25, 3.0 + 2.0 * k), series=folder,
-            instance=k + 1, **extra)
+        if tilt:
+            extra['tilt'] = tilt
+        dcm(os.path.join(folder, 'slice%02d.dcm' % k), position=(-10.5, 20.25 + shift * k, 3.0 + 2.0 * k),
+            series=folder, instance=k + 1, **extra)
+
+
+def dynamic(folder, slices=2, times=3, trigger=None):
+    """A dynamic series of times temporal positions of slices each, files
+    named in no time order, timed by Trigger Time (ms, trigger apart) or by
+    the Temporal Position Identifier alone; no Acquisition Time."""
+    os.makedirs(folder, exist_ok=True)
+    for t in range(times):
+        for k in range(slices):
+            extra = {'TemporalPositionIdentifier': t + 1, 'NumberOfTemporalPositions': times}
+            if trigger is not None:
+                extra['TriggerTime'] = '%g' % (trigger * t)
+            instance = 1 + k + slices * t
+            dcm(os.path.join(folder, 'image%02d.dcm' % ((instance * 7) % (slices * times))),
+                position=(-10.5, 20.25, 3.0 + 2.0 * k), series=folder, instance=instance, extra=extra,
+                values=ramp((6 * 5,), 'int64', 0, 4095) + 100 * t)
+
+
+def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,
+             shared_rescale=None):
+    """An enhanced CT or MR image of slices x times frames by the standard's
+    multi-frame functional groups: Pixel Measures and Plane Orientation
+    shared, Plane Position, Frame Content (Temporal Position Index,
+    Dimension Index Values, Frame Acquisition DateTime 2.5 s apart) and
+    Pixel Value Transformation per frame (slopes and intercepts per frame,
+    else shared_rescale in the shared groups). Frames in time, then
+    position order (descending: from the last slice); gaps: the distances
+    between slices (2 mm)."""
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.tag import Tag
+    from pydicom.uid import ExplicitVRLittleEndian
+    rows, columns = 6, 5
+    count = slices * times
+    signed = modality == 'CT'
+    stored = ramp((count, rows, columns), 'int64', -2000 if signed else 0, 2000 if signed else 4095)
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = {'MR': '1.2.840.10008.5.1.4.1.1.4.1', 'CT': '1.2.840.10008.5.1.4.1.1.2.1'}[modality]
+    meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.97.%d' % zlib.crc32(out.encode())
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    base = '1.2.826.0.1.3680043.2.1125.97.%d' % zlib.crc32(out.encode())
+    ds.SeriesInstanceUID, ds.StudyInstanceUID, ds.FrameOfReferenceUID = base + '.1', base + '.2', base + '.3'
+    ds.Modality = modality
+    ds.PatientName = 'Corpus^Enhanced'
+    ds.ImageType = ['ORIGINAL', 'PRIMARY', 'VOLUME', 'NONE']
+    ds.ContentDate, ds.ContentTime = '20260101', '120000'
+    ds.AcquisitionDateTime = '20260101110000'
+    ds.InstanceNumber = 1
+    ds.Rows, ds.Columns = rows, columns
+    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, 'MONOCHROME2'
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, int(signed)
+    ds.NumberOfFrames = count
+    dimensions = []
+    for pointer, group in ((0x00209128, 0x00209111), (0x00200032, 0x00209113)) if times > 1 else \
+            ((0x00200032, 0x00209113),):
+        item = Dataset()
+        item.DimensionIndexPointer = Tag(pointer)
+        item.FunctionalGroupPointer = Tag(group)
+        dimensions.append(item)
+    ds.DimensionIndexSequence = dimensions
+    shared = Dataset()
+    measures = Dataset()
+    measures.PixelSpacing = [0.75, 0.5]
+    measures.SliceThickness = 2.0
+    shared.PixelMeasuresSequence = [measures]
+    orientation = Dataset()
+    orientation.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    shared.PlaneOrientationSequence = [orientation]
+    if shared_rescale is not None:
+        transformation = Dataset()
+        transformation.RescaleSlope, transformation.RescaleIntercept = shared_rescale
+        transformation.RescaleType = 'HU' if modality == 'CT' else 'US'
+        shared.PixelValueTransformationSequence = [transformation]
+    ds.SharedFunctionalGroupsSequence = [shared]
+    distances = numpy.concatenate([[0.0], numpy.cumsum(gaps if gaps else [2.0] * (slices - 1))])
+    frames = []
+    for t in range(times):
+        for z in range(slices):
+            k = slices - 1 - z if descending else z
+            item = Dataset()
+            position = Dataset()
+            position.ImagePositionPatient = [-10.5, 20.25, 3.0 + float(distances[k])]
+            item.PlanePositionSequence = [position]
+            content = Dataset()
+            if times > 1:
+                content.TemporalPositionIndex = t + 1
+                content.DimensionIndexValues = [t + 1, k + 1]
+            else:
+                content.DimensionIndexValues = [k + 1]
+            content.FrameAcquisitionDateTime = '202601011100%02d.%d00000' % (int(2.5 * t), 5 * (t % 2))
+            item.FrameContentSequence = [content]
+            if slopes is not None:
+                transformation = Dataset()
+                i = len(frames)
+                transformation.RescaleSlope, transformation.RescaleIntercept = slopes[i], intercepts[i]
+                transformation.RescaleType = 'HU' if modality == 'CT' else 'US'
+                item.PixelValueTransformationSequence = [transformation]
+            frames.append(item)
+    ds.PerFrameFunctionalGroupsSequence = frames
+    raw = numpy.where(stored < 0, stored + 65536, stored).astype('<u2')
+    ds.PixelData = raw.tobytes()
+    ds['PixelData'].VR = 'OW'
+    ds.save_as(out, write_like_original=False)
 
 
 def run(name, maker):

@@ -6,6 +6,8 @@
 #include <gdcmDicts.h>
 #include <gdcmGlobal.h>
 #include <gdcmReader.h>
+#include <gdcmSequenceOfFragments.h>
+#include <gdcmSequenceOfItems.h>
 #include <gdcmStringFilter.h>
 #include <gdcmWriter.h>
 
@@ -170,6 +172,33 @@ std::unique_ptr<gdcm::Reader> ReadUpToPixelData(const std::string& path)
   return ReadPartly(path, [](gdcm::Reader& reader) { return reader.ReadUpToTag(PixelDataTag, { PixelDataTag }); });
 }
 
+// What is wrong with a modality rescale, empty when nothing: it is one
+// finite slope other than 0 beside one finite intercept, or neither is
+// given (slope and intercept are the texts of (0028,1053) and (0028,1052);
+// whose they are in the message: subject "it", owner "its"). has,
+// rescaleSlope and rescaleIntercept get a rescale that is given.
+std::string RescaleProblem(const std::string& slope, const std::string& intercept, const std::string& subject,
+                           const std::string& owner, bool& has, double& rescaleSlope, double& rescaleIntercept)
+{
+  if (slope.empty() != intercept.empty())
+    return slope.empty() ? subject + " has a Rescale Intercept (0028,1052) without a Rescale Slope (0028,1053)"
+                         : subject + " has a Rescale Slope (0028,1053) without a Rescale Intercept (0028,1052)";
+  if (slope.empty())
+    return std::string();
+  const std::vector<double> slopes = ParseNumbers(slope);
+  const std::vector<double> intercepts = ParseNumbers(intercept);
+  if (slopes.size() != 1 || !std::isfinite(slopes[0]))
+    return owner + " Rescale Slope (0028,1053) \"" + slope + "\" is not one finite number";
+  if (intercepts.size() != 1 || !std::isfinite(intercepts[0]))
+    return owner + " Rescale Intercept (0028,1052) \"" + intercept + "\" is not one finite number";
+  if (slopes[0] == 0)
+    return owner + " Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept";
+  has = true;
+  rescaleSlope = slopes[0];
+  rescaleIntercept = intercepts[0];
+  return std::string();
+}
+
 // What is wrong with the pixel description of header, empty when nothing:
 // a photometric interpretation the standard does not define or that does
 // not fit the samples per pixel (GDCM would deliver a third, or three
@@ -209,23 +238,7 @@ std::string PixelDescriptionProblem(DICOMFileHeader& header, int highBit, const 
   if (header.bitsStored > 0 && highBit >= 0 && static_cast<unsigned int>(highBit) + 1 != header.bitsStored)
     return "its High Bit (0028,0102) is " + std::to_string(highBit) + ", but its Bits Stored (0028,0101) of " +
            std::to_string(header.bitsStored) + " have their high bit at " + std::to_string(header.bitsStored - 1);
-  if (slope.empty() != intercept.empty())
-    return slope.empty() ? "it has a Rescale Intercept (0028,1052) without a Rescale Slope (0028,1053)"
-                         : "it has a Rescale Slope (0028,1053) without a Rescale Intercept (0028,1052)";
-  if (slope.empty())
-    return std::string();
-  const std::vector<double> slopes = ParseNumbers(slope);
-  const std::vector<double> intercepts = ParseNumbers(intercept);
-  if (slopes.size() != 1 || !std::isfinite(slopes[0]))
-    return "its Rescale Slope (0028,1053) \"" + slope + "\" is not one finite number";
-  if (intercepts.size() != 1 || !std::isfinite(intercepts[0]))
-    return "its Rescale Intercept (0028,1052) \"" + intercept + "\" is not one finite number";
-  if (slopes[0] == 0)
-    return "its Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept";
-  header.hasRescale = true;
-  header.rescaleSlope = slopes[0];
-  header.rescaleIntercept = intercepts[0];
-  return std::string();
+  return RescaleProblem(slope, intercept, "it", "its", header.hasRescale, header.rescaleSlope, header.rescaleIntercept);
 }
 
 // A whole number in [low, high], else false.
@@ -284,6 +297,8 @@ struct CodestreamFrame
   std::uint32_t columns = 0;
   std::uint32_t rows = 0;
   std::uint32_t components = 0;
+  // JPEG-LS: the interleave mode (ILV) of the first scan; -1 unknown.
+  int interleave = -1;
 };
 
 std::uint32_t BigEndian(const unsigned char* b, std::size_t bytes)
@@ -306,7 +321,7 @@ CodestreamFrame JPEGFrame(const std::vector<unsigned char>& b, bool jpegLS)
   {
     if (i + 2 > b.size())
     {
-      frame.unknown = true;
+      frame.unknown = !frame.found;
       return frame;
     }
     if (b[i] != 0xff)
@@ -327,11 +342,22 @@ CodestreamFrame JPEGFrame(const std::vector<unsigned char>& b, bool jpegLS)
       i += 2;
       continue;
     }
+    // After a JPEG-LS frame header, the first scan header tells the
+    // interleave mode: length, components, their selectors, NEAR, ILV.
+    if (jpegLS && frame.found && marker == 0xda)
+    {
+      if (i + 5 > b.size())
+        return frame;
+      const std::size_t at = i + 5 + 2 * static_cast<std::size_t>(b[i + 4]) + 1;
+      if (at < b.size())
+        frame.interleave = b[at];
+      return frame;
+    }
     if (marker == 0xd8 || marker == 0xd9 || marker == 0xda || (!jpegLS && marker == 0xf7))
       return frame;
     if (i + 4 > b.size())
     {
-      frame.unknown = true;
+      frame.unknown = !frame.found;
       return frame;
     }
     const std::size_t length = BigEndian(&b[i + 2], 2);
@@ -350,7 +376,8 @@ CodestreamFrame JPEGFrame(const std::vector<unsigned char>& b, bool jpegLS)
       frame.rows = BigEndian(&b[i + 5], 2);
       frame.columns = BigEndian(&b[i + 7], 2);
       frame.components = b[i + 9];
-      return frame;
+      if (!jpegLS)
+        return frame;
     }
     i += 2 + length;
   }
@@ -425,7 +452,7 @@ CodestreamFrame JPEG2000Frame(const std::vector<unsigned char>& b)
 // frame header of the transfer syntax's codec that declares the header's
 // size and samples, else why not: a code stream that is no image of the
 // header's size is refused before anything is allocated for its pixels.
-std::string CodestreamProblem(const DICOMFileHeader& header, const std::string& path,
+std::string CodestreamProblem(DICOMFileHeader& header, const std::string& path,
                               const DICOMPixelDataLayout& layout)
 {
   const std::string& syntax = header.transferSyntaxUID;
@@ -453,6 +480,8 @@ std::string CodestreamProblem(const DICOMFileHeader& header, const std::string& 
       !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return "its pixel data cannot be read";
   const CodestreamFrame frame = jpeg2000 ? JPEG2000Frame(bytes) : JPEGFrame(bytes, jpegLS);
+  header.planarFrames = jpegLS && frame.interleave == 0 && header.samplesPerPixel > 1 && header.numberOfFrames > 1;
+  header.fragmentedFrames = jpegLS && header.numberOfFrames > 1 && layout.fragments > header.numberOfFrames;
   if (frame.unknown)
     return std::string();
   std::ostringstream problem;
@@ -466,6 +495,245 @@ std::string CodestreamProblem(const DICOMFileHeader& header, const std::string& 
     problem << "its " << codec << " pixel data hold " << frame.components << " components, not the "
             << header.samplesPerPixel << " samples per pixel of its header";
   return problem.str();
+}
+
+// The first item of the sequence tag in dataSet; null where there is none.
+const gdcm::DataSet* FirstItem(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
+{
+  if (!dataSet.FindDataElement(tag))
+    return nullptr;
+  const gdcm::SmartPointer<gdcm::SequenceOfItems> items = dataSet.GetDataElement(tag).GetValueAsSQ();
+  if (!items || items->GetNumberOfItems() == 0)
+    return nullptr;
+  return &items->GetItem(1).GetNestedDataSet();
+}
+
+// The text of the element tag of dataSet (a nested one too), trimmed;
+// empty where it is absent.
+std::string TextOf(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, const gdcm::Tag& tag)
+{
+  if (!dataSet.FindDataElement(tag))
+    return std::string();
+  try
+  {
+    return TrimPadding(filter.ToString(dataSet.GetDataElement(tag)));
+  }
+  catch (const std::exception&)
+  {
+    return std::string();
+  }
+}
+
+// count finite numbers of the element tag of dataSet into out; false where
+// it is absent or holds other.
+bool NumbersOf(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, const gdcm::Tag& tag,
+               std::size_t count, double* out)
+{
+  const std::vector<double> numbers = ParseNumbers(TextOf(dataSet, filter, tag));
+  if (numbers.size() != count || !std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); }))
+    return false;
+  std::copy(numbers.begin(), numbers.end(), out);
+  return true;
+}
+
+// The times of a data set (the file's top level) by DICOMTimeSource.
+void ReadTimes(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, bool* has, double* time)
+{
+  const auto text = [&](std::uint16_t group, std::uint16_t element) {
+    return TextOf(dataSet, filter, gdcm::Tag(group, element));
+  };
+  const auto dateAndTime = [&](std::uint16_t dateElement, std::uint16_t timeElement, int source) {
+    const std::string date = text(0x0008, dateElement);
+    const std::string clock = text(0x0008, timeElement);
+    if (!date.empty() && !clock.empty())
+      has[source] = ParseDICOMDateAndTime(date, clock, time[source]);
+    if (!has[source])
+      has[source] = ParseDICOMTime(clock, time[source]);
+  };
+  has[AcquisitionTimeSource] = ParseDICOMDateTime(text(0x0008, 0x002a), time[AcquisitionTimeSource]);
+  if (!has[AcquisitionTimeSource])
+    dateAndTime(0x0022, 0x0032, AcquisitionTimeSource);
+  dateAndTime(0x0023, 0x0033, ContentTimeSource);
+  // Trigger Time and Frame Reference Time are in milliseconds.
+  double ms = 0;
+  if ((has[TriggerTimeSource] = NumbersOf(dataSet, filter, gdcm::Tag(0x0018, 0x1060), 1, &ms)))
+    time[TriggerTimeSource] = ms / 1000.0;
+  if ((has[FrameReferenceTimeSource] = NumbersOf(dataSet, filter, gdcm::Tag(0x0054, 0x1300), 1, &ms)))
+    time[FrameReferenceTimeSource] = ms / 1000.0;
+}
+
+// The attribute that the Dimension Index Pointer (0020,9165) of a
+// dimension names.
+bool DimensionPointer(const gdcm::DataSet& item, bool bigEndian, gdcm::Tag& pointer)
+{
+  const gdcm::Tag tag(0x0020, 0x9165);
+  if (!item.FindDataElement(tag))
+    return false;
+  const gdcm::ByteValue* value = item.GetDataElement(tag).GetByteValue();
+  if (!value || value->GetLength() != 4)
+    return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(value->GetPointer());
+  const auto u16 = [bigEndian](const unsigned char* p) {
+    return static_cast<std::uint16_t>(bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
+  };
+  pointer = gdcm::Tag(u16(b), u16(b + 2));
+  return true;
+}
+
+// The frames of an enhanced multi-frame file by its shared (5200,9229) and
+// per-frame (5200,9230) functional groups; empty where it has no per-frame
+// groups, or not one per frame. An empty problem where they are sound.
+std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter,
+                                 DICOMFileHeader& header)
+{
+  const gdcm::Tag perFrameTag(0x5200, 0x9230);
+  if (!dataSet.FindDataElement(perFrameTag))
+    return std::string();
+  const gdcm::SmartPointer<gdcm::SequenceOfItems> perFrame = dataSet.GetDataElement(perFrameTag).GetValueAsSQ();
+  const std::size_t items = perFrame ? perFrame->GetNumberOfItems() : 0;
+  // Groups of another count than the frames (pydicom's liver_1frame.dcm, a
+  // frame cut out of a file of three, keeps the three) tell no frame's
+  // geometry: the file is read as a plain multi-frame file.
+  if (items != header.numberOfFrames)
+    return std::string();
+  const gdcm::DataSet* shared = FirstItem(dataSet, gdcm::Tag(0x5200, 0x9229));
+  // A dimension of time, whose index value is the temporal position where
+  // the frames have no Temporal Position Index.
+  int timeDimension = -1;
+  if (dataSet.FindDataElement(gdcm::Tag(0x0020, 0x9222)))
+    if (const gdcm::SmartPointer<gdcm::SequenceOfItems> dimensions =
+          dataSet.GetDataElement(gdcm::Tag(0x0020, 0x9222)).GetValueAsSQ())
+    {
+      const gdcm::Tag timeAttributes[] = { { 0x0020, 0x9128 }, { 0x0018, 0x9074 }, { 0x0018, 0x9151 },
+                                           { 0x0020, 0x9153 }, { 0x0018, 0x1060 }, { 0x0054, 0x1300 } };
+      for (std::size_t d = 1; d <= dimensions->GetNumberOfItems() && timeDimension < 0; ++d)
+      {
+        gdcm::Tag pointer;
+        if (DimensionPointer(dimensions->GetItem(d).GetNestedDataSet(),
+                             header.transferSyntaxUID == "1.2.840.10008.1.2.2", pointer) &&
+            std::find(std::begin(timeAttributes), std::end(timeAttributes), pointer) != std::end(timeAttributes))
+          timeDimension = static_cast<int>(d - 1);
+      }
+    }
+  header.frames.resize(items);
+  for (std::size_t i = 0; i < items; ++i)
+  {
+    DICOMFrame& frame = header.frames[i];
+    const std::string owner = "its frame " + std::to_string(i + 1);
+    bool hasIndex = false;
+    const gdcm::DataSet* own = &perFrame->GetItem(i + 1).GetNestedDataSet();
+    for (const gdcm::DataSet* groups : { shared, own })
+    {
+      if (!groups)
+        continue;
+      if (const gdcm::DataSet* measures = FirstItem(*groups, gdcm::Tag(0x0028, 0x9110)))
+      {
+        NumbersOf(*measures, filter, gdcm::Tag(0x0028, 0x0030), 2, frame.pixelSpacing);
+        if (!NumbersOf(*measures, filter, gdcm::Tag(0x0018, 0x0088), 1, &frame.sliceSpacing))
+          NumbersOf(*measures, filter, gdcm::Tag(0x0018, 0x0050), 1, &frame.sliceSpacing);
+      }
+      if (const gdcm::DataSet* plane = FirstItem(*groups, gdcm::Tag(0x0020, 0x9113)))
+        frame.hasPosition = NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0032), 3, frame.position) || frame.hasPosition;
+      if (const gdcm::DataSet* plane = FirstItem(*groups, gdcm::Tag(0x0020, 0x9116)))
+        frame.hasOrientation =
+          NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0037), 6, frame.orientation) || frame.hasOrientation;
+      if (const gdcm::DataSet* values = FirstItem(*groups, gdcm::Tag(0x0028, 0x9145)))
+      {
+        const std::string problem =
+          RescaleProblem(TextOf(*values, filter, gdcm::Tag(0x0028, 0x1053)),
+                         TextOf(*values, filter, gdcm::Tag(0x0028, 0x1052)), owner, owner + "'s", frame.hasRescale,
+                         frame.rescaleSlope, frame.rescaleIntercept);
+        if (!problem.empty())
+          return problem;
+      }
+      if (const gdcm::DataSet* content = FirstItem(*groups, gdcm::Tag(0x0020, 0x9111)))
+      {
+        double index = 0;
+        if (NumbersOf(*content, filter, gdcm::Tag(0x0020, 0x9128), 1, &index) && WholeNumberIn(index, 0, 4294967295.0))
+        {
+          frame.hasTemporalPosition = hasIndex = true;
+          frame.temporalPosition = static_cast<long>(index);
+        }
+        const std::vector<double> dimensionValues = ParseNumbers(TextOf(*content, filter, gdcm::Tag(0x0020, 0x9157)));
+        if (!hasIndex && timeDimension >= 0 && static_cast<std::size_t>(timeDimension) < dimensionValues.size() &&
+            WholeNumberIn(dimensionValues[timeDimension], 0, 4294967295.0))
+        {
+          frame.hasTemporalPosition = true;
+          frame.temporalPosition = static_cast<long>(dimensionValues[timeDimension]);
+        }
+        const auto dateTime = [&](std::uint16_t group, std::uint16_t element, int source) {
+          double seconds = 0;
+          if (ParseDICOMDateTime(TextOf(*content, filter, gdcm::Tag(group, element)), seconds))
+          {
+            frame.hasTime[source] = true;
+            frame.time[source] = seconds;
+          }
+        };
+        dateTime(0x0018, 0x9074, AcquisitionTimeSource);
+        dateTime(0x0018, 0x9151, FrameReferenceTimeSource);
+      }
+      if (const gdcm::DataSet* cardiac = FirstItem(*groups, gdcm::Tag(0x0018, 0x9118)))
+      {
+        double ms = 0;
+        if (NumbersOf(*cardiac, filter, gdcm::Tag(0x0020, 0x9153), 1, &ms))
+        {
+          frame.hasTime[TriggerTimeSource] = true;
+          frame.time[TriggerTimeSource] = ms / 1000.0;
+        }
+      }
+    }
+  }
+  return std::string();
+}
+
+// The Modality LUT Sequence (0028,3000) of the data set into header; an
+// empty problem where it is absent or sound (one item whose LUT Data hold
+// the entries its LUT Descriptor gives, of 8 to 16 bits; pixels of one
+// sample; no rescale beside it, which the DICOM standard does not allow).
+std::string ReadModalityLUT(const gdcm::DataSet& dataSet, DICOMFileHeader& header)
+{
+  const gdcm::Tag sequenceTag(0x0028, 0x3000);
+  if (!dataSet.FindDataElement(sequenceTag))
+    return std::string();
+  const gdcm::SmartPointer<gdcm::SequenceOfItems> items = dataSet.GetDataElement(sequenceTag).GetValueAsSQ();
+  const std::string name = "its Modality LUT Sequence (0028,3000)";
+  if (!items || items->GetNumberOfItems() != 1)
+    return name + " holds " + std::to_string(items ? items->GetNumberOfItems() : 0) +
+           " items, where the DICOM standard has one";
+  if (header.hasRescale)
+    return "it has both a Modality LUT Sequence (0028,3000) and a Rescale Slope and Intercept, of which the DICOM "
+           "standard allows one";
+  if (header.samplesPerPixel != 1)
+    return name + " stands on pixels of " + std::to_string(header.samplesPerPixel) + " samples";
+  const gdcm::DataSet& item = items->GetItem(1).GetNestedDataSet();
+  const gdcm::Tag descriptorTag(0x0028, 0x3002);
+  const gdcm::Tag dataTag(0x0028, 0x3006);
+  const gdcm::ByteValue* descriptor =
+    item.FindDataElement(descriptorTag) ? item.GetDataElement(descriptorTag).GetByteValue() : nullptr;
+  const gdcm::ByteValue* data = item.FindDataElement(dataTag) ? item.GetDataElement(dataTag).GetByteValue() : nullptr;
+  if (!descriptor || descriptor->GetLength() != 6)
+    return name + " has no LUT Descriptor (0028,3002) of three values";
+  const bool bigEndian = header.transferSyntaxUID == "1.2.840.10008.1.2.2";
+  const auto u16 = [bigEndian](const char* b) {
+    const auto* u = reinterpret_cast<const unsigned char*>(b);
+    return static_cast<std::uint16_t>(bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]));
+  };
+  const char* d = descriptor->GetPointer();
+  const std::size_t entries = u16(d) == 0 ? 65536 : u16(d);
+  const std::uint16_t firstRaw = u16(d + 2);
+  header.lutFirst = header.pixelRepresentation == 1 ? static_cast<std::int16_t>(firstRaw) : firstRaw;
+  header.lutBits = u16(d + 4);
+  if (header.lutBits < 8 || header.lutBits > 16)
+    return name + " has entries of " + std::to_string(header.lutBits) + " bits, not of 8 to 16";
+  if (!data || data->GetLength() < 2 * entries)
+    return name + " holds fewer LUT Data (0028,3006) than the " + std::to_string(entries) +
+           " entries of its LUT Descriptor";
+  header.lut.resize(entries);
+  const std::uint16_t mask = static_cast<std::uint16_t>((1u << header.lutBits) - 1u);
+  for (std::size_t i = 0; i < entries; ++i)
+    header.lut[i] = static_cast<std::uint16_t>(u16(data->GetPointer() + 2 * i) & mask);
+  header.hasModalityLUT = true;
+  return std::string();
 }
 
 void CollectTags(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, DICOMFileHeader& header)
@@ -615,7 +883,12 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   };
   header.hasPosition = finiteNumbers(0x0020, 0x0032, 3, header.position);
   header.hasOrientation = finiteNumbers(0x0020, 0x0037, 6, header.orientation);
-  header.hasAcquisitionTime = ParseDICOMTime(text(0x0008, 0x0032), header.acquisitionTime);
+  ReadTimes(dataSet, filter, header.hasTime, header.time);
+  {
+    double tilt = 0;
+    header.hasGantryTilt = NumbersOf(dataSet, filter, gdcm::Tag(0x0018, 0x1120), 1, &tilt);
+    header.gantryTilt = tilt;
+  }
   if (whole(0x0028, 0x0002, 1, 4, value))
     header.samplesPerPixel = static_cast<unsigned int>(value);
   else if (pixelData && text(0x0028, 0x0002).empty() && !bad)
@@ -657,6 +930,12 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
                               text(0x0028, 0x1052));
     if (!pixelProblem.empty())
       return fail(pixelProblem);
+    const std::string lutProblem = ReadModalityLUT(dataSet, header);
+    if (!lutProblem.empty())
+      return fail(lutProblem);
+    const std::string groupsProblem = ReadFunctionalGroups(dataSet, filter, header);
+    if (!groupsProblem.empty())
+      return fail(groupsProblem);
   }
   const std::vector<double> pixelSpacing = ParseNumbers(text(0x0028, 0x0030));
   if (pixelSpacing.size() == 2 &&
@@ -813,6 +1092,81 @@ bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette)
   return true;
 }
 
+namespace
+{
+// Joins the fragments of each frame of encapsulated pixel data into one:
+// the frames start at the fragments the basic offset table points to where
+// it has one offset per frame, else at the fragments that start a code
+// stream (a JPEG start of image, which the codec's entropy-coded data never
+// hold). Throws where that gives another count than the header's frames.
+void JoinFrameFragments(gdcm::DataSet& dataSet, const DICOMFileHeader& header)
+{
+  gdcm::DataElement pixels = dataSet.GetDataElement(PixelDataTag);
+  const gdcm::SequenceOfFragments* fragments = pixels.GetSequenceOfFragments();
+  if (!fragments)
+    return;
+  const std::size_t count = fragments->GetNumberOfFragments();
+  std::vector<std::uint64_t> offsets; // of each fragment's item from the first
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    offsets.push_back(offset);
+    const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
+    offset += 8 + (value ? static_cast<std::uint64_t>(value->GetLength()) : 0);
+  }
+  std::vector<bool> starts(count, false);
+  const gdcm::ByteValue* table = fragments->GetTable().GetByteValue();
+  std::size_t frames = 0;
+  if (table && table->GetLength() == 4 * header.numberOfFrames)
+    for (std::size_t f = 0; f < header.numberOfFrames; ++f)
+    {
+      const auto* b = reinterpret_cast<const unsigned char*>(table->GetPointer() + 4 * f);
+      const std::uint64_t at = std::uint64_t(b[0]) | std::uint64_t(b[1]) << 8 | std::uint64_t(b[2]) << 16 |
+                               std::uint64_t(b[3]) << 24;
+      const auto found = std::find(offsets.begin(), offsets.end(), at);
+      if (found != offsets.end() && !starts[found - offsets.begin()])
+      {
+        starts[found - offsets.begin()] = true;
+        ++frames;
+      }
+    }
+  if (frames != header.numberOfFrames || !starts[0])
+  {
+    frames = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
+      const auto* b = value && value->GetLength() >= 2 ? reinterpret_cast<const unsigned char*>(value->GetPointer()) : nullptr;
+      starts[i] = b && b[0] == 0xff && b[1] == 0xd8;
+      frames += starts[i] ? 1 : 0;
+    }
+  }
+  if (frames != header.numberOfFrames || count == 0 || !starts[0])
+    throw std::runtime_error("its " + std::to_string(count) + " fragments of pixel data cannot be told apart into its " +
+                             std::to_string(header.numberOfFrames) + " frames");
+  gdcm::SmartPointer<gdcm::SequenceOfFragments> joined = new gdcm::SequenceOfFragments;
+  std::vector<char> frame;
+  const auto flush = [&joined, &frame]() {
+    if (frame.size() % 2 != 0)
+      frame.push_back('\0');
+    gdcm::Fragment fragment;
+    fragment.SetByteValue(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    joined->AddFragment(fragment);
+    frame.clear();
+  };
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    if (starts[i] && i > 0)
+      flush();
+    if (const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue())
+      frame.insert(frame.end(), value->GetPointer(), value->GetPointer() + value->GetLength());
+  }
+  flush();
+  pixels.SetValue(*joined); // of undefined length, as encapsulated pixel data are
+  dataSet.Replace(pixels);
+}
+} // namespace
+
 DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels)
   : m_Path(header.path)
 {
@@ -836,7 +1190,12 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels
   DICOMPalette palette;
   const bool monochrome1 = forPixels && (header.photometricInterpretation == "MONOCHROME1" ||
                                          ReadDICOMPalette16(header, palette));
-  if (!doseWithoutFrames && !monochrome1)
+  // Pixels asked for as stored (frames of their own rescales, see
+  // storedValues) come from a copy without the rescale: top level and
+  // functional groups.
+  const bool stored = forPixels && header.storedValues;
+  const bool fragmented = forPixels && header.fragmentedFrames;
+  if (!doseWithoutFrames && !monochrome1 && !stored && !fragmented)
     return;
   gdcm::Reader reader;
   reader.SetFileName(header.path.c_str());
@@ -857,6 +1216,32 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels
   }
   if (monochrome1)
     replace(gdcm::Tag(0x0028, 0x0004), gdcm::VR::CS, "MONOCHROME2 ");
+  if (stored)
+  {
+    for (const gdcm::Tag tag : { gdcm::Tag(0x0028, 0x1052), gdcm::Tag(0x0028, 0x1053), gdcm::Tag(0x0028, 0x1054) })
+      dataSet.Remove(tag);
+    for (const gdcm::Tag groupsTag : { gdcm::Tag(0x5200, 0x9229), gdcm::Tag(0x5200, 0x9230) })
+    {
+      if (!dataSet.FindDataElement(groupsTag))
+        continue;
+      gdcm::DataElement groups = dataSet.GetDataElement(groupsTag);
+      const gdcm::SmartPointer<gdcm::SequenceOfItems> items = groups.GetValueAsSQ();
+      if (!items)
+        continue;
+      for (std::size_t i = 1; i <= items->GetNumberOfItems(); ++i)
+      {
+        gdcm::Item& item = items->GetItem(i);
+        item.GetNestedDataSet().Remove(gdcm::Tag(0x0028, 0x9145));
+        item.SetVLToUndefined();
+      }
+      items->SetLengthToUndefined();
+      groups.SetValue(*items);
+      groups.SetVLToUndefined();
+      dataSet.Replace(groups);
+    }
+  }
+  if (fragmented)
+    JoinFrameFragments(dataSet, header);
   m_MemoryFile = ::memfd_create("vrex-dicom", MFD_CLOEXEC);
   if (m_MemoryFile < 0)
     throw std::runtime_error("no corrected copy of it can be made in memory");
@@ -910,7 +1295,7 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
   for (const std::string* text : { &h.path, &h.problem, &h.seriesInstanceUID, &h.sopInstanceUID, &h.transferSyntaxUID,
                                    &h.sopClassUID, &h.photometricInterpretation })
     w.Text(*text);
-  for (bool flag : { h.hasTemporalPosition, h.hasPosition, h.hasOrientation, h.hasAcquisitionTime, h.hasPixelData,
+  for (bool flag : { h.hasTemporalPosition, h.hasPosition, h.hasOrientation, h.hasTime[AcquisitionTimeSource], h.hasPixelData,
                      h.hasNumberOfFrames, h.hasDoseGridScaling, h.hasImageInformation, h.hasRescale })
     w.Integer(flag);
   w.Integer(static_cast<std::uint64_t>(h.temporalPosition));
@@ -918,7 +1303,7 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
     w.Number(v);
   for (double v : h.orientation)
     w.Number(v);
-  w.Number(h.acquisitionTime);
+  w.Number(h.time[AcquisitionTimeSource]);
   for (unsigned int v : { h.samplesPerPixel, h.bitsAllocated, h.bitsStored, h.numberOfFrames, h.rows, h.columns,
                           h.pixelRepresentation, h.imageDimension, h.components, h.gridFrameOffsets })
     w.Integer(v);
@@ -944,6 +1329,38 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
     w.Text(tag.first);
     w.Text(tag.second);
   }
+  for (int source = 1; source < DICOMTimeSources; ++source)
+  {
+    w.Integer(h.hasTime[source]);
+    w.Number(h.time[source]);
+  }
+  w.Integer(h.frames.size());
+  for (const DICOMFrame& f : h.frames)
+  {
+    for (bool flag : { f.hasPosition, f.hasOrientation, f.hasRescale, f.hasTemporalPosition })
+      w.Integer(flag);
+    for (double v : f.position)
+      w.Number(v);
+    for (double v : f.orientation)
+      w.Number(v);
+    for (double v : { f.pixelSpacing[0], f.pixelSpacing[1], f.sliceSpacing, f.rescaleSlope, f.rescaleIntercept })
+      w.Number(v);
+    w.Integer(static_cast<std::uint64_t>(f.temporalPosition));
+    for (int source = 0; source < DICOMTimeSources; ++source)
+    {
+      w.Integer(f.hasTime[source]);
+      w.Number(f.time[source]);
+    }
+  }
+  for (bool flag : { h.hasModalityLUT, h.hasGantryTilt, h.storedValues, h.planarFrames, h.fragmentedFrames })
+    w.Integer(flag);
+  w.Integer(static_cast<std::uint64_t>(h.lutFirst));
+  w.Integer(h.lutBits);
+  w.Integer(h.lut.size());
+  for (std::uint16_t entry : h.lut)
+    w.Integer(entry);
+  w.Number(h.gantryTilt);
+  w.Integer(h.frame);
   return w.Bytes();
 }
 
@@ -954,7 +1371,7 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
   for (std::string* text : { &h.path, &h.problem, &h.seriesInstanceUID, &h.sopInstanceUID, &h.transferSyntaxUID,
                              &h.sopClassUID, &h.photometricInterpretation })
     *text = r.Text();
-  for (bool* flag : { &h.hasTemporalPosition, &h.hasPosition, &h.hasOrientation, &h.hasAcquisitionTime,
+  for (bool* flag : { &h.hasTemporalPosition, &h.hasPosition, &h.hasOrientation, &h.hasTime[AcquisitionTimeSource],
                       &h.hasPixelData, &h.hasNumberOfFrames, &h.hasDoseGridScaling, &h.hasImageInformation,
                       &h.hasRescale })
     *flag = r.Integer() != 0;
@@ -963,7 +1380,7 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
     v = r.Number();
   for (double& v : h.orientation)
     v = r.Number();
-  h.acquisitionTime = r.Number();
+  h.time[AcquisitionTimeSource] = r.Number();
   for (unsigned int* v : { &h.samplesPerPixel, &h.bitsAllocated, &h.bitsStored, &h.numberOfFrames, &h.rows,
                            &h.columns, &h.pixelRepresentation, &h.imageDimension, &h.components, &h.gridFrameOffsets })
     *v = static_cast<unsigned int>(r.Integer());
@@ -990,6 +1407,44 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
     std::string value = r.Text();
     h.tags.emplace_back(std::move(key), std::move(value));
   }
+  for (int source = 1; source < DICOMTimeSources; ++source)
+  {
+    h.hasTime[source] = r.Integer() != 0;
+    h.time[source] = r.Number();
+  }
+  const std::uint64_t frames = r.Integer();
+  if (frames > h.numberOfFrames)
+    throw std::runtime_error("a damaged header record");
+  h.frames.resize(static_cast<std::size_t>(frames));
+  for (DICOMFrame& f : h.frames)
+  {
+    for (bool* flag : { &f.hasPosition, &f.hasOrientation, &f.hasRescale, &f.hasTemporalPosition })
+      *flag = r.Integer() != 0;
+    for (double& v : f.position)
+      v = r.Number();
+    for (double& v : f.orientation)
+      v = r.Number();
+    for (double* v : { &f.pixelSpacing[0], &f.pixelSpacing[1], &f.sliceSpacing, &f.rescaleSlope, &f.rescaleIntercept })
+      *v = r.Number();
+    f.temporalPosition = static_cast<long>(r.Integer());
+    for (int source = 0; source < DICOMTimeSources; ++source)
+    {
+      f.hasTime[source] = r.Integer() != 0;
+      f.time[source] = r.Number();
+    }
+  }
+  for (bool* flag : { &h.hasModalityLUT, &h.hasGantryTilt, &h.storedValues, &h.planarFrames, &h.fragmentedFrames })
+    *flag = r.Integer() != 0;
+  h.lutFirst = static_cast<long>(r.Integer());
+  h.lutBits = static_cast<unsigned int>(r.Integer());
+  const std::uint64_t entries = r.Integer();
+  if (entries > 65536)
+    throw std::runtime_error("a damaged header record");
+  h.lut.resize(static_cast<std::size_t>(entries));
+  for (std::uint16_t& entry : h.lut)
+    entry = static_cast<std::uint16_t>(r.Integer());
+  h.gantryTilt = r.Number();
+  h.frame = static_cast<unsigned int>(r.Integer());
   return h;
 }
 
@@ -1027,6 +1482,69 @@ bool ParseDICOMTime(const std::string& text, double& seconds)
   }
   seconds = hours * 3600.0 + minutes * 60.0 + wholeSeconds + fraction;
   return true;
+}
+
+bool ParseDICOMDateAndTime(const std::string& date, const std::string& time, double& seconds)
+{
+  std::string digits;
+  for (char c : date)
+    if (c != '.')
+      digits += c;
+  if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  const int year = std::stoi(digits.substr(0, 4));
+  const int month = std::stoi(digits.substr(4, 2));
+  const int day = std::stoi(digits.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31)
+    return false;
+  double clock = 0;
+  if (!time.empty() && !ParseDICOMTime(time, clock))
+    return false;
+  // Days since 1970-01-01 of the proleptic Gregorian calendar.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const double days = static_cast<double>(era) * 146097.0 + dayOfEra - 719468.0;
+  seconds = days * 86400.0 + clock;
+  return true;
+}
+
+bool ParseDICOMDateTime(const std::string& text, double& seconds)
+{
+  // An offset from UTC ("&ZZXX", "+0100") follows the fraction.
+  std::string value = text.substr(0, text.find_first_of("+-&"));
+  if (value.size() < 8)
+    return false;
+  return ParseDICOMDateAndTime(value.substr(0, 8), value.substr(8), seconds);
+}
+
+const char* DICOMTimeSourceName(int source, bool frame)
+{
+  switch (source)
+  {
+    case AcquisitionTimeSource:
+      return frame ? "Frame Acquisition DateTime (0018,9074)" : "Acquisition DateTime (0008,002A) or Time (0008,0032)";
+    case TriggerTimeSource:
+      return frame ? "Nominal Cardiac Trigger Delay Time (0020,9153)" : "Trigger Time (0018,1060)";
+    case FrameReferenceTimeSource:
+      return frame ? "Frame Reference DateTime (0018,9151)" : "Frame Reference Time (0054,1300)";
+    default: return "Content Date (0008,0023) and Time (0008,0033)";
+  }
+}
+
+int DICOMStoredComponentType(const DICOMFileHeader& header)
+{
+  using C = itk::IOComponentEnum;
+  const bool signedValues = header.pixelRepresentation == 1;
+  switch (header.bitsAllocated)
+  {
+    case 8: return static_cast<int>(signedValues ? C::CHAR : C::UCHAR);
+    case 16: return static_cast<int>(signedValues ? C::SHORT : C::USHORT);
+    case 32: return static_cast<int>(signedValues ? C::INT : C::UINT);
+    default: return 0;
+  }
 }
 } // namespace detail
 } // namespace vrex

@@ -11,6 +11,55 @@ namespace vrex
 {
 namespace detail
 {
+// The times a file (or frame) gives for the time steps of a dynamic series,
+// in the order the reader tries them: the first that gives every temporal
+// position a time of its own times the steps.
+enum DICOMTimeSource
+{
+  // Acquisition DateTime (0008,002A), or Acquisition Date and Time
+  // (0008,0022), (0008,0032); a frame's Frame Acquisition DateTime
+  // (0018,9074).
+  AcquisitionTimeSource,
+  // Trigger Time (0018,1060); a frame's Nominal Cardiac Trigger Delay Time
+  // (0020,9153).
+  TriggerTimeSource,
+  // Frame Reference Time (0054,1300); a frame's Frame Reference DateTime
+  // (0018,9151).
+  FrameReferenceTimeSource,
+  // Content Date and Time (0008,0023), (0008,0033): often the time of the
+  // reconstruction, so tried last.
+  ContentTimeSource,
+  DICOMTimeSources
+};
+
+// The names of a time source's attributes, for messages.
+const char* DICOMTimeSourceName(int source, bool frame);
+
+// What the per-frame and shared functional groups of an enhanced
+// multi-frame file give for one of its frames (the per-frame group where
+// both give one).
+struct DICOMFrame
+{
+  bool hasPosition = false;
+  double position[3] = { 0, 0, 0 }; // Plane Position (0020,9113)
+  bool hasOrientation = false;
+  double orientation[6] = { 1, 0, 0, 0, 1, 0 }; // Plane Orientation (0020,9116)
+  // Pixel Measures (0028,9110): row and column spacing, Spacing Between
+  // Slices (or else the Slice Thickness; 0: neither).
+  double pixelSpacing[2] = { 0, 0 };
+  double sliceSpacing = 0;
+  // Pixel Value Transformation (0028,9145).
+  bool hasRescale = false;
+  double rescaleSlope = 1;
+  double rescaleIntercept = 0;
+  // Frame Content (0020,9111): the Temporal Position Index (0020,9128), or
+  // the Dimension Index Value of a dimension of time.
+  bool hasTemporalPosition = false;
+  long temporalPosition = 0;
+  bool hasTime[DICOMTimeSources] = {};
+  double time[DICOMTimeSources] = {}; // seconds
+};
+
 // What the DICOM reader needs of one file's header (everything before the
 // pixel data), read with GDCM. A plain value.
 struct DICOMFileHeader
@@ -26,8 +75,9 @@ struct DICOMFileHeader
   double position[3] = { 0, 0, 0 };
   bool hasOrientation = false;
   double orientation[6] = { 1, 0, 0, 0, 1, 0 };
-  bool hasAcquisitionTime = false;
-  double acquisitionTime = 0; // seconds after midnight
+  // Seconds (after midnight where no date is given), per DICOMTimeSource.
+  bool hasTime[DICOMTimeSources] = {};
+  double time[DICOMTimeSources] = {};
   bool hasPixelData = false; // rows, columns and bits allocated given
   unsigned int samplesPerPixel = 1;
   unsigned int bitsAllocated = 0;
@@ -62,6 +112,30 @@ struct DICOMFileHeader
   // ("DICOM.GGGG.EEEE", value) of every non-binary element, file meta
   // group first, in tag order.
   std::vector<std::pair<std::string, std::string>> tags;
+  // The frames of an enhanced multi-frame file, by its Per-frame
+  // Functional Groups Sequence (5200,9230); empty for other files.
+  std::vector<DICOMFrame> frames;
+  // The Modality LUT Sequence (0028,3000): the first stored value mapped,
+  // the entries and their bits.
+  bool hasModalityLUT = false;
+  long lutFirst = 0;
+  unsigned int lutBits = 16;
+  std::vector<std::uint16_t> lut;
+  // The Gantry/Detector Tilt (0018,1120) in degrees, where given.
+  bool hasGantryTilt = false;
+  double gantryTilt = 0;
+  // Set by the reader: the header stands for this frame (from 1) of the
+  // file, and its pixels are asked for as stored, without the rescale
+  // that ITK's GDCM image IO would apply (see DICOMImageSource).
+  unsigned int frame = 0;
+  bool storedValues = false;
+  // A multi-frame JPEG-LS file of colour without interleave: GDCM delivers
+  // each frame's samples in planes (all red, then green, then blue).
+  bool planarFrames = false;
+  // Encapsulated frames of several fragments each (more fragments than
+  // frames), which GDCM's JPEG-LS decoder does not take: DICOMImageSource
+  // joins each frame's fragments.
+  bool fragmentedFrames = false;
 
   // Distance of the position along the slice normal of orientation.
   double DistanceAlong(const double orientation[6]) const;
@@ -109,7 +183,8 @@ bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette);
 // A file with the header's pixels for ITK's GDCM image IO: the file itself,
 // or a corrected copy where GDCM would stop on the file as it is (an RT
 // dose without a Number of Frames) or, forPixels, would not deliver the
-// stored values (MONOCHROME1, see the constructor). The copy lives in
+// stored values (MONOCHROME1, stored values, frames in fragments; see the
+// constructor). The copy lives in
 // memory only (an anonymous memory file, opened by its /proc/self/fd path):
 // patient data never reach a disk, and nothing is left behind when the
 // process is killed. It goes with the object.
@@ -148,6 +223,12 @@ bool ReadDICOMSeriesInstanceUID(const std::string& path, std::string& uid);
 // Seconds after midnight of a DICOM time (TM: "HHMMSS.FFFFFF", also the
 // older "HH:MM:SS.FFFFFF", minutes and seconds optional).
 bool ParseDICOMTime(const std::string& text, double& seconds);
+
+// Seconds since 1970-01-01 of a DICOM date (DA: "YYYYMMDD", also the older
+// "YYYY.MM.DD") and time (TM, empty: midnight), or of a date time (DT:
+// "YYYYMMDDHHMMSS.FFFFFF", an offset from UTC ignored).
+bool ParseDICOMDateAndTime(const std::string& date, const std::string& time, double& seconds);
+bool ParseDICOMDateTime(const std::string& text, double& seconds);
 } // namespace detail
 } // namespace vrex
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ constexpr std::uint32_t SeriesInstanceUIDTag = 0x0020000eu;
 class StructureWalker
 {
 public:
-  StructureWalker(std::ifstream& file, std::uint64_t size)
+  StructureWalker(std::istream& file, std::uint64_t size)
     : m_File(file)
     , m_Size(size)
   {
@@ -39,6 +40,7 @@ public:
   // data lies (length 0: none seen).
   std::uint64_t firstFragmentOffset = 0;
   std::uint32_t firstFragmentLength = 0;
+  std::uint64_t fragmentCount = 0;
   std::string problem;
   // The first element out of tag order, where the walk met one.
   std::string orderProblem;
@@ -159,6 +161,8 @@ public:
         return item.length == 0 || Fail("a sequence delimiter has a length other than 0");
       if (item.element != 0xe000)
         return Fail("a sequence holds an unknown delimiter");
+      if (fragments && index >= 1)
+        ++fragmentCount;
       if (fragments && index >= 1 && firstFragmentLength == 0 && item.length != UndefinedLength)
       {
         firstFragmentOffset = Position();
@@ -255,15 +259,15 @@ public:
   }
 
 private:
-  std::ifstream& m_File;
+  std::istream& m_File;
   std::uint64_t m_Size;
 };
 // The deflated data set from the stream's position to the end of the file
 // is one complete raw deflate stream (GDCM's inflating stream reads on
 // through a damaged or cut one for many seconds, taking hundreds of MB),
-// inflated without keeping what it gives, to at most what deflate reaches
-// per byte (below 1032:1; 1100 with room to spare).
-bool CheckDeflatedDataSet(std::ifstream& file, std::uint64_t size, std::string& problem)
+// inflated to at most what deflate reaches per byte (below 1032:1; 1100
+// with room to spare), into inflated.
+bool CheckDeflatedDataSet(std::ifstream& file, std::uint64_t size, std::string& problem, std::string& inflatedSet)
 {
   const std::uint64_t start = static_cast<std::uint64_t>(file.tellg());
   const std::uint64_t limit = (size - start) * 1100 + 65536;
@@ -291,6 +295,7 @@ bool CheckDeflatedDataSet(std::ifstream& file, std::uint64_t size, std::string& 
     stream.avail_out = static_cast<uInt>(out.size());
     status = ::inflate(&stream, Z_NO_FLUSH);
     inflated += out.size() - stream.avail_out;
+    inflatedSet.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
     if (status != Z_OK && status != Z_STREAM_END)
       break;
     if (inflated > limit)
@@ -427,7 +432,23 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
     return false;
   }
   if (transferSyntax == "1.2.840.10008.1.2.1.99")
-    return CheckDeflatedDataSet(file, size, problem);
+  {
+    // The inflated data set is walked as any other: a stream that ends
+    // inside an element (the pixel data, say) would load with GDCM's zeros
+    // for what is missing.
+    std::string inflated;
+    if (!CheckDeflatedDataSet(file, size, problem, inflated))
+      return false;
+    std::istringstream inflatedStream(inflated);
+    StructureWalker inflatedWalker(inflatedStream, inflated.size());
+    if (inflatedWalker.WalkElements(0, true, false))
+      return true;
+    const std::string cut = "the file ends inside ";
+    problem = inflatedWalker.problem.rfind(cut, 0) == 0
+                ? "its deflated data set ends inside " + inflatedWalker.problem.substr(cut.size())
+                : "its deflated data set is damaged: " + inflatedWalker.problem;
+    return false;
+  }
   const auto walked = [&walker, pixelData, layout, &problem] {
     if (!walker.orderProblem.empty())
     {
@@ -442,6 +463,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
     {
       layout->firstFragmentOffset = walker.firstFragmentOffset;
       layout->firstFragmentLength = walker.firstFragmentLength;
+      layout->fragments = walker.fragmentCount;
     }
     return true;
   };
@@ -467,6 +489,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   walker.pixelDataSeen = false;
   walker.pixelDataLength = 0;
   walker.firstFragmentLength = 0;
+  walker.fragmentCount = 0;
   if (walker.WalkElements(0, !explicitVR, false))
   {
     if (identity)

@@ -13,8 +13,9 @@ namespace detail
 // the file. GDCM stops the process on some truncated files (assertions),
 // so files are checked before GDCM sees them. The element structure is
 // walked without reading values (implicit and explicit VR, both byte
-// orders, nested sequences; a deflated data set is not walked, but must be
-// one complete deflate stream of no more than deflate reaches). False, with
+// orders, nested sequences; a deflated data set must be one complete
+// deflate stream of no more than deflate reaches, and is walked inflated).
+// False, with
 // the problem described, when the file is damaged. pixelData, when given,
 // tells whether the data set holds pixel data (a deflated one is assumed to).
 // layout, when given, tells where the data set's pixel data lie.
@@ -28,6 +29,8 @@ struct DICOMPixelDataLayout
   // data: its offset in the file and length (0: none).
   std::uint64_t firstFragmentOffset = 0;
   std::uint32_t firstFragmentLength = 0;
+  // The fragments after the basic offset table.
+  std::uint64_t fragments = 0;
 };
 // Which image of which series a file is, as far as its structure can be
 // walked: a damaged file may still tell that it belongs to another series

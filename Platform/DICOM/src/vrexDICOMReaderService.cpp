@@ -240,6 +240,78 @@ bool Near(double a, double b)
   return std::abs(a - b) <= 1e-4 * std::max(1.0, std::max(std::abs(a), std::abs(b)));
 }
 
+// A slice for messages: "\"a.dcm\"", or "frame 3 of \"a.dcm\"" for a frame of
+// an enhanced multi-frame file.
+std::string Named(const DICOMFileHeader& header)
+{
+  const std::string file = "\"" + header.path + "\"";
+  return header.frame == 0 ? file : "frame " + std::to_string(header.frame) + " of " + file;
+}
+
+// The frames of an enhanced multi-frame file as slices of their own, each
+// with the position, orientation, pixel measures, rescale, temporal
+// position and times its functional groups give (the file's own where they
+// give none), and ITK's view of one frame. A file of one frame stays named
+// as the file.
+std::vector<DICOMFileHeader> FramesAsSlices(const DICOMFileHeader& file)
+{
+  std::vector<DICOMFileHeader> slices;
+  const std::size_t count = file.frames.size();
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const detail::DICOMFrame& frame = file.frames[i];
+    DICOMFileHeader slice = file;
+    slice.frames.clear();
+    slice.frame = count > 1 ? static_cast<unsigned int>(i + 1) : 0;
+    slice.numberOfFrames = 1;
+    if (frame.hasPosition)
+    {
+      slice.hasPosition = true;
+      std::copy(frame.position, frame.position + 3, slice.position);
+      std::copy(frame.position, frame.position + 3, slice.imageOrigin);
+    }
+    if (frame.hasOrientation)
+    {
+      slice.hasOrientation = true;
+      const double* o = frame.orientation;
+      std::copy(o, o + 6, slice.orientation);
+      const double normal[3] = { o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3] };
+      for (unsigned int r = 0; r < 3; ++r)
+      {
+        slice.imageDirection[r] = o[r];
+        slice.imageDirection[3 + r] = o[3 + r];
+        slice.imageDirection[6 + r] = normal[r];
+      }
+    }
+    if (frame.pixelSpacing[0] > 0 && frame.pixelSpacing[1] > 0)
+    {
+      std::copy(frame.pixelSpacing, frame.pixelSpacing + 2, slice.pixelSpacing);
+      slice.imageSpacing[0] = frame.pixelSpacing[1];
+      slice.imageSpacing[1] = frame.pixelSpacing[0];
+    }
+    slice.imageSpacing[2] = frame.sliceSpacing > 0 ? frame.sliceSpacing : 1.0;
+    if (frame.hasRescale)
+    {
+      slice.hasRescale = true;
+      slice.rescaleSlope = frame.rescaleSlope;
+      slice.rescaleIntercept = frame.rescaleIntercept;
+    }
+    slice.hasTemporalPosition = frame.hasTemporalPosition;
+    slice.temporalPosition = frame.temporalPosition;
+    for (int source = 0; source < detail::DICOMTimeSources; ++source)
+      if (frame.hasTime[source])
+      {
+        slice.hasTime[source] = true;
+        slice.time[source] = frame.time[source];
+      }
+    slice.imageDimension = 2;
+    slice.dimensions[2] = 1;
+    slice.imageBytes = count > 0 ? file.imageBytes / count : 0;
+    slices.push_back(std::move(slice));
+  }
+  return slices;
+}
+
 // Throws unless every file has the size, orientation and pixel spacing of
 // the first.
 void CheckSameGrid(const std::vector<DICOMFileHeader>& headers, const std::string& file)
@@ -256,9 +328,46 @@ void CheckSameGrid(const std::vector<DICOMFileHeader>& headers, const std::strin
     else if (!Near(header.pixelSpacing[0], first.pixelSpacing[0]) || !Near(header.pixelSpacing[1], first.pixelSpacing[1]))
       what = "pixel spacing";
     if (what)
-      vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": the " << what << " of \"" << header.path
-                  << "\" differs from that of \"" << first.path << "\".";
+      vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": the " << what << " of " << Named(header)
+                  << " differs from that of " << Named(first) << ".";
   }
+}
+
+// Says so where the slices' positions do not run along their normal (a CT
+// series of gantry tilt): the volume is stacked along the normal, as
+// pydicom and ITK's series reader stack it, with the distance between the
+// positions as its spacing, so that it is sheared against the patient.
+void WarnOfTilt(const Step& slices, const double* orientation, const std::string& file)
+{
+  if (slices.size() < 2)
+    return;
+  const double* o = orientation;
+  const double normal[3] = { o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3] };
+  double along = 0;
+  double length = 0;
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    const double d = slices.back().position[r] - slices.front().position[r];
+    along += d * normal[r];
+    length += d * d;
+  }
+  length = std::sqrt(length);
+  if (length == 0)
+    return;
+  const double angle = std::acos(std::min(1.0, std::abs(along) / length)) * 180.0 / 3.14159265358979323846;
+  // Positions written with six digits stay far below a hundredth of a degree
+  // off the normal.
+  if (angle < 0.05)
+    return;
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::fixed << std::setprecision(2) << "The slices of the DICOM series of \"" << file
+       << "\" are tilted (gantry tilt): their positions run " << angle << "\u00b0 off the slices' normal";
+  if (slices.front().hasGantryTilt)
+    text << " (its Gantry/Detector Tilt (0018,1120) is " << slices.front().gantryTilt << "\u00b0)";
+  text << ". The series is read as a stack along the normal, " << length / static_cast<double>(slices.size() - 1)
+       << " mm apart, so that it is sheared against the patient by the tilt.";
+  vrex::platform::Diagnostics::Warning(text.str());
 }
 
 std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std::string& file)
@@ -268,7 +377,10 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
     headers.begin(), headers.end(), [](const DICOMFileHeader& h) { return h.hasTemporalPosition; });
   if (withTemporal != 0 && withTemporal != headers.size())
     vrexThrow() << "Cannot read the DICOM series of \"" << file
-                << "\": some of its files have a temporal position (0020,0100) and some do not.";
+                << (headers.front().frame != 0
+                      ? "\": some of its frames have a temporal position (Temporal Position Index (0020,9128)) and "
+                        "some do not."
+                      : "\": some of its files have a temporal position (0020,0100) and some do not.");
   std::map<long, Step> byPosition;
   for (DICOMFileHeader& header : headers)
     byPosition[header.temporalPosition].push_back(std::move(header));
@@ -307,8 +419,8 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
   for (const Step& step : steps)
     for (std::size_t k = 1; k < n; ++k)
       if (step[k].DistanceAlong(orientation) - step[k - 1].DistanceAlong(orientation) < 1e-6)
-        vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": \"" << step[k - 1].path << "\" and \""
-                    << step[k].path << "\" lie at the same position.";
+        vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": " << Named(step[k - 1]) << " and "
+                    << Named(step[k]) << " lie at the same position.";
   for (const Step& step : steps)
     for (std::size_t k = 0; k < n; ++k)
     {
@@ -316,12 +428,13 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
       const double gap = k > 0 ? distance - step[k - 1].DistanceAlong(orientation) : mean;
       if (std::abs(gap - mean) > tolerance)
         vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": its slice spacing is irregular (" << gap
-                    << " mm between \"" << step[k - 1].path << "\" and \"" << step[k].path << "\", " << mean
+                    << " mm between " << Named(step[k - 1]) << " and " << Named(step[k]) << ", " << mean
                     << " mm on average).";
       if (std::abs(distance - first[k].DistanceAlong(orientation)) > tolerance)
-        vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": slice \"" << step[k].path
-                    << "\" does not lie on the grid of the first temporal position.";
+        vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": slice " << Named(step[k])
+                    << " does not lie on the grid of the first temporal position.";
     }
+  WarnOfTilt(first, orientation, file);
   return steps;
 }
 
@@ -523,33 +636,136 @@ bool ScaleDose(itk::IOComponentEnum type, const char* stored, std::size_t count,
   }
 }
 
+// How the reader maps a slice's stored values itself: through its Modality
+// LUT Sequence (values below the first mapped one take the first entry,
+// those beyond the last entry that one, as the DICOM standard has it), or
+// by its rescale slope and intercept.
+struct ValueMap
+{
+  const DICOMFileHeader& slice;
+
+  double operator()(double stored) const
+  {
+    if (slice.hasModalityLUT)
+    {
+      const double index = std::clamp(stored - static_cast<double>(slice.lutFirst), 0.0,
+                                      static_cast<double>(slice.lut.size()) - 1.0);
+      return slice.lut[static_cast<std::size_t>(index)];
+    }
+    return slice.hasRescale ? stored * slice.rescaleSlope + slice.rescaleIntercept : stored;
+  }
+};
+
+template <class From, class To>
+void MapValues(const char* stored, std::size_t count, const ValueMap& map, char* out)
+{
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    From value;
+    std::memcpy(&value, stored + i * sizeof(From), sizeof(From));
+    const To mapped = static_cast<To>(map(static_cast<double>(value)));
+    std::memcpy(out + i * sizeof(To), &mapped, sizeof(To));
+  }
+}
+
+template <class To>
+void MapValuesFrom(itk::IOComponentEnum from, const char* stored, std::size_t count, const ValueMap& map, char* out)
+{
+  using C = itk::IOComponentEnum;
+  switch (from)
+  {
+    case C::UCHAR: MapValues<unsigned char, To>(stored, count, map, out); return;
+    case C::CHAR: MapValues<signed char, To>(stored, count, map, out); return;
+    case C::USHORT: MapValues<std::uint16_t, To>(stored, count, map, out); return;
+    case C::SHORT: MapValues<std::int16_t, To>(stored, count, map, out); return;
+    case C::UINT: MapValues<std::uint32_t, To>(stored, count, map, out); return;
+    case C::INT: MapValues<std::int32_t, To>(stored, count, map, out); return;
+    default: vrexThrow() << "Cannot map DICOM values of this stored type.";
+  }
+}
+
+// count stored values (of the component type from) mapped into values of
+// the component type to (the mapped types of ReadSeries).
+void MapStoredValues(itk::IOComponentEnum from, const char* stored, std::size_t count, const ValueMap& map,
+                     itk::IOComponentEnum to, char* out)
+{
+  using C = itk::IOComponentEnum;
+  switch (to)
+  {
+    case C::UCHAR: MapValuesFrom<unsigned char>(from, stored, count, map, out); return;
+    case C::USHORT: MapValuesFrom<std::uint16_t>(from, stored, count, map, out); return;
+    case C::FLOAT: MapValuesFrom<float>(from, stored, count, map, out); return;
+    case C::DOUBLE: MapValuesFrom<double>(from, stored, count, map, out); return;
+    default: vrexThrow() << "Cannot map DICOM values into this type.";
+  }
+}
+
+// GDCM delivers the frames of colour JPEG-LS without interleave with each
+// frame's samples in planes (see DICOMFileHeader::planarFrames): the frames
+// of data, of pixels pixels of samples values of bytes each, interleaved
+// again.
+void InterleaveFrames(char* data, std::size_t frames, std::size_t pixels, std::size_t samples, std::size_t bytes)
+{
+  std::vector<char> planes(pixels * samples * bytes);
+  for (std::size_t f = 0; f < frames; ++f)
+  {
+    char* frame = data + f * planes.size();
+    std::memcpy(planes.data(), frame, planes.size());
+    for (std::size_t p = 0; p < pixels; ++p)
+      for (std::size_t c = 0; c < samples; ++c)
+        std::memcpy(frame + (p * samples + c) * bytes, planes.data() + (c * pixels + p) * bytes, bytes);
+  }
+}
+
 std::size_t ComponentBytes(itk::IOComponentEnum type)
 {
   return detail::DICOMComponentBytes(static_cast<int>(type));
 }
 
-// Time bounds from the steps' acquisition times (ms after the first step),
-// or null when a step has none or they do not increase.
-TimeGeometry::Pointer AcquisitionTimeGeometry(const std::vector<Step>& steps, const BaseGeometry* geometry)
+// Time bounds of the steps (ms after the first step) from the first time
+// source that gives every step a time of its own (its slices' earliest, the
+// steps' increasing); where none does, the steps of the temporal position
+// (Temporal Position Identifier, or a frame's index), taken as seconds and
+// said in a warning, so that a fit's rates are not per millisecond unseen.
+TimeGeometry::Pointer StepTimeGeometry(const std::vector<Step>& steps, const BaseGeometry* geometry,
+                                       const std::string& file)
 {
-  std::vector<double> starts;
-  for (const Step& step : steps)
+  std::vector<double> starts; // seconds
+  for (int source = 0; source < detail::DICOMTimeSources && starts.empty(); ++source)
   {
-    bool found = false;
-    double earliest = 0;
-    for (const DICOMFileHeader& slice : step)
-      if (slice.hasAcquisitionTime && (!found || slice.acquisitionTime < earliest))
-      {
-        earliest = slice.acquisitionTime;
-        found = true;
-      }
-    if (!found)
-      return nullptr;
-    starts.push_back(earliest);
+    std::vector<double> times;
+    for (const Step& step : steps)
+    {
+      bool found = false;
+      double earliest = 0;
+      for (const DICOMFileHeader& slice : step)
+        if (slice.hasTime[source] && (!found || slice.time[source] < earliest))
+        {
+          earliest = slice.time[source];
+          found = true;
+        }
+      if (!found || (!times.empty() && !(earliest > times.back())))
+        break;
+      times.push_back(earliest);
+    }
+    if (times.size() == steps.size())
+      starts = times;
   }
-  for (std::size_t t = 1; t < starts.size(); ++t)
-    if (!(starts[t] > starts[t - 1]))
-      return nullptr;
+  if (starts.empty())
+  {
+    const bool frames = steps.front().front().frame != 0;
+    for (const Step& step : steps)
+      starts.push_back(static_cast<double>(step.front().temporalPosition));
+    std::string sources;
+    for (int source = 0; source < detail::DICOMTimeSources; ++source)
+      sources += std::string(source == 0 ? "" : source + 1 == detail::DICOMTimeSources ? " or " : ", ") +
+                 detail::DICOMTimeSourceName(source, frames);
+    vrex::platform::Diagnostics::Warning(
+      "The DICOM series of \"" + file + "\" gives its " + std::to_string(steps.size()) +
+      " temporal positions no times of their own (no " + sources + " that differs between them): their " +
+      (frames ? "Temporal Position Index (0020,9128)" : "Temporal Position Identifier (0020,0100)") +
+      " is taken as seconds, time steps of 1 s assumed.");
+  }
   auto timeGeometry = ArbitraryTimeGeometry::New();
   for (std::size_t t = 0; t < starts.size(); ++t)
   {
@@ -648,6 +864,12 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   DICOMFileHeader given = RequireHeader(path);
   if (given.ioComponentType == static_cast<int>(itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE))
     vrexThrow() << "Cannot read the DICOM file \"" << path << "\": its pixel type is not supported.";
+  // An enhanced multi-frame file is read by its functional groups, each
+  // frame a slice; the groups of a file of one frame give its geometry.
+  const bool enhanced = given.frames.size() > 1;
+  const DICOMFileHeader enhancedFile = enhanced ? given : DICOMFileHeader();
+  if (given.frames.size() == 1)
+    given = FramesAsSlices(given).front();
   std::vector<DICOMFileHeader> headers;
   std::vector<DICOMFileHeader> damaged;
   if (!singleFile && given.numberOfFrames == 1 && !given.seriesInstanceUID.empty())
@@ -686,6 +908,8 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     std::vector<DICOMFileHeader> otherGroups;
     for (DICOMFileHeader& header : scan.members)
     {
+      if (header.frames.size() == 1)
+        header = FramesAsSlices(header).front();
       // Copies of one image (the same SOP instance, say in other
       // encodings) count once, as the given file.
       if (!header.sopInstanceUID.empty() && header.sopInstanceUID == given.sopInstanceUID)
@@ -712,6 +936,8 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     std::sort(headers.begin(), headers.end(),
               [](const DICOMFileHeader& a, const DICOMFileHeader& b) { return a.path < b.path; });
   }
+  else if (enhanced)
+    headers = FramesAsSlices(given);
   else
     headers.push_back(std::move(given));
 
@@ -773,25 +999,62 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   for (const Step& step : steps)
     all.insert(all.end(), step.begin(), step.end());
   const int rescaledType = RescaledComponentType(all);
-  const auto componentType =
-    static_cast<itk::IOComponentEnum>(rescaledType != 0 ? rescaledType : first.ioComponentType);
+  // Values the reader maps from the stored ones itself: through a Modality
+  // LUT Sequence, or by the rescale of each frame of an enhanced file whose
+  // frames' rescales differ (as float, as slices whose rescales differ).
+  const std::size_t withLUT =
+    std::count_if(all.begin(), all.end(), [](const DICOMFileHeader& h) { return h.hasModalityLUT; });
+  if (withLUT != 0 && withLUT != all.size())
+    vrexThrow() << "Cannot read the DICOM series of \"" << path
+                << "\": some of its files have a Modality LUT Sequence (0028,3000) and some do not.";
+  const bool lut = withLUT != 0;
+  const bool framesRescaled =
+    enhanced && std::any_of(all.begin(), all.end(), [&first](const DICOMFileHeader& h) {
+      return h.hasRescale != first.hasRescale || h.rescaleSlope != first.rescaleSlope ||
+             h.rescaleIntercept != first.rescaleIntercept;
+    });
+  const auto storedType = static_cast<itk::IOComponentEnum>(
+    framesRescaled ? detail::DICOMStoredComponentType(enhancedFile) : first.ioComponentType);
+  if ((lut || framesRescaled) && (first.components != 1 || ComponentBytes(storedType) == 0 ||
+                                  first.ioPixelType != static_cast<int>(itk::IOPixelEnum::SCALAR)))
+    vrexThrow() << "Cannot read the DICOM file \"" << first.path << "\": its "
+                << (lut ? "Modality LUT Sequence (0028,3000)" : "frames' rescales")
+                << " stand on pixels that are not one sample of 8, 16 or 32 bits.";
+  using C = itk::IOComponentEnum;
+  const C mappedType = lut              ? (first.lutBits <= 8 ? C::UCHAR : C::USHORT)
+                       : framesRescaled ? (ComponentBytes(storedType) > 2 ? C::DOUBLE : C::FLOAT)
+                                        : C::UNKNOWNCOMPONENTTYPE;
+  const auto componentType = mappedType != C::UNKNOWNCOMPONENTTYPE
+                               ? mappedType
+                               : static_cast<C>(rescaledType != 0 ? rescaledType : first.ioComponentType);
   const std::size_t componentBytes = ComponentBytes(componentType);
-  const std::size_t sliceBytes =
-    rescaledType != 0 ? first.dimensions[0] * first.dimensions[1] * frames * componentBytes : first.imageBytes;
+  const std::size_t sliceBytes = rescaledType != 0 || mappedType != C::UNKNOWNCOMPONENTTYPE
+                                   ? first.dimensions[0] * first.dimensions[1] * frames * componentBytes
+                                   : first.imageBytes;
   // RT doses are stored as integers and a scaling to Gy.
-  const bool dose = first.hasDoseGridScaling && first.components == 1 && componentBytes > 0 &&
+  const bool dose = !lut && first.hasDoseGridScaling && first.components == 1 && componentBytes > 0 &&
                     componentType != itk::IOComponentEnum::ULONG && componentType != itk::IOComponentEnum::LONG &&
                     componentType != itk::IOComponentEnum::ULONGLONG && componentType != itk::IOComponentEnum::LONGLONG;
   const PixelType pixelType = dose ? MakePixelTypeOfPixel<double>()
                                    : PixelType(static_cast<itk::IOPixelEnum>(first.ioPixelType), componentType,
                                                first.components);
+  // Doses, mapped values and the frames of an enhanced file (which arrive
+  // in the file's order) are read into stored first: one step's slices, or
+  // the whole file, of storedSliceBytes each.
+  const bool viaStored = dose || lut || enhanced;
+  const std::size_t storedSliceBytes =
+    framesRescaled ? first.dimensions[0] * first.dimensions[1] * ComponentBytes(storedType)
+                   : (lut ? first.imageBytes : sliceBytes);
+  const double storedBytes = !viaStored ? 0.0
+                             : enhanced ? static_cast<double>(storedSliceBytes) * static_cast<double>(all.size())
+                                        : static_cast<double>(storedSliceBytes) * static_cast<double>(slices);
   // The image is allocated before its pixels are decoded (each file's
   // header scan has bounded its pixels by what the file can deliver): no
-  // more than this program can hold. A dose keeps one step's stored values
-  // beside the image.
-  const double imageBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) *
-                            (static_cast<double>(timeSteps) * (dose ? 8.0 / static_cast<double>(componentBytes) : 1.0) +
-                             (dose ? 1.0 : 0.0));
+  // more than this program can hold, beside what is read into stored.
+  const double outSliceBytes =
+    dose ? static_cast<double>(sliceBytes) * 8.0 / static_cast<double>(componentBytes) : static_cast<double>(sliceBytes);
+  const double imageBytes =
+    outSliceBytes * static_cast<double>(slices) * static_cast<double>(timeSteps) + storedBytes;
   if (sliceBytes == 0)
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
   CheckPixelsFitMemory(imageBytes, path);
@@ -805,37 +1068,71 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
   std::vector<char> stored;
   const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
+  const auto volumeOf = [&](std::size_t t) {
+    ImageDataItem::Pointer volume;
+    try
+    {
+      volume = image->GetVolumeData(static_cast<int>(t));
+      if (viaStored && stored.empty())
+        stored.resize(static_cast<std::size_t>(storedBytes));
+    }
+    catch (const std::bad_alloc&)
+    {
+      noMemory();
+    }
+    if (volume->GetSize() != wanted)
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";
+    return volume;
+  };
+  if (enhanced)
+  {
+    // The file's frames at once, as stored where their rescales differ.
+    DICOMFileHeader source = enhancedFile;
+    source.storedValues = framesRescaled;
+    ReadStepPixels({ source }, static_cast<std::size_t>(storedBytes), 0, [&]() {
+      volumeOf(0);
+      return stored.data();
+    });
+    if (enhancedFile.planarFrames)
+      InterleaveFrames(stored.data(), all.size(), first.dimensions[0] * first.dimensions[1], first.components,
+                       componentBytes);
+  }
   for (std::size_t t = 0; t < timeSteps; ++t)
   {
     ImageDataItem::Pointer volume;
-    const auto volumeData = [&]() -> char* {
-      try
-      {
-        volume = image->GetVolumeData(static_cast<int>(t));
-        if (dose)
-          stored.resize(sliceBytes * slices);
-      }
-      catch (const std::bad_alloc&)
-      {
-        noMemory();
-      }
-      if (volume->GetSize() != wanted)
-        vrexThrow() << "Cannot read the DICOM series of \"" << path
-                    << "\": its pixel data size does not fit its header.";
-      return dose ? stored.data() : static_cast<char*>(volume->GetData());
-    };
-    ReadStepPixels(steps[t], sliceBytes, rescaledType, volumeData);
-    if (!dose)
+    if (!enhanced)
+      ReadStepPixels(steps[t], viaStored ? storedSliceBytes : sliceBytes, rescaledType, [&]() -> char* {
+        volume = volumeOf(t);
+        return viaStored ? stored.data() : static_cast<char*>(volume->GetData());
+      });
+    if (!viaStored)
+    {
+      for (std::size_t k = 0; k < slices; ++k)
+        if (steps[t][k].planarFrames)
+          InterleaveFrames(static_cast<char*>(volume->GetData()) + k * sliceBytes, frames,
+                           first.dimensions[0] * first.dimensions[1], first.components, componentBytes);
       continue;
-    const std::size_t count = sliceBytes / componentBytes;
+    }
+    if (!volume)
+      volume = volumeOf(t);
+    auto* out = static_cast<char*>(volume->GetData());
     for (std::size_t k = 0; k < slices; ++k)
-      ScaleDose(componentType, stored.data() + k * sliceBytes, count, steps[t][k].doseGridScaling,
-                static_cast<double*>(volume->GetData()) + k * count);
+    {
+      const DICOMFileHeader& slice = steps[t][k];
+      const char* in = stored.data() + (enhanced ? slice.frame - 1 : k) * storedSliceBytes;
+      const std::size_t count =
+        dose ? sliceBytes / componentBytes : storedSliceBytes / std::max<std::size_t>(1, ComponentBytes(storedType));
+      if (dose)
+        ScaleDose(componentType, in, count, slice.doseGridScaling, reinterpret_cast<double*>(out) + k * count);
+      else if (lut || framesRescaled)
+        MapStoredValues(storedType, in, count, ValueMap{ slice }, componentType, out + k * sliceBytes);
+      else
+        std::memcpy(out + k * sliceBytes, in, sliceBytes);
+    }
   }
 
   if (timeSteps > 1)
-    if (TimeGeometry::Pointer timeGeometry = AcquisitionTimeGeometry(steps, image->GetGeometry(0)))
-      image->SetTimeGeometry(timeGeometry);
+    image->SetTimeGeometry(StepTimeGeometry(steps, image->GetGeometry(0), path));
   StoreTags(steps, image);
   return image;
 }

@@ -115,6 +115,13 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     { "multiframe_3_frames_data_for_2_loads_zeros.dcm", "in 3 frames at 16 bits allocated need" },
     // A cut deflate stream, which GDCM's inflating stream reads on through.
     { "gdcm_27s_757MB_in_helper_then_refused.dcm", "the file ends inside its deflated data set" },
+    // Whole deflate streams of data sets that end inside their pixel data:
+    // GDCM fills the missing pixels with 0.
+    { "deflated_dataset_ends_after_4_of_60_pixel_bytes_loads_28_zeros.dcm",
+      "its deflated data set ends inside the pixel data" },
+    { "deflated_dataset_ends_after_30_of_60_pixel_bytes_loads_15_zeros.dcm",
+      "its deflated data set ends inside the pixel data" },
+    { "campaign_mutant_deflated_dataset_cut_in_pixel_data_loads.dcm", "its deflated data set ends inside the pixel data" },
     // Random fragments claiming 4.3 GB: no frame header of their codec.
     { "jpegls_300KB_claims_4.3GB_takes_4.2GB.dcm", "its JPEG-LS pixel data do not start with a JPEG-LS frame header" },
     { "jpeg2000_300KB_claims_4.3GB_takes_4.2GB.dcm",

@@ -10,6 +10,7 @@
 #include <crgTestSupport.h>
 
 #include <vrexIOUtil.h>
+#include <vrexPlatformDiagnostics.h>
 #include <vrexImage.h>
 #include <vrexPreferenceListReaderOptionsFunctor.h>
 #include <vrexTemporoSpatialStringProperty.h>
@@ -35,6 +36,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <cmath>
+#include <locale>
+#include <iomanip>
 #include <sstream>
 
 namespace
@@ -48,6 +52,24 @@ using vrex::dicomtest::Slice;
 using vrex::dicomtest::Tags;
 using vrex::dicomtest::WriteDICOMFile;
 using vrex::dicomtest::WriteSeries;
+
+// The platform's warnings while the object lives.
+struct CapturedWarnings
+{
+  std::vector<std::string> texts;
+  CapturedWarnings()
+  {
+    vrex::platform::Diagnostics::SetSink([this](vrex::platform::Diagnostics::Level level, const std::string& text) {
+      if (level == vrex::platform::Diagnostics::Level::Warning)
+        texts.push_back(text);
+    });
+  }
+  ~CapturedWarnings() { vrex::platform::Diagnostics::SetSink(nullptr); }
+  std::size_t Containing(const std::string& part) const
+  {
+    return std::count_if(texts.begin(), texts.end(), [&part](const std::string& t) { return t.find(part) != t.npos; });
+  }
+};
 
 const std::string PydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 const char* const Reader = "VREX DICOM Reader v2 (autoselect)";
@@ -243,7 +265,10 @@ TEST_F(DICOMWrittenSeries, TemporalPositionsBecomeTimeStepsBoundedByAcquisitionT
   }
 }
 
-// Without usable acquisition times the steps are proportional, 1 ms each.
+// Without usable acquisition times (nor other times) the steps are those of
+// the Temporal Position Identifier, taken as seconds, and a warning names
+// the step assumed. Trigger Time (ms) times a series without Acquisition
+// Time; Content Time comes after it.
 TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesAreProportional)
 {
   struct Case
@@ -251,13 +276,20 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
     const char* name;
     std::vector<std::string> times; // per temporal position, "" for none
     std::vector<double> bounds;     // min, max per step
+    bool guessed;                   // a warning names the step assumed
+    std::vector<std::string> triggers = {}; // Trigger Time (0018,1060) per position
+    std::vector<std::string> contents = {}; // Content Time (0008,0033) per position
   };
   const Case cases[] = {
-    { "increasing", { "235959", "235959.5", "235960" }, { 0, 500, 500, 1000, 1000, 1500 } },
-    { "irregular", { "080000", "080001", "080004" }, { 0, 1000, 1000, 4000, 4000, 7000 } },
-    { "missing", { "080000", "", "080004" }, { 0, 1, 1, 2, 2, 3 } },
-    { "equal", { "080000", "080000", "080000" }, { 0, 1, 1, 2, 2, 3 } },
-    { "decreasing", { "080002", "080001", "080000" }, { 0, 1, 1, 2, 2, 3 } },
+    { "increasing", { "235959", "235959.5", "235960" }, { 0, 500, 500, 1000, 1000, 1500 }, false },
+    { "irregular", { "080000", "080001", "080004" }, { 0, 1000, 1000, 4000, 4000, 7000 }, false },
+    { "missing", { "080000", "", "080004" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
+    { "equal", { "080000", "080000", "080000" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
+    { "decreasing", { "080002", "080001", "080000" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
+    { "trigger", { "", "", "" }, { 0, 2500, 2500, 5000, 5000, 7500 }, false, { "0", "2500", "5000" },
+      { "090000", "090000", "090000" } },
+    { "content", { "080000", "080000", "080000" }, { 0, 3000, 3000, 6000, 6000, 9000 }, false, {},
+      { "090000", "090003", "090006" } },
   };
   const ShortImage::Pointer volume = Ramp(4, 4, 2, 0);
   for (const Case& c : cases)
@@ -273,13 +305,20 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
                            { "0020|0013", std::to_string(t * 2 + static_cast<std::size_t>(k) + 1) } } };
         if (!c.times[t].empty())
           file.tags["0008|0032"] = c.times[t];
+        if (!c.triggers.empty())
+          file.tags["0018|1060"] = c.triggers[t];
+        if (!c.contents.empty())
+          file.tags["0008|0033"] = c.contents[t];
         files.push_back(file);
       }
       WriteSeries(volume, c.name, "1.2.826.0.1.3680043.2.1125.88.9", files,
                   "1.2.826.0.1.3680043.2.1125.88.9." + std::to_string(t + 1));
     }
+    CapturedWarnings warnings;
     const vrex::Image::Pointer image = LoadImage(std::string(c.name) + "/t1k0.dcm");
     ASSERT_TRUE(image);
+    EXPECT_EQ(c.guessed ? 1u : 0u, warnings.Containing("Temporal Position Identifier (0020,0100) is taken as seconds, "
+                                                       "time steps of 1 s assumed"));
     const vrex::TimeGeometry* time = image->GetTimeGeometry();
     ASSERT_EQ(3u, time->CountTimeSteps());
     for (vrex::TimeStepType t = 0; t < 3; ++t)
@@ -288,6 +327,40 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
       EXPECT_DOUBLE_EQ(c.bounds[2 * t + 1], time->GetMaximumTimePoint(t)) << t;
     }
   }
+}
+
+// A series whose slice positions run off the slices' normal (a CT series
+// of gantry tilt) loads stacked along the normal, with the distance between
+// the positions as its spacing, and a warning names the tilt and its angle.
+TEST(vrexDICOMReaderService, TiltedSeriesLoadsWithAWarningThatNamesTheTilt)
+{
+  const auto write = [](const std::string& folder, double degrees) {
+    const double shift = std::tan(degrees * 3.14159265358979323846 / 180.0) * 2.0;
+    std::vector<SeriesFile> files;
+    for (int k = 0; k < 3; ++k)
+    {
+      std::ostringstream position;
+      position.imbue(std::locale::classic());
+      position << std::setprecision(10) << "-10\\" << shift * k << "\\" << 2.0 * k;
+      files.push_back({ "s" + std::to_string(k) + ".dcm",
+                        { { "0020|0032", position.str() }, { "0020|0037", "1\\0\\0\\0\\1\\0" },
+                          { "0018|1120", std::to_string(degrees) } } });
+    }
+    WriteSeries(Ramp(4, 4, 3, 0), folder, "1.2.826.0.1.3680043.2.1125.88.31." + std::string(degrees > 0 ? "1" : "2"), files);
+  };
+  write("tilted", 15.0);
+  write("untilted", 0.0);
+  CapturedWarnings warnings;
+  const vrex::Image::Pointer image = LoadImage("tilted/s1.dcm");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(1u, warnings.Containing("\"tilted/s1.dcm\" are tilted (gantry tilt): their positions run 15.00\u00b0 off "
+                                    "the slices' normal (its Gantry/Detector Tilt (0018,1120) is 15.00\u00b0)"))
+    << (warnings.texts.empty() ? std::string("no warning") : warnings.texts.front());
+  EXPECT_NEAR(2.0 / std::cos(15.0 * 3.14159265358979323846 / 180.0), image->GetGeometry(0)->GetSpacing()[2], 1e-6);
+  // An untilted series says nothing of a tilt.
+  CapturedWarnings none;
+  ASSERT_TRUE(LoadImage("untilted/s1.dcm"));
+  EXPECT_EQ(0u, none.Containing("tilt"));
 }
 
 // Series that cannot be one image fail with a text that names the fault

@@ -323,6 +323,65 @@ for unit, step in [('sec', 5.0), ('msec', 5000.0), ('usec', 5.0e6), ('unknown', 
     }
   }
 
+#ifdef VREX_CMDAPPS_WITH_DICOM
+  /** A DICOM dynamic series that pydicom writes with y = 10 + slope·t, timed
+   *  by Trigger Time (5 s steps in ms) without Acquisition Time, 3 × 2
+   *  pixels and 2 slices per time point: the linear fit gives the slope per
+   *  second. The same series without any time says the step it assumes. */
+  TEST(GenericFittingToolDicomTime, SeriesTimedByTriggerTimeGivesSlopesPerSecond)
+  {
+    const auto written = RunPython(R"(
+import os, sys, numpy
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian
+for folder, timed in (('trigger', True), ('untimed', False)):
+    os.makedirs(folder, exist_ok=True)
+    series = '1.2.826.0.1.3680043.2.1125.96.%d' % timed
+    for t in range(6):
+        for k in range(2):
+            x, y = numpy.meshgrid(numpy.arange(3), numpy.arange(2), indexing='xy')
+            values = 10 + (x + 1) * (y + 2) * 5 * t
+            meta = FileMetaDataset()
+            meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+            meta.MediaStorageSOPInstanceUID = series + '.%d.%d' % (t, k)
+            meta.TransferSyntaxUID = ExplicitVRLittleEndian
+            ds = Dataset()
+            ds.file_meta = meta
+            ds.is_little_endian, ds.is_implicit_VR = True, False
+            ds.SOPClassUID, ds.SOPInstanceUID = meta.MediaStorageSOPClassUID, meta.MediaStorageSOPInstanceUID
+            ds.SeriesInstanceUID, ds.StudyInstanceUID = series, series + '.9'
+            ds.Modality = 'MR'
+            ds.InstanceNumber = 1 + k + 2 * t
+            ds.TemporalPositionIdentifier = t + 1
+            if timed:
+                ds.TriggerTime = str(5000 * t)
+            ds.Rows, ds.Columns = 2, 3
+            ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, 'MONOCHROME2'
+            ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 0
+            ds.PixelSpacing = [1.0, 1.0]
+            ds.ImagePositionPatient = [0.0, 0.0, 2.0 * k]
+            ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+            ds.PixelData = values.astype('<u2').tobytes()
+            ds.save_as(os.path.join(folder, 'image%02d.dcm' % ((7 * (1 + k + 2 * t)) % 12)), write_like_original=False)
+)");
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "trigger/image00.dcm", "-o", "trigger.nrrd" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    ExpectParameterImage("trigger_slope.nrrd", [](const auto& index) { return (index[0] + 1.0) * (index[1] + 2.0); }, 1e-5);
+    ExpectParameterImage("trigger_offset.nrrd", [](const auto&) { return 10.0; }, 1e-5);
+    EXPECT_EQ(std::string::npos, (run.out + run.err).find("assumed")) << run.out << run.err;
+    const auto untimed = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "untimed/image00.dcm", "-o", "untimed.nrrd" });
+    ASSERT_EQ(0, untimed.exitCode) << untimed.out << untimed.err;
+    EXPECT_NE(std::string::npos, (untimed.out + untimed.err)
+                                   .find("Temporal Position Identifier (0020,0100) is taken as seconds, time steps of "
+                                         "1 s assumed"))
+      << untimed.out << untimed.err;
+    // 1 s steps: the slope per second of values 5 s apart in the file.
+    ExpectParameterImage("untimed_slope.nrrd", [](const auto& index) { return 5.0 * (index[0] + 1.0) * (index[1] + 2.0); },
+                         1e-5);
+  }
+#endif
+
   TEST_F(GenericFittingTool, FormulaModelsRecoverTheirParameters)
   {
     const struct

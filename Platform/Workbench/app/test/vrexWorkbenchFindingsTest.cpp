@@ -221,6 +221,13 @@ const Finding Findings[] = {
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   { VREX_DICOM_FINDINGS_DIR, "gdcm_27s_757MB_in_helper_then_refused.dcm", FindingOpened::AsFile,
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  // Deflated data sets that end inside their pixel data.
+  { VREX_DICOM_FINDINGS_DIR, "deflated_dataset_ends_after_4_of_60_pixel_bytes_loads_28_zeros.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "deflated_dataset_ends_after_30_of_60_pixel_bytes_loads_15_zeros.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "campaign_mutant_deflated_dataset_cut_in_pixel_data_loads.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   // Files that ended, froze or fooled the program inside a third-party reader
   // (now read in the reader process) or loaded values that are not the
   // file's: refused by name, or read with the format reader's values.
