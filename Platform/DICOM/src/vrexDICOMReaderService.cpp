@@ -606,53 +606,31 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, con
   }
 }
 
-template <class T>
-void ScaleInto(const char* stored, std::size_t count, double scaling, double* out)
-{
-  for (std::size_t i = 0; i < count; ++i)
-  {
-    T value;
-    std::memcpy(&value, stored + i * sizeof(T), sizeof(T));
-    out[i] = static_cast<double>(value) * scaling;
-  }
-}
-
-// Stored dose values (of ITK's component type) times the dose grid
-// scaling: Gy. False for a component type that holds no dose.
-bool ScaleDose(itk::IOComponentEnum type, const char* stored, std::size_t count, double scaling, double* out)
-{
-  using C = itk::IOComponentEnum;
-  switch (type)
-  {
-    case C::UCHAR: ScaleInto<unsigned char>(stored, count, scaling, out); return true;
-    case C::CHAR: ScaleInto<signed char>(stored, count, scaling, out); return true;
-    case C::USHORT: ScaleInto<unsigned short>(stored, count, scaling, out); return true;
-    case C::SHORT: ScaleInto<short>(stored, count, scaling, out); return true;
-    case C::UINT: ScaleInto<unsigned int>(stored, count, scaling, out); return true;
-    case C::INT: ScaleInto<int>(stored, count, scaling, out); return true;
-    case C::FLOAT: ScaleInto<float>(stored, count, scaling, out); return true;
-    case C::DOUBLE: ScaleInto<double>(stored, count, scaling, out); return true;
-    default: return false;
-  }
-}
-
-// How the reader maps a slice's stored values itself: through its Modality
-// LUT Sequence (values below the first mapped one take the first entry,
-// those beyond the last entry that one, as the DICOM standard has it), or
-// by its rescale slope and intercept.
+// How the reader maps a slice's stored values itself: through a Modality
+// LUT Sequence's entries (values below the first mapped one take the first
+// entry, those beyond the last entry that one, as the DICOM standard has
+// it), or by a slope and intercept (a rescale; an RT dose's scaling to Gy).
 struct ValueMap
 {
-  const DICOMFileHeader& slice;
+  double slope = 1;
+  double intercept = 0;
+  const DICOMFileHeader* lut = nullptr;
+
+  // The map of slice's Modality LUT or rescale.
+  static ValueMap Of(const DICOMFileHeader& slice)
+  {
+    if (slice.hasModalityLUT)
+      return { 1, 0, &slice };
+    return slice.hasRescale ? ValueMap{ slice.rescaleSlope, slice.rescaleIntercept } : ValueMap{};
+  }
 
   double operator()(double stored) const
   {
-    if (slice.hasModalityLUT)
-    {
-      const double index = std::clamp(stored - static_cast<double>(slice.lutFirst), 0.0,
-                                      static_cast<double>(slice.lut.size()) - 1.0);
-      return slice.lut[static_cast<std::size_t>(index)];
-    }
-    return slice.hasRescale ? stored * slice.rescaleSlope + slice.rescaleIntercept : stored;
+    if (!lut)
+      return stored * slope + intercept;
+    const double index =
+      std::clamp(stored - static_cast<double>(lut->lutFirst), 0.0, static_cast<double>(lut->lut.size()) - 1.0);
+    return lut->lut[static_cast<std::size_t>(index)];
   }
 };
 
@@ -680,12 +658,15 @@ void MapValuesFrom(itk::IOComponentEnum from, const char* stored, std::size_t co
     case C::SHORT: MapValues<std::int16_t, To>(stored, count, map, out); return;
     case C::UINT: MapValues<std::uint32_t, To>(stored, count, map, out); return;
     case C::INT: MapValues<std::int32_t, To>(stored, count, map, out); return;
+    case C::FLOAT: MapValues<float, To>(stored, count, map, out); return;
+    case C::DOUBLE: MapValues<double, To>(stored, count, map, out); return;
     default: vrexThrow() << "Cannot map DICOM values of this stored type.";
   }
 }
 
 // count stored values (of the component type from) mapped into values of
-// the component type to (the mapped types of ReadSeries).
+// the component type to (the mapped types of ReadSeries, and double for
+// doses in Gy).
 void MapStoredValues(itk::IOComponentEnum from, const char* stored, std::size_t count, const ValueMap& map,
                      itk::IOComponentEnum to, char* out)
 {
@@ -1123,9 +1104,10 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
       const std::size_t count =
         dose ? sliceBytes / componentBytes : storedSliceBytes / std::max<std::size_t>(1, ComponentBytes(storedType));
       if (dose)
-        ScaleDose(componentType, in, count, slice.doseGridScaling, reinterpret_cast<double*>(out) + k * count);
+        MapStoredValues(componentType, in, count, ValueMap{ slice.doseGridScaling, 0 }, C::DOUBLE,
+                        out + k * count * sizeof(double));
       else if (lut || framesRescaled)
-        MapStoredValues(storedType, in, count, ValueMap{ slice }, componentType, out + k * sliceBytes);
+        MapStoredValues(storedType, in, count, ValueMap::Of(slice), componentType, out + k * sliceBytes);
       else
         std::memcpy(out + k * sliceBytes, in, sliceBytes);
     }
