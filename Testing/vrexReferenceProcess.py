@@ -240,6 +240,10 @@ def read_pydicom_enhanced(path):
                 return groups[name].value[0]
         return None
 
+    # The dimension of the Temporal Position Index, for frames that give it
+    # by their Dimension Index Values alone.
+    pointers = [int(d.DimensionIndexPointer) for d in dataset.get('DimensionIndexSequence', [])]
+    temporal_dimension = pointers.index(0x00209128) if 0x00209128 in pointers else None
     stored = dataset.pixel_array
     if stored.ndim == 2:
         stored = stored[None]
@@ -258,8 +262,11 @@ def read_pydicom_enhanced(path):
             text = str(content.FrameAcquisitionDateTime)
             when = datetime.datetime.strptime(text[:14], '%Y%m%d%H%M%S') + \
                 datetime.timedelta(seconds=float('0' + text[14:]) if len(text) > 14 else 0.0)
-        temporal = int(content.TemporalPositionIndex) if content is not None and 'TemporalPositionIndex' in content \
-            else 1
+        temporal = 1
+        if content is not None and 'TemporalPositionIndex' in content:
+            temporal = int(content.TemporalPositionIndex)
+        elif content is not None and temporal_dimension is not None and 'DimensionIndexValues' in content:
+            temporal = int(content.DimensionIndexValues[temporal_dimension])
         frames.append({'position': position, 'orientation': orientation, 'values': values, 'when': when,
                        'temporal': temporal, 'spacing': [float(measures.PixelSpacing[1]), float(measures.PixelSpacing[0])]})
     row = numpy.array(frames[0]['orientation'][:3])

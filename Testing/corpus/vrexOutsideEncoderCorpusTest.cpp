@@ -412,6 +412,7 @@ const Variant Dicom[] = {
   { VREX_DCM("enhanced_ct_descending"), "py: enhanced(OUT, 'CT', slices=3, descending=True, shared_rescale=('1', '-1024'))", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_descending_rescale_per_frame"), "py: enhanced(OUT, 'MR', slices=3, descending=True, slopes=['1', '2', '0.5'], intercepts=['0'] * 3)", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_time"),  "py: enhanced(OUT, 'MR', slices=3, times=2)",                 "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_time_by_dimension_index"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False)", "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_time_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=2, times=2, descending=True, slopes=['1', '2', '1', '0.5'], intercepts=['-1024', '0', '-1024', '0'])", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_shared"), "py: enhanced(OUT, 'MR', slices=3)",                         "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_unequal_positions"), "py: enhanced(OUT, 'CT', slices=4, gaps=[2.0, 2.0, 3.0])", "pydicom-enhanced", "dicom irregular spacing" },

@@ -293,7 +293,7 @@ def dynamic(folder, slices=2, times=3, trigger=None):
 
 
 def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,
-             shared_rescale=None):
+             shared_rescale=None, temporal_index=True):
     """An enhanced CT or MR image of slices x times frames by the standard's
     multi-frame functional groups: Pixel Measures and Plane Orientation
     shared, Plane Position, Frame Content (Temporal Position Index,
@@ -301,7 +301,8 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     Pixel Value Transformation per frame (slopes and intercepts per frame,
     else shared_rescale in the shared groups). Frames in time, then
     position order (descending: from the last slice); gaps: the distances
-    between slices (2 mm)."""
+    between slices (2 mm); without temporal_index, the time points are told
+    by the Dimension Index Values alone."""
     from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.tag import Tag
     from pydicom.uid import ExplicitVRLittleEndian
@@ -363,7 +364,8 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
             item.PlanePositionSequence = [position]
             content = Dataset()
             if times > 1:
-                content.TemporalPositionIndex = t + 1
+                if temporal_index:
+                    content.TemporalPositionIndex = t + 1
                 content.DimensionIndexValues = [t + 1, k + 1]
             else:
                 content.DimensionIndexValues = [k + 1]

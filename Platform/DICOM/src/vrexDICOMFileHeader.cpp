@@ -632,11 +632,20 @@ std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::Strin
         if (!NumbersOf(*measures, filter, gdcm::Tag(0x0018, 0x0088), 1, &frame.sliceSpacing))
           NumbersOf(*measures, filter, gdcm::Tag(0x0018, 0x0050), 1, &frame.sliceSpacing);
       }
+      // A plane given as other than its count of finite numbers would place
+      // the frame by a default: the file is damaged.
       if (const gdcm::DataSet* plane = FirstItem(*groups, gdcm::Tag(0x0020, 0x9113)))
-        frame.hasPosition = NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0032), 3, frame.position) || frame.hasPosition;
+      {
+        if (!NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0032), 3, frame.position))
+          return owner + "'s Image Position (Patient) (0020,0032) is not 3 finite numbers";
+        frame.hasPosition = true;
+      }
       if (const gdcm::DataSet* plane = FirstItem(*groups, gdcm::Tag(0x0020, 0x9116)))
-        frame.hasOrientation =
-          NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0037), 6, frame.orientation) || frame.hasOrientation;
+      {
+        if (!NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0037), 6, frame.orientation))
+          return owner + "'s Image Orientation (Patient) (0020,0037) is not 6 finite numbers";
+        frame.hasOrientation = true;
+      }
       if (const gdcm::DataSet* values = FirstItem(*groups, gdcm::Tag(0x0028, 0x9145)))
       {
         const std::string problem =
