@@ -50,6 +50,13 @@ std::string TrimPadding(std::string text)
   return text;
 }
 
+// A 16-bit value of a binary element in the data set's byte order.
+std::uint16_t U16Of(const char* bytes, bool bigEndian)
+{
+  const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<std::uint16_t>(bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]));
+}
+
 // The numbers of a multi-valued decimal text ("1.5\-2\3").
 std::vector<double> ParseNumbers(const std::string& text)
 {
@@ -572,11 +579,8 @@ bool DimensionPointer(const gdcm::DataSet& item, bool bigEndian, gdcm::Tag& poin
   const gdcm::ByteValue* value = item.GetDataElement(tag).GetByteValue();
   if (!value || value->GetLength() != 4)
     return false;
-  const auto* b = reinterpret_cast<const unsigned char*>(value->GetPointer());
-  const auto u16 = [bigEndian](const unsigned char* p) {
-    return static_cast<std::uint16_t>(bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
-  };
-  pointer = gdcm::Tag(u16(b), u16(b + 2));
+  const char* b = value->GetPointer();
+  pointer = gdcm::Tag(U16Of(b, bigEndian), U16Of(b + 2, bigEndian));
   return true;
 }
 
@@ -723,10 +727,7 @@ std::string ReadModalityLUT(const gdcm::DataSet& dataSet, DICOMFileHeader& heade
   if (!descriptor || descriptor->GetLength() != 6)
     return name + " has no LUT Descriptor (0028,3002) of three values";
   const bool bigEndian = header.transferSyntaxUID == "1.2.840.10008.1.2.2";
-  const auto u16 = [bigEndian](const char* b) {
-    const auto* u = reinterpret_cast<const unsigned char*>(b);
-    return static_cast<std::uint16_t>(bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]));
-  };
+  const auto u16 = [bigEndian](const char* b) { return U16Of(b, bigEndian); };
   const char* d = descriptor->GetPointer();
   const std::size_t entries = u16(d) == 0 ? 65536 : u16(d);
   const std::uint16_t firstRaw = u16(d + 2);
@@ -801,9 +802,17 @@ std::string DICOMPropertyKey(unsigned int group, unsigned int element)
   return key;
 }
 
+void SliceNormal(const double o[6], double normal[3])
+{
+  normal[0] = o[1] * o[5] - o[2] * o[4];
+  normal[1] = o[2] * o[3] - o[0] * o[5];
+  normal[2] = o[0] * o[4] - o[1] * o[3];
+}
+
 double DICOMFileHeader::DistanceAlong(const double o[6]) const
 {
-  const double normal[3] = { o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3] };
+  double normal[3];
+  SliceNormal(o, normal);
   return normal[0] * position[0] + normal[1] * position[1] + normal[2] * position[2];
 }
 
@@ -1072,10 +1081,7 @@ bool ReadDICOMPalette16(const DICOMFileHeader& header, DICOMPalette& palette)
     throw std::runtime_error("GDCM cannot parse it");
   const gdcm::DataSet& dataSet = reader->GetFile().GetDataSet();
   const bool bigEndian = header.transferSyntaxUID == "1.2.840.10008.1.2.2";
-  const auto u16 = [bigEndian](const char* b) {
-    const auto* u = reinterpret_cast<const unsigned char*>(b);
-    return static_cast<std::uint16_t>(bigEndian ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]));
-  };
+  const auto u16 = [bigEndian](const char* b) { return U16Of(b, bigEndian); };
   for (unsigned int c = 0; c < 3; ++c)
   {
     const gdcm::Tag descriptorTag(0x0028, static_cast<std::uint16_t>(0x1101 + c));

@@ -32,6 +32,10 @@ enum DICOMTimeSource
   DICOMTimeSources
 };
 
+// The slice normal of an Image Orientation (Patient): the row direction
+// times the column direction.
+void SliceNormal(const double orientation[6], double normal[3]);
+
 // The names of a time source's attributes, for messages.
 const char* DICOMTimeSourceName(int source, bool frame);
 

@@ -275,7 +275,8 @@ std::vector<DICOMFileHeader> FramesAsSlices(const DICOMFileHeader& file)
       slice.hasOrientation = true;
       const double* o = frame.orientation;
       std::copy(o, o + 6, slice.orientation);
-      const double normal[3] = { o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3] };
+      double normal[3];
+      detail::SliceNormal(o, normal);
       for (unsigned int r = 0; r < 3; ++r)
       {
         slice.imageDirection[r] = o[r];
@@ -341,8 +342,8 @@ void WarnOfTilt(const Step& slices, const double* orientation, const std::string
 {
   if (slices.size() < 2)
     return;
-  const double* o = orientation;
-  const double normal[3] = { o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3] };
+  double normal[3];
+  detail::SliceNormal(orientation, normal);
   double along = 0;
   double length = 0;
   for (unsigned int r = 0; r < 3; ++r)
