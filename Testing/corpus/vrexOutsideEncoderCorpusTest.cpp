@@ -87,6 +87,7 @@ struct Rule
 // clang-format off
 const Rule Rules[] = {
   { "dicom irregular spacing", "gaps of differing size between its slices", "its slice spacing is irregular" },
+  { "dicom modality lut", "on colour pixels or beside a Rescale Slope and Intercept\n  is refused by name", "a Rescale Slope and Intercept, of which the DICOM standard allows one" },
   { "tiff tiles",  "tiled TIFF files are refused by name",               "is stored in tiles" },
   { "tiff depth",  "other depths and codecs and tiled TIFF files are refused by name", "can not handle images with 64-bit samples" },
   { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
@@ -403,6 +404,8 @@ const Variant Dicom[] = {
   // A Modality LUT Sequence (first mapped value 100, 3000 entries of 16 bits).
   { VREX_DCM("modality_lut"),      "py: dcm(OUT, stored=12, lut=(100, [(i * 37) % 4096 for i in range(3000)], 16))", "pydicom" },
   { VREX_DCM("modality_lut_signed"), "py: dcm(OUT, stored=12, signed=1, lut=(-500, [(i * 53) % 65536 for i in range(1200)], 16))", "pydicom" },
+  { VREX_DCM("modality_lut_8bit"), "py: dcm(OUT, bits=8, lut=(20, [(i * 7) % 256 for i in range(200)], 8))", "pydicom" },
+  { VREX_DCM("modality_lut_beside_rescale"), "py: dcm(OUT, stored=12, slope='2', intercept='0', lut=(0, list(range(4096)), 16))", "pydicom", "dicom modality lut" },
   // Enhanced CT and MR images by the functional groups (pydicom, the
   // standard's multi-frame modules): per-frame rescales, frames in
   // descending position, several temporal positions, shared groups only,
