@@ -87,6 +87,7 @@ struct Rule
 // clang-format off
 const Rule Rules[] = {
   { "dicom irregular spacing", "gaps of differing size between its slices", "its slice spacing is irregular" },
+  { "dicom same position", "A series with\n  slices at one position", "lie at the same position" },
   { "dicom modality lut", "on colour pixels or beside a Rescale Slope and Intercept\n  is refused by name", "a Rescale Slope and Intercept, of which the DICOM standard allows one" },
   { "tiff tiles",  "tiled TIFF files are refused by name",               "is stored in tiles" },
   { "tiff depth",  "other depths and codecs and tiled TIFF files are refused by name", "can not handle images with 64-bit samples" },
@@ -416,6 +417,7 @@ const Variant Dicom[] = {
   { VREX_DCM("enhanced_mr_descending_rescale_per_frame"), "py: enhanced(OUT, 'MR', slices=3, descending=True, slopes=['1', '2', '0.5'], intercepts=['0'] * 3)", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_time"),  "py: enhanced(OUT, 'MR', slices=3, times=2)",                 "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_time_by_dimension_index"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False)", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_time_untold"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False, time_dimension=False)", "pydicom-enhanced", "dicom same position" },
   { VREX_DCM("enhanced_ct_time_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=2, times=2, descending=True, slopes=['1', '2', '1', '0.5'], intercepts=['-1024', '0', '-1024', '0'])", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_shared"), "py: enhanced(OUT, 'MR', slices=3)",                         "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_unequal_positions"), "py: enhanced(OUT, 'CT', slices=4, gaps=[2.0, 2.0, 3.0])", "pydicom-enhanced", "dicom irregular spacing" },

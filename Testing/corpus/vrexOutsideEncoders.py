@@ -293,7 +293,7 @@ def dynamic(folder, slices=2, times=3, trigger=None):
 
 
 def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,
-             shared_rescale=None, temporal_index=True):
+             shared_rescale=None, temporal_index=True, time_dimension=True):
     """An enhanced CT or MR image of slices x times frames by the standard's
     multi-frame functional groups: Pixel Measures and Plane Orientation
     shared, Plane Position, Frame Content (Temporal Position Index,
@@ -302,7 +302,8 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     else shared_rescale in the shared groups). Frames in time, then
     position order (descending: from the last slice); gaps: the distances
     between slices (2 mm); without temporal_index, the time points are told
-    by the Dimension Index Values alone."""
+    by the Dimension Index Values alone, and without time_dimension too not
+    at all."""
     from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.tag import Tag
     from pydicom.uid import ExplicitVRLittleEndian
@@ -332,8 +333,8 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, int(signed)
     ds.NumberOfFrames = count
     dimensions = []
-    for pointer, group in ((0x00209128, 0x00209111), (0x00200032, 0x00209113)) if times > 1 else \
-            ((0x00200032, 0x00209113),):
+    for pointer, group in ((0x00209128, 0x00209111), (0x00200032, 0x00209113)) if times > 1 and time_dimension \
+            else ((0x00200032, 0x00209113),):
         item = Dataset()
         item.DimensionIndexPointer = Tag(pointer)
         item.FunctionalGroupPointer = Tag(group)
@@ -366,7 +367,7 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
             if times > 1:
                 if temporal_index:
                     content.TemporalPositionIndex = t + 1
-                content.DimensionIndexValues = [t + 1, k + 1]
+                content.DimensionIndexValues = [t + 1, k + 1] if time_dimension else [k + 1]
             else:
                 content.DimensionIndexValues = [k + 1]
             content.FrameAcquisitionDateTime = '202601011100%02d.%d00000' % (int(2.5 * t), 5 * (t % 2))
