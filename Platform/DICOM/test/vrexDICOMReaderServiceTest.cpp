@@ -268,7 +268,7 @@ TEST_F(DICOMWrittenSeries, TemporalPositionsBecomeTimeStepsBoundedByAcquisitionT
 // Without usable acquisition times (nor other times) the steps are those of
 // the Temporal Position Identifier, taken as seconds, and a warning names
 // the step assumed. Trigger Time (ms) times a series without Acquisition
-// Time; Content Time comes after it.
+// Time, then Frame Reference Time (ms); Content Time comes last.
 TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesAreProportional)
 {
   struct Case
@@ -277,8 +277,9 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
     std::vector<std::string> times; // per temporal position, "" for none
     std::vector<double> bounds;     // min, max per step
     bool guessed;                   // a warning names the step assumed
-    std::vector<std::string> triggers = {}; // Trigger Time (0018,1060) per position
-    std::vector<std::string> contents = {}; // Content Time (0008,0033) per position
+    // Other times per position: Trigger Time (ms), Frame Reference Time
+    // (ms), Content Time.
+    std::map<std::string, std::vector<std::string>> other = {};
   };
   const Case cases[] = {
     { "increasing", { "235959", "235959.5", "235960" }, { 0, 500, 500, 1000, 1000, 1500 }, false },
@@ -286,10 +287,12 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
     { "missing", { "080000", "", "080004" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
     { "equal", { "080000", "080000", "080000" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
     { "decreasing", { "080002", "080001", "080000" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
-    { "trigger", { "", "", "" }, { 0, 2500, 2500, 5000, 5000, 7500 }, false, { "0", "2500", "5000" },
-      { "090000", "090000", "090000" } },
-    { "content", { "080000", "080000", "080000" }, { 0, 3000, 3000, 6000, 6000, 9000 }, false, {},
-      { "090000", "090003", "090006" } },
+    { "trigger", { "", "", "" }, { 0, 2500, 2500, 5000, 5000, 7500 }, false,
+      { { "0018|1060", { "0", "2500", "5000" } }, { "0008|0033", { "090000", "090000", "090000" } } } },
+    { "framereference", { "080000", "080000", "080000" }, { 0, 1500, 1500, 4000, 4000, 6500 }, false,
+      { { "0054|1300", { "100", "1600", "4100" } }, { "0008|0033", { "090000", "090003", "090006" } } } },
+    { "content", { "080000", "080000", "080000" }, { 0, 3000, 3000, 6000, 6000, 9000 }, false,
+      { { "0008|0033", { "090000", "090003", "090006" } } } },
   };
   const ShortImage::Pointer volume = Ramp(4, 4, 2, 0);
   for (const Case& c : cases)
@@ -305,10 +308,8 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
                            { "0020|0013", std::to_string(t * 2 + static_cast<std::size_t>(k) + 1) } } };
         if (!c.times[t].empty())
           file.tags["0008|0032"] = c.times[t];
-        if (!c.triggers.empty())
-          file.tags["0018|1060"] = c.triggers[t];
-        if (!c.contents.empty())
-          file.tags["0008|0033"] = c.contents[t];
+        for (const auto& times : c.other)
+          file.tags[times.first] = times.second[t];
         files.push_back(file);
       }
       WriteSeries(volume, c.name, "1.2.826.0.1.3680043.2.1125.88.9", files,
