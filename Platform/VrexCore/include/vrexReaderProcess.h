@@ -164,6 +164,9 @@ VREXCORE_EXPORT std::uint64_t AnswerPixelBytes(const std::vector<std::uint64_t>&
 // Refuses memory that is missing or holds fewer than bytes bytes. (Its size
 // is within the memory budget already, see RunIsolated.)
 VREXCORE_EXPORT void CheckAnswerMemory(const SharedMemory* memory, std::uint64_t bytes);
+// Ends the idle helpers of program: after an answer whose content these
+// checks refused (its helper finished its batch and may wait among them).
+VREXCORE_EXPORT void EndIdleHelpers(const std::string& program);
 
 // The helper program name in the folder of the library that holds address
 // (helpers lie beside their libraries, in the build tree and the install

@@ -340,10 +340,13 @@ Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO:
   }
   catch (const vrex::Exception& e)
   {
+    // The helper that sent it is not used again.
+    EndIdleHelpers(HelperProgram());
     vrexThrow() << "Cannot read the image \"" << path << "\": " << e.GetDescription();
   }
   catch (const std::exception& e)
   {
+    EndIdleHelpers(HelperProgram());
     vrexThrow() << "Cannot read the image \"" << path << "\": " << e.what();
   }
 }
@@ -363,8 +366,14 @@ bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::Met
     // Sizes that are no count are no header.
     return read && std::isfinite(voxels) && std::isfinite(bytes) && voxels >= 0 && bytes >= 0;
   }
+  catch (const vrex::Exception&)
+  {
+    return false;
+  }
   catch (const std::exception&)
   {
+    // A damaged answer: the helper that sent it is not used again.
+    EndIdleHelpers(HelperProgram());
     return false;
   }
 }

@@ -699,6 +699,12 @@ bool SendDescriptor(int socket, int fd)
 }
 } // namespace
 
+void EndIdleHelpers(const std::string& program)
+{
+  for (HelperProcess idle = HelperPool::Take(program); idle.pid > 0; idle = HelperPool::Take(program))
+    HelperPool::End(idle, true);
+}
+
 std::string UnusableAnswerText(const std::string& why)
 {
   return "the reader sent an answer this program cannot use (" + why + ")";
