@@ -3,8 +3,9 @@
 // the entry points of libtiff, libpng, libjpeg, niftilib, NrrdIO, MetaIO,
 // GDCM and zlib's file interface outside the reader processes, and stays
 // silent while the workbench opens a file of every image format, a DICOM
-// series and registrations with TIFF, PNG, JPEG and NRRD field files, and
-// while the command-line programs read their inputs. The probe itself
+// series, segmentations and registrations with TIFF, PNG, JPEG and NRRD
+// field files, and while the command-line programs read their inputs. The
+// probe itself
 // records a plain ITK read in its program.
 #include "crgTestSupport.h"
 
@@ -174,6 +175,9 @@ TEST(vrexWorkbenchParserProbe, NoParserRunsInTheProgramsThemselves)
   arguments += images;
   arguments << ProbeSeriesFile;
   arguments += registrations;
+  // Segmentations (in NIfTI, NRRD and MetaImage) too.
+  for (const char* name : { "v.nii.gz", "v.nrrd", "v.mha" })
+    arguments += { "--segmentation", folder + "/" + name };
   arguments += { "--screenshot", folder + "/shot.png", "--quit-after", "60000" };
   const ProbedRun workbench = RunProbed(arguments, log, folder);
   const std::string output = workbench.output.toStdString();
@@ -187,6 +191,7 @@ TEST(vrexWorkbenchParserProbe, NoParserRunsInTheProgramsThemselves)
     EXPECT_TRUE(workbench.output.contains("loaded the node " + QFileInfo(image).completeBaseName().section('.', 0, 0)))
       << image.toStdString() << "\n" << output;
   EXPECT_TRUE(workbench.output.contains("loaded the node field_nrrd")) << output;
+  EXPECT_EQ(3, workbench.output.count("became a segmentation")) << output;
   EXPECT_TRUE(workbench.output.contains("loaded the node SmartScore - Gated 0.5 sec")) << output;
   for (const char* field : { "s.tif", "s.png", "s.jpg" })
     EXPECT_TRUE(workbench.output.contains(QString("%1. Description: Exception: Cannot load field. The field file has 2 "
