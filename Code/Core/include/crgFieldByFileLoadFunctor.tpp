@@ -33,13 +33,14 @@ namespace crg
         };
         // The image IO of the field file's family by our own look at it (a
         // DICOM file, in truth or damaged, is refused by name: GDCM never
-        // runs in this process); the header's checks once, on it, below.
+        // runs in this process).
         itk::ImageIOBase::Pointer imageIO = chooseImageIO(filePath);
-        checkImageFileBeforeHeader(filePath);
 
         typename FieldType::Pointer field;
         if (const IsolatedImageFileReader isolated = getIsolatedImageFileReader())
         {
+          // The host's reader process makes the file's checks and decodes
+          // it: no parser or decoder of the file runs here.
           // The host reads the file in a process of its own; its vectors
           // become the field's here.
           const IsolatedImageFile file = isolated(filePath, true);
@@ -111,6 +112,8 @@ namespace crg
         }
         else
         {
+          // The header's checks once, on it, below.
+          checkImageFileBeforeHeader(filePath);
           confirmImageIO(*imageIO, filePath);
           typename ReaderType::Pointer reader = ReaderType::New();
           reader->SetImageIO(imageIO);
@@ -254,7 +257,6 @@ namespace crg
         raiseReaderException("Cannot create field description. No image io available for field file.");
       }
       itk::ImageIOBase::Pointer io = chooseImageIO(filePath);
-      checkImageFileBeforeReading(filePath, ImageFileReadExtent::HeaderOnly);
       using DescriptorType = FieldRepresentationDescriptor<VDimension>;
       typename DescriptorType::SizeType size;
       typename DescriptorType::PointType origin;
@@ -267,7 +269,7 @@ namespace crg
       };
       if (const IsolatedImageFileReader isolated = getIsolatedImageFileReader())
       {
-        // The header as the host's reader process reads it.
+        // The header as the host's reader process checks and reads it.
         const IsolatedImageFile file = isolated(filePath, false);
         if (file.dimension != VDimension)
         {
@@ -286,6 +288,7 @@ namespace crg
       }
       else
       {
+        checkImageFileBeforeReading(filePath, ImageFileReadExtent::HeaderOnly);
         confirmImageIO(*io, filePath);
         io->SetFileName(filePath);
         io->ReadImageInformation();

@@ -51,8 +51,9 @@ struct IsolatedResult
 
 struct VREXCORE_EXPORT IsolationLimits
 {
-  // A helper that reports nothing for this long is ended; the first item's
-  // time counts from the call.
+  // A helper that does not finish an item within this long is ended; each
+  // item's time counts from the end of the one before it (the first item's
+  // from the call), whatever the helper sends meanwhile.
   double secondsPerItem = 60;
   // Address space a helper may take beyond what it has when the batch
   // starts.
@@ -76,6 +77,14 @@ using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t
 // item's result. The helper holds its standard streams (its requests on its
 // standard input) and its answer pipe only; this program's ends of them are
 // close-on-exec. Any thread may call it: each call has a helper of its own.
+// Nothing the helper sends is trusted: messages out of their order, of an
+// unknown kind or beyond their length (a phase 4 KB, a text 64 MB, a placed
+// payload what place took), more than 256 phases for one item, and shared
+// memory that is not a memfd sealed against growing and shrinking or is
+// larger than the memory budget end the helper, and the item is Stopped
+// with UnusableAnswerText; a helper that closes its answer channel before
+// the batch ends is ended (Stopped: how it ended). Shared memory is mapped
+// and its descriptor closed at once.
 VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());
@@ -91,12 +100,15 @@ public:
   // costs a large image a quarter more). Throws std::bad_alloc when the
   // system refuses it.
   static std::shared_ptr<SharedMemory> Create(std::size_t bytes);
-  // Maps the shared memory of fd (which it takes over); null, with fd
-  // closed, when it cannot be mapped.
+  // Maps the shared memory of fd (which it takes over and closes: the
+  // mapping holds the memory); null when it cannot be mapped or is not
+  // sealed against growing and shrinking (F_SEAL_GROW, F_SEAL_SHRINK; Create
+  // seals its memory so).
   static std::shared_ptr<SharedMemory> Map(int fd);
   ~SharedMemory();
   char* Data() const { return m_Data; }
   std::size_t Size() const { return m_Bytes; }
+  // The memfd of memory made by Create; -1 for mapped memory.
   int Descriptor() const { return m_Fd; }
 
 private:
@@ -134,8 +146,27 @@ private:
 // The helper program's side: reads the batches RunIsolated sends, takes
 // each batch's memory budget, and answers each request with work(request)
 // (a thrown exception's message: Failed), until its standard input ends or
-// stays idle for a minute. Returns the program's exit code.
+// stays idle for a minute. It ends with its parent (a parent-death signal,
+// and at once when its parent has gone before it starts) and writes no core
+// file. Returns the program's exit code.
 VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
+
+// The checks of an answer's content, for the reading code of every helper
+// (the hand-over itself is checked by RunIsolated). Each throws
+// std::runtime_error with UnusableAnswerText.
+//
+// "the reader sent an answer this program cannot use (<why>)".
+VREXCORE_EXPORT std::string UnusableAnswerText(const std::string& why);
+// The bytes of the pixels of an image of these sizes (one per axis) and
+// bytesPerPixel (components times their bytes): refused where a factor is
+// 0 or the product overflows.
+VREXCORE_EXPORT std::uint64_t AnswerPixelBytes(const std::vector<std::uint64_t>& sizes, std::uint64_t bytesPerPixel);
+// Refuses memory that is missing or holds fewer than bytes bytes. (Its size
+// is within the memory budget already, see RunIsolated.)
+VREXCORE_EXPORT void CheckAnswerMemory(const SharedMemory* memory, std::uint64_t bytes);
+// Ends the idle helpers of program: after an answer whose content these
+// checks refused (its helper finished its batch and may wait among them).
+VREXCORE_EXPORT void EndIdleHelpers(const std::string& program);
 
 // The helper program name in the folder of the library that holds address
 // (helpers lie beside their libraries, in the build tree and the install

@@ -8,6 +8,9 @@
 #include <crgImageFileCheck.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,6 +66,12 @@ public:
   ~ReadingProgramFigures() { crg::imagefile::SetMemoryFiguresOfReadingProgram(nullptr); }
 };
 
+// A value of the answer that cannot be: the answer is refused.
+[[noreturn]] void RefuseAnswer(const std::string& why)
+{
+  throw std::runtime_error(UnusableAnswerText(why));
+}
+
 using Messages = std::vector<std::pair<platform::Diagnostics::Level, std::string>>;
 
 void WriteMessages(RecordWriter& writer, const Messages& messages)
@@ -81,8 +90,10 @@ void ReplayMessages(RecordReader& reader)
   const std::uint64_t count = reader.Integer();
   for (std::uint64_t i = 0; i < count; ++i)
   {
-    const auto level = static_cast<platform::Diagnostics::Level>(reader.Integer());
-    platform::Diagnostics::Write(level, reader.Text());
+    const std::uint64_t level = reader.Integer();
+    if (level > static_cast<std::uint64_t>(platform::Diagnostics::Level::Debug))
+      RefuseAnswer("a message of the unknown level " + std::to_string(level));
+    platform::Diagnostics::Write(static_cast<platform::Diagnostics::Level>(level), reader.Text());
   }
 }
 
@@ -139,26 +150,81 @@ void WriteLayout(RecordWriter& writer, const ImageLayout& layout)
       writer.Number(value);
 }
 
-Image::Pointer ReadLayout(RecordReader& reader)
+// The pixel type of an answer, which must be one an image can hold: a known
+// kind of pixel of a known component type, with the components its kind
+// has (1 to 65535 for vectors).
+PixelType ReadPixelType(RecordReader& reader)
 {
-  const auto pixel = static_cast<itk::IOPixelEnum>(reader.Integer());
-  const auto component = static_cast<itk::IOComponentEnum>(reader.Integer());
-  const std::size_t components = static_cast<std::size_t>(reader.Integer());
-  const auto dimension = static_cast<unsigned int>(reader.Integer());
+  using P = itk::IOPixelEnum;
+  const std::uint64_t pixel = reader.Integer();
+  const std::uint64_t component = reader.Integer();
+  const std::uint64_t components = reader.Integer();
+  const auto kind = static_cast<P>(pixel);
+  const auto componentType = static_cast<itk::IOComponentEnum>(component);
+  std::uint64_t required = 0;
+  switch (kind)
+  {
+    case P::SCALAR:
+      required = 1;
+      break;
+    case P::RGB:
+      required = 3;
+      break;
+    case P::RGBA:
+      required = 4;
+      break;
+    case P::OFFSET:
+    case P::VECTOR:
+    case P::POINT:
+    case P::COVARIANTVECTOR:
+    case P::SYMMETRICSECONDRANKTENSOR:
+    case P::DIFFUSIONTENSOR3D:
+    case P::COMPLEX:
+    case P::FIXEDARRAY:
+    case P::ARRAY:
+    case P::MATRIX:
+    case P::VARIABLELENGTHVECTOR:
+    case P::VARIABLESIZEMATRIX:
+      break;
+    default:
+      RefuseAnswer("a pixel type of the unknown kind " + std::to_string(pixel));
+  }
+  if (component > 64 || PixelType::ComponentSize(componentType) == 0)
+    RefuseAnswer("a pixel of the unknown component type " + std::to_string(component));
+  if (components == 0 || components > 65535 || (required != 0 && components != required))
+    RefuseAnswer(std::to_string(components) + " components of a " + itk::ImageIOBase::GetPixelTypeAsString(kind) +
+                 " pixel");
+  return PixelType(kind, componentType, static_cast<std::size_t>(components));
+}
+
+// The image of the layout the helper sent, checked as an answer: 2 to 4
+// axes of sizes whose product, with the pixel's bytes, is a number of bytes
+// (in pixelBytes), and finite geometry.
+Image::Pointer ReadLayout(RecordReader& reader, std::uint64_t& pixelBytes)
+{
+  const PixelType type = ReadPixelType(reader);
+  const std::uint64_t dimension = reader.Integer();
   if (dimension < 2 || dimension > 4)
-    throw std::runtime_error("a damaged record of the reader process");
-  std::vector<std::size_t> size(dimension);
+    RefuseAnswer("an image of " + std::to_string(dimension) + " dimensions");
+  std::vector<std::uint64_t> sizes(dimension);
+  for (auto& value : sizes)
+  {
+    value = reader.Integer();
+    if (value > std::numeric_limits<unsigned int>::max())
+      RefuseAnswer("an image of " + std::to_string(value) + " pixels along an axis");
+  }
+  pixelBytes = AnswerPixelBytes(sizes, type.GetSize());
   std::vector<double> origin(dimension), spacing(dimension), direction(dimension * dimension);
-  for (auto& value : size)
-    value = static_cast<std::size_t>(reader.Integer());
-  for (auto& value : origin)
-    value = reader.Number();
-  for (auto& value : spacing)
-    value = reader.Number();
-  for (auto& value : direction)
-    value = reader.Number();
+  for (auto* values : { &origin, &spacing, &direction })
+    for (auto& value : *values)
+    {
+      value = reader.Number();
+      if (!std::isfinite(value))
+        RefuseAnswer("a geometry that is not finite");
+    }
+  const std::vector<std::size_t> size(sizes.begin(), sizes.end());
   Image::Pointer image = Image::New();
-  image->InitializeByItkMetaData(PixelType(pixel, component, components), dimension, size.data(), origin.data(),
+  image->InitializeByItkMetaData(type, static_cast<unsigned int>(dimension), size.data(), origin.data(),
                                  spacing.data(), direction.data());
   return image;
 }
@@ -258,24 +324,29 @@ Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO:
   try
   {
     RecordReader reader(result.value);
-    Image::Pointer image = ReadLayout(reader);
+    std::uint64_t bytes = 0;
+    Image::Pointer image = ReadLayout(reader, bytes);
     metaData = ReadMetaData(reader);
     ReplayMessages(reader);
+    if (!reader.AtEnd())
+      RefuseAnswer("more than an image's header");
+    CheckAnswerMemory(result.memory.get(), bytes);
     const PixelType type = image->GetPixelType(0);
-    std::size_t pixels = 1;
-    for (unsigned int i = 0; i < image->GetDimension(); ++i)
-      pixels *= image->GetDimension(static_cast<int>(i));
-    if (!result.memory || result.memory->Size() < std::max<std::size_t>(pixels * type.GetSize(), 1))
-      vrexThrow() << "its decoded pixels did not reach this program in full.";
-    image->SetChannelItem(ImageDataItem::ImportShared(result.memory->Data(), type, pixels, result.memory), 0);
+    image->SetChannelItem(
+      ImageDataItem::ImportShared(result.memory->Data(), type, static_cast<std::size_t>(bytes / type.GetSize()),
+                                  result.memory),
+      0);
     return image;
   }
   catch (const vrex::Exception& e)
   {
+    // The helper that sent it is not used again.
+    EndIdleHelpers(HelperProgram());
     vrexThrow() << "Cannot read the image \"" << path << "\": " << e.GetDescription();
   }
   catch (const std::exception& e)
   {
+    EndIdleHelpers(HelperProgram());
     vrexThrow() << "Cannot read the image \"" << path << "\": " << e.what();
   }
 }
@@ -292,10 +363,17 @@ bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::Met
     bytes = reader.Number();
     metaData = ReadMetaData(reader);
     ReplayMessages(reader);
-    return read;
+    // Sizes that are no count are no header.
+    return read && std::isfinite(voxels) && std::isfinite(bytes) && voxels >= 0 && bytes >= 0;
+  }
+  catch (const vrex::Exception&)
+  {
+    return false;
   }
   catch (const std::exception&)
   {
+    // A damaged answer: the helper that sent it is not used again.
+    EndIdleHelpers(HelperProgram());
     return false;
   }
 }

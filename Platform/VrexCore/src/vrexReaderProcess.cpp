@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -49,8 +52,19 @@ enum MessageKind : unsigned char
   FinishedWithMemory = 5
 };
 
-// An idle helper ends after this long without a batch.
-constexpr int IdleSeconds = 60;
+// An idle helper ends after this long without a batch (the pool ends it
+// then as well).
+constexpr int IdleSeconds = HelperPool::IdleSeconds;
+
+// The bounds of what a helper sends: the phases of one item, the bytes of
+// a phase and of any text (an answer without a place of its own, an
+// error), so that no helper can make this program wait or grow without end.
+constexpr std::size_t MostPhasesPerItem = 256;
+constexpr std::uint64_t MostPhaseBytes = 4096;
+constexpr std::uint64_t MostTextBytes = std::uint64_t(64) << 20;
+
+// How long a helper whose answer channel closed may take to end by itself.
+constexpr double ClosedChannelGraceSeconds = 2;
 
 bool WriteAll(int fd, const char* data, std::size_t bytes)
 {
@@ -172,6 +186,9 @@ std::string DescribeStatus(int status, const std::string& phase)
   return text;
 }
 
+// The environment variable that tells a helper its parent's process id.
+constexpr const char* ParentVariable = "VREX_READER_PARENT";
+
 // The helper's requests on its standard input, its answers on this one.
 constexpr int RequestDescriptor = 0;
 constexpr int AnswerDescriptor = 3;
@@ -242,8 +259,23 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string name = program;
   char* arguments[] = { &name[0], nullptr };
+  // The helper is told its parent, so that it ends at once when the parent
+  // ended before the helper could ask for its parent-death signal.
+  std::string parent = std::string(ParentVariable) + "=" + std::to_string(::getpid());
+  std::vector<char*> environment{ &parent[0] };
+  for (char** variable = environ; variable && *variable; ++variable)
+    if (std::strncmp(*variable, ParentVariable, std::strlen(ParentVariable)) != 0 ||
+        (*variable)[std::strlen(ParentVariable)] != '=')
+      environment.push_back(*variable);
+  environment.push_back(nullptr);
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+  int error = 0;
+  // Started by the pool's thread, which lives as long as this program: the
+  // helper's parent-death signal is sent when the thread that started it
+  // ends, which would otherwise be any worker thread that reads a file.
+  HelperPool::RunInPoolThread([&]() {
+    error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environment.data());
+  });
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
@@ -280,33 +312,69 @@ struct DescriptorMessage
   msghdr message{};
 };
 
-// The shared memory whose descriptor the helper sent ahead of its answer;
-// null when none arrives.
-std::shared_ptr<SharedMemory> ReceiveMemory(int socket)
+// What is wrong with fd as the shared memory of an answer: empty when it
+// is a memfd of 1 to mostBytes bytes, sealed against growing and
+// shrinking (so that no page of it can go away under this program's
+// mapping, which would end the program with SIGBUS).
+std::string SharedMemoryProblem(int fd, std::uint64_t mostBytes)
 {
-  pollfd p{ socket, POLLIN, 0 };
-  int ready = 0;
-  do
-    ready = ::poll(&p, 1, 10000);
-  while (ready < 0 && errno == EINTR);
-  if (ready <= 0)
-    return nullptr;
+  struct stat status{};
+  if (::fstat(fd, &status) != 0 || status.st_size <= 0)
+    return "its shared memory is empty";
+  if (static_cast<std::uint64_t>(status.st_size) > mostBytes)
+    return "its shared memory of " + std::to_string(status.st_size) + " bytes is more than the " +
+           std::to_string(mostBytes) + " bytes it may take";
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & F_SEAL_GROW) == 0 || (seals & F_SEAL_SHRINK) == 0)
+    return "its shared memory is not sealed against growing and shrinking";
+  return std::string();
+}
+
+// The shared memory whose descriptor the helper sent ahead of its answer
+// (so that it is there when the answer is); null, with what is wrong in
+// problem, when none came or it is not memory this program takes.
+std::shared_ptr<SharedMemory> ReceiveMemory(int socket, std::uint64_t mostBytes, std::string& problem)
+{
   DescriptorMessage carrier;
   msghdr& message = carrier.message;
   ssize_t got = 0;
   do
-    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
   while (got < 0 && errno == EINTR);
-  if (got != 1)
+  // Every descriptor that came is this program's to close; the first is
+  // the answer's.
+  int fd = -1;
+  bool more = (message.msg_flags & MSG_CTRUNC) != 0;
+  if (got == 1)
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+      if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
+        for (std::size_t i = 0; CMSG_LEN((i + 1) * sizeof(int)) <= header->cmsg_len; ++i)
+        {
+          int received = -1;
+          std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+          if (fd < 0)
+            fd = received;
+          else
+          {
+            ::close(received);
+            more = true;
+          }
+        }
+  if (fd < 0)
+  {
+    problem = "no shared memory came with it";
     return nullptr;
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
-    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS && header->cmsg_len >= CMSG_LEN(sizeof(int)))
-    {
-      int fd = -1;
-      std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
-      return SharedMemory::Map(fd);
-    }
-  return nullptr;
+  }
+  problem = more ? std::string("it sent more than one block of shared memory") : SharedMemoryProblem(fd, mostBytes);
+  if (!problem.empty())
+  {
+    ::close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<SharedMemory> memory = SharedMemory::Map(fd);
+  if (!memory)
+    problem = "its shared memory cannot be mapped";
+  return memory;
 }
 
 // The framed request of the items from first on: its length, then the
@@ -333,9 +401,15 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   const std::size_t count = items.size();
   std::vector<IsolatedResult> results(count);
   std::size_t next = 0;
-  // The first item's time counts from the request, so that nothing before
-  // the helper runs can hold a read up unseen.
-  auto lastProgress = std::chrono::steady_clock::now();
+  // Each item's time counts from the end of the item before it, the first
+  // item's from the request, so that nothing before the helper runs can
+  // hold a read up unseen, and nothing the helper sends within an item (its
+  // phases, a payload that trickles) extends the item's time.
+  auto itemStart = std::chrono::steady_clock::now();
+  const auto secondsLeft = [&]() {
+    return limits.secondsPerItem -
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - itemStart).count();
+  };
   while (next < count)
   {
     HelperProcess helper = limits.reuseHelper ? HelperPool::Take(program) : HelperProcess();
@@ -355,7 +429,11 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     bool current = false;     // an item has started and not ended
     std::size_t currentIndex = next;
     std::string phase;        // what the current item's work reported doing
+    std::size_t phases = 0;   // the phase messages of the current item
     bool timedOut = false;
+    // What in the helper's answers breaks the rules of the hand-over: the
+    // helper is ended, and the item refused with it.
+    std::string unusable;
     // The message being received: its head, then its payload, which goes
     // where place puts it or into value.
     char head[17];
@@ -363,11 +441,42 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     std::uint64_t index = 0;
     std::uint64_t length = 0;
     std::uint64_t received = 0;
-    MessageKind kind = Started;
+    unsigned char kind = Started;
     char* target = nullptr;
     std::string value;
     // What place threw: the helper is ended and the exception goes on.
     std::exception_ptr placeError;
+    // What is wrong with the head just read, before anything is taken from
+    // it or allocated for it; empty when it keeps to the rules: an item's
+    // messages in order (its start, its phases, its end), the batch's end
+    // after its last item, each of the length its kind allows.
+    const auto headProblem = [&]() -> std::string {
+      switch (kind)
+      {
+        case Started:
+          if (current || index != next)
+            return "it started an item out of turn";
+          return length == 0 ? std::string() : "a start with a payload";
+        case Phase:
+          if (!current || index != currentIndex)
+            return "a phase outside the item it works on";
+          if (++phases > MostPhasesPerItem)
+            return "more than " + std::to_string(MostPhasesPerItem) + " phases for one item";
+          return length <= MostPhaseBytes ? std::string() : "a phase of " + std::to_string(length) + " bytes";
+        case Finished:
+        case FinishedWithMemory:
+        case Threw:
+          if (!current || index != currentIndex)
+            return "an answer outside the item it works on";
+          return std::string();
+        case BatchEnded:
+          if (current || index != count || next != count)
+            return "the end of its batch before the end of its items";
+          return length == 0 ? std::string() : "an end of its batch with a payload";
+        default:
+          return "a message of the unknown kind " + std::to_string(kind);
+      }
+    };
     const auto complete = [&]() {
       headBytes = 0;
       heard = true;
@@ -376,13 +485,12 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         batchEnded = true;
         return;
       }
-      if (index >= count)
-        return;
       if (kind == Started)
       {
         current = true;
         currentIndex = index;
         phase.clear();
+        phases = 0;
         return;
       }
       if (kind == Phase)
@@ -398,21 +506,20 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       value.clear();
       if (kind == FinishedWithMemory)
       {
-        results[index].memory = ReceiveMemory(helper.requestFd);
+        results[index].memory = ReceiveMemory(helper.requestFd, limits.memoryBudget, unusable);
         if (!results[index].memory)
         {
-          results[index] = { IsolatedResult::Failed, "its decoded data did not reach this program", nullptr };
-          failed = true;
+          results[index] = IsolatedResult();
+          return;
         }
       }
       current = false;
       next = index + 1;
+      itemStart = std::chrono::steady_clock::now();
     };
-    while (!batchEnded && !placeError)
+    while (!batchEnded && !placeError && unusable.empty())
     {
-      const double waited =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - lastProgress).count();
-      const double left = limits.secondsPerItem - waited;
+      const double left = secondsLeft();
       if (left <= 0)
       {
         timedOut = true;
@@ -446,7 +553,6 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           continue;
         if (got <= 0)
           break;
-        lastProgress = std::chrono::steady_clock::now();
         received += static_cast<std::uint64_t>(got);
         if (received == length)
           complete();
@@ -456,12 +562,12 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       const ssize_t got = ready > 0 ? ::read(helper.answerFd, chunk, sizeof chunk) : -1;
       if (got < 0 && errno == EINTR)
         continue;
+      // The end of the answer channel (or its failure): the helper is done.
       if (got <= 0)
         break;
-      lastProgress = std::chrono::steady_clock::now();
       const char* data = chunk;
       std::size_t bytes = static_cast<std::size_t>(got);
-      while (bytes > 0 && !batchEnded)
+      while (bytes > 0 && !batchEnded && unusable.empty())
       {
         if (headBytes < sizeof head)
         {
@@ -473,11 +579,14 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           if (headBytes < sizeof head)
             break;
           std::memcpy(&index, head, 8);
-          kind = static_cast<MessageKind>(head[8]);
+          kind = static_cast<unsigned char>(head[8]);
           std::memcpy(&length, head + 9, 8);
           received = 0;
           target = nullptr;
-          if (kind == Finished && place && index < count)
+          unusable = headProblem();
+          if (!unusable.empty())
+            break;
+          if (kind == Finished && place)
           {
             try
             {
@@ -488,6 +597,14 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
               placeError = std::current_exception();
               break;
             }
+          }
+          // A text is kept in this program's memory: it has a bound of its
+          // own (a payload with its place has the place's).
+          if (!target && length > MostTextBytes)
+          {
+            unusable = "a message of " + std::to_string(length) + " bytes, more than the " +
+                       std::to_string(MostTextBytes) + " a message may have";
+            break;
           }
           if (length == 0)
             complete();
@@ -518,23 +635,37 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       HelperPool::Give(program, helper);
       break;
     }
-    const int status = HelperPool::End(helper, timedOut || batchEnded);
+    // A helper whose answer channel ended is done: it is given a moment to
+    // end by itself (so that its signal or exit code tells what happened)
+    // within the item's time, and then ended.
+    bool exited = false;
+    const int status = HelperPool::End(helper, timedOut || batchEnded || !unusable.empty(),
+                                       std::max(0.0, std::min(ClosedChannelGraceSeconds, secondsLeft())), &exited);
     if (next >= count)
       break;
     // A helper kept from an earlier batch that ended before it took this
     // one (its idle time ran out) has read nothing of it: a new one does.
-    if (reused && !heard && !timedOut)
+    if (reused && !heard && !timedOut && unusable.empty())
       continue;
     // The helper ended inside an item (or before its first one).
     const std::size_t culprit = current ? currentIndex : next;
-    char seconds[96];
-    std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", limits.secondsPerItem);
-    std::string stopped = timedOut ? std::string(seconds) : DescribeStatus(status, phase);
-    if (timedOut && !phase.empty())
-      stopped += " (it was " + phase + ")";
+    const std::string doing = phase.empty() ? std::string() : " (it was " + phase + ")";
+    std::string stopped;
+    if (!unusable.empty())
+      stopped = UnusableAnswerText(unusable);
+    else if (timedOut)
+    {
+      char seconds[96];
+      std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", limits.secondsPerItem);
+      stopped = seconds + doing;
+    }
+    else if (!exited)
+      stopped = "the reader closed its answer channel before it finished" + doing + " and was ended";
+    else
+      stopped = DescribeStatus(status, phase);
     results[culprit] = { IsolatedResult::Stopped, stopped, nullptr };
     next = culprit + 1;
-    lastProgress = std::chrono::steady_clock::now();
+    itemStart = std::chrono::steady_clock::now();
     if (!limits.continueAfterStop)
       break;
   }
@@ -568,6 +699,45 @@ bool SendDescriptor(int socket, int fd)
 }
 } // namespace
 
+void EndIdleHelpers(const std::string& program)
+{
+  for (HelperProcess idle = HelperPool::Take(program); idle.pid > 0; idle = HelperPool::Take(program))
+    HelperPool::End(idle, true);
+}
+
+std::string UnusableAnswerText(const std::string& why)
+{
+  return "the reader sent an answer this program cannot use (" + why + ")";
+}
+
+std::uint64_t AnswerPixelBytes(const std::vector<std::uint64_t>& sizes, std::uint64_t bytesPerPixel)
+{
+  std::uint64_t bytes = bytesPerPixel;
+  std::string product = std::to_string(bytesPerPixel) + " bytes per pixel";
+  bool overflows = false;
+  for (const std::uint64_t size : sizes)
+  {
+    product += " x " + std::to_string(size);
+    if (size == 0 || bytesPerPixel == 0)
+      throw std::runtime_error(UnusableAnswerText("an image of no pixels: " + product));
+    overflows = overflows || bytes > UINT64_MAX / size;
+    if (!overflows)
+      bytes *= size;
+  }
+  if (overflows)
+    throw std::runtime_error(UnusableAnswerText(product + " is beyond any memory"));
+  return bytes;
+}
+
+void CheckAnswerMemory(const SharedMemory* memory, std::uint64_t bytes)
+{
+  if (!memory)
+    throw std::runtime_error(UnusableAnswerText("no shared memory came with its pixels"));
+  if (memory->Size() < bytes)
+    throw std::runtime_error(UnusableAnswerText("its " + std::to_string(bytes) + " bytes of pixels are more than the " +
+                                                std::to_string(memory->Size()) + " bytes of shared memory it sent"));
+}
+
 std::string ProgramBesideLibrary(const void* address, const std::string& name)
 {
   Dl_info info{};
@@ -588,6 +758,15 @@ void ReportIsolatedPhase(const std::string& phase)
 
 int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work)
 {
+  // A helper ends with its program, however that ends (its work would go to
+  // no one), also when the program ended before the helper could ask for
+  // that; and it leaves no core file of the data it decoded.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (const char* parent = std::getenv(ParentVariable))
+    if (std::to_string(::getppid()) != parent)
+      return 3;
+  const rlimit noCore{ 0, 0 };
+  ::setrlimit(RLIMIT_CORE, &noCore);
   std::signal(SIGPIPE, SIG_IGN);
   for (;;)
   {
@@ -681,11 +860,13 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
 
 std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
 {
-  const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC);
+  const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0)
     throw std::bad_alloc();
   const std::size_t mapped = bytes > 0 ? bytes : 1;
-  if (::ftruncate(fd, static_cast<off_t>(mapped)) != 0)
+  // Its size is sealed at once: the program that maps it relies on it.
+  if (::ftruncate(fd, static_cast<off_t>(mapped)) != 0 ||
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)
   {
     ::close(fd);
     throw std::bad_alloc();
@@ -701,21 +882,18 @@ std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
 
 std::shared_ptr<SharedMemory> SharedMemory::Map(int fd)
 {
+  if (fd < 0)
+    return nullptr;
   struct stat status{};
-  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size <= 0)
-  {
-    if (fd >= 0)
-      ::close(fd);
-    return nullptr;
-  }
-  const std::size_t bytes = static_cast<std::size_t>(status.st_size);
-  void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* data = MAP_FAILED;
+  if (SharedMemoryProblem(fd, UINT64_MAX).empty() && ::fstat(fd, &status) == 0)
+    data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // The mapping holds the memory: a loaded image keeps no descriptor.
+  ::close(fd);
   if (data == MAP_FAILED)
-  {
-    ::close(fd);
     return nullptr;
-  }
-  return std::shared_ptr<SharedMemory>(new SharedMemory(fd, static_cast<char*>(data), bytes));
+  return std::shared_ptr<SharedMemory>(
+    new SharedMemory(-1, static_cast<char*>(data), static_cast<std::size_t>(status.st_size)));
 }
 
 SharedMemory::SharedMemory(int fd, char* data, std::size_t bytes)
@@ -728,7 +906,8 @@ SharedMemory::SharedMemory(int fd, char* data, std::size_t bytes)
 SharedMemory::~SharedMemory()
 {
   ::munmap(m_Data, m_Bytes > 0 ? m_Bytes : 1);
-  ::close(m_Fd);
+  if (m_Fd >= 0)
+    ::close(m_Fd);
 }
 
 IsolatedAnswer IsolatedAnswer::WithMemory(std::string text, std::shared_ptr<SharedMemory> memory)

@@ -1,6 +1,7 @@
 #ifndef VREXREADERPROCESSPOOL_H
 #define VREXREADERPROCESSPOOL_H
 
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -22,16 +23,27 @@ struct HelperProcess
 // The helpers that finished a batch cleanly and wait for the next one, per
 // program: a helper serves one batch at a time, so a caller takes one here
 // (or starts one) and gives it back when its batch went well. Thread-safe.
+// A thread of the pool, which lives as long as the program, starts every
+// helper (a helper's parent-death signal follows the thread that started
+// it, so no helper dies with a worker thread that ends) and ends idle
+// helpers: one that waited IdleSeconds, and at once one that ended or wrote
+// anything while idle, so that none lingers as a zombie.
 class HelperPool
 {
 public:
+  // An idle helper is ended by the pool after this long without a batch.
+  static constexpr int IdleSeconds = 60;
   // An idle helper of program; one with pid -1 when there is none.
   static HelperProcess Take(const std::string& program);
   // Keeps helper for a later batch of program (ends it when enough wait).
   static void Give(const std::string& program, const HelperProcess& helper);
   // Closes helper's descriptors, ends it (SIGKILL when kill) and returns its
-  // wait status.
-  static int End(HelperProcess& helper, bool kill);
+  // wait status. Without kill it waits for the helper to end by itself for
+  // at most graceSeconds, then kills it; exitedByItself tells which.
+  static int End(HelperProcess& helper, bool kill, double graceSeconds = 2, bool* exitedByItself = nullptr);
+  // Runs start (which starts a helper) in the pool's thread and returns
+  // when it has run.
+  static void RunInPoolThread(const std::function<void()>& start);
 };
 } // namespace detail
 } // namespace vrex

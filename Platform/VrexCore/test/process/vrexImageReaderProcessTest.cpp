@@ -4,6 +4,7 @@
 // that read alone, refused by name, with the next read working.
 #include "vrexException.h"
 #include "vrexItkImageIO.h"
+#include "vrexReaderProcess.h"
 
 #include "crgAddressSpaceLimit.h"
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -196,5 +198,83 @@ TEST_F(vrexImageReaderProcess, AReaderThatIsKilledOrAbortsIsARefusalByName)
     const vrex::Image::Pointer image = vrex::ItkImageIO::ReadImageFile(path);
     EXPECT_EQ(64u, image->GetDimension(0)) << c.marker;
   }
+}
+// A reader that answers what cannot be (stood in for by a library preloaded
+// into the helper): sizes whose product wraps, pixels beyond the shared
+// memory it sent, an unknown component type. Each is refused by name, and
+// the next read has a sound reader.
+TEST_F(vrexImageReaderProcess, AnAnswerThatCannotBeIsRefusedByName)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string path =
+    Write("small.nrrd", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::UCHAR, 1), { 8, 8, 2 });
+  const std::string unusable = "the reader sent an answer this program cannot use (";
+  struct Case
+  {
+    const char* standIn;
+    std::string said;
+  };
+  const Case cases[] = {
+    { "wrapping sizes", unusable + "1 bytes per pixel x 65536 x 65536 x 65536 x 65536 is beyond any memory)" },
+    { "pixels beyond the memory", unusable + "its 1000000 bytes of pixels are more than the 4096 bytes" },
+    { "unknown component", unusable + "a pixel of the unknown component type 99)" },
+  };
+  for (const Case& c : cases)
+  {
+    // The stand-in is in the helpers started from now on.
+    vrex::detail::EndIdleHelpers(VREX_IMAGE_READER_HELPER);
+    ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
+    ::setenv("VREX_READER_STAND_IN", c.standIn, 1);
+    try
+    {
+      vrex::ItkImageIO::ReadImageFile(path);
+      ADD_FAILURE() << c.standIn << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      const std::string text = e.what();
+      EXPECT_NE(std::string::npos, text.find("Cannot read the image \"" + path + "\"")) << text;
+      EXPECT_NE(std::string::npos, text.find(c.said)) << text;
+    }
+    ::unsetenv("VREX_READER_STAND_IN");
+    ::setenv("LD_PRELOAD", VREX_READER_TEST_SHIM, 1);
+    // The refusal ended the stand-in: this read has a sound helper.
+    const vrex::Image::Pointer image = vrex::ItkImageIO::ReadImageFile(path);
+    EXPECT_EQ(8u, image->GetDimension(0)) << c.standIn;
+  }
+}
+
+// A loaded image keeps no descriptor: 1,100 images are held at once under a
+// limit of 1,024 descriptors.
+TEST_F(vrexImageReaderProcess, ImagesHeldAtOnceKeepNoDescriptor)
+{
+  rlimit saved{};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 1024)
+    GTEST_SKIP() << "the hard limit of descriptors is below 1,024";
+  const std::string path =
+    Write("tiny.nrrd", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::SHORT, 1), { 4, 3, 2 });
+  rlimit limit = saved;
+  limit.rlim_cur = 1024;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &limit));
+  std::vector<vrex::Image::Pointer> images;
+  std::string problem;
+  for (int i = 0; i < 1100 && problem.empty(); ++i)
+  {
+    try
+    {
+      images.push_back(vrex::ItkImageIO::ReadImageFile(path));
+    }
+    catch (const vrex::Exception& e)
+    {
+      problem = "image " + std::to_string(i) + ": " + e.what();
+    }
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ("", problem);
+  ASSERT_EQ(1100u, images.size());
+  for (const auto& image : images)
+    EXPECT_TRUE(InReaderMemory(image->GetChannelData(0)->GetData()));
 }
 } // namespace

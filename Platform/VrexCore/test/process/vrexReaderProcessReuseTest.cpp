@@ -194,6 +194,13 @@ std::set<int> OpenDescriptors()
 
 TEST(vrexReaderProcessReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
 {
+  // The pool's own descriptors (those of its thread's wake-up pipe, made
+  // once, close-on-exec too) are there before the count.
+  const std::set<int> initial = OpenDescriptors();
+  ASSERT_GT(HelperPid(), 0);
+  for (int fd : OpenDescriptors())
+    if (initial.count(fd) == 0)
+      EXPECT_NE(0, ::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
   // With none waiting, the next batch starts a helper.
   for (auto idle = vrex::detail::HelperPool::Take(TestHelper); idle.pid > 0;
        idle = vrex::detail::HelperPool::Take(TestHelper))

@@ -1,6 +1,9 @@
 // The helper program of the isolation tests: each request says what to do
 // ("abort", "phase abort", "segfault", "shared <n>", "throw", "sleep", "allocate", "descriptors", "record <i>",
-// "bytes <n>", "pid", "limit", "wait <gate file>"); anything else is echoed.
+// "bytes <n>", "pid", "limit", "wait <gate file>", "hold <pid file>", "ends with parent"), or how to
+// misbehave as a reader that breaks the rules of the hand-over (those of Misbehave); anything else is
+// echoed. Started as "<program> parent <pid file>", it is a program that reads through a helper of its
+// own kind which holds its item (see "hold").
 #include "vrexReaderProcess.h"
 
 #include <chrono>
@@ -14,16 +17,138 @@
 #include <thread>
 #include <vector>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
 {
 std::string Answer(const std::string& request);
 
+constexpr int AnswerFd = 3;
+constexpr int RequestFd = 0;
+
+// A message of the hand-over as the helper writes it: item index, kind,
+// payload length (the payload follows or not).
+void WriteHead(std::uint64_t index, unsigned char kind, std::uint64_t length)
+{
+  char head[17];
+  std::memcpy(head, &index, 8);
+  head[8] = static_cast<char>(kind);
+  std::memcpy(head + 9, &length, 8);
+  if (::write(AnswerFd, head, sizeof head) != static_cast<ssize_t>(sizeof head))
+    std::exit(4);
+}
+
+// Sends fds on the request socket, as shared memory goes ahead of its
+// answer.
+void SendDescriptors(const std::vector<int>& fds)
+{
+  char byte = 'm';
+  iovec data{ &byte, 1 };
+  std::vector<char> control(CMSG_SPACE(sizeof(int) * fds.size()));
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+  std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
+  ::sendmsg(RequestFd, &message, MSG_NOSIGNAL);
+}
+
+// A memfd of bytes bytes, sealed or not.
+int Memfd(std::uint64_t bytes, bool sealed)
+{
+  const int fd = ::memfd_create("stand-in", MFD_ALLOW_SEALING);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0)
+    std::exit(4);
+  if (sealed)
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK);
+  return fd;
+}
+
+// The misbehaviours of a reader on its item (the first of its batch): each
+// breaks the rules of the hand-over, and none returns by itself.
+bool Misbehave(const std::string& request)
+{
+  const std::uint64_t item = 0;
+  if (request == "close answers")
+  {
+    // Closes its answer channel and goes on running.
+    ::close(AnswerFd);
+    for (;;)
+      ::pause();
+  }
+  else if (request == "endless phases")
+  {
+    for (;;)
+      vrex::detail::ReportIsolatedPhase("reading its header");
+  }
+  else if (request == "trickle")
+  {
+    // An answer of 1000 bytes, a byte each 100 ms.
+    WriteHead(item, 1, 1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (::write(AnswerFd, "x", 1) != 1)
+        std::exit(4);
+    }
+  }
+  else if (request == "huge payload")
+  {
+    WriteHead(item, 1, std::uint64_t(1) << 62);
+    const std::string chunk(65536, 'x');
+    for (;;)
+      if (::write(AnswerFd, chunk.data(), chunk.size()) <= 0)
+        std::exit(4);
+  }
+  else if (request == "unknown kind")
+    WriteHead(item, 77, 0);
+  else if (request == "out of turn")
+    WriteHead(item + 1, 1, 0);
+  else if (request == "unsealed memory")
+  {
+    SendDescriptors({ Memfd(4096, false) });
+    WriteHead(item, 5, 0);
+  }
+  else if (request == "memory beyond the budget")
+  {
+    // Sparse: no page of it is ever taken.
+    SendDescriptors({ Memfd(std::uint64_t(1) << 40, true) });
+    WriteHead(item, 5, 0);
+  }
+  else if (request == "two memories")
+  {
+    SendDescriptors({ Memfd(4096, true), Memfd(4096, true) });
+    WriteHead(item, 5, 0);
+  }
+  else if (request == "a file for memory")
+  {
+    SendDescriptors({ ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC) });
+    WriteHead(item, 5, 0);
+  }
+  else if (request == "memory without descriptor")
+    WriteHead(item, 5, 0);
+  else
+    return false;
+  for (;;)
+    ::pause();
+}
+
 // "shared <n>": n bytes of shared memory beside the text "filled <n>".
 vrex::detail::IsolatedAnswer Work(const std::string& request)
 {
+  Misbehave(request);
   if (request.rfind("shared ", 0) == 0)
   {
     const std::size_t n = std::stoul(request.substr(7));
@@ -68,6 +193,25 @@ std::string Answer(const std::string& request)
   }
   if (request == "pid")
     return std::to_string(::getpid());
+  if (request == "ends with parent")
+  {
+    // "<soft core size limit> <parent-death signal>"
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    int signal = 0;
+    ::prctl(PR_GET_PDEATHSIG, &signal);
+    return std::to_string(core.rlim_cur) + " " + std::to_string(signal);
+  }
+  if (request.rfind("hold ", 0) == 0)
+  {
+    // Writes its process id to the file (by a rename, whole), then holds
+    // the item for up to 30 s.
+    const std::string file = request.substr(5);
+    std::ofstream(file + ".part") << ::getpid();
+    std::filesystem::rename(file + ".part", file);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    return "held";
+  }
   if (request == "limit")
   {
     // "<soft address space limit> <address space held>"
@@ -108,7 +252,14 @@ std::string Answer(const std::string& request)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+  if (argc == 3 && std::string(argv[1]) == "parent")
+  {
+    vrex::detail::IsolationLimits limits;
+    limits.secondsPerItem = 60;
+    const auto results = vrex::detail::RunIsolated(argv[0], { std::string("hold ") + argv[2] }, limits);
+    return results[0].state == vrex::detail::IsolatedResult::Done ? 0 : 1;
+  }
   return vrex::detail::ServeIsolatedRequests(Work);
 }

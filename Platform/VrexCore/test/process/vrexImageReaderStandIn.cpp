@@ -1,0 +1,73 @@
+// Preloaded into the image reader's helper by the image reader-process
+// tests: while VREX_READER_STAND_IN names a case, the helper answers every
+// image request with an answer that no sound reader sends (a layout whose
+// sizes wrap, pixels beyond the shared memory, an unknown component type);
+// otherwise it is the product's own helper.
+#include "vrexImageReaderProcess.h"
+#include "vrexReaderProcess.h"
+
+#include <itkImageIOBase.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace
+{
+using vrex::detail::RecordWriter;
+
+vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
+{
+  std::uint64_t component = static_cast<std::uint64_t>(itk::IOComponentEnum::UCHAR);
+  std::vector<std::uint64_t> sizes;
+  if (standIn == "wrapping sizes")
+    sizes = { 65536, 65536, 65536, 65536 };
+  else if (standIn == "pixels beyond the memory")
+    sizes = { 100, 100, 100 };
+  else
+  {
+    component = 99;
+    sizes = { 4, 4 };
+  }
+  RecordWriter answer;
+  answer.Integer(static_cast<std::uint64_t>(itk::IOPixelEnum::SCALAR));
+  answer.Integer(component);
+  answer.Integer(1);
+  answer.Integer(sizes.size());
+  for (const std::uint64_t size : sizes)
+    answer.Integer(size);
+  const std::size_t n = sizes.size();
+  for (std::size_t i = 0; i < 2 * n + n * n; ++i)
+  {
+    const bool spacing = i >= n && i < 2 * n;
+    const bool diagonal = i >= 2 * n && (i - 2 * n) % (n + 1) == 0;
+    answer.Number(spacing || diagonal ? 1.0 : 0.0);
+  }
+  answer.Integer(0); // metadata
+  answer.Integer(0); // messages
+  return vrex::detail::IsolatedAnswer::WithMemory(answer.Bytes(), vrex::detail::SharedMemory::Create(4096));
+}
+} // namespace
+
+namespace vrex
+{
+namespace detail
+{
+// The helper's main calls this one in place of the library's.
+int ServeImageReaderRequests()
+{
+  const char* standIn = std::getenv("VREX_READER_STAND_IN");
+  if (!standIn)
+  {
+    using Serve = int (*)();
+    const auto own = reinterpret_cast<Serve>(::dlsym(RTLD_NEXT, "_ZN4vrex6detail24ServeImageReaderRequestsEv"));
+    return own ? own() : 3;
+  }
+  const std::string which = standIn;
+  return ServeIsolatedRequests([&which](const std::string&) { return StandIn(which); });
+}
+} // namespace detail
+} // namespace vrex
