@@ -165,7 +165,8 @@ PixelType ReadPixelType(RecordReader& reader)
   switch (kind)
   {
     case P::SCALAR:
-      required = 1;
+      // ITK reads a grey image with alpha (PNG, TIFF) as a scalar pixel of
+      // two components.
       break;
     case P::RGB:
       required = 3;
