@@ -113,6 +113,8 @@ public:
   double GetGradientTolerance() const { return m_GradientTolerance; }
   void SetParameterTolerance(double tolerance);
   double GetParameterTolerance() const { return m_ParameterTolerance; }
+  // The parameter tolerance: steps below it are where the optimizer stops.
+  double GetStartValueTolerance() const override { return m_ParameterTolerance; }
 
 protected:
   LevenbergMarquardtModelFitFunctor();

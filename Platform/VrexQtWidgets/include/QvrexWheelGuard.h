@@ -32,6 +32,13 @@ public:
   // the keyboard focus.
   static bool PassesWheel(const QWidget* widget);
 
+  // Hides the widget without handing its keyboard focus on along the focus
+  // chain, where Qt would give it to the next widget, often a value widget
+  // that the wheel or an arrow key then changes without a click. The focus
+  // goes to the successor when that can take it (shown, enabled, focusable
+  // and no value widget), else nowhere.
+  static void HideKeepingFocusOffValues(QWidget* widget, QWidget* successor);
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -44,6 +44,23 @@ bool QvrexWheelGuard::PassesWheel(const QWidget* widget)
   return widget != nullptr && IsValueWidget(widget) && !widget->hasFocus();
 }
 
+void QvrexWheelGuard::HideKeepingFocusOffValues(QWidget* widget, QWidget* successor)
+{
+  if (widget == nullptr)
+    return;
+  // The window's focus widget, also while the window is not the active one.
+  const QWidget* focused = widget->window()->focusWidget();
+  if (focused == widget || widget->isAncestorOf(focused))
+  {
+    if (successor != nullptr && successor->isVisible() && successor->isEnabled() &&
+        successor->focusPolicy() != Qt::NoFocus && !IsValueWidget(successor))
+      successor->setFocus(Qt::OtherFocusReason);
+    else
+      const_cast<QWidget*>(focused)->clearFocus();
+  }
+  widget->setVisible(false);
+}
+
 void QvrexWheelGuard::TakeWheelFocus(QWidget* widget)
 {
   // Qt::WheelFocus is Qt::StrongFocus and the wheel: without the latter a

@@ -267,7 +267,7 @@ protected:
   {
     int count = 0;
     for (const auto& line : InfoLines(infoBox))
-      count += line.text.startsWith("Fitting finished") ? 1 : 0;
+      count += line.text.startsWith("Fitting finished") || line.text == "Fitting failed: no result was stored." ? 1 : 0;
     return count;
   }
 
@@ -877,7 +877,9 @@ TEST_F(GenericDataFittingViewTest, AFailingFormulaAndARefusedSetUpLeaveTheViewId
   RunFit();
   const auto lines = InfoLines(infoBox);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.back().text, "Fitting finished");
+  // An error is never followed by the line of a finished fit.
+  EXPECT_EQ(lines.back().text, "Fitting failed: no result was stored.");
+  EXPECT_FALSE(infoBox->toPlainText().contains("Fitting finished")) << infoBox->toPlainText().toStdString();
   const auto& error = lines[lines.size() - 2];
   EXPECT_TRUE(error.text.startsWith("Error while fitting data. Details: ")) << error.text.toStdString();
   EXPECT_EQ(error.color, QColor("red"));

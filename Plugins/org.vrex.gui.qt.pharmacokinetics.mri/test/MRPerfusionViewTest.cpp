@@ -448,7 +448,12 @@ protected:
     harness.ProcessEvents();
   }
 
-  int FinishedLines() const { return infoBox->toPlainText().count("Fitting finished."); }
+  // The ends of fits: finished, or failed after an error.
+  int FinishedLines() const
+  {
+    const QString text = infoBox->toPlainText();
+    return text.count("Fitting finished.") + text.count("Fitting failed: no result was stored.");
+  }
 
   void PressStart()
   {
@@ -736,6 +741,9 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
     {
       RunFit();
       EXPECT_TRUE(infoBox->toPlainText().contains("Error while fitting data. Details: ")) << infoBox->toPlainText().toStdString();
+      // No line of a finished fit follows the error.
+      EXPECT_FALSE(infoBox->toPlainText().contains("Fitting finished.")) << infoBox->toPlainText().toStdString();
+      EXPECT_TRUE(infoBox->toPlainText().endsWith("Fitting failed: no result was stored."));
     }
     else
     {

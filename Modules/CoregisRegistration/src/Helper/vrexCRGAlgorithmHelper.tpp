@@ -19,6 +19,7 @@
 #include <itkImageDuplicator.h>
 
 #include <string>
+#include <utility>
 
 namespace vrex
 {
@@ -53,6 +54,18 @@ namespace vrex
       {
         throw AccessByItkException("Dimension " + std::to_string(target->GetDimension()) + " is not in " +
                                    dimensionText);
+      }
+
+      // A colour image has the component type of a scalar one: the list below would seem to hold it.
+      for (const auto& [type, role] : { std::make_pair(movingType, "moving"), std::make_pair(targetType, "target") })
+      {
+        if (type.GetNumberOfComponents() > 1)
+        {
+          throw AccessByItkException(std::string("The ") + role + " image is a colour image (" +
+                                     std::to_string(type.GetNumberOfComponents()) + " components of " +
+                                     type.GetComponentTypeAsString() +
+                                     " a pixel): the algorithm takes scalar images only.");
+        }
       }
 
       const bool done = forEachHandOverPixelType([&](auto movingPixel) {

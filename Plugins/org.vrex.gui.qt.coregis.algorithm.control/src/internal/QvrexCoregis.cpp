@@ -11,6 +11,7 @@
 #include <vrexImageTimeSelector.h>
 #include <vrexNodePredicateAnd.h>
 #include <vrexNodePredicateDimension.h>
+#include <vrexNodePredicateFunction.h>
 #include <vrexNodePredicateOr.h>
 #include <vrexRegistrationHelper.h>
 #include <vrexResultNodeGenerationHelper.h>
@@ -208,7 +209,16 @@ void QvrexCoregis::ConfigureNodeSelectors()
   vrex::NodePredicateBase::ConstPointer dataPredicate;
   if (vrex::CRGAlgorithmHelper::HasImageAlgorithmInterface(m_LoadedAlgorithm))
   {
-    dataPredicate = vrex::NodePredicateAnd::New(isImage, dimensionPredicate).GetPointer();
+    // The algorithms take scalar images only: a colour image (several components a pixel) is not offered.
+    const vrex::NodePredicateBase::ConstPointer isScalar =
+      vrex::NodePredicateFunction::New(
+        [](const vrex::DataNode* node)
+        {
+          const auto* image = node != nullptr ? dynamic_cast<const vrex::Image*>(node->GetData()) : nullptr;
+          return image != nullptr && image->IsInitialized() && image->GetPixelType(0).GetNumberOfComponents() == 1;
+        })
+        .GetPointer();
+    dataPredicate = vrex::NodePredicateAnd::New(isImage, dimensionPredicate, isScalar).GetPointer();
     m_Controls.movingNodeSelector->SetInvalidInfo("Select valid moving image.");
     m_Controls.movingNodeSelector->SetPopUpTitel("Select moving image.");
     m_Controls.movingNodeSelector->SetPopUpHint(
