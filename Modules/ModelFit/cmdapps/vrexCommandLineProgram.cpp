@@ -87,6 +87,12 @@ namespace vrex::cmdapps
       {
         return "Unknown option \"" + token + "\".";
       }
+      if (parser.argumentAdded(token))
+      {
+        // The parser ends a list at a value that is an option's name.
+        return "The argument \"" + token + "\" belongs to no option: a list ends before a value that is the name "
+               "of an option.";
+      }
       return "The argument \"" + token + "\" belongs to no option.";
     }
     return {};

@@ -397,10 +397,10 @@ TEST(PixelBasedParameterFitImageGenerator, StuckParametersAndCurvesWithNaNAreCou
                                   "its start value already was the best fit).");
   }
 
-  // Not moved is judged by the solver's own parameter tolerance.
+  // Not moved is judged by the solver's own resolution: its relative difference step sqrt(Epsilon).
   auto functor = MakeFunctor();
-  functor->SetParameterTolerance(1e-7);
-  EXPECT_EQ(functor->GetStartValueTolerance(), 1e-7);
+  functor->SetEpsilon(1e-8);
+  EXPECT_DOUBLE_EQ(functor->GetStartValueTolerance(), 1e-4);
 }
 
 // A fit functor that asks the generator to stop while it fits the first

@@ -127,14 +127,15 @@ namespace
            "did not change with " + name + ", or its start value already was the best fit).";
   }
 
-  /** The voxels of a parameter image that hold the start value, to the solver's parameter tolerance (1e-12). */
+  /** The voxels of a parameter image that hold the start value, to the solver's resolution: its relative
+   *  difference step sqrt(1e-11). */
   std::size_t AtStartValue(const std::string& path, double start)
   {
     const auto image = ReadImage<itk::Image<double, 3>>(path);
     std::size_t count = 0;
     itk::ImageRegionConstIterator<itk::Image<double, 3>> it(image, image->GetLargestPossibleRegion());
     for (it.GoToBegin(); !it.IsAtEnd(); ++it)
-      count += std::abs(it.Get() - start) <= 1e-12 * std::max(1.0, std::abs(start)) ? 1 : 0;
+      count += std::abs(it.Get() - start) <= std::sqrt(1e-11) * std::max(1.0, std::abs(start)) ? 1 : 0;
     return count;
   }
 
@@ -508,24 +509,10 @@ for unit, step in [('sec', 5.0), ('msec', 5000.0), ('usec', 5.0e6), ('unknown', 
     }
   }
 
-  /** A mask on the atlas's grid (or on a corner of it) that holds the value in every voxel. */
-  void WriteMask(const LabelImageType* atlas, short value, const std::string& path, unsigned int corner = 0)
-  {
-    auto mask = LabelImageType::New();
-    mask->CopyInformation(atlas);
-    auto region = atlas->GetLargestPossibleRegion();
-    if (corner > 0)
-      region.SetSize({ { corner, corner, corner } });
-    mask->SetRegions(region);
-    mask->Allocate();
-    mask->FillBuffer(value);
-    WriteImage(mask.GetPointer(), path);
-  }
-
   TEST_F(GenericFittingTool, BadCommandLinesEndWithTheirMessageAndWriteNothing)
   {
-    WriteMask(m_Series.atlas, 0, "empty.nrrd");
-    WriteMask(m_Series.atlas, 1, "corner.nrrd", 4);
+    WriteFilledMask(m_Series.atlas, 0, "empty.nrrd");
+    WriteFilledMask(m_Series.atlas, 1, "corner.nrrd", 4);
     crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
     crg::testing::writeTextFile("notes.txt", "no image\n");
     auto points = vrex::PointSet::New();

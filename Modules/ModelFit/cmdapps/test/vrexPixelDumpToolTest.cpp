@@ -278,19 +278,8 @@ namespace
   {
     const auto volume = SeriesVolume(m_Series, 0);
     const std::string& a = m_Series.volumePaths[0];
-    const auto writeMask = [&](const std::string& path, unsigned int corner) {
-      auto mask = LabelImageType::New();
-      mask->CopyInformation(volume);
-      auto region = volume->GetLargestPossibleRegion();
-      if (corner > 0)
-        region.SetSize({ { corner, corner, corner } });
-      mask->SetRegions(region);
-      mask->Allocate();
-      mask->FillBuffer(corner > 0 ? 1 : 0);
-      WriteImage(mask.GetPointer(), path);
-    };
-    writeMask("empty.nrrd", 0);
-    writeMask("corner.nrrd", 3);
+    WriteFilledMask(volume, 0, "empty.nrrd");
+    WriteFilledMask(volume, 1, "corner.nrrd", 3);
     std::remove("dump.csv");
     const struct
     {
@@ -344,6 +333,10 @@ namespace
       { { "-i", a, "-o", "old.csv", "--frobnicate" }, "Invalid command line: Unknown option \"--frobnicate\".\n", "",
         false },
       { { "-i", a, "-o", "old.csv", "-h2" }, "Invalid command line: Unknown option \"-h2\".\n", "", false },
+      { { "-i", a, "m", "-o", "old.csv" },
+        "Invalid command line: The argument \"m\" belongs to no option: a list ends before a value that is the "
+        "name of an option.\n",
+        "", false },
       { { "-i", a, "missing.nrrd", "-o", "old.csv" }, "", "Unable to load file: missing.nrrd", true },
       { { "-i", a, "broken.nrrd", "-o", "old.csv" }, "", "Unable to load file: broken.nrrd", true },
       { { "-i", "points.vps", "-o", "old.csv" }, "",
