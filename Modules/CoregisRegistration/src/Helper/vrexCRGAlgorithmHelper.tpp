@@ -57,14 +57,12 @@ namespace vrex
       }
 
       // A colour image has the component type of a scalar one: the list below would seem to hold it.
-      for (const auto& [type, role] : { std::make_pair(movingType, "moving"), std::make_pair(targetType, "target") })
+      for (const auto& [image, role] : { std::make_pair(moving, "moving image"), std::make_pair(target, "target image") })
       {
-        if (type.GetNumberOfComponents() > 1)
+        const std::string colour = CRGAlgorithmHelper::ColourImageRefusal(image, role);
+        if (!colour.empty())
         {
-          throw AccessByItkException(std::string("The ") + role + " image is a colour image (" +
-                                     std::to_string(type.GetNumberOfComponents()) + " components of " +
-                                     type.GetComponentTypeAsString() +
-                                     " a pixel): the algorithm takes scalar images only.");
+          throw AccessByItkException(colour);
         }
       }
 

@@ -11,7 +11,6 @@
 #include <vrexImageTimeSelector.h>
 #include <vrexNodePredicateAnd.h>
 #include <vrexNodePredicateDimension.h>
-#include <vrexNodePredicateFunction.h>
 #include <vrexNodePredicateOr.h>
 #include <vrexRegistrationHelper.h>
 #include <vrexResultNodeGenerationHelper.h>
@@ -209,16 +208,7 @@ void QvrexCoregis::ConfigureNodeSelectors()
   vrex::NodePredicateBase::ConstPointer dataPredicate;
   if (vrex::CRGAlgorithmHelper::HasImageAlgorithmInterface(m_LoadedAlgorithm))
   {
-    // The algorithms take scalar images only: a colour image (several components a pixel) is not offered.
-    const vrex::NodePredicateBase::ConstPointer isScalar =
-      vrex::NodePredicateFunction::New(
-        [](const vrex::DataNode* node)
-        {
-          const auto* image = node != nullptr ? dynamic_cast<const vrex::Image*>(node->GetData()) : nullptr;
-          return image != nullptr && image->IsInitialized() && image->GetPixelType(0).GetNumberOfComponents() == 1;
-        })
-        .GetPointer();
-    dataPredicate = vrex::NodePredicateAnd::New(isImage, dimensionPredicate, isScalar).GetPointer();
+    dataPredicate = vrex::NodePredicateAnd::New(isImage, dimensionPredicate).GetPointer();
     m_Controls.movingNodeSelector->SetInvalidInfo("Select valid moving image.");
     m_Controls.movingNodeSelector->SetPopUpTitel("Select moving image.");
     m_Controls.movingNodeSelector->SetPopUpHint(
@@ -444,6 +434,8 @@ void QvrexCoregis::OnStartRegBtnPushed()
   job->m_spMovingData = m_MovingData;
   job->m_TargetDataUID = vrex::EnsureUID(m_TargetNode->GetData());
   job->m_MovingDataUID = vrex::EnsureUID(m_MovingNode->GetData());
+  job->m_TargetName = m_TargetNode->GetName();
+  job->m_MovingName = m_MovingNode->GetName();
   if (m_TargetMaskImage.IsNotNull())
   {
     job->m_spTargetMask = m_TargetMaskImage;
