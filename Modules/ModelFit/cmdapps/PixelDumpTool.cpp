@@ -22,13 +22,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <locale>
 #include <map>
 #include <vector>
@@ -338,7 +338,9 @@ namespace
     std::raise(signal);
   }
 
-  /** While it lives, the ending signals remove the temporary file. */
+  /** While it lives, the ending signals remove the temporary file. A signal
+   *  the program was started to ignore (SIGINT in a background job, say)
+   *  stays ignored; the handlers found are back when it goes. */
   class TemporaryFileGuard
   {
   public:
@@ -348,16 +350,20 @@ namespace
       {
         std::memcpy(signalTemporary, path.c_str(), path.size() + 1);
       }
-      for (const int signal : EndingSignals)
+      for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
       {
-        std::signal(signal, RemoveTemporaryAndEnd);
+        m_Previous[k] = std::signal(EndingSignals[k], RemoveTemporaryAndEnd);
+        if (m_Previous[k] == SIG_IGN)
+        {
+          std::signal(EndingSignals[k], SIG_IGN);
+        }
       }
     }
     ~TemporaryFileGuard()
     {
-      for (const int signal : EndingSignals)
+      for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
       {
-        std::signal(signal, SIG_DFL);
+        std::signal(EndingSignals[k], m_Previous[k] == SIG_ERR ? SIG_DFL : m_Previous[k]);
       }
       signalTemporary[0] = '\0';
     }
@@ -366,6 +372,8 @@ namespace
 
   private:
     static constexpr int EndingSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+    using Handler = void (*)(int);
+    Handler m_Previous[std::size(EndingSignals)] = {};
   };
 
   /** Writes the table to a temporary file beside outFileName and renames it at
