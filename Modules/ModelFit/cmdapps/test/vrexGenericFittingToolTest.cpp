@@ -273,43 +273,61 @@ namespace
                          [&](const auto& index) { return region->GetPixel(index) > 0 ? line.second : 0.0; }, 1e-5);
   }
 
+  /** A series of volumes of the size, value(index, step) in each voxel, fused into path with 1 s steps
+   *  (the volumes are written as <stem><step>.nrrd). */
+  void WriteVolumeSeries(const std::string& path, const itk::Size<3>& size, unsigned int steps,
+                         const std::function<float(const VolumeType::IndexType&, unsigned int)>& value,
+                         const std::string& stem)
+  {
+    std::vector<std::string> volumes;
+    std::vector<double> bounds;
+    for (unsigned int k = 0; k <= steps; ++k)
+      bounds.push_back(1000.0 * k);
+    for (unsigned int k = 0; k < steps; ++k)
+    {
+      auto volume = VolumeType::New();
+      volume->SetRegions(VolumeType::RegionType(size));
+      volume->Allocate();
+      itk::ImageRegionIteratorWithIndex<VolumeType> it(volume, volume->GetLargestPossibleRegion());
+      for (it.GoToBegin(); !it.IsAtEnd(); ++it)
+        it.Set(value(it.GetIndex(), k));
+      volumes.push_back(stem + std::to_string(k) + ".nrrd");
+      WriteImage(volume.GetPointer(), volumes.back());
+    }
+    Fuse(volumes, bounds, path);
+  }
+
   /** A small series y = f(params(index), t) fused with 1 s steps. */
   std::vector<std::vector<double>> WriteFormulaSeries(
     const std::string& path, unsigned int parameters,
     const std::function<double(const std::vector<double>&, double)>& curve)
   {
     const itk::Size<3> size = { { 5, 4, 3 } };
-    std::vector<std::vector<double>> truth; // per parameter, voxel in buffer order
-    truth.resize(parameters);
-    std::vector<std::string> volumes;
-    std::vector<double> bounds;
-    for (unsigned int k = 0; k <= 12; ++k)
-      bounds.push_back(1000.0 * k);
-    for (unsigned int k = 0; k < 12; ++k)
+    const auto parametersOf = [parameters](const VolumeType::IndexType& index) {
+      std::vector<double> p;
+      p.push_back(20.0 + 5.0 * index[0] + index[1]);
+      if (parameters > 1)
+        p.push_back(0.1 + 0.05 * index[2] + 0.01 * index[0]);
+      if (parameters > 2)
+        p.push_back(0.5 - 0.1 * index[1]);
+      return p;
+    };
+    std::vector<std::vector<double>> truth(parameters); // per parameter, voxel in buffer order
+    auto grid = VolumeType::New();
+    grid->SetRegions(VolumeType::RegionType(size));
+    grid->Allocate();
+    for (itk::ImageRegionConstIteratorWithIndex<VolumeType> it(grid, grid->GetLargestPossibleRegion()); !it.IsAtEnd();
+         ++it)
     {
-      auto volume = VolumeType::New();
-      volume->SetRegions(VolumeType::RegionType(size));
-      volume->Allocate();
-      std::size_t voxel = 0;
-      itk::ImageRegionIterator<VolumeType> it(volume, volume->GetLargestPossibleRegion());
-      for (it.GoToBegin(); !it.IsAtEnd(); ++it, ++voxel)
-      {
-        const auto index = it.GetIndex();
-        std::vector<double> p;
-        p.push_back(20.0 + 5.0 * index[0] + index[1]);
-        if (parameters > 1)
-          p.push_back(0.1 + 0.05 * index[2] + 0.01 * index[0]);
-        if (parameters > 2)
-          p.push_back(0.5 - 0.1 * index[1]);
-        if (k == 0)
-          for (unsigned int i = 0; i < parameters; ++i)
-            truth[i].push_back(p[i]);
-        it.Set(static_cast<float>(curve(p, static_cast<double>(k))));
-      }
-      volumes.push_back("formula" + std::to_string(k) + ".nrrd");
-      WriteImage(volume.GetPointer(), volumes.back());
+      const auto p = parametersOf(it.GetIndex());
+      for (unsigned int i = 0; i < parameters; ++i)
+        truth[i].push_back(p[i]);
     }
-    Fuse(volumes, bounds, path);
+    WriteVolumeSeries(path, size, 12,
+                      [&](const VolumeType::IndexType& index, unsigned int k) {
+                        return static_cast<float>(curve(parametersOf(index), static_cast<double>(k)));
+                      },
+                      "formula");
     return truth;
   }
 
@@ -427,23 +445,12 @@ for unit, step in [('sec', 5.0), ('msec', 5000.0), ('usec', 5.0e6), ('unknown', 
   {
     const auto nanVoxel = [](const VolumeType::IndexType& index) { return index[0] < 2 && index[1] < 2 && index[2] < 2; };
     const itk::Size<3> size = { { 5, 4, 3 } };
-    std::vector<std::string> volumes;
-    std::vector<double> bounds;
-    for (unsigned int k = 0; k <= 6; ++k)
-      bounds.push_back(1000.0 * k);
-    for (unsigned int k = 0; k < 6; ++k)
-    {
-      auto volume = VolumeType::New();
-      volume->SetRegions(VolumeType::RegionType(size));
-      volume->Allocate();
-      itk::ImageRegionIteratorWithIndex<VolumeType> it(volume, volume->GetLargestPossibleRegion());
-      for (it.GoToBegin(); !it.IsAtEnd(); ++it)
-        it.Set(nanVoxel(it.GetIndex()) && k == 3 ? std::numeric_limits<float>::quiet_NaN()
-                                                  : static_cast<float>(2.0 + 0.5 * k + it.GetIndex()[0]));
-      volumes.push_back("nan" + std::to_string(k) + ".nrrd");
-      WriteImage(volume.GetPointer(), volumes.back());
-    }
-    Fuse(volumes, bounds, "nan.nrrd");
+    WriteVolumeSeries("nan.nrrd", size, 6,
+                      [&](const VolumeType::IndexType& index, unsigned int k) {
+                        return nanVoxel(index) && k == 3 ? std::numeric_limits<float>::quiet_NaN()
+                                                         : static_cast<float>(2.0 + 0.5 * k + index[0]);
+                      },
+                      "nan");
 
     const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "nan.nrrd", "-o", "nanfit.nrrd" });
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
