@@ -111,8 +111,7 @@ void FitJobRelay::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVec
     RelayLog(vrex::LogLevel::Info, "OnJobResultsAreAvailable",
              "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + " stored " +
                std::to_string(results.size() + additional.size()) + " node(s) " + where + ".");
-    const QString note = UnmovedFitsText(pJob);
-    if (!note.isEmpty())
+    for (const QString& note : FitNotes(pJob))
       RelayLog(vrex::LogLevel::Warn, "OnJobResultsAreAvailable",
                "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + ": " + note.toStdString());
   }

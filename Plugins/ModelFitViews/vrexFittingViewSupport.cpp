@@ -409,13 +409,32 @@ namespace vrex::fitview
     return QString("%1 voxels did not move from their start values: ").arg(static_cast<qulonglong>(count)) + meaning;
   }
 
-  void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const QString& note)
+  QStringList FitNotes(const ParameterFitBackgroundJob* job)
   {
-    infoBox->append(finishedLine);
-    if (note.isEmpty())
+    QStringList notes;
+    if (job == nullptr)
+      return notes;
+    const QString unmoved = UnmovedFitsText(job);
+    if (!unmoved.isEmpty())
+      notes << unmoved;
+    for (const std::string& note : vrex::DescribeFitSummary(job->GetFitSummary()))
+      notes << QString::fromStdString(note);
+    return notes;
+  }
+
+  void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const FitEnd& end)
+  {
+    if (end.failed)
+    {
+      infoBox->append("Fitting failed: no result was stored.");
       return;
-    log(vrex::LogLevel::Warn, "OnJobFinished", note.toStdString());
-    infoBox->append(RedBold(note));
+    }
+    infoBox->append(finishedLine);
+    for (const QString& note : end.notes)
+    {
+      log(vrex::LogLevel::Warn, "OnJobFinished", note.toStdString());
+      infoBox->append(RedBold(note));
+    }
   }
 
   void StoreJobResults(vrex::DataStorage* storage,

@@ -26,6 +26,7 @@
 #include <itkArray.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -219,11 +220,31 @@ namespace vrex::fitview
   QString UnmovedFitsText(const ParameterFitBackgroundJob* job);
 
   /**
-   * The end of a fit in the info box: the view's finished line, then the
-   * note of UnmovedFitsText (when there is one) in bold red, also logged
-   * as a warning.
+   * The notes of a finished fit, in this order: UnmovedFitsText (when there
+   * is one), then the parameters that stayed at their start values where
+   * others moved ("b did not move from its start value in 48 of 48 voxels")
+   * and the curves that were not fitted for their NaN or infinite values
+   * ("8 voxels hold NaN values and were not fitted"), as
+   * vrex::DescribeFitSummary words them. Read in the result slot.
    */
-  void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const QString& note);
+  QStringList FitNotes(const ParameterFitBackgroundJob* job);
+
+  /** How the running fit of a view ends: the notes of its results, and
+   * whether its job reported an error. */
+  struct FitEnd
+  {
+    QStringList notes;
+    bool failed = false;
+  };
+
+  /**
+   * The end of a fit in the info box. A fit whose job reported an error
+   * ends with "Fitting failed: no result was stored." (never with the
+   * finished line, which would read as success). Otherwise the view's
+   * finished line, then each note in bold red, each also logged as a
+   * warning.
+   */
+  void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const FitEnd& end);
 
   /**
    * Stores the results, then the job's additional nodes, below the job's

@@ -10,6 +10,8 @@
 
 #include <itkImage.h>
 
+#include <string>
+
 namespace vrex
 {
   /** The toolkit side of one framework registration algorithm: which data it takes, whether a
@@ -39,6 +41,11 @@ namespace vrex
     /** Whether the algorithm takes the framework's 3D point sets. */
     VREXCOREGISREGISTRATION_EXPORT static bool HasPointSetAlgorithmInterface(
       const crg::algorithm::RegistrationAlgorithmBase* algorithm);
+
+    /** Empty unless data is a colour image (more than one component a pixel), which no algorithm
+     * takes; else the refusal, naming the image as what: "The <what> is a colour image (3
+     * components of unsigned_char a pixel): the algorithm takes scalar images only." */
+    VREXCOREGISREGISTRATION_EXPORT static std::string ColourImageRefusal(const BaseData* data, const std::string& what);
 
     /** The algorithm's registration (2D or 3D); empty when it offers neither. Throws for a
      * helper without algorithm and for algorithms of unequal or more than three dimensions. */

@@ -413,9 +413,13 @@ TEST(CRGAlgorithmHelperTest, ChecksAndRefusals)
   rgbSource->SetRegions(RGBImage::RegionType(rgbSize));
   rgbSource->Allocate(true);
   auto rgb = vrex::ImportItkImage(rgbSource.GetPointer());
+  // A colour image is named as such: its component type alone is in the list of scalar types.
   EXPECT_EQ(thrownWhat([&] { floatHelper.SetData(rgb, image3D); }),
-            "Pixel type unsigned_char or pixel type short is not in ((int,3))(( unsigned int,3))(( short,3))(( "
-            "unsigned short,3))(( char,3))(( unsigned char,3))((double,3))(( float,3))");
+            "The moving image is a colour image (3 components of unsigned_char a pixel): the algorithm takes scalar "
+            "images only.");
+  EXPECT_EQ(thrownWhat([&] { floatHelper.CheckData(image3D, rgb, code); }),
+            "The target image is a colour image (3 components of unsigned_char a pixel): the algorithm takes scalar "
+            "images only.");
 
   // Interfaces and registrations.
   EXPECT_FALSE(Helper::HasImageAlgorithmInterface(nullptr));

@@ -53,6 +53,9 @@ public:
   std::string m_MovingDataUID = "Missing moving UID";
   std::string m_TargetMaskDataUID;
   std::string m_MovingMaskDataUID;
+  /** The node names of the data, for the messages of a refusal (empty: not named). */
+  std::string m_TargetName;
+  std::string m_MovingName;
 
   const crg::algorithm::RegistrationAlgorithmBase* GetLoadedAlgorithm() const;
   /** The data as an image; null when it is missing or no image. */

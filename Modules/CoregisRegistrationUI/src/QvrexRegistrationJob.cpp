@@ -7,6 +7,8 @@
 #include <vrexRunningJobs.h>
 
 #include <exception>
+#include <stdexcept>
+#include <tuple>
 
 QvrexRegistrationJob::QvrexRegistrationJob(crg::algorithm::RegistrationAlgorithmBase* algorithm)
   : m_spLoadedAlgorithm(algorithm)
@@ -55,6 +57,17 @@ void QvrexRegistrationJob::run()
     vrex::CRGAlgorithmHelper helper(m_spLoadedAlgorithm);
     vrex::MaskedAlgorithmHelper maskHelper(m_spLoadedAlgorithm);
 
+    // No algorithm takes a colour image: refused by the node's name before anything is handed over.
+    for (const auto& [data, role, name] : { std::make_tuple(m_spMovingData.GetPointer(), "moving image", m_MovingName),
+                                            std::make_tuple(m_spTargetData.GetPointer(), "target image", m_TargetName) })
+    {
+      const std::string colour =
+        vrex::CRGAlgorithmHelper::ColourImageRefusal(data, name.empty() ? std::string(role) : role + (" \"" + name + "\""));
+      if (!colour.empty())
+      {
+        throw std::invalid_argument(colour);
+      }
+    }
     helper.SetData(m_spMovingData, m_spTargetData);
     // Masks the algorithm cannot take stay unset; the run goes on without them.
     static_cast<void>(maskHelper.SetMasks(m_spMovingMask, m_spTargetMask));

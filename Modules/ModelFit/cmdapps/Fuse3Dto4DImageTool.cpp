@@ -42,6 +42,13 @@ int main(int argc, char** argv)
     return EXIT_SUCCESS;
   }
 
+  const std::string unknown = vrex::cmdapps::CheckUnknownArguments(parser);
+  if (!unknown.empty())
+  {
+    vrex::cmdapps::ReportCommandLineError(parser, unknown);
+    return EXIT_FAILURE;
+  }
+
   const std::string countError = vrex::cmdapps::CheckFuseTimeBoundCount(settings);
   if (!countError.empty())
   {

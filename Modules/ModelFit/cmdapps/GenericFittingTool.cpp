@@ -10,6 +10,7 @@
 #include <vrexImage.h>
 #include <vrexPseudoLogStream.h>
 
+#include <vrexDynamicImageCurveReader.h>
 #include <vrexExtractTimeGrid.h>
 #include <vrexGenericParamModelParameterizer.h>
 #include <vrexLevenbergMarquardtModelFitFunctor.h>
@@ -60,6 +61,21 @@ namespace
       path += ".nrrd";
     }
     vrex::cmdapps::CheckImageOutputPath(path, *vrex::cmdapps::CreateSampleImage(1));
+  }
+
+  /** A mask must lie on the input's grid and select a voxel: the maps of a fit of nothing would hold 0, which
+   *  reads as a fitted 0. */
+  void CheckMask()
+  {
+    if (!vrex::HaveSameGrid(mask, image))
+    {
+      vrexThrow() << "The mask \"" << maskFileName << "\" does not lie on the grid of the input \"" << inFilename
+                  << "\": it must have the same size, spacing, origin and direction. The fit is not started.";
+    }
+    if (vrex::CollectMaskVoxels(mask, image).empty())
+    {
+      vrexThrow() << vrex::cmdapps::EmptyMaskMessage(maskFileName, "the fit is not started.");
+    }
   }
 
   void configureInitialParametersOfParameterizer(vrex::ModelParameterizerBase* parameterizer)
@@ -170,7 +186,8 @@ namespace
     generator->Generate();
     std::cout << std::endl << "Finished fitting process" << std::endl;
     // Fits that never left their start values say nothing about the data: the user is told how many.
-    const std::size_t unmoved = generator->GetNumberOfUnmovedFits();
+    const vrex::ParameterFitImageGeneratorBase::FitSummary& summary = generator->GetFitSummary();
+    const std::size_t unmoved = summary.unmovedFits;
     if (unmoved > 0)
     {
       const std::string what = roibased    ? std::string("The fit of the mask's mean curve did not move from its")
@@ -180,6 +197,16 @@ namespace
                 << " start values: their parameter values are the start values (the model did not change with its "
                    "parameters, or the start values already were the best fit)."
                 << std::endl;
+    }
+    // Parameters that stayed where others moved, and curves left out for their NaN or infinite values.
+    for (const std::string& note : vrex::DescribeFitSummary(summary))
+    {
+      std::cout << "Warning: " << note << std::endl;
+    }
+    if (summary.fittedCurves == 0)
+    {
+      vrexThrow() << "Nothing was fitted: every curve holds NaN or infinite values. No result is written to \""
+                  << outFileName << "\".";
     }
 
     vrex::storeModelFitGeneratorResults(outFileName, generator, nullptr);
@@ -202,6 +229,13 @@ int main(int argc, char** argv)
   {
     std::cout << parser.helpText();
     return EXIT_SUCCESS;
+  }
+
+  const std::string unknown = vrex::cmdapps::CheckUnknownArguments(parser);
+  if (!unknown.empty())
+  {
+    vrex::cmdapps::ReportCommandLineError(parser, unknown);
+    return EXIT_FAILURE;
   }
 
   // A wrong model choice is refused before a possibly long load.
@@ -227,6 +261,7 @@ int main(int argc, char** argv)
     {
       mask = vrex::cmdapps::LoadImage(maskFileName, readerOptions, "mask");
       std::cout << "Mask:  " << maskFileName << std::endl;
+      CheckMask();
     }
 
     if (roibased && mask.IsNull())

@@ -13,8 +13,6 @@
 #include <vrexMemoryLimit.h>
 #include <vrexPseudoLogStream.h>
 
-#include <itkCastImageFilter.h>
-#include <itkExtractImageFilter.h>
 #include <itkImage.h>
 #include <itkImageRegionConstIterator.h>
 
@@ -22,12 +20,15 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdint>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <locale>
 #include <map>
 #include <vector>
@@ -37,7 +38,11 @@ namespace
 {
   using InternalImageType = itk::Image<double, 3>;
   using IndexType = InternalImageType::IndexType;
-  using ImageMapType = std::map<std::string, InternalImageType::Pointer>;
+  /** One column: the value at an index of the reference region as double,
+   *  read from the ITK view of one time step of an input. The views share the
+   *  loaded pixels, so the table costs no memory beside them. */
+  using ColumnReader = std::function<double(const IndexType&)>;
+  using ImageMapType = std::map<std::string, ColumnReader>;
   using ThreeDimensions = vrex::DimensionList<3>;
 
   vrex::cmdapps::PixelDumpSettings settings;
@@ -56,6 +61,7 @@ namespace
   /** Per voxel of the reference region (in ITK's order, x fastest) whether
    *  the mask selects it; empty without a mask (every voxel). */
   std::vector<char> selectedVoxels;
+  std::size_t selectedCount = 0;
 
   bool configureApplicationSettings(std::map<std::string, px::Any> parsedArgs)
   {
@@ -89,20 +95,25 @@ namespace
     return true;
   }
 
-  /** Checks one time step against the reference geometry and crops it to the
-   *  reference region as an image of double values. */
+  /** Checks one time step against the reference geometry and hands back the
+   *  reader of its column over the reference region. With a mask as the
+   *  reference the time step must cover the mask's region exactly: a mask of
+   *  another grid would dump a part of the image, or a region it does not
+   *  describe. Without a mask an input larger than the first one is read in
+   *  the first one's region. */
   struct CheckAndExtractRegion
   {
-    InternalImageType::Pointer& result;
+    ColumnReader& result;
 
     template <class TImage>
     void operator()(TImage* image) const
     {
       constexpr double tolerance = 1e-6;
+      const std::string reference = mask.IsNotNull() ? " (the reference is the mask \"" + maskFileName + "\")" : "";
       if ((image->GetSpacing() - relevantSpacing).GetSquaredNorm() > tolerance)
       {
         vrexThrow() << "Images need to have same spacing! (Image spacing: " << image->GetSpacing()
-                    << "; relevant spacing: " << relevantSpacing << ")";
+                    << "; relevant spacing: " << relevantSpacing << ")" << reference;
       }
       for (unsigned int i = 0; i < 3; ++i)
       {
@@ -111,30 +122,23 @@ namespace
           if (std::abs(image->GetDirection()[i][j] - relevantDirection[i][j]) > tolerance)
           {
             vrexThrow() << "Images need to have same direction! (Image direction: " << image->GetDirection()
-                        << "; relevant direction: " << relevantDirection << ")";
+                        << "; relevant direction: " << relevantDirection << ")" << reference;
           }
         }
       }
       if (image->GetOrigin().SquaredEuclideanDistanceTo(relevantOrigin) > tolerance)
       {
         vrexThrow() << "Images need to have same origin! (Image origin: " << image->GetOrigin()
-                    << "; relevant origin: " << relevantOrigin << ")";
+                    << "; relevant origin: " << relevantOrigin << ")" << reference;
       }
-      if (!RegionInside(relevantRegion, image->GetLargestPossibleRegion()))
+      const auto& region = image->GetLargestPossibleRegion();
+      if (mask.IsNotNull() ? region != relevantRegion : !RegionInside(relevantRegion, region))
       {
-        vrexThrow() << "Images need to have same region! (Image region: " << image->GetLargestPossibleRegion()
-                    << "; relevant region: " << relevantRegion << ")";
+        vrexThrow() << "Images need to have same region! (Image region: " << region
+                    << "; relevant region: " << relevantRegion << ")" << reference;
       }
-
-      using ExtractFilterType = itk::ExtractImageFilter<TImage, TImage>;
-      using CastFilterType = itk::CastImageFilter<TImage, InternalImageType>;
-      auto extract = ExtractFilterType::New();
-      extract->SetInput(image);
-      extract->SetExtractionRegion(relevantRegion);
-      auto cast = CastFilterType::New();
-      cast->SetInput(extract->GetOutput());
-      cast->Update();
-      result = cast->GetOutput();
+      typename TImage::ConstPointer view = image;
+      result = [view](const IndexType& index) { return static_cast<double>(view->GetPixel(index)); };
     }
   };
 
@@ -151,6 +155,7 @@ namespace
       for (iterator.GoToBegin(); !iterator.IsAtEnd(); ++iterator, ++k)
       {
         selectedVoxels[k] = iterator.Get() > 0 ? 1 : 0;
+        selectedCount += selectedVoxels[k];
       }
     }
   };
@@ -165,19 +170,19 @@ namespace
       selector->SetInput(image);
       selector->SetTimeNr(static_cast<int>(t));
       selector->Update();
-      InternalImageType::Pointer extracted;
+      ColumnReader column;
       vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(selector->GetOutput(),
-                                                                         CheckAndExtractRegion{ extracted });
-      result["[" + std::to_string(t) + "]"] = extracted;
+                                                                         CheckAndExtractRegion{ column });
+      result["[" + std::to_string(t) + "]"] = column;
     }
     return result;
   }
 
   /** Adds a column unless its key is taken; a dropped column is named on
    *  standard error, as it would otherwise vanish from the table unnoticed. */
-  void InsertColumn(const std::string& key, const InternalImageType::Pointer& image, const std::string& caption)
+  void InsertColumn(const std::string& key, const ColumnReader& column, const std::string& caption)
   {
-    if (!internalImages.emplace(key, image).second)
+    if (!internalImages.emplace(key, column).second)
     {
       std::cerr << "Warning: the column \"" << key << "\" of image \"" << caption
                 << "\" is dropped, because an earlier column has the same name." << std::endl;
@@ -228,17 +233,15 @@ namespace
       throw;
     }
 
-    // Every column (a time step of an input) holds the reference region in
-    // double values; the run is refused by name before they would not fit.
-    double columns = 0.0;
-    for (const auto& image : images)
+    // The columns read the loaded pixels where they are, and the rows are
+    // written as they are made: beside the images the run holds one byte a
+    // voxel of the region for the mask's selection.
+    if (mask.IsNotNull())
     {
-      columns += image->GetTimeGeometry()->CountTimeSteps();
+      vrex::CheckMemoryFor(static_cast<double>(relevantRegion.GetNumberOfPixels()),
+                           "The voxel selection of the mask \"" + maskFileName + "\" (" +
+                             std::to_string(relevantRegion.GetNumberOfPixels()) + " voxels)");
     }
-    vrex::CheckMemoryFor(columns * static_cast<double>(relevantRegion.GetNumberOfPixels()) * sizeof(double),
-                         "The " + std::to_string(static_cast<std::uint64_t>(columns)) + " columns of " +
-                           std::to_string(relevantRegion.GetNumberOfPixels()) + " voxels of the table to \"" +
-                           outFileName + "\"");
 
     for (std::size_t w = 0; w < images.size(); ++w)
     {
@@ -275,6 +278,12 @@ namespace
     if (mask.IsNotNull())
     {
       vrex::AccessByItk<vrex::DefaultAccessPixelTypes, ThreeDimensions>(ReferenceImage(), SelectMaskedVoxels{});
+      // A table of its header alone would read as a dump of nothing.
+      if (selectedCount == 0)
+      {
+        vrexThrow() << vrex::cmdapps::EmptyMaskMessage(maskFileName, "nothing is written to \"" + outFileName +
+                                                                       "\".");
+      }
     }
   }
 
@@ -312,9 +321,64 @@ namespace
     return stream.str();
   }
 
+  /** The temporary file being written, for the signal handler; empty when
+   *  there is none. Written before the handler can see it (and cleared
+   *  before it goes), read only by the handler. */
+  char signalTemporary[4096] = {};
+
+  /** SIGTERM, SIGINT, SIGHUP and SIGQUIT end the run without a partial table:
+   *  the temporary file goes, then the signal takes its default course. */
+  extern "C" void RemoveTemporaryAndEnd(int signal)
+  {
+    if (signalTemporary[0] != '\0')
+    {
+      ::unlink(signalTemporary);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+
+  /** While it lives, the ending signals remove the temporary file. A signal
+   *  the program was started to ignore (SIGINT in a background job, say)
+   *  stays ignored; the handlers found are back when it goes. */
+  class TemporaryFileGuard
+  {
+  public:
+    explicit TemporaryFileGuard(const std::string& path)
+    {
+      if (path.size() < sizeof(signalTemporary))
+      {
+        std::memcpy(signalTemporary, path.c_str(), path.size() + 1);
+      }
+      for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
+      {
+        m_Previous[k] = std::signal(EndingSignals[k], RemoveTemporaryAndEnd);
+        if (m_Previous[k] == SIG_IGN)
+        {
+          std::signal(EndingSignals[k], SIG_IGN);
+        }
+      }
+    }
+    ~TemporaryFileGuard()
+    {
+      for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
+      {
+        std::signal(EndingSignals[k], m_Previous[k] == SIG_ERR ? SIG_DFL : m_Previous[k]);
+      }
+      signalTemporary[0] = '\0';
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+  private:
+    static constexpr int EndingSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+    using Handler = void (*)(int);
+    Handler m_Previous[std::size(EndingSignals)] = {};
+  };
+
   /** Writes the table to a temporary file beside outFileName and renames it at
-   *  the end, so a failed run leaves no partial file and an existing file
-   *  intact. */
+   *  the end, so a failed or interrupted run leaves no partial file and an
+   *  existing file intact. */
   void storeCSV()
   {
     namespace fs = std::filesystem;
@@ -327,6 +391,7 @@ namespace
       vrexThrow() << "Cannot write the CSV file \"" << outFileName << "\": cannot create a file in its directory.";
     }
     ::close(descriptor);
+    const TemporaryFileGuard guard(temporary);
     bool written = false;
     {
       std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
@@ -341,10 +406,10 @@ namespace
       // never held in memory.
       const IndexType start = relevantRegion.GetIndex();
       const auto size = relevantRegion.GetSize();
-      std::vector<const InternalImageType*> columns;
+      std::vector<const ColumnReader*> columns;
       for (const auto& column : internalImages)
       {
-        columns.push_back(column.second.GetPointer());
+        columns.push_back(&column.second);
       }
       IndexType index;
       for (itk::SizeValueType x = 0; x < size[0] && file; ++x)
@@ -361,9 +426,9 @@ namespace
             index[1] = start[1] + static_cast<itk::IndexValueType>(y);
             index[2] = start[2] + static_cast<itk::IndexValueType>(z);
             file << index[0] << "," << index[1] << "," << index[2];
-            for (const InternalImageType* column : columns)
+            for (const ColumnReader* column : columns)
             {
-              file << "," << CsvNumber(column->GetPixel(index));
+              file << "," << CsvNumber((*column)(index));
             }
             file << "\n";
           }
@@ -408,6 +473,13 @@ int main(int argc, char** argv)
   {
     std::cout << parser.helpText();
     return EXIT_SUCCESS;
+  }
+
+  const std::string unknown = vrex::cmdapps::CheckUnknownArguments(parser);
+  if (!unknown.empty())
+  {
+    vrex::cmdapps::ReportCommandLineError(parser, unknown);
+    return EXIT_FAILURE;
   }
 
   const std::string captionError = vrex::cmdapps::CheckPixelDumpCaptions(settings);

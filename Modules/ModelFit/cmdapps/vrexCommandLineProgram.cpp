@@ -75,6 +75,40 @@ namespace vrex::cmdapps
     return arguments.count("help") > 0 || arguments.count("h") > 0;
   }
 
+  std::string CheckUnknownArguments(const vrexCommandLineParser& parser)
+  {
+    for (const std::string& token : parser.unparsedArguments())
+    {
+      if (token == "--version")
+      {
+        continue;
+      }
+      if (!token.empty() && token.front() == '-')
+      {
+        return "Unknown option \"" + token + "\".";
+      }
+      if (parser.argumentAdded(token))
+      {
+        // The parser ends a list at a value that is an option's name.
+        return "The argument \"" + token + "\" belongs to no option: a list ends before a value that is the name "
+               "of an option.";
+      }
+      return "The argument \"" + token + "\" belongs to no option.";
+    }
+    return {};
+  }
+
+  void ReportCommandLineError(const vrexCommandLineParser& parser, const std::string& message)
+  {
+    std::cerr << "Invalid command line: " << message << std::endl;
+    std::cout << parser.helpText();
+  }
+
+  std::string EmptyMaskMessage(const std::string& maskPath, const std::string& consequence)
+  {
+    return "The mask \"" + maskPath + "\" selects no voxel: " + consequence;
+  }
+
   bool ConfigureSettings(const std::function<bool(ArgumentMapType)>& configure, const ArgumentMapType& arguments)
   {
     try

@@ -51,6 +51,22 @@ namespace vrex::cmdapps
   /** Whether the parsed map asks for the help text ("help" or "h"). */
   bool IsHelpRequested(const ArgumentMapType& arguments);
 
+  /** Empty when the last parse took every token of the command line as an
+   *  argument or its value ("--version" apart, which the parser answers
+   *  itself), else the message naming the first other token: an unknown
+   *  option, or a value that belongs to no option. The parser sets such
+   *  tokens aside without a word; a program that went on would ignore what
+   *  the user asked for. */
+  std::string CheckUnknownArguments(const vrexCommandLineParser& parser);
+
+  /** Writes the message of a refused command line to standard error, then
+   *  the usage (the help text) to standard output. */
+  void ReportCommandLineError(const vrexCommandLineParser& parser, const std::string& message);
+
+  /** The refusal of a mask without any voxel above 0: "The mask "<path>"
+   *  selects no voxel: " and the consequence. */
+  std::string EmptyMaskMessage(const std::string& maskPath, const std::string& consequence);
+
   /** Runs configureApplicationSettings of a program on a copy of the map.
    *  A CommandLineError (or another failure of a typed read) is written to
    *  standard error with a line end; the result is then false. */

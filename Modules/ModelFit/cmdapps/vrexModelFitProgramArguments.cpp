@@ -239,6 +239,13 @@ namespace vrex::cmdapps
     const std::string& function = settings.function;
     if (function == "Linear")
     {
+      // The linear model takes no formula: a formula given without its model would be ignored.
+      if (!settings.formula.empty())
+      {
+        return "Cannot fit. The formula \"" + settings.formula +
+               "\" (option \"-y\") needs a formula model: give its number of parameters with option \"-f\" "
+               "(\"--function\"), for example \"-f 2\".";
+      }
       parameters = 0;
       return {};
     }

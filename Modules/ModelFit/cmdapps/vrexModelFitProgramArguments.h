@@ -65,8 +65,9 @@ namespace vrex::cmdapps
   void SetUpGenericFitParser(vrexCommandLineParser& parser);
   /** False for an empty map. */
   bool ReadGenericFitSettings(const ArgumentMapType& arguments, GenericFitSettings& settings);
-  /** The model choice: "Linear" (exactly, parameters 0) or a whole number of
-   *  formula parameters from 1 to 10, which needs a formula. Empty when the
+  /** The model choice: "Linear" (exactly, parameters 0), which takes no
+   *  formula, or a whole number of formula parameters from 1 to 10, which
+   *  needs a formula. Empty when the
    *  choice is valid (parameters then holds the number), else the message. */
   std::string SelectGenericFitModel(const GenericFitSettings& settings, unsigned int& parameters);
 }

@@ -87,7 +87,7 @@ void ParameterFitBackgroundJob::run()
       Q_EMIT JobStatusChanged(QStringLiteral("Started fit session.Generate UID: ") +
                               QString::fromStdString(m_spModelFitInfo->uid));
       m_spFitGenerator->Generate();
-      m_UnmovedFits = m_spFitGenerator->GetNumberOfUnmovedFits();
+      m_Summary = m_spFitGenerator->GetFitSummary();
       Q_EMIT JobStatusChanged(QStringLiteral("Generate result nodes."));
       m_Results = vrex::modelFit::CreateResultNodeMap(m_spFitGenerator->GetParameterImages(),
                                                       m_spFitGenerator->GetDerivedParameterImages(),

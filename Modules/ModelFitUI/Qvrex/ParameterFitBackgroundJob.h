@@ -58,7 +58,10 @@ public:
   const vrex::modelFit::ModelFitInfo* GetFitInfo() const;
   /** How many fits of the finished run ended at their start values (the generator's count, valid
    * from ResultsAreAvailable on; 0 before). */
-  std::size_t GetNumberOfUnmovedFits() const { return m_UnmovedFits; }
+  std::size_t GetNumberOfUnmovedFits() const { return m_Summary.unmovedFits; }
+  /** What the finished run fitted (the generator's summary, valid from ResultsAreAvailable on; empty
+   * before). */
+  const vrex::ParameterFitImageGeneratorBase::FitSummary& GetFitSummary() const { return m_Summary; }
 
   void run() override;
 
@@ -80,7 +83,7 @@ private:
   vrex::modelFit::ModelFitResultNodeVectorType m_Results;
   itk::MemberCommand<ParameterFitBackgroundJob>::Pointer m_spCommand;
   unsigned long m_ObserverID = 0;
-  std::size_t m_UnmovedFits = 0;
+  vrex::ParameterFitImageGeneratorBase::FitSummary m_Summary;
 };
 
 #endif

@@ -113,6 +113,10 @@ public:
   double GetGradientTolerance() const { return m_GradientTolerance; }
   void SetParameterTolerance(double tolerance);
   double GetParameterTolerance() const { return m_ParameterTolerance; }
+  // sqrt(Epsilon), the relative step of the forward differences: the
+  // solver cannot tell parameters apart that differ by less (a parameter
+  // the model hardly depends on ends a fraction of a step from its start).
+  double GetStartValueTolerance() const override;
 
 protected:
   LevenbergMarquardtModelFitFunctor();

@@ -63,6 +63,12 @@ public:
 
   static std::string CriterionChiSquareName() { return "chi_square"; }
 
+  // How far a fitted parameter may lie from its start value and still
+  // count as not moved: this tolerance times max(1, |start|), the
+  // resolution to which the solver tells parameters apart. The base, which
+  // knows no solver, takes 1e-9.
+  virtual double GetStartValueTolerance() const;
+
 protected:
   ModelFitFunctorBase();
   ~ModelFitFunctorBase() override;

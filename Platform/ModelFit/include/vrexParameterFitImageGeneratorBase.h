@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace vrex
 {
@@ -42,12 +44,31 @@ public:
   ParameterImageMapType GetDerivedParameterImages() const { return m_DerivedParameterImages; }
   ParameterImageMapType GetCriterionImages() const { return m_CriterionImages; }
   ParameterImageMapType GetEvaluationParameterImages() const { return m_EvaluationParameterImages; }
-  // How many fits of the last successful run ended at their start values
-  // (within the solver's tolerance): voxels of a pixel-based fit, 0 or 1
-  // for the one curve of a region fit. Such results say nothing about the
+  // What the last successful run fitted. A fit counts as ended at its start
+  // values where every parameter lies within the functor's
+  // GetStartValueTolerance of its start; such results say nothing about the
   // data (the model did not change with its parameters, or the start was
-  // already the minimum), so the callers tell the user.
-  std::size_t GetNumberOfUnmovedFits() const { return m_UnmovedFits; }
+  // already the minimum), so the callers tell the user. Curves that hold a
+  // NaN or an infinite value are not fitted (their maps are NaN) and count
+  // for nothing else.
+  struct FitSummary
+  {
+    // A region fit: one curve, the mask's mean.
+    bool regionFit = false;
+    // Curves fitted: voxels of a pixel-based fit, 0 or 1 for a region fit.
+    std::size_t fittedCurves = 0;
+    // Fitted curves whose every parameter ended at its start value.
+    std::size_t unmovedFits = 0;
+    // Per parameter (the model's names and order): the fitted curves where
+    // that parameter ended at its start value.
+    std::vector<std::string> parameterNames;
+    std::vector<std::size_t> unmovedParameters;
+    // Curves left out: with a NaN, and with an infinite value but no NaN.
+    std::size_t nanCurves = 0;
+    std::size_t infiniteCurves = 0;
+  };
+  const FitSummary& GetFitSummary() const { return m_Summary; }
+  std::size_t GetNumberOfUnmovedFits() const { return m_Summary.unmovedFits; }
 
   // Worker threads for the voxels; 0 (the default) takes ITK's global
   // default thread count.
@@ -64,7 +85,7 @@ protected:
     ParameterImageMapType derived;
     ParameterImageMapType criteria;
     ParameterImageMapType evaluation;
-    std::size_t unmovedFits = 0;
+    FitSummary summary;
   };
   // Checks the inputs, calls SignalStart, fits and fills results.
   virtual void DoGenerate(Results& results) = 0;
@@ -86,8 +107,16 @@ private:
   ParameterImageMapType m_DerivedParameterImages;
   ParameterImageMapType m_CriterionImages;
   ParameterImageMapType m_EvaluationParameterImages;
-  std::size_t m_UnmovedFits = 0;
+  FitSummary m_Summary;
 };
+
+// The notes of a fit summary beyond its count of fits that ended at their
+// start values (which each caller words itself), one sentence each:
+// "b did not move from its start value in 48 of 48 voxels: ..." for a
+// parameter that stayed in more fits than the whole fits did, and "8 voxels
+// hold NaN values and were not fitted: ..." (or infinite values). Empty
+// when there is nothing to say.
+VREXMODELFIT_EXPORT std::vector<std::string> DescribeFitSummary(const ParameterFitImageGeneratorBase::FitSummary& summary);
 } // namespace vrex
 
 #endif

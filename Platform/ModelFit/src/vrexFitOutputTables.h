@@ -2,11 +2,13 @@
 #define VREXFITOUTPUTTABLES_H
 
 #include "vrexModelFitFunctorBase.h"
+#include "vrexParameterFitImageGeneratorBase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vrex
 {
@@ -34,23 +36,48 @@ inline void CheckUniqueOutputNames(const std::vector<std::string>& names)
     if (++seen[name] > 1)
       vrexThrow() << "The fit has two outputs named \"" << name << "\".";
 }
-// Whether a fit ended where it started: every fitted parameter (the first
-// outputs) is finite and equal to its start value within 1e-9 relative
-// (absolute below 1). That is far above the solver's parameter tolerance
-// and far below its difference step, so a fit that took any step passes;
-// a fit whose model does not change with its parameters (a zero AIF, a
-// flat formula) stays exactly at its start.
-inline bool EndedAtStartValues(const ModelFitFunctorBase::OutputPixelArrayType& outputs,
-                               const ModelBase::ParametersType& start)
+// Which fitted parameters (the first outputs) ended at their start values:
+// finite and within tolerance * max(1, |start|) of them, tolerance being
+// the functor's GetStartValueTolerance (the resolution to which its solver
+// tells parameters apart). A fit whose model does not change with a
+// parameter (a zero AIF, a flat formula) leaves it exactly at its start.
+inline std::vector<bool> ParametersAtStart(const ModelFitFunctorBase::OutputPixelArrayType& outputs,
+                                           const ModelBase::ParametersType& start,
+                                           double tolerance)
 {
-  if (outputs.GetSize() < start.GetSize())
-    return false;
-  for (unsigned int i = 0; i < start.GetSize(); ++i)
+  std::vector<bool> atStart(start.GetSize(), false);
+  for (unsigned int i = 0; i < start.GetSize() && i < outputs.GetSize(); ++i)
+    atStart[i] = std::isfinite(outputs[i]) &&
+                 std::abs(outputs[i] - start[i]) <= tolerance * std::max(1.0, std::abs(start[i]));
+  return atStart;
+}
+
+// Whether a curve holds a NaN (1), an infinite value but no NaN (2) or
+// neither (0): such curves are not fitted.
+inline int NonFiniteKind(const itk::Array<double>& curve)
+{
+  int kind = 0;
+  for (unsigned int i = 0; i < curve.GetSize(); ++i)
   {
-    if (!std::isfinite(outputs[i]) || std::abs(outputs[i] - start[i]) > 1e-9 * std::max(1.0, std::abs(start[i])))
-      return false;
+    if (std::isnan(curve[i]))
+      return 1;
+    if (std::isinf(curve[i]))
+      kind = 2;
   }
-  return true;
+  return kind;
+}
+
+// Adds one fitted curve to a summary (single-threaded callers).
+inline void CountFit(ParameterFitImageGeneratorBase::FitSummary& summary, const std::vector<bool>& atStart)
+{
+  ++summary.fittedCurves;
+  bool all = !atStart.empty();
+  for (std::size_t i = 0; i < atStart.size(); ++i)
+  {
+    summary.unmovedParameters[i] += atStart[i] ? 1 : 0;
+    all = all && atStart[i];
+  }
+  summary.unmovedFits += all ? 1 : 0;
 }
 } // namespace detail
 } // namespace vrex

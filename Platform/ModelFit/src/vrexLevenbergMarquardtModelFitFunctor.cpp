@@ -243,6 +243,11 @@ void LevenbergMarquardtModelFitFunctor::SetGradientTolerance(double tolerance)
   this->Modified();
 }
 
+double LevenbergMarquardtModelFitFunctor::GetStartValueTolerance() const
+{
+  return std::sqrt(m_Epsilon);
+}
+
 void LevenbergMarquardtModelFitFunctor::SetParameterTolerance(double tolerance)
 {
   m_ParameterTolerance = tolerance;

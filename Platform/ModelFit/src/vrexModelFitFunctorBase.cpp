@@ -68,6 +68,11 @@ ModelFitFunctorBase::OutputPixelArrayType ModelFitFunctorBase::Compute(const Inp
   return result;
 }
 
+double ModelFitFunctorBase::GetStartValueTolerance() const
+{
+  return 1e-9;
+}
+
 ModelFitFunctorBase::ParameterNamesType ModelFitFunctorBase::GetParameterNames(const ModelBase* model) const
 {
   if (!model)

@@ -4,7 +4,7 @@
 #include "vrexFitOutputTables.h"
 #include "vrexParallelVoxelProcessor.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace vrex
 {
@@ -70,20 +70,34 @@ void PixelBasedParameterFitImageGenerator::DoGenerate(Results& results)
   processor.SetStopFlag(this->GetStopFlag());
   const ModelParameterizerBase* parameterizer = m_Parameterizer;
   const ModelFitFunctorBase* functor = m_Functor;
-  std::atomic<std::size_t> unmoved{ 0 };
+  const double tolerance = functor->GetStartValueTolerance();
+  // One lock per voxel costs nothing beside its fit.
+  std::mutex summaryMutex;
+  FitSummary& summary = results.summary;
+  summary.parameterNames = probe->GetParameterNames();
+  summary.unmovedParameters.assign(summary.parameterNames.size(), 0);
   const auto images = processor.Run(
     m_DynamicImage, voxels, names,
-    [parameterizer, functor, &unmoved](const ParallelVoxelProcessor::IndexType& index,
-                                       const ParallelVoxelProcessor::CurveType& curve, double* outputs) {
+    [parameterizer, functor, tolerance, &summaryMutex, &summary](const ParallelVoxelProcessor::IndexType& index,
+                                                                 const ParallelVoxelProcessor::CurveType& curve,
+                                                                 double* outputs) {
       const ModelBase::Pointer model = parameterizer->GenerateParameterizedModel(index);
       const auto start = parameterizer->GetInitialParameterization(index);
       const auto values = functor->Compute(curve, model, start);
-      if (detail::EndedAtStartValues(values, start))
-        ++unmoved;
+      const int nonFinite = detail::NonFiniteKind(curve);
+      const std::vector<bool> atStart = detail::ParametersAtStart(values, start, tolerance);
+      {
+        std::lock_guard<std::mutex> lock(summaryMutex);
+        if (nonFinite == 1)
+          ++summary.nanCurves;
+        else if (nonFinite == 2)
+          ++summary.infiniteCurves;
+        else
+          detail::CountFit(summary, atStart);
+      }
       std::copy(values.begin(), values.end(), outputs);
     },
     [this](double progress) { this->SignalProgress(progress); });
-  results.unmovedFits = unmoved;
 
   ParameterImageMapType* targets[] = { &results.parameters, &results.derived, &results.criteria,
                                        &results.evaluation };

@@ -71,7 +71,17 @@ void ROIBasedParameterFitImageGenerator::DoGenerate(Results& results)
 
   this->SignalStart();
   const auto values = m_Functor->Compute(m_Signal, model, initial);
-  results.unmovedFits = detail::EndedAtStartValues(values, initial) ? 1 : 0;
+  FitSummary& summary = results.summary;
+  summary.regionFit = true;
+  summary.parameterNames = model->GetParameterNames();
+  summary.unmovedParameters.assign(summary.parameterNames.size(), 0);
+  const int nonFinite = detail::NonFiniteKind(m_Signal);
+  if (nonFinite == 1)
+    summary.nanCurves = 1;
+  else if (nonFinite == 2)
+    summary.infiniteCurves = 1;
+  else
+    detail::CountFit(summary, detail::ParametersAtStart(values, initial, m_Functor->GetStartValueTolerance()));
   ParameterImageMapType* targets[] = { &results.parameters, &results.derived, &results.criteria,
                                        &results.evaluation };
   for (std::size_t i = 0; i < names.size(); ++i)

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -310,6 +311,96 @@ TEST(PixelBasedParameterFitImageGenerator, FitsThatEndAtTheirStartValuesAreCount
     generator->Generate();
     EXPECT_EQ(generator->GetNumberOfUnmovedFits(), unmoved);
   }
+}
+
+// A parameter that never moves while the others do is counted by name, and
+// curves with a NaN or an infinite value are counted apart and not as fits;
+// the summary's notes say both. A region fit counts its one curve.
+TEST(PixelBasedParameterFitImageGenerator, StuckParametersAndCurvesWithNaNAreCountedByName)
+{
+  const itk::Size<3> size = { { 6, 5, 3 } };
+  const auto hasNaN = [](const itk::Index<3>& i) { return i[0] == 0; };
+  const auto hasInfinity = [](const itk::Index<3>& i) { return i[0] == 1 && i[1] == 0 && i[2] == 0; };
+  const auto image = MakeSeries(size, Seconds,
+                                [&](const itk::Index<3>& i, double t) {
+                                  if (hasNaN(i) && t == 4.0)
+                                    return std::numeric_limits<double>::quiet_NaN();
+                                  if (hasInfinity(i) && t == 6.0)
+                                    return std::numeric_limits<double>::infinity();
+                                  return Offset(i) + Slope(i) * t;
+                                },
+                                "stuck.nrrd");
+  std::size_t nan = 0, infinite = 0, fitted = 0;
+  for (itk::IndexValueType z = 0; z < 3; ++z)
+    for (itk::IndexValueType y = 0; y < 5; ++y)
+      for (itk::IndexValueType x = 0; x < 6; ++x)
+      {
+        const itk::Index<3> i = { { x, y, z } };
+        if (!Inside(i))
+          continue;
+        (hasNaN(i) ? nan : hasInfinity(i) ? infinite : fitted) += 1;
+      }
+  ASSERT_GT(nan, 1u);
+  ASSERT_EQ(infinite, 1u);
+  for (const unsigned int threads : { 1u, 4u })
+  {
+    SCOPED_TRACE(threads);
+    auto generator = Generator::New();
+    generator->SetModelParameterizer(Formula("a + 0*b*x"));
+    generator->SetDynamicImage(image);
+    generator->SetMask(MakeMask(image, Inside));
+    generator->SetFitFunctor(MakeFunctor());
+    generator->SetNumberOfThreads(threads);
+    generator->Generate();
+    const auto& summary = generator->GetFitSummary();
+    EXPECT_FALSE(summary.regionFit);
+    EXPECT_EQ(summary.fittedCurves, fitted);
+    EXPECT_EQ(summary.nanCurves, nan);
+    EXPECT_EQ(summary.infiniteCurves, infinite);
+    EXPECT_EQ(summary.unmovedFits, 0u) << "a moves in every fitted voxel";
+    EXPECT_EQ(summary.parameterNames, (std::vector<std::string>{ "a", "b" }));
+    EXPECT_EQ(summary.unmovedParameters, (std::vector<std::size_t>{ 0, fitted }));
+    const std::string count = std::to_string(fitted);
+    EXPECT_EQ(vrex::DescribeFitSummary(summary),
+              (std::vector<std::string>{
+                "b did not move from its start value in " + count + " of " + count +
+                  " voxels: there its value is the start value, not a fit of the data (the model did not change "
+                  "with b, or its start value already was the best fit).",
+                std::to_string(nan) + " voxels hold NaN values and were not fitted: their maps are NaN there.",
+                "1 voxel holds infinite values and was not fitted: its maps are NaN there." }));
+  }
+
+  // The mean curve of a region: b stays, a moves; a NaN in the curve leaves it unfitted.
+  for (const bool withNaN : { false, true })
+  {
+    SCOPED_TRACE(withNaN);
+    auto generator = vrex::ROIBasedParameterFitImageGenerator::New();
+    generator->SetModelParameterizer(Formula("a + 0*b*x"));
+    generator->SetFitFunctor(MakeFunctor());
+    itk::Array<double> signal(static_cast<unsigned int>(Seconds.size()));
+    for (unsigned int k = 0; k < Seconds.size(); ++k)
+      signal[k] = withNaN && k == 2 ? std::numeric_limits<double>::quiet_NaN() : 2.0 + 3.0 * Seconds[k];
+    generator->SetSignal(signal);
+    generator->SetTimeGrid(vrex::ExtractTimeGrid(image));
+    generator->SetMask(MakeMask(image, Inside));
+    generator->Generate();
+    const auto& summary = generator->GetFitSummary();
+    EXPECT_TRUE(summary.regionFit);
+    EXPECT_EQ(summary.fittedCurves, withNaN ? 0u : 1u);
+    EXPECT_EQ(summary.nanCurves, withNaN ? 1u : 0u);
+    EXPECT_EQ(summary.unmovedParameters, (std::vector<std::size_t>{ 0, withNaN ? 0u : 1u }));
+    const std::vector<std::string> notes = vrex::DescribeFitSummary(summary);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], withNaN ? "The mean curve holds NaN values and was not fitted: its maps are NaN."
+                                : "b did not move from its start value in the fit of the mean curve: there its value "
+                                  "is the start value, not a fit of the data (the model did not change with b, or "
+                                  "its start value already was the best fit).");
+  }
+
+  // Not moved is judged by the solver's own resolution: its relative difference step sqrt(Epsilon).
+  auto functor = MakeFunctor();
+  functor->SetEpsilon(1e-8);
+  EXPECT_DOUBLE_EQ(functor->GetStartValueTolerance(), 1e-4);
 }
 
 // A fit functor that asks the generator to stop while it fits the first

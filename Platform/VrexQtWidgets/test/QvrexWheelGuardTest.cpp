@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -170,3 +171,55 @@ TEST_F(WheelGuard, WidgetsMadeLaterAndOtherWindowsFollowTheRuleScrollBarsScroll)
   EXPECT_EQ(qApp->findChildren<QvrexWheelGuard*>().size(), 1);
 }
 } // namespace
+
+// A Start button that hides itself while it holds the focus (the Stop button
+// showing in its place) hands the focus to Stop, or nowhere when Stop cannot
+// take it, never on to the combo box below; arrow keys on a push button move
+// no focus, so that neither they nor the wheel reach the combo box.
+TEST(WheelGuardFocus, AHiddenButtonKeepsTheFocusOffTheValueWidgetsBelowIt)
+{
+  ASSERT_NE(QvrexWheelGuard::InstallOnApplication(), nullptr);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* start = new QPushButton("Start");
+  auto* stop = new QPushButton("Stop");
+  auto* style = new QComboBox;
+  style->addItems({ "Blend", "Wipe", "Checkerboard" });
+  layout->addWidget(start);
+  layout->addWidget(stop);
+  layout->addWidget(style);
+  stop->hide();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const bool stopCanTakeIt : { true, false })
+  {
+    SCOPED_TRACE(stopCanTakeIt);
+    start->show();
+    stop->hide();
+    stop->setEnabled(stopCanTakeIt);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(start, window.focusWidget());
+    stop->show();
+    QvrexWheelGuard::HideKeepingFocusOffValues(start, stop);
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_EQ(stopCanTakeIt ? stop : nullptr, window.focusWidget());
+    style->setCurrentIndex(0);
+    if (stopCanTakeIt)
+    {
+      for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up })
+        QTest::keyClick(stop, key);
+      EXPECT_EQ(stop, window.focusWidget()) << "an arrow key moved the focus";
+    }
+    TurnWheel(style, -120);
+    EXPECT_EQ(0, style->currentIndex());
+  }
+  // Tab still moves the focus on, and then the box takes the arrow keys.
+  stop->setEnabled(true);
+  stop->setFocus();
+  QTest::keyClick(stop, Qt::Key_Tab);
+  ASSERT_EQ(style, window.focusWidget());
+  QTest::keyClick(style, Qt::Key_Down);
+  EXPECT_EQ(1, style->currentIndex());
+}

@@ -420,6 +420,13 @@ TEST_F(QvrexCoregisViewTest, BadInputsAreReportedStoreNothingAndTheNextRunSuccee
     EXPECT_EQ(text.toStdString(), errors.back());
     if (!expectedText.isEmpty())
       EXPECT_EQ(expectedText, text);
+    if (row == 0)
+    {
+      // The colour image is named as such, with its node.
+      EXPECT_EQ("Error while registering data. Details: The moving image \"rgb\" is a colour image (3 components of "
+                "unsigned_char a pixel): the algorithm takes scalar images only.",
+                text.toStdString());
+    }
   }
 
   // The next good run succeeds with the algorithm loaded before.

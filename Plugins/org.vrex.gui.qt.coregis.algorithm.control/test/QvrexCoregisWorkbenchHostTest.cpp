@@ -17,6 +17,7 @@
 #include <QvrexStdMultiWidget.h>
 #include <QvrexStdMultiWidgetEditor.h>
 #include <QvrexTimeControl.h>
+#include <QvrexWheelGuard.h>
 #include <vrexWorkbenchHost.h>
 
 #include <vrexCoreServices.h>
@@ -37,6 +38,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,6 +52,7 @@
 #include <QStyleOptionViewItem>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QThreadPool>
 #include <QTreeView>
 #include <QVTKOpenGLNativeWidget.h>
@@ -423,6 +426,52 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
     ASSERT_TRUE(session.ClickVisibilityBox(moving));
     ASSERT_TRUE(moving->IsVisible());
     session.Settle();
+
+    // The evaluator on the registration: Start evaluation, clicked, hides itself and hands the focus to Stop
+    // evaluation, not to the style box that appears below it, so neither the wheel over the box nor an
+    // arrow key changes the style.
+    {
+      ASSERT_FALSE(session.host->ShowView(EvaluatorViewId).IsNull());
+      session.Spin(100);
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+      const QString form = "CoregisRegistrationEvaluatorControls";
+      auto* selection = FindInForms<QvrexSingleNodeSelectionWidget>(form, "registrationNodeSelector");
+      auto* evaluate = FindInForms<QPushButton>(form, "pbEval");
+      auto* stop = FindInForms<QPushButton>(form, "pbStop");
+      auto* style = FindInForms<QComboBox>(form, "comboStyle");
+      ASSERT_TRUE(selection != nullptr && evaluate != nullptr && stop != nullptr && style != nullptr);
+      selection->SetCurrentSelection({ registration });
+      session.Spin(100);
+      ASSERT_TRUE(evaluate->isVisible() && evaluate->isEnabled());
+      QTest::mouseClick(evaluate, Qt::LeftButton);
+      session.Spin(200);
+      ASSERT_TRUE(stop->isVisible());
+      ASSERT_TRUE(style->isVisible());
+      ASSERT_FALSE(evaluate->isVisible());
+      EXPECT_EQ(stop, window->focusWidget());
+      EXPECT_FALSE(QvrexWheelGuard::IsValueWidget(window->focusWidget()));
+      const int before = style->currentIndex();
+      ASSERT_GT(style->count(), 1);
+      for (const int delta : { -120, 120, -120 })
+      {
+        const QPoint centre = style->rect().center();
+        QWheelEvent wheel(centre, style->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(style, &wheel);
+        QApplication::processEvents();
+      }
+      EXPECT_EQ(before, style->currentIndex()) << "the wheel changed the style";
+      for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Up, Qt::Key_Down })
+        QTest::keyClick(window->focusWidget() != nullptr ? window->focusWidget() : window, key);
+      QApplication::processEvents();
+      EXPECT_EQ(before, style->currentIndex()) << "an arrow key changed the style";
+      QTest::mouseClick(stop, Qt::LeftButton);
+      session.Spin(100);
+      EXPECT_TRUE(evaluate->isVisible());
+      EXPECT_FALSE(QvrexWheelGuard::IsValueWidget(window->focusWidget()));
+      EXPECT_TRUE(session.ErrorLines().isEmpty()) << session.ErrorLines().join("\n").toStdString();
+    }
 
     // The visualizer sets the registration up for display: the grid is drawn.
     ASSERT_FALSE(session.host->ShowView(VisualizerViewId).IsNull());

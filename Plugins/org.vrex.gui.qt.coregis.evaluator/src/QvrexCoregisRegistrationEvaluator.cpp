@@ -1,6 +1,7 @@
 #include "QvrexCoregisRegistrationEvaluator.h"
 
 #include <QvrexResultViewForm.h>
+#include <QvrexWheelGuard.h>
 
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexIdentityRegistration.h>
@@ -74,8 +75,12 @@ void QvrexCoregisRegistrationEvaluator::ConfigureControls()
   const bool running = m_State->sessionRunning;
   m_Controls.evalSettings->setVisible(running);
   m_Controls.pbEval->setEnabled(m_State->movingNode.IsNotNull() && m_State->targetNode.IsNotNull());
-  m_Controls.pbEval->setVisible(!running);
-  m_Controls.pbStop->setVisible(running);
+  // The button that goes takes the focus with it to the one that comes: left to Qt, the focus would move on
+  // to the style box, which the wheel or an arrow key would then change without a click.
+  QPushButton* shown = running ? m_Controls.pbStop : m_Controls.pbEval;
+  QPushButton* hidden = running ? m_Controls.pbEval : m_Controls.pbStop;
+  shown->setVisible(true);
+  QvrexWheelGuard::HideKeepingFocusOffValues(hidden, shown);
   m_Controls.registrationNodeSelector->setEnabled(!running);
   m_Controls.movingNodeSelector->setEnabled(!running);
   m_Controls.targetNodeSelector->setEnabled(!running);

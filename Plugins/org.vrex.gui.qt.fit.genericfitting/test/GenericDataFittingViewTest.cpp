@@ -267,7 +267,7 @@ protected:
   {
     int count = 0;
     for (const auto& line : InfoLines(infoBox))
-      count += line.text.startsWith("Fitting finished") ? 1 : 0;
+      count += line.text.startsWith("Fitting finished") || line.text == "Fitting failed: no result was stored." ? 1 : 0;
     return count;
   }
 
@@ -489,15 +489,15 @@ TEST_F(GenericDataFittingViewTest, FormulaModelTakesTheParameterCountSetBeforeIt
 
 // A formula that does not depend on its parameters cannot leave its start
 // values: the end of the fit says so in bold red below "Fitting finished",
-// for the region's mean curve and for every voxel of the label; a fit that
-// moves says nothing of it.
+// for the region's mean curve and for every voxel of the label; a parameter
+// the formula does not depend on, beside one that moves, is named with its
+// count; a fit that moves says nothing of it.
 TEST_F(GenericDataFittingViewTest, AFitThatCannotMoveSaysSoWhenItEnds)
 {
   Select("timeSeriesNodeSelector", series);
   Select("maskNodeSelector", labels);
   ChooseModel(2);
   Get<QSpinBox>("nrOfParams")->setValue(2);
-  Get<QLineEdit>("editFormula")->setText("0*a + 0*b*x");
   harness.ProcessEvents();
   std::size_t inLabel = 0;
   for (itk::ImageRegionConstIteratorWithIndex<LabelImageType> it(Scene().atlas, Scene().atlas->GetLargestPossibleRegion());
@@ -506,17 +506,23 @@ TEST_F(GenericDataFittingViewTest, AFitThatCannotMoveSaysSoWhenItEnds)
   const QString meaning = "their values are the start values, not a fit of the data (the model did not change with "
                           "its parameters, as with an AIF or a signal without change, or the start values already "
                           "were the best fit).";
+  const QString bMeaning = ": there its value is the start value, not a fit of the data (the model did not change "
+                           "with b, or its start value already was the best fit).";
   const struct
   {
+    const char* formula;
     const char* strategy;
     QString note;
   } rows[] = {
-    { "radioROIbased", "The fit of the region's mean curve did not move from its start values: " + meaning },
-    { "radioPixelBased", QString("%1 voxels did not move from their start values: ").arg(inLabel) + meaning },
+    { "0*a + 0*b*x", "radioROIbased", "The fit of the region's mean curve did not move from its start values: " + meaning },
+    { "0*a + 0*b*x", "radioPixelBased", QString("%1 voxels did not move from their start values: ").arg(inLabel) + meaning },
+    { "a + 0*b*x", "radioPixelBased", QString("b did not move from its start value in %1 of %1 voxels").arg(inLabel) + bMeaning },
+    { "a + 0*b*x", "radioROIbased", "b did not move from its start value in the fit of the mean curve" + bMeaning },
   };
   for (const auto& row : rows)
   {
-    SCOPED_TRACE(row.strategy);
+    SCOPED_TRACE(std::string(row.formula) + " " + row.strategy);
+    Get<QLineEdit>("editFormula")->setText(row.formula);
     Click(row.strategy);
     infoBox->clear();
     log.Clear();
@@ -877,7 +883,9 @@ TEST_F(GenericDataFittingViewTest, AFailingFormulaAndARefusedSetUpLeaveTheViewId
   RunFit();
   const auto lines = InfoLines(infoBox);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.back().text, "Fitting finished");
+  // An error is never followed by the line of a finished fit.
+  EXPECT_EQ(lines.back().text, "Fitting failed: no result was stored.");
+  EXPECT_FALSE(infoBox->toPlainText().contains("Fitting finished")) << infoBox->toPlainText().toStdString();
   const auto& error = lines[lines.size() - 2];
   EXPECT_TRUE(error.text.startsWith("Error while fitting data. Details: ")) << error.text.toStdString();
   EXPECT_EQ(error.color, QColor("red"));

@@ -59,6 +59,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 
 using vrex::testing::RecordingBackend;
@@ -448,7 +449,12 @@ protected:
     harness.ProcessEvents();
   }
 
-  int FinishedLines() const { return infoBox->toPlainText().count("Fitting finished."); }
+  // The ends of fits: finished, or failed after an error.
+  int FinishedLines() const
+  {
+    const QString text = infoBox->toPlainText();
+    return text.count("Fitting finished.") + text.count("Fitting failed: no result was stored.");
+  }
 
   void PressStart()
   {
@@ -699,6 +705,16 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
   auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
   auto empty = Node("Empty AIF", MakeLabelSet(3, "nothing", [](const Index&) { return false; }));
   storage->Add(empty);
+  // A dedicated AIF image whose artery holds NaN from the series' middle on: its AIF is NaN there.
+  auto nanArterial = AddSignalSeries(
+    "NaN arterial",
+    [](const Index& i, double t)
+    {
+      if (!InArtery(i))
+        return 0.0;
+      return t >= Frames / 2 ? std::numeric_limits<double>::quiet_NaN() : Plasma(t) * (1.0 - Hematocrit);
+    },
+    [](const Index& i, double c) { return Baseline(i) * (1.0 + c / Factor); });
   const std::string decreasing = WriteAIFFile("decreasing.csv", true);
   Open();
   Select("timeSeriesNodeSelector", series);
@@ -711,11 +727,27 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
     std::function<void()> set;
     std::function<void()> reset;
     bool inTheJob;
+    const char* says = nullptr; // a part of the error record, when given
   };
   const std::vector<ErrorRow> rows = {
     { "hematocrit 1", [&] { Get<QDoubleSpinBox>("HCLSpinBox")->setValue(1.0); },
       [&] { Get<QDoubleSpinBox>("HCLSpinBox")->setValue(Hematocrit); }, false },
     { "AIF mask without voxels", [&] { Select("AIFMaskNodeSelector", empty); }, [] {}, false },
+    // Without conversion (which takes NaN signals as 0) the AIF of the image is NaN.
+    { "AIF with NaN values",
+      [&]
+      {
+        Page(2);
+        Choose("radioButtonNoConversion");
+        Choose("checkDedicatedAIFImage");
+        Select("AIFImageNodeSelector", nanArterial);
+      },
+      [&]
+      {
+        Choose("checkDedicatedAIFImage");
+        RelativeEnhancement();
+      },
+      false, "is refused: it holds NaN or infinite values up to the end of the series \"DCE\"" },
     { "decreasing AIF file",
       [&]
       {
@@ -736,6 +768,9 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
     {
       RunFit();
       EXPECT_TRUE(infoBox->toPlainText().contains("Error while fitting data. Details: ")) << infoBox->toPlainText().toStdString();
+      // No line of a finished fit follows the error.
+      EXPECT_FALSE(infoBox->toPlainText().contains("Fitting finished.")) << infoBox->toPlainText().toStdString();
+      EXPECT_TRUE(infoBox->toPlainText().endsWith("Fitting failed: no result was stored."));
     }
     else
     {
@@ -745,6 +780,9 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
       EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set")) << infoBox->toPlainText().toStdString();
     }
     EXPECT_FALSE(log.Texts(vrex::LogLevel::Error).empty());
+    if (row.says != nullptr && !log.Texts(vrex::LogLevel::Error).empty())
+      EXPECT_NE(log.Texts(vrex::LogLevel::Error).back().find(row.says), std::string::npos)
+        << log.Texts(vrex::LogLevel::Error).back();
     EXPECT_EQ(storage->GetAll()->size(), nodes) << "not even a concentration node";
     EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
     row.reset();

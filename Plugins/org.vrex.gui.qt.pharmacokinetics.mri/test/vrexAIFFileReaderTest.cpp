@@ -227,6 +227,23 @@ const SignalRow signalRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, AIFSignalTest, ::testing::ValuesIn(signalRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A NaN or an infinite AIF value within the series makes every model curve NaN: refused before the fit,
+// with the number of such samples; after the series' end it does not count.
+TEST(AIFSignal, RefusesAnAIFThatIsNotFiniteWithinTheSeries)
+{
+  const auto check = [](const std::vector<double>& times, const std::vector<double>& values) {
+    return vrex::perfusion::CheckAIFSignal(times, values, Grid(0.0, 5.0, 60), 2.0, "The AIF of the mask \"artery\"",
+                                           "DCE");
+  };
+  EXPECT_EQ(check({ 0.0, 100.0, 200.0, 295.0 }, { 0.0, std::nan(""), 2.0, 1.0 }),
+            "The AIF of the mask \"artery\" is refused: it holds NaN or infinite values up to the end of the series "
+            "\"DCE\" (1 of its 4 samples until then). Every voxel's model curve would be NaN. The AIF must be "
+            "finite within the series' time range.");
+  EXPECT_NE(check({ 0.0, 100.0, 295.0 }, { HUGE_VAL, -HUGE_VAL, 1.0 }).find("(2 of its 3 samples until then)"),
+            std::string::npos);
+  EXPECT_EQ(check({ 0.0, 100.0, 295.0, 350.0, 400.0 }, { 0.0, 2.0, 1.0, 1.0, std::nan("") }), "");
+}
+
 TEST(AIFSignal, NothingToCheckWithoutSamplesSeriesOrMatchingLengths)
 {
   EXPECT_EQ(vrex::perfusion::CheckAIFSignal({}, {}, Grid(0.0, 1.0, 3), 1.0, "The AIF", "DCE"), "");

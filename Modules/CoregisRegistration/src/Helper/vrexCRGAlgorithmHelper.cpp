@@ -83,6 +83,18 @@ namespace vrex
             detail::hasFloatImageInterface<2, 3>(algorithm) || detail::hasFloatImageInterface<3, 2>(algorithm));
   }
 
+  std::string CRGAlgorithmHelper::ColourImageRefusal(const BaseData* data, const std::string& what)
+  {
+    const auto* image = dynamic_cast<const Image*>(data);
+    if (image == nullptr || !image->IsInitialized() || image->GetPixelType(0).GetNumberOfComponents() <= 1)
+    {
+      return {};
+    }
+    const PixelType type = image->GetPixelType(0);
+    return "The " + what + " is a colour image (" + std::to_string(type.GetNumberOfComponents()) + " components of " +
+           type.GetComponentTypeAsString() + " a pixel): the algorithm takes scalar images only.";
+  }
+
   bool CRGAlgorithmHelper::HasPointSetAlgorithmInterface(const crg::algorithm::RegistrationAlgorithmBase* algorithm)
   {
     return algorithm != nullptr && dynamic_cast<const detail::PointSetInterface*>(algorithm) != nullptr;

@@ -19,6 +19,7 @@
 #include <itkImageDuplicator.h>
 
 #include <string>
+#include <utility>
 
 namespace vrex
 {
@@ -53,6 +54,16 @@ namespace vrex
       {
         throw AccessByItkException("Dimension " + std::to_string(target->GetDimension()) + " is not in " +
                                    dimensionText);
+      }
+
+      // A colour image has the component type of a scalar one: the list below would seem to hold it.
+      for (const auto& [image, role] : { std::make_pair(moving, "moving image"), std::make_pair(target, "target image") })
+      {
+        const std::string colour = CRGAlgorithmHelper::ColourImageRefusal(image, role);
+        if (!colour.empty())
+        {
+          throw AccessByItkException(colour);
+        }
       }
 
       const bool done = forEachHandOverPixelType([&](auto movingPixel) {

@@ -164,6 +164,9 @@ namespace
       { { "-i", a, b, "--time", "-o", "out.nrrd" },
         "Invalid command line: The option \"--time\" needs at least one value.\n", "", false },
       { { "-i", a, b, "-o" }, "", "", false },
+      // Options the program does not know are refused with the usage.
+      { { "-i", a, b, "-o", "out.nrrd", "--frobnicate" }, "Invalid command line: Unknown option \"--frobnicate\".\n",
+        "", false },
       { { "-i", a, "missing.nrrd", "-o", "out.nrrd" }, "", "Unable to load file: missing.nrrd", true },
       { { "-i", a, "broken.nrrd", "-o", "out.nrrd" }, "", "Unable to load file: broken.nrrd", true },
       { { "-i", a, "points.vps", "-o", "out.nrrd" }, "",

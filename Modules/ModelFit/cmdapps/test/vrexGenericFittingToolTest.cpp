@@ -12,6 +12,7 @@
 #include <itkImageRegionConstIterator.h>
 #include <itkImageRegionConstIteratorWithIndex.h>
 #include <itkImageRegionIterator.h>
+#include <itkImageRegionIteratorWithIndex.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -117,6 +119,26 @@ namespace
     return lines;
   }
 
+  /** The warning of a parameter that ended at its start value in more voxels than the whole fits did. */
+  std::string StuckWarning(const std::string& name, std::size_t count, std::size_t voxels)
+  {
+    return "Warning: " + name + " did not move from its start value in " + std::to_string(count) + " of " +
+           std::to_string(voxels) + " voxels: there its value is the start value, not a fit of the data (the model " +
+           "did not change with " + name + ", or its start value already was the best fit).";
+  }
+
+  /** The voxels of a parameter image that hold the start value, to the solver's resolution: its relative
+   *  difference step sqrt(1e-11). */
+  std::size_t AtStartValue(const std::string& path, double start)
+  {
+    const auto image = ReadImage<itk::Image<double, 3>>(path);
+    std::size_t count = 0;
+    itk::ImageRegionConstIterator<itk::Image<double, 3>> it(image, image->GetLargestPossibleRegion());
+    for (it.GoToBegin(); !it.IsAtEnd(); ++it)
+      count += std::abs(it.Get() - start) <= std::sqrt(1e-11) * std::max(1.0, std::abs(start)) ? 1 : 0;
+    return count;
+  }
+
   /** The warning of a run whose fits ended at their start values ("N voxels" or the mask's mean curve). */
   std::string UnmovedWarning(const std::string& what)
   {
@@ -126,17 +148,17 @@ namespace
   }
 
   /** The console lines of a complete run; the progress line is checked apart. A run with fits that ended at
-   *  their start values has the warning line before the last. */
+   *  their start values (or parameters that did, or curves with NaN values) has its warning lines before the
+   *  last, in this order. */
   void ExpectRunLines(const ProgramRun& run, const std::string& input, const std::string& maskLine,
-                      const std::string& style, const std::string& model, const std::string& warning = {})
+                      const std::string& style, const std::string& model,
+                      const std::vector<std::string>& warnings = {})
   {
     auto lines = Lines(run.out);
-    if (!warning.empty())
-    {
-      ASSERT_EQ(10u, lines.size()) << run.out;
-      EXPECT_EQ(warning, lines[8]);
-      lines.erase(lines.begin() + 8);
-    }
+    ASSERT_EQ(9u + warnings.size(), lines.size()) << run.out;
+    for (std::size_t k = 0; k < warnings.size(); ++k)
+      EXPECT_EQ(warnings[k], lines[8 + k]);
+    lines.erase(lines.begin() + 8, lines.begin() + 8 + static_cast<std::ptrdiff_t>(warnings.size()));
     ASSERT_EQ(9u, lines.size()) << run.out;
     EXPECT_EQ(FittingBanner, lines[0] + "\n");
     EXPECT_EQ("Input: " + input, lines[1]);
@@ -188,8 +210,16 @@ namespace
     for (offsets.GoToBegin(); !offsets.IsAtEnd(); ++offsets)
       atStart += offsets.Get() == 0.0f && m_Series.slope->GetPixel(offsets.GetIndex()) == 1.0f ? 1 : 0;
     ASSERT_GT(atStart, 1u);
+    // Where only one of the two stays, the parameter is named: the slope stays 1 where the series rises by
+    // 1 a second, the offset 0 where the curve starts at 0.
+    const std::size_t voxels = m_Series.offset->GetLargestPossibleRegion().GetNumberOfPixels();
+    const std::size_t slopeAtStart = AtStartValue("fit_slope.nrrd", 1.0);
+    const std::size_t offsetAtStart = AtStartValue("fit_offset.nrrd", 0.0);
+    ASSERT_GT(slopeAtStart, atStart);
+    ASSERT_GT(offsetAtStart, atStart);
     ExpectRunLines(run, "fused.nrrd", "Mask:  none", "pixel based", "Model:  linear",
-                   UnmovedWarning(std::to_string(atStart) + " voxels did not move from their"));
+                   { UnmovedWarning(std::to_string(atStart) + " voxels did not move from their"),
+                     StuckWarning("slope", slopeAtStart, voxels), StuckWarning("offset", offsetAtStart, voxels) });
 
     const auto fused = ReadImage<SeriesType>("fused.nrrd");
     const auto grid = GridSeconds(m_Series.boundsMs);
@@ -243,43 +273,61 @@ namespace
                          [&](const auto& index) { return region->GetPixel(index) > 0 ? line.second : 0.0; }, 1e-5);
   }
 
+  /** A series of volumes of the size, value(index, step) in each voxel, fused into path with 1 s steps
+   *  (the volumes are written as <stem><step>.nrrd). */
+  void WriteVolumeSeries(const std::string& path, const itk::Size<3>& size, unsigned int steps,
+                         const std::function<float(const VolumeType::IndexType&, unsigned int)>& value,
+                         const std::string& stem)
+  {
+    std::vector<std::string> volumes;
+    std::vector<double> bounds;
+    for (unsigned int k = 0; k <= steps; ++k)
+      bounds.push_back(1000.0 * k);
+    for (unsigned int k = 0; k < steps; ++k)
+    {
+      auto volume = VolumeType::New();
+      volume->SetRegions(VolumeType::RegionType(size));
+      volume->Allocate();
+      itk::ImageRegionIteratorWithIndex<VolumeType> it(volume, volume->GetLargestPossibleRegion());
+      for (it.GoToBegin(); !it.IsAtEnd(); ++it)
+        it.Set(value(it.GetIndex(), k));
+      volumes.push_back(stem + std::to_string(k) + ".nrrd");
+      WriteImage(volume.GetPointer(), volumes.back());
+    }
+    Fuse(volumes, bounds, path);
+  }
+
   /** A small series y = f(params(index), t) fused with 1 s steps. */
   std::vector<std::vector<double>> WriteFormulaSeries(
     const std::string& path, unsigned int parameters,
     const std::function<double(const std::vector<double>&, double)>& curve)
   {
     const itk::Size<3> size = { { 5, 4, 3 } };
-    std::vector<std::vector<double>> truth; // per parameter, voxel in buffer order
-    truth.resize(parameters);
-    std::vector<std::string> volumes;
-    std::vector<double> bounds;
-    for (unsigned int k = 0; k <= 12; ++k)
-      bounds.push_back(1000.0 * k);
-    for (unsigned int k = 0; k < 12; ++k)
+    const auto parametersOf = [parameters](const VolumeType::IndexType& index) {
+      std::vector<double> p;
+      p.push_back(20.0 + 5.0 * index[0] + index[1]);
+      if (parameters > 1)
+        p.push_back(0.1 + 0.05 * index[2] + 0.01 * index[0]);
+      if (parameters > 2)
+        p.push_back(0.5 - 0.1 * index[1]);
+      return p;
+    };
+    std::vector<std::vector<double>> truth(parameters); // per parameter, voxel in buffer order
+    auto grid = VolumeType::New();
+    grid->SetRegions(VolumeType::RegionType(size));
+    grid->Allocate();
+    for (itk::ImageRegionConstIteratorWithIndex<VolumeType> it(grid, grid->GetLargestPossibleRegion()); !it.IsAtEnd();
+         ++it)
     {
-      auto volume = VolumeType::New();
-      volume->SetRegions(VolumeType::RegionType(size));
-      volume->Allocate();
-      std::size_t voxel = 0;
-      itk::ImageRegionIterator<VolumeType> it(volume, volume->GetLargestPossibleRegion());
-      for (it.GoToBegin(); !it.IsAtEnd(); ++it, ++voxel)
-      {
-        const auto index = it.GetIndex();
-        std::vector<double> p;
-        p.push_back(20.0 + 5.0 * index[0] + index[1]);
-        if (parameters > 1)
-          p.push_back(0.1 + 0.05 * index[2] + 0.01 * index[0]);
-        if (parameters > 2)
-          p.push_back(0.5 - 0.1 * index[1]);
-        if (k == 0)
-          for (unsigned int i = 0; i < parameters; ++i)
-            truth[i].push_back(p[i]);
-        it.Set(static_cast<float>(curve(p, static_cast<double>(k))));
-      }
-      volumes.push_back("formula" + std::to_string(k) + ".nrrd");
-      WriteImage(volume.GetPointer(), volumes.back());
+      const auto p = parametersOf(it.GetIndex());
+      for (unsigned int i = 0; i < parameters; ++i)
+        truth[i].push_back(p[i]);
     }
-    Fuse(volumes, bounds, path);
+    WriteVolumeSeries(path, size, 12,
+                      [&](const VolumeType::IndexType& index, unsigned int k) {
+                        return static_cast<float>(curve(parametersOf(index), static_cast<double>(k)));
+                      },
+                      "formula");
     return truth;
   }
 
@@ -424,7 +472,7 @@ for folder, timed in (('trigger', True), ('untimed', False)):
                                   { "-f", "2", "-y", "0*a + 0*b*x", "-i", "fused.nrrd", "-o", "flat.nrrd" });
     ASSERT_EQ(0, pixel.exitCode) << pixel.out << pixel.err;
     ExpectRunLines(pixel, "fused.nrrd", "Mask:  none", "pixel based", "Model:  generic (2 parameter)",
-                   UnmovedWarning(std::to_string(voxels) + " voxels did not move from their"));
+                   { UnmovedWarning(std::to_string(voxels) + " voxels did not move from their") });
 
     WriteImage(m_Series.atlas.GetPointer(), "atlas.nrrd");
     const auto region = RunProgram(ProgramPath("GenericFittingTool"), { "-f", "2", "-y", "0*a + 0*b*x", "-i",
@@ -432,7 +480,80 @@ for folder, timed in (('trigger', True), ('untimed', False)):
                                                                          "flat-roi.nrrd" });
     ASSERT_EQ(0, region.exitCode) << region.out << region.err;
     ExpectRunLines(region, "fused.nrrd", "Mask:  atlas.nrrd", "ROI based", "Model:  generic (2 parameter)",
-                   UnmovedWarning("The fit of the mask's mean curve did not move from its"));
+                   { UnmovedWarning("The fit of the mask's mean curve did not move from its") });
+  }
+
+  // A parameter the model does not depend on stays at its start value in every voxel while the other one
+  // moves: the run names it and counts its voxels.
+  TEST_F(GenericFittingTool, AParameterThatStaysAtItsStartValueIsNamedWithItsCount)
+  {
+    WriteFormulaSeries("line.nrrd", 2, [](const std::vector<double>& p, double t) { return p[0] + p[1] * t; });
+    const auto run =
+      RunProgram(ProgramPath("GenericFittingTool"), { "-f", "2", "-y", "a + 0*b*x", "-i", "line.nrrd", "-o", "stuck.nrrd" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    const std::size_t voxels = 5 * 4 * 3;
+    ASSERT_EQ(voxels, AtStartValue("stuck_b.nrrd", 1.0));
+    ASSERT_EQ(0u, AtStartValue("stuck_a.nrrd", 1.0));
+    ExpectRunLines(run, "line.nrrd", "Mask:  none", "pixel based", "Model:  generic (2 parameter)",
+                   { StuckWarning("b", voxels, voxels) });
+  }
+
+  // Curves with a NaN are not fitted: their voxels are counted and named, the others are fitted. A mask that
+  // selects only such voxels leaves nothing fitted: the run fails and writes nothing.
+  TEST_F(GenericFittingTool, VoxelsWithNaNValuesAreCountedAndAFitOfNothingFails)
+  {
+    const auto nanVoxel = [](const VolumeType::IndexType& index) { return index[0] < 2 && index[1] < 2 && index[2] < 2; };
+    const itk::Size<3> size = { { 5, 4, 3 } };
+    WriteVolumeSeries("nan.nrrd", size, 6,
+                      [&](const VolumeType::IndexType& index, unsigned int k) {
+                        return nanVoxel(index) && k == 3 ? std::numeric_limits<float>::quiet_NaN()
+                                                         : static_cast<float>(2.0 + 0.5 * k + index[0]);
+                      },
+                      "nan");
+
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "nan.nrrd", "-o", "nanfit.nrrd" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    ExpectRunLines(run, "nan.nrrd", "Mask:  none", "pixel based", "Model:  linear",
+                   { "Warning: 8 voxels hold NaN values and were not fitted: their maps are NaN there." });
+    // The slope of every other voxel; NaN in the maps of the voxels not fitted.
+    const auto slopes = ReadImage<itk::Image<double, 3>>("nanfit_slope.nrrd");
+    itk::ImageRegionConstIteratorWithIndex<itk::Image<double, 3>> slope(slopes, slopes->GetLargestPossibleRegion());
+    for (slope.GoToBegin(); !slope.IsAtEnd(); ++slope)
+    {
+      if (nanVoxel(slope.GetIndex()))
+        EXPECT_TRUE(std::isnan(slope.Get())) << slope.GetIndex();
+      else
+        EXPECT_NEAR(0.5, slope.Get(), 1e-6) << slope.GetIndex();
+    }
+
+    // Only the NaN voxels.
+    auto mask = LabelImageType::New();
+    mask->SetRegions(LabelImageType::RegionType(size));
+    mask->Allocate();
+    itk::ImageRegionIteratorWithIndex<LabelImageType> it(mask, mask->GetLargestPossibleRegion());
+    for (it.GoToBegin(); !it.IsAtEnd(); ++it)
+      it.Set(nanVoxel(it.GetIndex()) ? 1 : 0);
+    WriteImage(mask.GetPointer(), "nanmask.nrrd");
+    for (const bool roi : { false, true })
+    {
+      SCOPED_TRACE(roi);
+      std::vector<std::string> arguments = { "-i", "nan.nrrd", "-m", "nanmask.nrrd", "-o", "nothing.nrrd" };
+      if (roi)
+        arguments.push_back("-r");
+      const auto failed = RunProgram(ProgramPath("GenericFittingTool"), arguments);
+      EXPECT_EQ(1, failed.exitCode) << failed.out << failed.err;
+      const std::string masked = MaskLogTimes(failed.out);
+      EXPECT_NE(std::string::npos,
+                masked.find(roi ? "Warning: The mean curve holds NaN values and was not fitted: its maps are NaN.\n"
+                                : "Warning: 8 voxels hold NaN values and were not fitted: their maps are NaN there.\n"))
+        << masked;
+      EXPECT_NE(std::string::npos, masked.find("#T# ERROR: Nothing was fitted: every curve holds NaN or infinite "
+                                               "values. No result is written to \"nothing.nrrd\"."))
+        << masked;
+      EXPECT_EQ(std::string::npos, failed.out.find("Processing finished.")) << failed.out;
+      for (const auto& name : DirectoryEntries("."))
+        EXPECT_FALSE(crg::testing::startsWith(name, "nothing")) << name;
+    }
   }
 
   // The fit's time is in seconds, not in the ms of the time bounds: the help says so where it names the
@@ -456,6 +577,8 @@ for folder, timed in (('trigger', True), ('untimed', False)):
 
   TEST_F(GenericFittingTool, BadCommandLinesEndWithTheirMessageAndWriteNothing)
   {
+    WriteFilledMask(m_Series.atlas, 0, "empty.nrrd");
+    WriteFilledMask(m_Series.atlas, 1, "corner.nrrd", 4);
     crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
     crg::testing::writeTextFile("notes.txt", "no image\n");
     auto points = vrex::PointSet::New();
@@ -482,6 +605,27 @@ for folder, timed in (('trigger', True), ('untimed', False)):
       { { "-f", "2", "-y", "", "-i", "fused.nrrd", "-o", "fit.nrrd" },
         "Cannot fit. A formula model with 2 parameters needs its formula (option \"--formular\").\n", "", "" },
       { { "-i", "fused.nrrd", "-o" }, "", "", "" },
+      // A formula without its model would be ignored: the linear model would be fitted.
+      { { "-y", "a*exp(-b*x)", "-i", "fused.nrrd", "-o", "fit.nrrd" },
+        "Cannot fit. The formula \"a*exp(-b*x)\" (option \"-y\") needs a formula model: give its number of "
+        "parameters with option \"-f\" (\"--function\"), for example \"-f 2\".\n",
+        "", "" },
+      // Options the program does not know, and values of none, are refused with the usage.
+      { { "-i", "fused.nrrd", "-o", "fit.nrrd", "--frobnicate" },
+        "Invalid command line: Unknown option \"--frobnicate\".\n", "", "" },
+      { { "-i", "fused.nrrd", "-r", "empty.nrrd", "-o", "fit.nrrd" },
+        "Invalid command line: The argument \"empty.nrrd\" belongs to no option.\n", "", "" },
+      // Masks that select nothing, or another grid, are refused by name before the fit.
+      { { "-i", "fused.nrrd", "-m", "empty.nrrd", "-o", "fit.nrrd" }, "",
+        "The mask \"empty.nrrd\" selects no voxel: the fit is not started.",
+        "Input: fused.nrrd\nMask:  empty.nrrd\n" },
+      { { "-i", "fused.nrrd", "-m", "empty.nrrd", "-r", "-o", "fit.nrrd" }, "",
+        "The mask \"empty.nrrd\" selects no voxel: the fit is not started.",
+        "Input: fused.nrrd\nMask:  empty.nrrd\n" },
+      { { "-i", "fused.nrrd", "-m", "corner.nrrd", "-o", "fit.nrrd" }, "",
+        "The mask \"corner.nrrd\" does not lie on the grid of the input \"fused.nrrd\": it must have the same "
+        "size, spacing, origin and direction. The fit is not started.",
+        "Input: fused.nrrd\nMask:  corner.nrrd\n" },
       { { "-i", "fused.nrrd", "-r", "-o", "fit.nrrd" }, "",
         "Error. Cannot fit. Please specify mask if you select roi based fitting.",
         "Input: fused.nrrd\nMask:  none\n" },
@@ -508,6 +652,12 @@ for folder, timed in (('trigger', True), ('untimed', False)):
       if (!c.err.empty())
       {
         EXPECT_EQ(c.err, run.err);
+      }
+      if (c.err.find("Unknown option") != std::string::npos || c.err.find("belongs to no option") != std::string::npos)
+      {
+        // The usage follows on standard output.
+        EXPECT_TRUE(crg::testing::startsWith(run.out, FittingBanner + "Command Line Utility *Generic Fitting*"))
+          << run.out;
       }
       if (!c.logged.empty())
       {

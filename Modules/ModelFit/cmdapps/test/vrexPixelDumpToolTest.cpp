@@ -14,8 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -263,6 +272,42 @@ namespace
     ExpectFusedDump("dump.csv", "head", nullptr);
   }
 
+  // A mask that selects no voxel, or one of another grid (a corner of the images' region), would give a
+  // table of nothing or of a part: both are refused, naming the mask, and no file is written.
+  TEST_F(PixelDumpTool, MasksThatSelectNothingOrLieOnAnotherGridAreRefusedByName)
+  {
+    const auto volume = SeriesVolume(m_Series, 0);
+    const std::string& a = m_Series.volumePaths[0];
+    WriteFilledMask(volume, 0, "empty.nrrd");
+    WriteFilledMask(volume, 1, "corner.nrrd", 3);
+    std::remove("dump.csv");
+    const struct
+    {
+      const char* mask;
+      std::string err;    // part of standard error, when not empty
+      std::string logged; // part of the error log line
+    } cases[] = {
+      { "empty.nrrd", "", "The mask \"empty.nrrd\" selects no voxel: nothing is written to \"dump.csv\"." },
+      { "corner.nrrd",
+        "Inconsistent image \"" + a + "\" will be excluded from the collection. Error: Images need to have same "
+        "region! ",
+        "No image column is left: every input was excluded from the collection. Nothing is written to \"dump.csv\"." },
+    };
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.mask);
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", a, "-m", c.mask, "-o", "dump.csv" });
+      EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+      if (!c.err.empty())
+      {
+        EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("(the reference is the mask \"corner.nrrd\")")) << run.err;
+      }
+      EXPECT_NE(std::string::npos, MaskLogTimes(run.out).find("#T# ERROR: " + c.logged)) << run.out;
+      EXPECT_FALSE(FileExists("dump.csv"));
+    }
+  }
+
   TEST_F(PixelDumpTool, BadCommandLinesEndWithTheirMessageAndLeaveExistingFilesAlone)
   {
     auto points = vrex::PointSet::New();
@@ -284,6 +329,14 @@ namespace
       { { "-i", a, "-c", "-o", "old.csv" },
         "Invalid command line: The option \"--captions\" needs at least one value.\n", "", false },
       { { "-i", a, "-o" }, "", "", false },
+      // Options the program does not know, and values of none, are refused with the usage.
+      { { "-i", a, "-o", "old.csv", "--frobnicate" }, "Invalid command line: Unknown option \"--frobnicate\".\n", "",
+        false },
+      { { "-i", a, "-o", "old.csv", "-h2" }, "Invalid command line: Unknown option \"-h2\".\n", "", false },
+      { { "-i", a, "m", "-o", "old.csv" },
+        "Invalid command line: The argument \"m\" belongs to no option: a list ends before a value that is the "
+        "name of an option.\n",
+        "", false },
       { { "-i", a, "missing.nrrd", "-o", "old.csv" }, "", "Unable to load file: missing.nrrd", true },
       { { "-i", a, "broken.nrrd", "-o", "old.csv" }, "", "Unable to load file: broken.nrrd", true },
       { { "-i", "points.vps", "-o", "old.csv" }, "",
@@ -306,6 +359,11 @@ namespace
       if (!c.err.empty())
       {
         EXPECT_EQ(c.err, run.err);
+      }
+      if (c.err.find("Unknown option") != std::string::npos || c.err.find("belongs to no option") != std::string::npos)
+      {
+        // The usage follows on standard output.
+        EXPECT_TRUE(crg::testing::startsWith(run.out, DumpBanner + "Command Line Utility *Pixel Dumper*")) << run.out;
       }
       if (!c.logged.empty())
       {
@@ -352,6 +410,118 @@ with open(sys.argv[1], 'wb') as f:
     EXPECT_EQ(std::string::npos, output.find("bad_alloc")) << output;
     EXPECT_FALSE(FileExists("zeros.csv"));
   }
+  // A 3D+t image of 210 MB and a mask of five voxels under an address-space limit of 700 MB: the columns
+  // read the loaded pixels where they are (a copy of every time step in doubles would need 420 MB more), so
+  // the run completes; where the limit does not leave room for the image, the refusal gives the figures.
+  TEST(PixelDumpToolMemory, ColumnsOfALargeSeriesTakeNoMemoryBesideItsPixels)
+  {
+    if (crg::testing::underSanitizer)
+      GTEST_SKIP() << "a sanitizer's shadow memory needs an unlimited address space";
+    const auto written = RunPython(R"(
+import zlib
+def write(path, type, sizes, chunks):
+    with open(path, 'wb') as f:
+        f.write(('NRRD0004\ntype: %s\ndimension: %d\nsizes: %s\nencoding: gzip\nendian: little\n\n'
+                 % (type, len(sizes), ' '.join(map(str, sizes)))).encode())
+        packer = zlib.compressobj(1, zlib.DEFLATED, 31)
+        for chunk in chunks:
+            f.write(packer.compress(chunk))
+        f.write(packer.flush())
+left = 64 * 64 * 64 * 200 * 4
+def zeros():
+    global left
+    block = bytes(1 << 24)
+    while left > 0:
+        yield block[:min(left, len(block))]
+        left -= len(block)
+write('series_210MB.nrrd', 'float', [64, 64, 64, 200], zeros())
+mask = bytearray(64 * 64 * 64)
+for offset in (5, 500, 5000, 50000, 100000):
+    mask[offset] = 1
+write('five.nrrd', 'unsigned char', [64, 64, 64], [bytes(mask)])
+)");
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    const auto run = RunProgram("/usr/bin/prlimit", { "--as=700000000", ProgramPath("PixelDumpTool"), "-i",
+                                                      "series_210MB.nrrd", "-m", "five.nrrd", "-o", "five.csv" });
+    const std::string output = run.out + run.err;
+    EXPECT_EQ(std::string::npos, output.find("bad_alloc")) << output;
+    ASSERT_EQ(0, run.exitCode) << output;
+    const CsvType csv = ReadCsvWithPython("five.csv");
+    ASSERT_EQ(6u, csv.size());
+    EXPECT_EQ(3u + 200u, csv.front().size());
+    EXPECT_EQ((std::vector<std::string>{ "5", "0", "0", "0" }),
+              std::vector<std::string>(csv[1].begin(), csv[1].begin() + 4));
+
+    // Too little room for the image itself: refused with the figures.
+    const auto refused = RunProgram("/usr/bin/prlimit", { "--as=250000000", ProgramPath("PixelDumpTool"), "-i",
+                                                          "series_210MB.nrrd", "-m", "five.nrrd", "-o", "none.csv" });
+    const std::string refusal = refused.out + refused.err;
+    EXPECT_EQ(1, refused.exitCode) << refusal;
+    EXPECT_NE(std::string::npos, refusal.find(" bytes of memory this program may still take (its address-space "
+                                              "limit of 250000000 bytes, of which it holds "))
+      << refusal;
+    EXPECT_FALSE(FileExists("none.csv"));
+  }
+
+  // SIGTERM or SIGINT while the table is being written: the run ends by the signal and leaves neither the
+  // CSV nor its temporary file (".<name>.XXXXXX" beside it) behind.
+  TEST(PixelDumpToolSignals, AnInterruptedRunLeavesNoTemporaryFile)
+  {
+    using FloatImage = itk::Image<float, 3>;
+    auto image = FloatImage::New();
+    FloatImage::RegionType region;
+    region.SetSize({ { 256, 256, 256 } });
+    image->SetRegions(region);
+    image->Allocate();
+    image->FillBuffer(0.25f);
+    WriteImage(image.GetPointer(), "large.nrrd");
+    namespace fs = std::filesystem;
+    for (const int signal : { SIGTERM, SIGINT })
+    {
+      SCOPED_TRACE(signal);
+      fs::remove_all("signalled");
+      fs::create_directory("signalled");
+      // The temporary file's creation is the moment: watched, not polled.
+      const int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, "signalled", IN_CREATE), 0);
+      const std::string program = ProgramPath("PixelDumpTool");
+      std::vector<std::string> arguments = { program, "-i", "large.nrrd", "-o", "signalled/table.csv" };
+      std::vector<char*> argv;
+      for (auto& argument : arguments)
+        argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t child = -1;
+      ASSERT_EQ(0, posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ));
+      posix_spawn_file_actions_destroy(&actions);
+      bool created = false;
+      alignas(inotify_event) char buffer[4096];
+      pollfd wait = { watch, POLLIN, 0 };
+      while (!created && ::poll(&wait, 1, 30000) > 0)
+      {
+        const ssize_t length = ::read(watch, buffer, sizeof(buffer));
+        for (ssize_t at = 0; at < length;)
+        {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          created = created || (event->len > 0 && crg::testing::startsWith(event->name, ".table.csv."));
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+      ::close(watch);
+      ASSERT_TRUE(created) << "the table was never started";
+      ASSERT_EQ(0, ::kill(child, signal));
+      int status = 0;
+      ASSERT_EQ(child, ::waitpid(child, &status, 0));
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came: exit " << WEXITSTATUS(status);
+      EXPECT_EQ(signal, WTERMSIG(status));
+      EXPECT_EQ(std::vector<std::string>{}, DirectoryEntries("signalled"));
+    }
+  }
+
   // The table is written as it is read, never held: a dump of 2 million
   // voxels takes little more memory than one of a thousand (a row in memory
   // a voxel would take a hundred bytes and more each: 200 MB).

@@ -434,6 +434,8 @@ void QvrexCoregis::OnStartRegBtnPushed()
   job->m_spMovingData = m_MovingData;
   job->m_TargetDataUID = vrex::EnsureUID(m_TargetNode->GetData());
   job->m_MovingDataUID = vrex::EnsureUID(m_MovingNode->GetData());
+  job->m_TargetName = m_TargetNode->GetName();
+  job->m_MovingName = m_MovingNode->GetName();
   if (m_TargetMaskImage.IsNotNull())
   {
     job->m_spTargetMask = m_TargetMaskImage;

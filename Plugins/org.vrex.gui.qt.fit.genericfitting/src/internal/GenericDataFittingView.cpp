@@ -363,8 +363,8 @@ void GenericDataFittingView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo,
 void GenericDataFittingView::OnJobFinished()
 {
   m_FitRelay = nullptr;
-  fitview::AppendFitFinished(m_Controls.infoBox, Log, fitview::Green("Fitting finished"), m_FitNote);
-  m_FitNote.clear();
+  fitview::AppendFitFinished(m_Controls.infoBox, Log, fitview::Green("Fitting finished"), m_FitEnd);
+  m_FitEnd = {};
   m_IsFitting = false;
   UpdateGUIControls();
 }
@@ -372,13 +372,14 @@ void GenericDataFittingView::OnJobFinished()
 void GenericDataFittingView::OnJobError(QString err)
 {
   fitview::ReportError(m_Controls.infoBox, Log, "OnJobError", err);
+  m_FitEnd.failed = true;
 }
 
 void GenericDataFittingView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVectorType results,
                                                       const ParameterFitBackgroundJob* pJob)
 {
   fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
-  m_FitNote = fitview::UnmovedFitsText(pJob);
+  m_FitEnd.notes = fitview::FitNotes(pJob);
 }
 
 void GenericDataFittingView::OnJobProgress(double progress)

@@ -4,6 +4,7 @@
 #include "ui_GeneralDataFittingViewControls.h"
 
 #include <ParameterFitBackgroundJob.h>
+#include <vrexFittingViewSupport.h>
 #include <QvrexAbstractView.h>
 
 #include <vrexDataNode.h>
@@ -88,7 +89,8 @@ private:
   // The relay of the running fit (null while none runs).
   QPointer<QObject> m_FitRelay;
   // What the result of the running fit says beyond its maps (fits that did not move), shown when it ends.
-  QString m_FitNote;
+  /** How the running fit ends: its notes and whether it failed. */
+  vrex::fitview::FitEnd m_FitEnd;
   std::vector<vrex::ModelFactoryBase::Pointer> m_Factories;
   vrex::NodePredicateBase::Pointer m_TimeSeriesPredicate;
 };

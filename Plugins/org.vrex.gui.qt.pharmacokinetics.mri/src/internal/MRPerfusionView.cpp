@@ -825,8 +825,8 @@ void MRPerfusionView::DoFit(const vrex::modelFit::ModelFitInfo* fitInfo, vrex::P
 void MRPerfusionView::OnJobFinished()
 {
   m_FitRelay = nullptr;
-  fitview::AppendFitFinished(m_Controls.infoBox, Log, "Fitting finished.", m_FitNote);
-  m_FitNote.clear();
+  fitview::AppendFitFinished(m_Controls.infoBox, Log, "Fitting finished.", m_FitEnd);
+  m_FitEnd = {};
   m_IsFitting = false;
   UpdateGUIControls();
 }
@@ -834,13 +834,14 @@ void MRPerfusionView::OnJobFinished()
 void MRPerfusionView::OnJobError(QString err)
 {
   fitview::ReportError(m_Controls.infoBox, Log, "OnJobError", err);
+  m_FitEnd.failed = true;
 }
 
 void MRPerfusionView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVectorType results,
                                                const ParameterFitBackgroundJob* pJob)
 {
   fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
-  m_FitNote = fitview::UnmovedFitsText(pJob);
+  m_FitEnd.notes = fitview::FitNotes(pJob);
 }
 
 void MRPerfusionView::OnJobProgress(double progress)

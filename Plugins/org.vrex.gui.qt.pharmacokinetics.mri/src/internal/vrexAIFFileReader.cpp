@@ -173,16 +173,21 @@ namespace vrex::perfusion
     // counts (also a bolus before the series starts): the largest magnitude of the samples until then and of
     // the AIF at that time point.
     double inside = std::abs(AIFAt(samples, series.last));
-    bool finite = std::isfinite(inside);
+    std::size_t samplesInside = 0;
+    std::size_t nonFinite = 0;
     for (const auto& [time, value] : samples)
       if (time <= series.last)
       {
         inside = std::max(inside, std::abs(value));
-        finite = finite && std::isfinite(value);
+        ++samplesInside;
+        nonFinite += std::isfinite(value) ? 0 : 1;
       }
-    // A non-finite AIF is no zero AIF; the fit reports it on its own.
-    if (!finite)
-      return {};
+    // A NaN or infinite AIF makes every model curve NaN: no voxel could be fitted.
+    if (nonFinite > 0 || !std::isfinite(inside))
+      return source + " is refused: it holds NaN or infinite values up to the end of the series \"" + seriesName +
+             "\" (" + std::to_string(nonFinite) + " of its " + std::to_string(samplesInside) +
+             " samples until then). Every voxel's model curve would be NaN. The AIF must be finite within the "
+             "series' time range.";
     const double threshold = std::max(1e-12, 1e-9 * std::abs(reference));
     if (inside > threshold)
       return {};

@@ -67,7 +67,9 @@ namespace vrex::perfusion
    * image the AIF is taken from). With such an AIF every model of the AIF
    * family is zero over the series whatever its parameters, and every voxel
    * would keep its start values. When the AIF rises after the series ends,
-   * the reason says where. Times and values of different lengths, no
+   * the reason says where. An AIF that holds a NaN or an infinite value up
+   * to the series' last time point is refused too (every model curve would
+   * be NaN), with the number of such samples. Times and values of different lengths, no
    * samples or no series grid: empty (nothing to check).
    */
   std::string CheckAIFSignal(const std::vector<double>& aifTimes,

@@ -27,6 +27,19 @@ namespace vrex::testing
     return std::filesystem::exists(path, error);
   }
 
+  void WriteFilledMask(const itk::ImageBase<3>* reference, short value, const std::string& path, unsigned int corner)
+  {
+    auto mask = LabelImageType::New();
+    mask->CopyInformation(reference);
+    auto region = reference->GetLargestPossibleRegion();
+    if (corner > 0)
+      region.SetSize({ { corner, corner, corner } });
+    mask->SetRegions(region);
+    mask->Allocate();
+    mask->FillBuffer(value);
+    WriteImage(mask.GetPointer(), path);
+  }
+
   std::vector<std::string> DirectoryEntries(const std::string& directory)
   {
     std::vector<std::string> names;

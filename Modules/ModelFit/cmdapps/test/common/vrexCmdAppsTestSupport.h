@@ -22,6 +22,11 @@ namespace vrex::testing
   /** Whether the file exists. */
   bool FileExists(const std::string& path);
 
+  /** Writes a mask on the grid of reference (or on its corner of corner voxels a side, same origin) that
+   *  holds value in every voxel. */
+  void WriteFilledMask(const itk::ImageBase<3>* reference, short value, const std::string& path,
+                       unsigned int corner = 0);
+
   /** The names in the directory (without "." and ".."), sorted. */
   std::vector<std::string> DirectoryEntries(const std::string& directory);
 }
