@@ -76,6 +76,8 @@ using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t
 // item's result. The helper holds its standard streams (its requests on its
 // standard input) and its answer pipe only; this program's ends of them are
 // close-on-exec. Any thread may call it: each call has a helper of its own.
+// When the calling thread's read is cancelled (vrexReadCancellation.h), the
+// helper is ended and the call throws ReadCancelled.
 VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());

@@ -1,6 +1,7 @@
 #include "vrexReaderProcess.h"
 
 #include "vrexReaderProcessPool.h"
+#include "vrexReadCancellation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -309,6 +310,20 @@ std::shared_ptr<SharedMemory> ReceiveMemory(int socket)
   return nullptr;
 }
 
+// The longest the wait for a helper goes without looking whether the
+// calling thread's read was cancelled.
+constexpr double CancellationCheckMs = 100;
+
+// Ends helper (SIGKILL, reaped) and throws ReadCancelled when the calling
+// thread's read is cancelled.
+void EndIfCancelled(HelperProcess& helper)
+{
+  if (!ReadCancellation::CurrentIsCancelled())
+    return;
+  HelperPool::End(helper, true);
+  throw ReadCancelled();
+}
+
 // The framed request of the items from first on: its length, then the
 // memory budget, this program's address space limit, the first item's
 // index, the item count and the items.
@@ -338,6 +353,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   auto lastProgress = std::chrono::steady_clock::now();
   while (next < count)
   {
+    ReadCancellation::ThrowIfCancelled();
     HelperProcess helper = limits.reuseHelper ? HelperPool::Take(program) : HelperProcess();
     const bool reused = helper.pid > 0;
     std::string problem;
@@ -410,6 +426,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     };
     while (!batchEnded && !placeError)
     {
+      EndIfCancelled(helper);
       const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - lastProgress).count();
       const double left = limits.secondsPerItem - waited;
@@ -420,7 +437,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       }
       pollfd p[2] = { { helper.answerFd, POLLIN, 0 }, { helper.requestFd, POLLOUT, 0 } };
       const nfds_t watched = batchSent < batch.size() ? 2 : 1;
-      const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, 1e9)));
+      const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, CancellationCheckMs)));
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready == 0)
