@@ -61,6 +61,25 @@ public:
   // be read.
   DataStorage::SetOfObjects::Pointer LoadScene(const std::string& directory, DataStorage* storage);
 
+  // LoadScene in two halves, for a caller that reads in another thread than
+  // the one its storage lives in. ReadScene reads the scene and builds its
+  // nodes without a storage (throws as LoadScene does); AddScene adds them
+  // to storage, the data with their saved UIDs unless the storage has them
+  // already, and returns them in index order.
+  struct Scene
+  {
+    // In index order.
+    std::vector<DataNode::Pointer> nodes;
+    // Per node, the places of its sources among nodes.
+    std::vector<std::vector<std::size_t>> sources;
+    // The places of nodes, sources before the nodes derived from them.
+    std::vector<std::size_t> order;
+    // Per node, the saved UID of its data (empty: none).
+    std::vector<std::string> dataUIDs;
+  };
+  Scene ReadScene(const std::string& directory);
+  DataStorage::SetOfObjects::Pointer AddScene(const Scene& scene, DataStorage* storage);
+
   // What the last call reported (one line per problem).
   const std::vector<std::string>& GetReport() const { return m_Report; }
   // The nodes the last SaveScene left out.

@@ -861,6 +861,13 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
   m_FailedNodes = DataStorage::SetOfObjects::New();
   if (!storage)
     vrexThrow() << "Cannot load the scene in \"" << directory << "\": no data storage is given.";
+  return AddScene(ReadScene(directory), storage);
+}
+
+SceneIO::Scene SceneIO::ReadScene(const std::string& directory)
+{
+  m_Report.clear();
+  m_FailedNodes = DataStorage::SetOfObjects::New();
   px::ModuleRegistry::ProcessAutoLoads();
 
   const fs::path index = fs::path(directory) / IndexFileName();
@@ -911,19 +918,13 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
       visit(i);
   }
 
-  // The data get their saved UIDs back, unless data of the storage (a scene
-  // loaded twice) or an earlier node of this scene have them already: UIDs
-  // stay unique, and the later copy keeps its new one.
-  std::set<std::string> takenUIDs;
-  const DataStorage::SetOfObjects::ConstPointer present = storage->GetAll();
-  for (const auto& node : *present)
-    if (node && node->GetData())
-      takenUIDs.insert(node->GetData()->GetUID());
-
   // Everything is built before the storage sees a node, so that a failure
   // adds nothing.
   auto report = [this](const std::string& text) { Report(text); };
-  std::vector<DataNode::Pointer> built(saved.size());
+  Scene scene;
+  std::vector<DataNode::Pointer>& built = scene.nodes;
+  built.resize(saved.size());
+  scene.dataUIDs.resize(saved.size());
   for (std::size_t i = 0; i < saved.size(); ++i)
   {
     const SavedNode& entry = saved[i];
@@ -938,8 +939,7 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
           Report("The data file \"" + entry.dataFile + "\" holds " + std::to_string(data.size()) +
                  " data objects; the node \"" + entry.name + "\" gets the first.");
         node->SetData(data.front());
-        if (!entry.dataUID.empty() && takenUIDs.insert(entry.dataUID).second)
-          data.front()->SetUID(entry.dataUID);
+        scene.dataUIDs[i] = entry.dataUID;
         for (const SavedProperty& property : entry.dataProperties)
           if (BaseProperty::Pointer restored = RestoreProperty(property, report))
             data.front()->GetPropertyList()->SetProperty(property.key, restored);
@@ -957,15 +957,44 @@ DataStorage::SetOfObjects::Pointer SceneIO::LoadScene(const std::string& directo
     built[i] = node;
   }
 
+  scene.order = std::move(order);
+  scene.sources.resize(saved.size());
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    for (const std::string& source : saved[i].sources)
+      scene.sources[i].push_back(byUid[source]);
+  return scene;
+}
+
+DataStorage::SetOfObjects::Pointer SceneIO::AddScene(const Scene& scene, DataStorage* storage)
+{
+  if (!storage)
+    vrexThrow() << "Cannot add a scene: no data storage is given.";
+  // The data get their saved UIDs back, unless data of the storage (a scene
+  // loaded twice) or an earlier node of this scene have them already: UIDs
+  // stay unique, and the later copy keeps its new one.
+  std::set<std::string> takenUIDs;
+  const DataStorage::SetOfObjects::ConstPointer present = storage->GetAll();
+  for (const auto& node : *present)
+    if (node && node->GetData())
+      takenUIDs.insert(node->GetData()->GetUID());
+  for (std::size_t i = 0; i < scene.nodes.size(); ++i)
+  {
+    BaseData* data = scene.nodes[i]->GetData();
+    const std::string uid = i < scene.dataUIDs.size() ? scene.dataUIDs[i] : std::string();
+    if (data && !uid.empty() && takenUIDs.insert(uid).second)
+      data->SetUID(uid);
+  }
+
   auto added = DataStorage::SetOfObjects::New();
-  for (const std::size_t i : order)
+  for (const std::size_t i : scene.order)
   {
     auto sources = DataStorage::SetOfObjects::New();
-    for (const std::string& source : saved[i].sources)
-      sources->push_back(built[byUid[source]]);
-    storage->Add(built[i], sources);
+    if (i < scene.sources.size())
+      for (const std::size_t source : scene.sources[i])
+        sources->push_back(scene.nodes[source]);
+    storage->Add(scene.nodes[i], sources);
   }
-  for (const auto& node : built)
+  for (const auto& node : scene.nodes)
     added->push_back(node);
   return added;
 }

@@ -34,6 +34,10 @@ public:
   // reader tried) when no reader succeeds.
   static std::vector<BaseData::Pointer> Load(const std::string& path, const ReaderOptionsFunctorBase* options = nullptr);
   static std::vector<BaseData::Pointer> Load(const std::string& path, const ReaderOptionsFunctorBase& options);
+  // The same, with name set to the name a node of the data gets (the file
+  // name without the extension of the reader that read it).
+  static std::vector<BaseData::Pointer> Load(const std::string& path, const ReaderOptionsFunctorBase* options,
+                                             std::string& name);
 
   // Loads every file, then adds one node per data object to the storage,
   // named after the file name without its extension, and returns the new

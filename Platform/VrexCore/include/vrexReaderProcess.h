@@ -85,6 +85,8 @@ using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t
 // with UnusableAnswerText; a helper that closes its answer channel before
 // the batch ends is ended (Stopped: how it ended). Shared memory is mapped
 // and its descriptor closed at once.
+// When the calling thread's read is cancelled (vrexReadCancellation.h), the
+// helper is ended and the call throws ReadCancelled.
 VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());

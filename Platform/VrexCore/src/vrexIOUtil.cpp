@@ -227,6 +227,14 @@ std::vector<BaseData::Pointer> IOUtil::Load(const std::string& path, const Reade
   return LoadOne(path, &options).data;
 }
 
+std::vector<BaseData::Pointer> IOUtil::Load(const std::string& path, const ReaderOptionsFunctorBase* options,
+                                            std::string& name)
+{
+  LoadResult result = LoadOne(path, options);
+  name = std::move(result.name);
+  return std::move(result.data);
+}
+
 DataStorage::SetOfObjects::Pointer IOUtil::Load(const std::vector<std::string>& paths,
                                                 DataStorage& storage,
                                                 const ReaderOptionsFunctorBase* options)

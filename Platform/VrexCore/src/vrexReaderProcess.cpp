@@ -1,6 +1,7 @@
 #include "vrexReaderProcess.h"
 
 #include "vrexReaderProcessPool.h"
+#include "vrexReadCancellation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -377,6 +378,20 @@ std::shared_ptr<SharedMemory> ReceiveMemory(int socket, std::uint64_t mostBytes,
   return memory;
 }
 
+// The longest the wait for a helper goes without looking whether the
+// calling thread's read was cancelled.
+constexpr double CancellationCheckMs = 100;
+
+// Ends helper (SIGKILL, reaped) and throws ReadCancelled when the calling
+// thread's read is cancelled.
+void EndIfCancelled(HelperProcess& helper)
+{
+  if (!ReadCancellation::CurrentIsCancelled())
+    return;
+  HelperPool::End(helper, true);
+  throw ReadCancelled();
+}
+
 // The framed request of the items from first on: its length, then the
 // memory budget, this program's address space limit, the first item's
 // index, the item count and the items.
@@ -412,6 +427,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   };
   while (next < count)
   {
+    ReadCancellation::ThrowIfCancelled();
     HelperProcess helper = limits.reuseHelper ? HelperPool::Take(program) : HelperProcess();
     const bool reused = helper.pid > 0;
     std::string problem;
@@ -519,6 +535,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     };
     while (!batchEnded && !placeError && unusable.empty())
     {
+      EndIfCancelled(helper);
       const double left = secondsLeft();
       if (left <= 0)
       {
@@ -527,7 +544,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       }
       pollfd p[2] = { { helper.answerFd, POLLIN, 0 }, { helper.requestFd, POLLOUT, 0 } };
       const nfds_t watched = batchSent < batch.size() ? 2 : 1;
-      const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, 1e9)));
+      const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, CancellationCheckMs)));
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready == 0)

@@ -4,6 +4,7 @@
 // that read alone, refused by name, with the next read working.
 #include "vrexException.h"
 #include "vrexItkImageIO.h"
+#include "vrexReadCancellation.h"
 #include "vrexReaderProcess.h"
 
 #include "crgAddressSpaceLimit.h"
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -276,5 +278,57 @@ TEST_F(vrexImageReaderProcess, ImagesHeldAtOnceKeepNoDescriptor)
   ASSERT_EQ(1100u, images.size());
   for (const auto& image : images)
     EXPECT_TRUE(InReaderMemory(image->GetChannelData(0)->GetData()));
+}
+
+// A read whose reader process stalls, cancelled from another thread: the
+// reader is ended and reaped, the read is refused as cancelled, and a read
+// that starts after the cancellation starts no reader and is refused too.
+TEST_F(vrexImageReaderProcess, ACancelledReadEndsItsReaderAndIsRefused)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string path =
+    Write("stalls.nii.gz", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::SHORT, 1), { 64, 64, 32 });
+  Mark("stall");
+  vrex::ReadCancellation cancellation;
+  auto read = std::async(std::launch::async,
+                         [&path, &cancellation]()
+                         {
+                           const vrex::ReadCancellation::Scope scope(cancellation);
+                           return vrex::ItkImageIO::ReadImageFile(path);
+                         });
+  for (int i = 0; i < 2000 && !Marked("stalled"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Marked("stalled"));
+  const pid_t reader = ReaderProcess();
+  ASSERT_GT(reader, 0);
+  cancellation.Cancel();
+  try
+  {
+    read.get();
+    ADD_FAILURE() << "the cancelled read succeeded";
+  }
+  catch (const std::exception& e)
+  {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("the read was cancelled")) << e.what();
+  }
+  // Ended and reaped: the process is gone, not a zombie.
+  EXPECT_EQ(-1, ::kill(reader, 0));
+  EXPECT_EQ(ESRCH, errno);
+  EXPECT_EQ(-1, ReaderProcess());
+
+  Unmark("stall");
+  Unmark("stalled");
+  auto later = std::async(std::launch::async,
+                          [&path, &cancellation]()
+                          {
+                            const vrex::ReadCancellation::Scope scope(cancellation);
+                            return vrex::ItkImageIO::ReadImageFile(path);
+                          });
+  EXPECT_THROW(later.get(), vrex::ReadCancelled);
+  EXPECT_FALSE(Marked("stalled"));
+  // Without the cancellation in place the same thread reads again.
+  const vrex::Image::Pointer image = vrex::ItkImageIO::ReadImageFile(path);
+  EXPECT_EQ(64u, image->GetDimension(0));
 }
 } // namespace

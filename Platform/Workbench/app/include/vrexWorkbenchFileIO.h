@@ -11,12 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace vrex
 {
 // The workbench's file handling on top of vrex::IOUtil: file-dialog filters
 // from the known file types, loading several files each on its own (one bad
 // file keeps no other out), and saving one data object. Nothing here shows
-// a dialog. GUI thread.
+// a dialog. GUI thread, but for Read.
 class VREXWORKBENCHHOST_EXPORT WorkbenchFileIO
 {
 public:
@@ -26,6 +29,22 @@ public:
     QList<DataNode::Pointer> nodes;
     // One text per file that failed: the file and the reason.
     QStringList errors;
+    // The files whose read was cancelled (nothing of them is loaded).
+    QStringList cancelled;
+  };
+
+  // What Read gives for one file.
+  struct FileRead
+  {
+    // The data objects read and the name their nodes get; no data when
+    // the file failed.
+    std::vector<BaseData::Pointer> data;
+    std::string name;
+    // Read as segmentations: the data as the file gave them, whose defaults
+    // their nodes take too (as a node converted by ConvertToSegmentation).
+    std::vector<BaseData::Pointer> asRead;
+    // The file and the reason when it failed.
+    QString error;
   };
 
   // Loads every file into storage: one node per data object, named by the
@@ -36,6 +55,13 @@ public:
   // The readers get the reader options of the preferences (see
   // LeavesOutUnreadableSeriesFiles).
   static LoadResult Load(const QStringList& files, DataStorage* storage, bool asSegmentations = false);
+  // Load in two halves, for a caller that reads in another thread. Read
+  // reads one file in any thread (it touches no data storage and no
+  // node); leaveOutUnreadableSeriesFiles is the reader option of the
+  // preferences, taken in the GUI thread. Add, in the GUI thread, adds the
+  // nodes of what was read to storage and returns them.
+  static FileRead Read(const QString& file, bool asSegmentations, bool leaveOutUnreadableSeriesFiles);
+  static QList<DataNode::Pointer> Add(const FileRead& read, DataStorage* storage);
 
   // The reader option "Leave out unreadable files of the series" of the
   // DICOM reader (File > Leave out unreadable files of DICOM series), kept

@@ -78,7 +78,11 @@ public:
   // problem) when it cannot be opened.
   orvane::IViewPart::Pointer ShowView(const QString& viewId);
   // Loads files into the active data storage, each on its own; failures are
-  // logged and, in interactive runs, shown in a message box. With
+  // logged and, in interactive runs, shown in a message box. The files are
+  // read in a thread of their own while the events are handled (see
+  // WorkbenchBackgroundReads): a read that lasts shows a progress dialog
+  // whose Cancel loads nothing of that file and of the files after it
+  // (listed in the result's cancelled), and Quit cancels it. With
   // asSegmentations the images become segmentations (masks), see
   // WorkbenchFileIO::Load.
   WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files, bool asSegmentations = false);
@@ -93,7 +97,8 @@ public:
   QStringList SelectNodes(const QStringList& names);
   // Adds the nodes of the scene in directory to the active storage and fits
   // the views to them; a damaged scene is reported and adds nothing. The
-  // number of nodes added, -1 on failure.
+  // number of nodes added, -1 on failure. The scene is read as OpenFiles
+  // reads files; a cancelled read adds nothing (-1).
   int LoadScene(const QString& directory);
   // The closing order: the running jobs are asked to stop (vrex::RunningJobs),
   // the open views are recorded for the next start, the workbench closes (the
@@ -107,6 +112,9 @@ public:
   bool Shutdown();
   static constexpr int StopWaitMs = 3000;
   bool HasAbandonedJobs() const;
+  // Quit has ended the event loops (also those of a wait for a read):
+  // the program is to end.
+  bool IsQuitting() const;
 
   QMainWindow* GetMainWindow() const;
   QvrexLogWidget* GetLogWidget() const;
@@ -162,7 +170,9 @@ public slots:
   // Ends the event loop (File > Quit, closing the main window), whatever
   // the layout: the caller's Shutdown then writes the preferences. While
   // jobs run, an interactive host first names them and offers "Stop and
-  // quit" or "Go back"; stopping asks every job to stop at once.
+  // quit" or "Go back"; stopping asks every job to stop at once. Reads of
+  // files that run are cancelled (their reader processes killed), as are
+  // the waits for them (see IsQuitting).
   void Quit();
 
 signals:

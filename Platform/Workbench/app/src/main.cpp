@@ -96,19 +96,21 @@ int main(int argc, char** argv)
     return 0;
   }
 
+  // The files load with the window up, its events handled while they are
+  // read; a Quit meanwhile ends their reads and the program.
   host.ShowWindow();
   vrex::WorkbenchFileIO::LoadResult loaded = host.OpenFiles(commandLine.files);
-  if (!commandLine.segmentationFiles.isEmpty())
+  if (!commandLine.segmentationFiles.isEmpty() && !host.IsQuitting())
   {
     const vrex::WorkbenchFileIO::LoadResult segmentations = host.OpenFiles(commandLine.segmentationFiles, true);
     loaded.nodes.append(segmentations.nodes);
     loaded.errors.append(segmentations.errors);
   }
-  const QStringList notSelected = commandLine.selectNames.isEmpty() ? QStringList()
+  const QStringList notSelected = commandLine.selectNames.isEmpty() || host.IsQuitting() ? QStringList()
                                                                     : host.SelectNodes(commandLine.selectNames);
 
   int exitCode = 0;
-  if (screenshot)
+  if (screenshot && !host.IsQuitting())
   {
     host.ScreenshotWhenRendered(commandLine.screenshotFile, commandLine.quitAfterMs,
                                 [&exitCode, &loaded, &notSelected](bool written)
@@ -117,7 +119,8 @@ int main(int argc, char** argv)
                                   QCoreApplication::exit(exitCode);
                                 });
   }
-  const int result = application.exec();
+  // A Quit during the reads above has ended the event loops already.
+  const int result = host.IsQuitting() ? 0 : application.exec();
   host.Shutdown();
   const int code = screenshot ? exitCode : result;
   if (host.HasAbandonedJobs())

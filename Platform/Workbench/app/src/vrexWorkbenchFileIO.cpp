@@ -15,7 +15,6 @@
 #include "vrexLabelSetImageHelper.h"
 #include "vrexMemoryLimit.h"
 #include "vrexPlatformDiagnostics.h"
-#include "vrexStandaloneDataStorage.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,14 +33,17 @@ const char* const LeaveOutUnreadableKey = "leaveOutUnreadableSeriesFiles";
 class PreferredReaderOptions : public ReaderOptionsFunctorBase
 {
 public:
+  explicit PreferredReaderOptions(bool leaveOut) : m_LeaveOut(leaveOut) {}
   bool operator()(LoadInfo& loadInfo) const override
   {
-    const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
     for (LoadInfo::ReaderCandidate& candidate : loadInfo.readers)
       if (candidate.reader)
-        candidate.reader->SetOption(DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), leaveOut);
+        candidate.reader->SetOption(DICOMReaderService::LEAVE_OUT_UNREADABLE_FILES(), m_LeaveOut);
     return true;
   }
+
+private:
+  bool m_LeaveOut;
 };
 
 // The series description of DICOM data, which names its node.
@@ -103,6 +105,40 @@ void nameBySeriesDescription(DataNode* node)
   if (!name.empty())
     node->SetName(name);
 }
+
+// data as a segmentation: a label set of an image's values, one label per
+// non-zero value, on the same grid, with the image's properties (DICOM
+// tags, say); a segmentation stays as it is. Else null, with the reason in
+// refused. Any thread: it touches no node.
+BaseData::Pointer segmentationOf(const BaseData::Pointer& data, const std::string& name, QString& refused)
+{
+  if (dynamic_cast<const LabelSetImage*>(data.GetPointer()) != nullptr)
+    return data;
+  const auto* image = dynamic_cast<const Image*>(data.GetPointer());
+  if (image == nullptr)
+  {
+    refused = QString("\"%1\" cannot become a segmentation: it holds no image.").arg(QString::fromStdString(name));
+    return nullptr;
+  }
+  try
+  {
+    const LabelSetImage::Pointer labelSet = ConvertImageToLabelSetImage(image, name);
+    labelSet->SetPropertyList(image->GetPropertyList()->Clone());
+    // Masks and label maps have a few labels; a grey-value image of
+    // integers becomes one label per value, which looks like coloured noise.
+    const std::size_t labels = labelSet->GetAllLabelValues().size();
+    if (labels > ManyLabels)
+      platform::Diagnostics::Warning("\"" + name + "\" became a segmentation of " + std::to_string(labels) +
+                                     " labels, one per distinct value: if it is a grey-value image, open it as an "
+                                     "image instead");
+    return labelSet.GetPointer();
+  }
+  catch (const std::exception& e)
+  {
+    refused = QString::fromLocal8Bit(UserTextOf(e).c_str());
+    return nullptr;
+  }
+}
 } // namespace
 
 WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, DataStorage* storage,
@@ -115,54 +151,85 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
       result.errors.append(QString("%1: there is no data storage to load into").arg(file));
     return result;
   }
-  const PreferredReaderOptions options;
+  const bool leaveOut = LeavesOutUnreadableSeriesFiles();
   for (const QString& file : files)
   {
-    try
-    {
-      DataStorage::SetOfObjects::Pointer nodes;
-      if (asSegmentations)
-      {
-        // Converted before they join the storage, so that the views see segmentations arrive (mask selectors
-        // that take new masks take them). The file is one whole: nothing of it is added when one of its images
-        // cannot become a segmentation.
-        // The conversion holds the image and its label image at once: where the header tells their size, a file
-        // whose segmentation cannot fit is refused before its image is read.
-        double voxels = 0.0, imageBytes = 0.0;
-        if (ItkImageIO::ReadImageSize(file.toStdString(), voxels, imageBytes))
-          CheckMemoryFor(imageBytes + voxels * sizeof(LabelSetImage::LabelValueType),
-                         "\"" + file.toStdString() + "\" cannot become a segmentation: its image and label image");
-        auto scratch = StandaloneDataStorage::New();
-        nodes = IOUtil::Load(file.toStdString(), *scratch, &options);
-        QString refused;
-        for (auto it = nodes->Begin(); refused.isEmpty() && it != nodes->End(); ++it)
-          refused = ConvertToSegmentation(it->Value());
-        if (!refused.isEmpty())
-        {
-          result.errors.append(QString("%1: %2").arg(file, refused));
-          continue;
-        }
-        scratch->Remove(nodes);
-        for (auto it = nodes->Begin(); it != nodes->End(); ++it)
-          storage->Add(it->Value());
-      }
-      else
-      {
-        nodes = IOUtil::Load(file.toStdString(), *storage, &options);
-      }
-      for (auto it = nodes->Begin(); it != nodes->End(); ++it)
-      {
-        nameBySeriesDescription(it->Value());
-        result.nodes.append(it->Value());
-      }
-    }
-    catch (const std::exception& e)
-    {
-      platform::Diagnostics::Debug("loading " + file.toStdString() + ": " + e.what());
-      result.errors.append(QString::fromLocal8Bit(UserTextOf(e).c_str()));
-    }
+    const FileRead read = Read(file, asSegmentations, leaveOut);
+    if (read.error.isEmpty())
+      result.nodes.append(Add(read, storage));
+    else
+      result.errors.append(read.error);
   }
   return result;
+}
+
+WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegmentations,
+                                                bool leaveOutUnreadableSeriesFiles)
+{
+  FileRead read;
+  const PreferredReaderOptions options(leaveOutUnreadableSeriesFiles);
+  try
+  {
+    const std::string path = file.toStdString();
+    if (asSegmentations)
+    {
+      // Converted before they join the storage, so that the views see segmentations arrive (mask selectors
+      // that take new masks take them). The file is one whole: nothing of it is added when one of its images
+      // cannot become a segmentation.
+      // The conversion holds the image and its label image at once: where the header tells their size, a file
+      // whose segmentation cannot fit is refused before its image is read.
+      double voxels = 0.0, imageBytes = 0.0;
+      if (ItkImageIO::ReadImageSize(path, voxels, imageBytes))
+        CheckMemoryFor(imageBytes + voxels * sizeof(LabelSetImage::LabelValueType),
+                       "\"" + path + "\" cannot become a segmentation: its image and label image");
+      std::vector<BaseData::Pointer> data = IOUtil::Load(path, &options, read.name);
+      read.asRead = data;
+      for (BaseData::Pointer& item : data)
+      {
+        QString refused;
+        item = segmentationOf(item, read.name, refused);
+        if (!refused.isEmpty())
+        {
+          read.asRead.clear();
+          read.error = QString("%1: %2").arg(file, refused);
+          return read;
+        }
+      }
+      read.data = std::move(data);
+    }
+    else
+    {
+      read.data = IOUtil::Load(path, &options, read.name);
+    }
+  }
+  catch (const std::exception& e)
+  {
+    platform::Diagnostics::Debug("loading " + file.toStdString() + ": " + e.what());
+    read.data.clear();
+    read.asRead.clear();
+    read.error = QString::fromLocal8Bit(UserTextOf(e).c_str());
+  }
+  return read;
+}
+
+QList<DataNode::Pointer> WorkbenchFileIO::Add(const FileRead& read, DataStorage* storage)
+{
+  QList<DataNode::Pointer> nodes;
+  if (storage == nullptr)
+    return nodes;
+  for (std::size_t i = 0; i < read.data.size(); ++i)
+  {
+    DataNode::Pointer node = DataNode::New();
+    if (i < read.asRead.size())
+      node->SetData(read.asRead[i]);
+    node->SetData(read.data[i]);
+    node->SetName(read.name);
+    nameBySeriesDescription(node);
+    nodes.append(node);
+  }
+  for (const DataNode::Pointer& node : nodes)
+    storage->Add(node);
+  return nodes;
 }
 
 bool WorkbenchFileIO::LeavesOutUnreadableSeriesFiles()
@@ -188,32 +255,11 @@ QString WorkbenchFileIO::ConvertToSegmentation(DataNode* node)
 {
   if (node == nullptr)
     return "There is no node to convert to a segmentation.";
-  const BaseData::Pointer data = node->GetData();
-  if (dynamic_cast<const LabelSetImage*>(data.GetPointer()) != nullptr)
-    return QString();
-  const auto* image = dynamic_cast<const Image*>(data.GetPointer());
-  if (image == nullptr)
-    return QString("\"%1\" cannot become a segmentation: it holds no image.")
-      .arg(QString::fromStdString(node->GetName()));
-  try
-  {
-    const LabelSetImage::Pointer labelSet = ConvertImageToLabelSetImage(image, node->GetName());
-    // Properties of the data (DICOM tags, say) stay with it.
-    labelSet->SetPropertyList(image->GetPropertyList()->Clone());
-    node->SetData(labelSet);
-    // Masks and label maps have a few labels; a grey-value image of
-    // integers becomes one label per value, which looks like coloured noise.
-    const std::size_t labels = labelSet->GetAllLabelValues().size();
-    if (labels > ManyLabels)
-      platform::Diagnostics::Warning("\"" + node->GetName() + "\" became a segmentation of " + std::to_string(labels) +
-                                     " labels, one per distinct value: if it is a grey-value image, open it as an "
-                                     "image instead");
-  }
-  catch (const std::exception& e)
-  {
-    return QString::fromLocal8Bit(UserTextOf(e).c_str());
-  }
-  return QString();
+  QString refused;
+  const BaseData::Pointer segmentation = segmentationOf(node->GetData(), node->GetName(), refused);
+  if (refused.isEmpty() && segmentation.GetPointer() != node->GetData())
+    node->SetData(segmentation);
+  return refused;
 }
 
 QString WorkbenchFileIO::Save(const BaseData* data, const QString& file)

@@ -32,6 +32,7 @@
 #include <QvrexRenderWindow.h>
 #include "vrexSceneIO.h"
 #include "vrexStatusBar.h"
+#include "vrexWorkbenchBackgroundReads.h"
 #include "vrexWorkbenchLogBackend.h"
 #include "vrexWorkbenchSetUp.h"
 #include "vrexWorkbenchWebViewWatcher.h"
@@ -242,8 +243,12 @@ struct WorkbenchHost::Impl
   QPointer<QAction> saveSelected;
   std::unique_ptr<QTemporaryDir> helpDirectory;
   bool viewsInitialized = false;
+  // The reads of files, in threads of their own.
+  std::unique_ptr<WorkbenchBackgroundReads> reads;
   // The quit question is open (a second Quit waits for its answer).
   bool askingToQuit = false;
+  // Quit has ended the event loops.
+  bool quitting = false;
   bool abandonedJobs = false;
 };
 
@@ -271,6 +276,7 @@ void WorkbenchHost::Start()
   d->window->setObjectName("org.vrex.workbench.mainwindow");
   d->window->setWindowTitle("VrexWorkbench");
   d->window->resize(defaultWindowSize());
+  d->reads.reset(new WorkbenchBackgroundReads(d->window));
 
   auto* logDock = new QDockWidget("Log", d->window);
   logDock->setObjectName(LogDockName);
@@ -478,7 +484,32 @@ orvane::IViewPart::Pointer WorkbenchHost::ShowView(const QString& viewId)
 
 WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, bool asSegmentations)
 {
-  WorkbenchFileIO::LoadResult result = WorkbenchFileIO::Load(files, d->storage, asSegmentations);
+  WorkbenchFileIO::LoadResult result;
+  if (d->storage && d->reads)
+  {
+    // Each file is read in the reads' thread; its nodes join the storage
+    // here, in the GUI thread, as soon as it is read.
+    const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
+    const DataStorage::Pointer storage = d->storage;
+    std::vector<WorkbenchBackgroundReads::Step> steps;
+    for (const QString& file : files)
+      steps.push_back({ file,
+                        [file, asSegmentations, leaveOut, storage, &result]()
+                        {
+                          auto read = std::make_shared<const WorkbenchFileIO::FileRead>(
+                            WorkbenchFileIO::Read(file, asSegmentations, leaveOut));
+                          return [read, storage, &result]()
+                          {
+                            if (read->error.isEmpty())
+                              result.nodes.append(WorkbenchFileIO::Add(*read, storage));
+                            else
+                              result.errors.append(read->error);
+                          };
+                        } });
+    result.cancelled = d->reads->Run(steps);
+  }
+  else
+    result = WorkbenchFileIO::Load(files, d->storage, asSegmentations);
   for (const DataNode::Pointer& node : result.nodes)
     platform::Diagnostics::Info("loaded the node " + node->GetName());
   for (const QString& error : result.errors)
@@ -498,7 +529,8 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, b
     StatusBar::GetInstance()->DisplayText(
       QString("%1 file(s) could not be loaded: %2").arg(result.errors.size()).arg(result.errors.front()).toUtf8().constData(),
       10000);
-    ShowError("Open", result.errors.join("\n\n"));
+    if (!d->quitting)
+      ShowError("Open", result.errors.join("\n\n"));
   }
   emit FilesLoaded(result.nodes.size(), result.errors.size());
   return result;
@@ -548,6 +580,8 @@ bool WorkbenchHost::Shutdown()
   // here on a job that starts (a mapping after a registration's result) is
   // asked to stop at once.
   RunningJobs::StopAll();
+  if (d->reads)
+    d->reads->CancelAll();
   QElapsedTimer stopping;
   stopping.start();
 
@@ -573,7 +607,8 @@ bool WorkbenchHost::Shutdown()
   // Jobs may still deliver results queued (or blocking-queued) into the GUI
   // thread; so the GUI thread never waits without processing events.
   QThreadPool* pool = QThreadPool::globalInstance();
-  while (!pool->waitForDone(10))
+  const auto done = [this, pool]() { return pool->waitForDone(10) && (!d->reads || d->reads->WaitForThreads(0)); };
+  while (!done())
   {
     if (stopping.elapsed() > StopWaitMs)
     {
@@ -584,6 +619,8 @@ bool WorkbenchHost::Shutdown()
       std::string jobs;
       for (const std::string& job : RunningJobs::Descriptions())
         jobs += (jobs.empty() ? "" : ", ") + job;
+      if (d->reads && !d->reads->WaitForThreads(0))
+        jobs += (jobs.empty() ? "" : ", ") + std::string("the read of a file");
       platform::Diagnostics::Warning("the program ends with work still running (" +
                                      (jobs.empty() ? std::string("jobs of the thread pool") : jobs) +
                                      "); its results are lost");
@@ -1147,13 +1184,51 @@ bool WorkbenchHost::SaveScene(const QString& directory)
 
 int WorkbenchHost::LoadScene(const QString& directory)
 {
-  if (!d->storage)
+  if (!d->storage || !d->reads)
     return -1;
   try
   {
     const SceneIO::Pointer scene = SceneIO::New();
-    const std::size_t before = d->storage->GetAll()->Size();
-    const DataStorage::SetOfObjects::Pointer nodes = scene->LoadScene(directory.toStdString(), d->storage);
+    std::size_t before = 0;
+    // The scene is read in the reads' thread, its nodes join the storage
+    // here; what either throws is handled below.
+    DataStorage::SetOfObjects::Pointer nodes;
+    std::exception_ptr failure;
+    const std::string folder = directory.toStdString();
+    const DataStorage::Pointer storage = d->storage;
+    const QStringList cancelled = d->reads->Run(
+      { { directory,
+          [scene, folder, storage, &nodes, &before, &failure]() -> WorkbenchBackgroundReads::GuiPart
+          {
+            try
+            {
+              auto read = std::make_shared<const SceneIO::Scene>(scene->ReadScene(folder));
+              return [scene, read, storage, &nodes, &before, &failure]()
+              {
+                try
+                {
+                  before = storage->GetAll()->Size();
+                  nodes = scene->AddScene(*read, storage);
+                }
+                catch (...)
+                {
+                  failure = std::current_exception();
+                }
+              };
+            }
+            catch (...)
+            {
+              const std::exception_ptr error = std::current_exception();
+              return [error, &failure]() { failure = error; };
+            }
+          } } });
+    if (!cancelled.isEmpty())
+    {
+      StatusBar::GetInstance()->DisplayText("The scene loading was cancelled", 10000);
+      return -1;
+    }
+    if (failure)
+      std::rethrow_exception(failure);
     for (const std::string& line : scene->GetReport())
       platform::Diagnostics::Warning("scene " + directory.toStdString() + ": " + line);
     const int count = nodes ? static_cast<int>(nodes->Size()) : 0;
@@ -1328,9 +1403,18 @@ void WorkbenchHost::Quit()
     platform::Diagnostics::Info("quitting: the running jobs are asked to stop");
     RunningJobs::StopAll();
   }
+  // Reads of files end at once (their reader processes are killed).
+  d->quitting = true;
+  if (d->reads)
+    d->reads->CancelAll();
   // The event loop ends; Shutdown, which follows it, records the layout as
   // it is shown, closes the parts and writes the preferences.
   QCoreApplication::exit(0);
+}
+
+bool WorkbenchHost::IsQuitting() const
+{
+  return d->quitting;
 }
 
 bool WorkbenchHost::HasAbandonedJobs() const

@@ -8,6 +8,7 @@
 // seconds with exit code 0, and the layout of the run is kept.
 #include "crgTestSupport.h"
 #include "vrexStoredPreference.h"
+#include "vrexWorkbenchRunSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -125,25 +126,11 @@ TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItBetweenVoxelsAndEndsT
   ASSERT_TRUE(process.waitForStarted(10000));
 
   // The output up to the answer, then the time from the answer to the end.
-  QString output;
   const QString answered = "driver: press Stop and quit: ok";
-  QElapsedTimer waiting;
-  waiting.start();
-  while (!output.contains(answered) && process.state() != QProcess::NotRunning && waiting.elapsed() < 120000)
-  {
-    process.waitForReadyRead(100);
-    output += QString::fromLocal8Bit(process.readAll());
-  }
-  QElapsedTimer ending;
-  ending.start();
-  const bool ended = process.waitForFinished(30000);
-  const qint64 endMs = ending.elapsed();
-  if (!ended)
-  {
-    process.kill();
-    process.waitForFinished();
-  }
-  output += QString::fromLocal8Bit(process.readAll());
+  const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, answered);
+  const QString& output = run.output;
+  const bool ended = run.ended;
+  const qint64 endMs = run.endMs;
   ASSERT_TRUE(output.contains(answered)) << output.toStdString();
   EXPECT_FALSE(output.contains(": failed:")) << output.toStdString();
   // The question named the fit that ran.

@@ -129,12 +129,31 @@ void driverTestView::RunNext()
     m_Running->release();
     return;
   }
+  QMainWindow* window = Window();
+  // A step waits for the program's reads of files (those of its command
+  // line, say), as a user waits for them, unless the steps say
+  // "while-reading".
+  if (window && m_WaitForReads && window->property("vrexReading").toBool() && m_Steps.front() != "while-reading")
+  {
+    QTimer::singleShot(50, this, &driverTestView::RunNext);
+    return;
+  }
   const QString step = m_Steps.takeFirst();
   const QString verb = step.section(' ', 0, 0);
   const QString argument = step.section(' ', 1);
-  QMainWindow* window = Window();
   if (!window)
     return Done(step, "no main window");
+  if (verb == "while-reading")
+  {
+    m_WaitForReads = false;
+    return Done(step, QString());
+  }
+  if (verb == "report-reading")
+  {
+    // Whether the program waits for a read of files now.
+    std::printf("driver: reading %d\n", window->property("vrexReading").toBool() ? 1 : 0);
+    return Done(step, QString());
+  }
 
   if (verb == "float" || verb == "close")
   {
@@ -188,6 +207,18 @@ void driverTestView::RunNext()
     // open.
     QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
     return Done(step, QString());
+  }
+  if (verb == "key")
+  {
+    // Typed into the main window, which takes the focus first as a click
+    // gives it (its shortcuts take keys only then); reported before, as the
+    // key may end the program.
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 5000))
+      return Done(step, "the main window does not take the focus");
+    Done(step, QString());
+    QTest::keySequence(window, QKeySequence(argument));
+    return;
   }
   if (verb == "click-link")
     return ClickLink(step, argument);

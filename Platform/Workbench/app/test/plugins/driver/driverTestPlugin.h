@@ -105,6 +105,8 @@ private:
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
+  // Steps wait for the reads of files (see RunNext).
+  bool m_WaitForReads = true;
   // Released when the steps are done (or the view goes): ends the pool job.
   std::shared_ptr<QSemaphore> m_Running;
 };

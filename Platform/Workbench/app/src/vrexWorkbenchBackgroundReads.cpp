@@ -1,0 +1,228 @@
+#include "vrexWorkbenchBackgroundReads.h"
+
+#include "vrexPlatformDiagnostics.h"
+#include "vrexReadCancellation.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vrex
+{
+struct WorkbenchBackgroundReads::Threads
+{
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+// One read. The steps and the cancellation are shared with its thread; the
+// rest is the GUI thread's only.
+struct WorkbenchBackgroundReads::Read
+{
+  std::vector<Step> steps;
+  ReadCancellation cancellation;
+  // The step whose work runs, and the number of steps whose GUI part has
+  // run (or that failed).
+  std::size_t current = 0;
+  std::size_t finished = 0;
+  // The thread has handed over its last step.
+  bool ended = false;
+  // Run's event loop and dialog while Run waits.
+  QEventLoop* loop = nullptr;
+  QProgressDialog* dialog = nullptr;
+};
+
+namespace
+{
+// Runs part in the GUI thread, after the events before it.
+void InGuiThread(std::function<void()> part)
+{
+  if (QCoreApplication* application = QCoreApplication::instance())
+    QMetaObject::invokeMethod(application, std::move(part), Qt::QueuedConnection);
+}
+} // namespace
+
+// "Reading <file>", with the file's place among several.
+void WorkbenchBackgroundReads::ShowProgress(const Read& read)
+{
+  QProgressDialog* dialog = read.dialog;
+  if (dialog == nullptr || read.current >= read.steps.size())
+    return;
+  const QString file = read.steps[read.current].file;
+  const int count = static_cast<int>(read.steps.size());
+  if (count == 1)
+  {
+    dialog->setLabelText(QString("Reading %1 ...").arg(file));
+    dialog->setRange(0, 0);
+  }
+  else
+  {
+    dialog->setLabelText(QString("Reading file %1 of %2: %3 ...").arg(read.current + 1).arg(count).arg(file));
+    dialog->setRange(0, count);
+    dialog->setValue(static_cast<int>(read.finished));
+  }
+}
+
+WorkbenchBackgroundReads::WorkbenchBackgroundReads(QWidget* dialogParent)
+  : m_Parent(dialogParent)
+  , m_Threads(std::make_shared<Threads>())
+{
+}
+
+WorkbenchBackgroundReads::~WorkbenchBackgroundReads()
+{
+  CancelAll();
+}
+
+QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
+{
+  auto read = std::make_shared<Read>();
+  read->steps = steps;
+  if (m_Closing)
+    read->cancellation.Cancel();
+  m_Reads.erase(std::remove_if(m_Reads.begin(), m_Reads.end(), [](const std::weak_ptr<Read>& r) { return r.expired(); }),
+                m_Reads.end());
+  m_Reads.push_back(read);
+
+  {
+    std::lock_guard<std::mutex> lock(m_Threads->mutex);
+    ++m_Threads->running;
+  }
+  std::thread(
+    [read, threads = m_Threads]()
+    {
+      {
+        const ReadCancellation::Scope scope(read->cancellation);
+        for (std::size_t i = 0; i < read->steps.size() && !read->cancellation.IsCancelled(); ++i)
+        {
+          InGuiThread(
+            [read, i]()
+            {
+              read->current = i;
+              ShowProgress(*read);
+            });
+          GuiPart part;
+          try
+          {
+            part = read->steps[i].work();
+          }
+          catch (...)
+          {
+            // The work reports its own failures; what escapes it loads nothing.
+          }
+          InGuiThread(
+            [read, i, part]()
+            {
+              if (read->cancellation.IsCancelled())
+                return;
+              if (part)
+                part();
+              read->finished = i + 1;
+            });
+        }
+        InGuiThread(
+          [read]()
+          {
+            read->ended = true;
+            if (read->dialog)
+              read->dialog->hide();
+            if (read->loop)
+              read->loop->quit();
+          });
+      }
+      std::lock_guard<std::mutex> lock(threads->mutex);
+      --threads->running;
+      threads->ended.notify_all();
+    })
+    .detach();
+
+  // The dialog comes only for a read that lasts: most reads end before it.
+  QEventLoop loop;
+  std::unique_ptr<QProgressDialog> dialog;
+  QTimer showTimer;
+  showTimer.setSingleShot(true);
+  QObject::connect(&showTimer, &QTimer::timeout,
+                   [&dialog, read, parent = m_Parent]()
+                   {
+                     if (read->ended || read->cancellation.IsCancelled())
+                       return;
+                     dialog.reset(new QProgressDialog(parent));
+                     dialog->setObjectName(DialogName);
+                     dialog->setWindowTitle("Reading");
+                     dialog->setWindowModality(Qt::NonModal);
+                     dialog->setAutoReset(false);
+                     dialog->setAutoClose(false);
+                     dialog->setMinimumDuration(0);
+                     dialog->setCancelButtonText("Cancel");
+                     QObject::connect(dialog.get(), &QProgressDialog::canceled,
+                                      [read]()
+                                      {
+                                        read->cancellation.Cancel();
+                                        if (read->dialog)
+                                          read->dialog->hide();
+                                        if (read->loop)
+                                          read->loop->quit();
+                                      });
+                     read->dialog = dialog.get();
+                     ShowProgress(*read);
+                     dialog->show();
+                   });
+  read->loop = &loop;
+  showTimer.start(ShowAfterMs);
+  SetWaiting(+1);
+  if (!read->ended && !read->cancellation.IsCancelled())
+    loop.exec();
+  SetWaiting(-1);
+  read->loop = nullptr;
+  read->dialog = nullptr;
+  dialog.reset();
+  // A read whose wait ended otherwise (the program quits) goes on no further.
+  if (!read->ended)
+    read->cancellation.Cancel();
+
+  QStringList cancelled;
+  for (std::size_t i = read->finished; i < read->steps.size(); ++i)
+  {
+    cancelled.append(read->steps[i].file);
+    platform::Diagnostics::Info("the read of " + read->steps[i].file.toStdString() +
+                                " was cancelled: nothing of it is loaded");
+  }
+  return cancelled;
+}
+
+void WorkbenchBackgroundReads::SetWaiting(int change)
+{
+  m_Waiting += change;
+  if (m_Parent)
+    m_Parent->setProperty(ReadingProperty, m_Waiting > 0);
+}
+
+void WorkbenchBackgroundReads::CancelAll()
+{
+  m_Closing = true;
+  for (const std::weak_ptr<Read>& weak : m_Reads)
+  {
+    if (const std::shared_ptr<Read> read = weak.lock())
+    {
+      read->cancellation.Cancel();
+      if (read->loop)
+        read->loop->quit();
+    }
+  }
+}
+
+bool WorkbenchBackgroundReads::WaitForThreads(int ms)
+{
+  std::unique_lock<std::mutex> lock(m_Threads->mutex);
+  return m_Threads->ended.wait_for(lock, std::chrono::milliseconds(ms), [this]() { return m_Threads->running == 0; });
+}
+} // namespace vrex

@@ -1,0 +1,71 @@
+#ifndef VREXWORKBENCHBACKGROUNDREADS_H
+#define VREXWORKBENCHBACKGROUNDREADS_H
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vrex
+{
+// The workbench's reads of files (File > Open, scenes, the files of the
+// command line), each in a thread of its own while the GUI thread goes on
+// handling its events: the window draws and takes input while a reader
+// process works or stalls. A read that takes longer than ShowAfterMs shows a
+// progress dialog that names the file being read; its Cancel ends the read
+// (the reader process is killed, see vrexReadCancellation.h) and loads
+// nothing of that file nor of the read's files after it, which the log
+// names. Data storage and nodes are touched in the GUI thread only: the work
+// of each file, in the read's thread, hands what it read to a part that
+// runs in the GUI thread. GUI thread.
+class WorkbenchBackgroundReads
+{
+public:
+  static constexpr int ShowAfterMs = 1000;
+  static constexpr const char* DialogName = "org.vrex.workbench.reading";
+  // The dialog parent's property that is true while a Run waits.
+  static constexpr const char* ReadingProperty = "vrexReading";
+
+  // What the GUI thread does with what the work of a file read.
+  using GuiPart = std::function<void()>;
+  struct Step
+  {
+    QString file;
+    // In the read's thread; touches no data storage and no node.
+    std::function<GuiPart()> work;
+  };
+
+  explicit WorkbenchBackgroundReads(QWidget* dialogParent);
+  // Cancels the reads that still run.
+  ~WorkbenchBackgroundReads();
+
+  // Runs the steps one after another in a thread of their own, the GUI part
+  // of each as soon as its work has ended, and returns when all have run or
+  // the read was cancelled (its dialog's Cancel, CancelAll, or the end of
+  // the event loops by QCoreApplication::exit); the events of the GUI thread
+  // are handled meanwhile. Returns the files whose read was cancelled.
+  QStringList Run(const std::vector<Step>& steps);
+  // Cancels every read that runs and every read that starts from now on
+  // (the program quits).
+  void CancelAll();
+  // Whether every read's thread has ended, waiting up to ms for them.
+  bool WaitForThreads(int ms);
+
+private:
+  struct Read;
+  struct Threads;
+  static void ShowProgress(const Read& read);
+  void SetWaiting(int change);
+  QPointer<QWidget> m_Parent;
+  std::vector<std::weak_ptr<Read>> m_Reads;
+  std::shared_ptr<Threads> m_Threads;
+  bool m_Closing = false;
+  int m_Waiting = 0;
+};
+} // namespace vrex
+
+#endif

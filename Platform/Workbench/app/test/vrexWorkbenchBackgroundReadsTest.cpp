@@ -1,0 +1,279 @@
+// A file whose reader process never answers, opened in the workbench: the
+// window goes on handling its events (posted events, timers), a progress
+// dialog that names the file comes after a second, and its Cancel ends the
+// reader process, loads nothing of the file and says so in the log; the
+// same file loads once its reader answers again.
+#include "vrexWorkbenchHostTestSupport.h"
+
+#include "QvrexLogWidget.h"
+
+#include "crgAddressSpaceLimit.h"
+#include "crgTestSupport.h"
+#include "vrexWorkbenchRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+using namespace vrex::hosttest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const ReadingDialog = "org.vrex.workbench.reading";
+
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject
+{
+public:
+  explicit EventCounter(QEvent::Type type) : m_Type(type) {}
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (event->type() == m_Type)
+      ++count;
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QEvent::Type m_Type;
+};
+
+// The parent process id of process pid and its name, from /proc; false when
+// there is no such process (or only its zombie).
+bool ProcessInfo(pid_t pid, pid_t& parent, std::string& name)
+{
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const std::size_t open = line.find('(');
+  const std::size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+    return false;
+  name = line.substr(open + 1, close - open - 1);
+  const char state = line[close + 2];
+  parent = static_cast<pid_t>(std::atoi(line.c_str() + close + 4));
+  return state != 'Z' && state != 'X';
+}
+
+// What a read showed while a timer posted events to the window and looked
+// for the progress dialog.
+struct Observed
+{
+  // When the dialog was seen over a stalled reader (-1: never), and its text.
+  qint64 shownAfterMs = -1;
+  QString label;
+  // The stalled reader process, and whether it ran then (a child of this
+  // process).
+  pid_t reader = -1;
+  bool readerRan = false;
+  // The posted events the window had handled by then.
+  int handledWhenShown = 0;
+  bool dialogGone = false;
+};
+
+// Runs read, which waits for a read of the host; once the progress dialog
+// is shown over the stalled reader, its state is noted and its Cancel
+// clicked.
+Observed CancelOnceShown(QMainWindow* window, const fs::path& markers, const std::function<void()>& read)
+{
+  Observed seen;
+  const auto posted = static_cast<QEvent::Type>(QEvent::registerEventType());
+  EventCounter handled(posted);
+  window->installEventFilter(&handled);
+  QPointer<QProgressDialog> dialog;
+  QElapsedTimer reading;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout,
+                   [&]()
+                   {
+                     QCoreApplication::postEvent(window, new QEvent(posted));
+                     if (dialog)
+                       return;
+                     auto* shown = window->findChild<QProgressDialog*>(ReadingDialog);
+                     std::ifstream stalled(markers / "stalled");
+                     int pid = -1;
+                     if (!shown || !shown->isVisible() || !(stalled >> pid))
+                       return;
+                     dialog = shown;
+                     seen.shownAfterMs = reading.elapsed();
+                     seen.handledWhenShown = handled.count;
+                     seen.label = shown->labelText();
+                     seen.reader = static_cast<pid_t>(pid);
+                     pid_t parent = -1;
+                     std::string name;
+                     seen.readerRan = ProcessInfo(seen.reader, parent, name) && parent == ::getpid() &&
+                                      (name.rfind("VrexImageReader", 0) == 0 || name == "VrexDICOMHelper");
+                     if (auto* cancel = shown->findChild<QPushButton*>())
+                       cancel->click();
+                   });
+  watch.start();
+  reading.start();
+  read();
+  watch.stop();
+  window->removeEventFilter(&handled);
+  seen.dialogGone = dialog.isNull();
+  return seen;
+}
+
+// Checks what a cancelled read showed: the dialog after a second, naming
+// file, over a running reader, with the window answering; the reader ended
+// and reaped; the log naming file as cancelled.
+void ExpectCancelled(const Observed& seen, const QString& file, vrex::WorkbenchHost& host)
+{
+  ASSERT_GE(seen.shownAfterMs, 0) << "no progress dialog came while the reader stalled";
+  EXPECT_GE(seen.shownAfterMs, 900) << "the dialog comes for reads that last only";
+  EXPECT_TRUE(seen.label.contains(file)) << seen.label.toStdString();
+  EXPECT_TRUE(seen.readerRan) << "the reader process " << seen.reader;
+  EXPECT_GT(seen.handledWhenShown, 10) << "the window handled no posted events while the file was read";
+  EXPECT_TRUE(seen.dialogGone) << "the dialog stays";
+  const pid_t reader = seen.reader;
+  EXPECT_TRUE(QTest::qWaitFor(
+    [reader]()
+    {
+      pid_t parent = -1;
+      std::string name;
+      return !ProcessInfo(reader, parent, name);
+    },
+    5000))
+    << "the reader process " << reader << " still runs";
+  QvrexLogWidget* log = host.GetLogWidget();
+  const auto logged = [log, &file]()
+  {
+    for (int i = 0; i < log->count(); ++i)
+      if (log->item(i)->text().contains(file) && log->item(i)->text().contains("was cancelled"))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(logged, 5000)) << "the log does not say that the read was cancelled";
+}
+
+class WorkbenchBackgroundReads : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Markers = fs::path(crg::testing::testWorkingDirectory()) / "stall-markers";
+    fs::create_directories(m_Markers);
+    // The reader processes started from here on have the test's inflate,
+    // which stalls in the image reader while the marker "stall" is there.
+    ::setenv("VREX_READER_TEST_MARKERS", m_Markers.c_str(), 1);
+    ::setenv("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM, 1);
+  }
+
+  void TearDown() override
+  {
+    ::unsetenv("LD_PRELOAD");
+    std::error_code error;
+    fs::remove(m_Markers / "stall", error);
+  }
+
+  fs::path m_Markers;
+};
+
+} // namespace
+
+TEST_F(WorkbenchBackgroundReads, AStalledReadKeepsTheWindowAnsweringAndItsCancelLoadsNothing)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory() + "/stalls.nii.gz");
+  WriteTestImage(file.toStdString());
+  std::ofstream(m_Markers / "stall") << "stall";
+  auto host = StartHost(TestOptions());
+  ASSERT_NE(host->GetMainWindow(), nullptr);
+
+  vrex::WorkbenchFileIO::LoadResult result;
+  const Observed seen = CancelOnceShown(host->GetMainWindow(), m_Markers, [&]() { result = host->OpenFiles({ file }); });
+  ExpectCancelled(seen, file, *host);
+  EXPECT_EQ(result.cancelled, QStringList(file));
+  EXPECT_TRUE(result.nodes.isEmpty());
+  EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
+
+  // Once its reader answers, the same file loads.
+  fs::remove(m_Markers / "stall");
+  const vrex::WorkbenchFileIO::LoadResult again = host->OpenFiles({ file });
+  EXPECT_TRUE(again.errors.isEmpty()) << again.errors.join('\n').toStdString();
+  EXPECT_TRUE(again.cancelled.isEmpty());
+  EXPECT_EQ(again.nodes.size(), 1);
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
+}
+
+// Every kind of read goes the same way: of several files the ones read
+// before the cancelled one stay and the ones after it are not read; a file
+// opened as a segmentation, a scene and a DICOM file add nothing.
+TEST_F(WorkbenchBackgroundReads, EveryKindOfReadIsCancelledTheSameWay)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string directory = crg::testing::testWorkingDirectory();
+  const QString stalls = QString::fromStdString(directory + "/stalls.nii.gz");
+  const QString before = QString::fromStdString(directory + "/before.nii");
+  const QString after = QString::fromStdString(directory + "/after.nii");
+  for (const QString& file : { stalls, before, after })
+    WriteTestImage(file.toStdString());
+  // A deflated DICOM file: its read inflates in the DICOM reader.
+  const QString deflated = VREX_DEFLATED_DICOM_FILE;
+  auto host = StartHost(TestOptions());
+  // A scene of the image, whose data file (gzip-compressed NRRD) stalls too.
+  const QString scene = QString::fromStdString(directory + "/stalls-scene");
+  ASSERT_EQ(host->OpenFiles({ before }).nodes.size(), 1);
+  ASSERT_TRUE(host->SaveScene(scene));
+  const vrex::DataStorage::Pointer storage = host->GetDataStorage();
+
+  struct Case
+  {
+    const char* name;
+    std::function<QStringList()> read; // the files it cancelled
+    QString named;                     // the file the dialog names
+    QStringList cancelled;
+    std::size_t nodesAfter;
+  };
+  const Case cases[] = {
+    { "several files", [&]() { return host->OpenFiles({ before, stalls, after }).cancelled; }, stalls,
+      { stalls, after }, 2 },
+    { "a segmentation", [&]() { return host->OpenFiles({ stalls }, true).cancelled; }, stalls, { stalls }, 2 },
+    { "a scene", [&]() { return host->LoadScene(scene) == -1 ? QStringList(scene) : QStringList(); }, scene,
+      { scene }, 2 },
+    { "a DICOM file", [&]() { return host->OpenFiles({ deflated }).cancelled; }, deflated, { deflated }, 2 },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_Markers / "stalled");
+    std::ofstream(m_Markers / "stall") << "stall";
+    QStringList cancelled;
+    const Observed seen = CancelOnceShown(host->GetMainWindow(), m_Markers, [&]() { cancelled = c.read(); });
+    ExpectCancelled(seen, c.named, *host);
+    EXPECT_EQ(cancelled, c.cancelled);
+    EXPECT_EQ(storage->GetAll()->Size(), c.nodesAfter);
+  }
+  // Of the several files the first was read (its node is the second
+  // "before"), the rest not.
+  const auto all = storage->GetAll();
+  EXPECT_EQ(all->Size(), 2u);
+  for (const auto& node : *all)
+    EXPECT_EQ(node->GetName(), "before");
+}

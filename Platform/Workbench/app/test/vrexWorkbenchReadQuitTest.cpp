@@ -1,0 +1,119 @@
+// Quit while a file of the command line reads in the real program, whose
+// reader process never answers (the test's inflate stalls it): File > Quit,
+// the window's close button and Ctrl+Q each end the read and the program
+// within a couple of seconds, with exit code 0 and no reader process left.
+#include "crgAddressSpaceLimit.h"
+#include "crgTestSupport.h"
+#include "vrexWorkbenchRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <csignal>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const ReadQuitDriverView = "org.vrex.test.driver.views.driver";
+
+struct ReadQuitWay
+{
+  const char* name;
+  const char* step;
+};
+
+void PrintTo(const ReadQuitWay& way, std::ostream* out)
+{
+  *out << way.name;
+}
+
+// Whether process pid runs (a zombie does not).
+bool ProcessRuns(pid_t pid)
+{
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
+class VrexWorkbenchQuitWhileReading : public ::testing::TestWithParam<ReadQuitWay>
+{
+};
+} // namespace
+
+TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string directory = crg::testing::testWorkingDirectory() + "/quit-while-reading-" + GetParam().name;
+  const fs::path markers = fs::path(directory) / "markers";
+  fs::create_directories(markers);
+  std::error_code error;
+  fs::remove(markers / "stalled", error);
+  std::ofstream(markers / "stall") << "stall";
+  const std::string file = directory + "/stalls.nii.gz";
+  vrex::hosttest::WriteTestImage(file);
+
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("VREX_PLUGIN_PATH");
+  environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
+  environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
+  // The steps come 1.5 s after the window, while the file reads, and say
+  // that it still reads.
+  environment.insert("VREX_TEST_DRIVER_STEPS", QString("while-reading; wait 500; report-reading; %1").arg(GetParam().step));
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(VREX_WORKBENCH_PROGRAM,
+                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
+                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view", ReadQuitDriverView,
+                  QString::fromStdString(file) });
+  ASSERT_TRUE(process.waitForStarted(10000));
+
+  const QString quit = QString("driver: %1: ok").arg(GetParam().step);
+  const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, quit, 60000);
+  const QString& output = run.output;
+  const bool ended = run.ended;
+  const qint64 endMs = run.endMs;
+  ASSERT_TRUE(output.contains(quit)) << output.toStdString();
+  ASSERT_TRUE(ended) << output.toStdString();
+  // The window took the steps while the file was still being read.
+  EXPECT_TRUE(output.contains("driver: reading 1\n")) << output.toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+  std::printf("the program ended %lld ms after the quit\n", static_cast<long long>(endMs));
+  EXPECT_LT(endMs, 2500) << output.toStdString();
+  EXPECT_FALSE(output.contains("the program ends with work still running")) << output.toStdString();
+
+  // The reader stalled on the file when the program quit, and is gone.
+  std::ifstream stalled(markers / "stalled");
+  pid_t reader = -1;
+  ASSERT_TRUE(static_cast<bool>(stalled >> reader)) << "the reader never stalled\n" << output.toStdString();
+  for (int i = 0; i < 200 && ProcessRuns(reader); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(ProcessRuns(reader)) << "the reader process " << reader << " outlived its program";
+  if (ProcessRuns(reader))
+    ::kill(reader, SIGKILL);
+  fs::remove(markers / "stall", error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VrexWorkbenchQuitWhileReading,
+                         ::testing::Values(ReadQuitWay{ "FileQuit", "trigger quit" },
+                                           ReadQuitWay{ "TheWindowsCloseButton", "close-window" },
+                                           ReadQuitWay{ "CtrlQ", "key Ctrl+Q" }),
+                         [](const ::testing::TestParamInfo<ReadQuitWay>& info) { return std::string(info.param.name); });
