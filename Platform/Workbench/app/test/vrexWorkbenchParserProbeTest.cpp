@@ -208,7 +208,7 @@ TEST(vrexWorkbenchParserProbe, NoParserRunsInTheProgramsThemselves)
     RunProbed({ VREX_GENERIC_FITTING_PROGRAM, "-i", folder + "/dce.nrrd", "-o", folder + "/fit.nrrd" }, log, folder);
   EXPECT_EQ(0, fit.exitCode) << fit.output.toStdString();
   const ProbedRun dump = RunProbed(
-    { VREX_PIXEL_DUMP_PROGRAM, "-i", folder + "/dce.nrrd", "-i", frames[1], "-o", folder + "/values.csv" }, log,
+    { VREX_PIXEL_DUMP_PROGRAM, "-i", folder + "/dce.nrrd", frames[1], "-o", folder + "/values.csv" }, log,
     folder);
   EXPECT_EQ(0, dump.exitCode) << dump.output.toStdString();
   EXPECT_EQ("", Records(log).toStdString());
