@@ -248,6 +248,13 @@ namespace crg
       bool tiffDecodedHere(const std::string& filePath);
       void readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
       void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes);
+      /** PNG files with an sBIT chunk, whose values ITK 5.2's reader
+       * shifts down to their significant bits: the stored values (as PIL
+       * gives them), in the layout ITK's reader gives (palettes as RGB, or
+       * RGBA with a tRNS chunk; grey below 8 bits scaled to 8; 16 bits in
+       * this machine's byte order). */
+      bool pngDecodedHere(const std::string& filePath);
+      void decodePNG(const std::string& filePath, void* buffer, std::uint64_t bytes);
     } // namespace rules
   }   // namespace imagefile
 } // namespace crg
