@@ -527,11 +527,14 @@ namespace crg
         constexpr GeometryFields nifti1Fields{ false, 40, 76, 252, 254, 256, 268, 280, 123 };
         constexpr GeometryFields nifti2Fields{ true, 16, 104, 344, 348, 352, 376, 400, 500 };
 
-        // Millimetres of one unit of space (xyzt_units): metres and microns
-        // scale the whole affine, the origin with the voxel sizes; an
-        // unknown unit is taken as millimetres (nibabel, ITK and FSL do).
-        double millimetresOfSpaceUnit(int spaceUnit)
+        // Millimetres of the header's unit of space (xyzt_units): metres
+        // and microns scale the whole affine, the origin with the voxel
+        // sizes; an unknown unit is taken as millimetres (nibabel, ITK and
+        // FSL do).
+        double millimetresOfSpaceUnit(const std::array<char, 540>& bytes, bool swapped, const GeometryFields& at)
         {
+          const int spaceUnit = at.nifti2 ? readField<std::int32_t>(bytes, at.xyztUnits, swapped) & 0x07
+                                          : static_cast<unsigned char>(bytes[at.xyztUnits]) & 0x07;
           switch (spaceUnit)
           {
             case 1: return 1000.0; // NIFTI_UNITS_METER
@@ -540,13 +543,21 @@ namespace crg
           }
         }
 
+        using Affine = double[3][4];
+
+        constexpr const char* quaternionSource = "quaternion (quatern_b..qoffset_z)";
+
         // The affine of a NIfTI-1 or NIfTI-2 header in millimetres, by one
         // rule, nibabel's (FSL and SPM take the sform too): the sform where
         // its code is set, else the quaternion's, else the voxel sizes about
-        // the image's centre (x mirrored). Returns the name of the fields
-        // it comes from.
+        // the image's centre (x mirrored). Where both forms are set and the
+        // quaternion gives the sform's affine to the precision of the
+        // header's numbers (as ITK's writer and most others store them), the
+        // quaternion's is taken: its voxel sizes are pixdim as stored, where
+        // the sform's axes are their lengths rounded. Returns the name of the
+        // fields it comes from.
         const char* niftiAffine(const std::array<char, 540>& bytes, bool swapped, const GeometryFields& at,
-                                double (&affine)[3][4])
+                                Affine& affine)
         {
           const auto number = [&](std::size_t offset, std::size_t i) {
             return at.nifti2 ? readField<double>(bytes, offset + 8 * i, swapped)
@@ -561,26 +572,15 @@ namespace crg
                                                  : readField<std::int16_t>(bytes, offset, swapped);
             return value >= 1 && value <= 5;
           };
-          const int spaceUnit = at.nifti2 ? readField<std::int32_t>(bytes, at.xyztUnits, swapped) & 0x07
-                                          : static_cast<unsigned char>(bytes[at.xyztUnits]) & 0x07;
-          const double millimetres = millimetresOfSpaceUnit(spaceUnit);
-          const auto scale = [&]() {
-            for (auto& row : affine)
-              for (double& element : row)
-                element *= millimetres;
-          };
+          const double millimetres = millimetresOfSpaceUnit(bytes, swapped, at);
           double voxel[3];
           for (std::size_t i = 0; i < 3; ++i)
             voxel[i] = std::abs(number(at.pixdim, 1 + i));
-          if (code(at.sformCode))
-          {
-            for (std::size_t r = 0; r < 3; ++r)
-              for (std::size_t c = 0; c < 4; ++c)
-                affine[r][c] = number(at.srow, 4 * r + c);
-            scale();
-            return "sform (srow_x..srow_z)";
-          }
-          if (code(at.qformCode))
+          Affine sform{};
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 4; ++c)
+              sform[r][c] = number(at.srow, 4 * r + c);
+          Affine quaternion{};
           {
             const double x = number(at.quaternion, 0), y = number(at.quaternion, 1), z = number(at.quaternion, 2);
             const double w = std::sqrt(std::max(0.0, 1.0 - (x * x + y * y + z * z)));
@@ -599,29 +599,60 @@ namespace crg
             }
             // qfac: pixdim[0] of -1 mirrors the third axis (another value
             // is taken as 1).
-            if (number(at.pixdim, 0) == -1.0)
-              voxel[2] = -voxel[2];
+            const double zooms[3] = { voxel[0], voxel[1], number(at.pixdim, 0) == -1.0 ? -voxel[2] : voxel[2] };
             for (std::size_t r = 0; r < 3; ++r)
             {
               for (std::size_t c = 0; c < 3; ++c)
-                affine[r][c] = rotation[r][c] * voxel[c];
-              affine[r][3] = number(at.qoffset, r);
+                quaternion[r][c] = rotation[r][c] * zooms[c];
+              quaternion[r][3] = number(at.qoffset, r);
             }
-            scale();
-            return "quaternion (quatern_b..qoffset_z)";
           }
-          const std::int64_t axes = whole(at.dim, 0);
-          for (std::size_t r = 0; r < 3; ++r)
+          // The same affine to the numbers' precision (float's 24 bits in
+          // NIfTI-1): the axes relative to the longest voxel size, the
+          // origin relative to its largest coordinate or that size.
+          const auto sameAffine = [&]() {
+            double axes = 0.0;
+            double origin = 0.0;
+            for (const auto& row : sform)
+            {
+              for (std::size_t c = 0; c < 3; ++c)
+                axes = std::max(axes, std::abs(row[c]));
+              origin = std::max(origin, std::abs(row[3]));
+            }
+            for (std::size_t r = 0; r < 3; ++r)
+              for (std::size_t c = 0; c < 4; ++c)
+                if (!(std::abs(sform[r][c] - quaternion[r][c]) <= 1.0e-5 * (c < 3 ? axes : std::max(axes, origin))))
+                  return false;
+            return true;
+          };
+          const char* source = "voxel sizes (pixdim)";
+          if (code(at.sformCode) && !(code(at.qformCode) && sameAffine()))
           {
-            const bool present = static_cast<std::int64_t>(r) < axes;
-            const double size = present ? static_cast<double>(whole(at.dim, 1 + r)) : 1.0;
-            const double zoom = (present ? voxel[r] : 1.0) * (r == 0 ? -1.0 : 1.0);
-            for (std::size_t c = 0; c < 3; ++c)
-              affine[r][c] = r == c ? zoom : 0.0;
-            affine[r][3] = -(size - 1.0) / 2.0 * zoom;
+            std::memcpy(affine, sform, sizeof(Affine));
+            source = "sform (srow_x..srow_z)";
           }
-          scale();
-          return "voxel sizes (pixdim)";
+          else if (code(at.qformCode))
+          {
+            std::memcpy(affine, quaternion, sizeof(Affine));
+            source = quaternionSource;
+          }
+          else
+          {
+            const std::int64_t axes = whole(at.dim, 0);
+            for (std::size_t r = 0; r < 3; ++r)
+            {
+              const bool present = static_cast<std::int64_t>(r) < axes;
+              const double size = present ? static_cast<double>(whole(at.dim, 1 + r)) : 1.0;
+              const double zoom = (present ? voxel[r] : 1.0) * (r == 0 ? -1.0 : 1.0);
+              for (std::size_t c = 0; c < 3; ++c)
+                affine[r][c] = r == c ? zoom : 0.0;
+              affine[r][3] = -(size - 1.0) / 2.0 * zoom;
+            }
+          }
+          for (auto& row : affine)
+            for (double& element : row)
+              element *= millimetres;
+          return source;
         }
 
         // The header of the file as parseNiftiHeader reads it, with its bytes.
@@ -687,12 +718,15 @@ namespace crg
         // The geometry by the rule of NIfTI-2 headers: ITK 5.2's reader
         // takes the quaternion before a disagreeing sform, puts the voxels of
         // a header without either at 0 unmirrored, and scales the voxel
-        // sizes, but not the origin, by the unit of space.
+        // sizes, but not the origin, by the unit of space. Its reading of a
+        // quaternion in millimetres is the rule's (and what files written
+        // by ITK read back as).
         if (header.nifti && header.size == 348)
         {
           double affine[3][4];
           const char* const source = niftiAffine(bytes, header.swapped, nifti1Fields, affine);
-          setGeometryFromAffine(imageIO, affine, source);
+          if (source != quaternionSource || millimetresOfSpaceUnit(bytes, header.swapped, nifti1Fields) != 1.0)
+            setGeometryFromAffine(imageIO, affine, source);
         }
         // ITK's reader gives an Analyze file's stored values, without SPM's
         // scale factor.
