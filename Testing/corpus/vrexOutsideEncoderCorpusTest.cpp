@@ -2,8 +2,9 @@
 // reader of the workbench, DICOM through its DICOM reader service) as the
 // format's own reader reads them: one table of variants per format family,
 // made at test time into the test's temporary folder by Debian's tools
-// (libtiff's tiffcp, ImageMagick's convert, libjpeg-turbo's cjpeg, teem's
-// unu, DCMTK, GDCM's gdcmconv) and python libraries (PIL, tifffile, nibabel,
+// (libtiff's tiffcp, ImageMagick's convert, GraphicsMagick's gm, vips,
+// netpbm, MRtrix3's mrconvert, libjpeg-turbo's cjpeg, teem's unu, DCMTK,
+// GDCM's gdcmconv) and python libraries (PIL, tifffile, nibabel,
 // pydicom) in one python run (vrexOutsideEncoders.py) and by VTK's writer,
 // and read by the reference readers in one long-lived python process
 // (Testing/vrexReferenceProcess.py) or by VTK's reader. Every file either reads with the
