@@ -166,6 +166,9 @@ const Variant Tiff[] = {
   { "tiff_vips_1bit.tif",          "vips tiffsave tiff_u8.tif \"$OUT\" --bitdepth 1",          "pil" },
   { "tiff_vips_2bit.tif",          "vips tiffsave tiff_u8.tif \"$OUT\" --bitdepth 2",          "pil" },
   { "tiff_vips_4bit_packbits.tif", "vips tiffsave tiff_u8.tif \"$OUT\" --bitdepth 4 --compression packbits", "pil" },
+  { "tiff_pil_1bit.tif",           "py: pil(OUT, '1')",                                        "pil" },
+  { "tiff_pil_palette8.tif",       "py: pil(OUT, 'P')",                                        "pil" },
+  { "tiff_pil_grey_alpha8.tif",    "py: pil(OUT, 'LA')",                                       "pil" },
   { "tiff_gm_u16.tif",             "gm convert tiff_u16.tif \"$OUT\"",                         "tifffile" },
   { "tiff_vips_deflate_u16.tif",   "vips tiffsave tiff_u16.tif \"$OUT\" --compression deflate", "libtiff" },
 };
