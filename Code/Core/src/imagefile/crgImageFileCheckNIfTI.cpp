@@ -655,6 +655,21 @@ namespace crg
           return source;
         }
 
+        // The geometry of a NIfTI-1 header by the rule of NIfTI-2 ones:
+        // ITK 5.2's reader takes the quaternion before a disagreeing sform,
+        // puts the voxels of a header without either at 0 unmirrored, and
+        // scales the voxel sizes, but not the origin, by the unit of space.
+        // Its reading of a quaternion in millimetres is the rule's (and what
+        // files written by ITK read back as): unless always, it stays.
+        void setNifti1Geometry(itk::ImageIOBase& imageIO, const std::array<char, 540>& bytes, bool swapped,
+                               bool always)
+        {
+          double affine[3][4];
+          const char* const source = niftiAffine(bytes, swapped, nifti1Fields, affine);
+          if (always || source != quaternionSource || millimetresOfSpaceUnit(bytes, swapped, nifti1Fields) != 1.0)
+            setGeometryFromAffine(imageIO, affine, source);
+        }
+
         // The header of the file as parseNiftiHeader reads it, with its bytes.
         bool readFileHeader(const std::string& filePath, std::array<char, 540>& bytes, NiftiHeader& header)
         {
@@ -715,19 +730,8 @@ namespace crg
         // ITK 5.2's reader starts the time axis at 0 whatever toffset says.
         if (header.nifti && imageIO.GetNumberOfDimensions() >= 4 && std::isfinite(header.timeOffset))
           imageIO.SetOrigin(3, header.timeOffset);
-        // The geometry by the rule of NIfTI-2 headers: ITK 5.2's reader
-        // takes the quaternion before a disagreeing sform, puts the voxels of
-        // a header without either at 0 unmirrored, and scales the voxel
-        // sizes, but not the origin, by the unit of space. Its reading of a
-        // quaternion in millimetres is the rule's (and what files written
-        // by ITK read back as).
         if (header.nifti && header.size == 348)
-        {
-          double affine[3][4];
-          const char* const source = niftiAffine(bytes, header.swapped, nifti1Fields, affine);
-          if (source != quaternionSource || millimetresOfSpaceUnit(bytes, header.swapped, nifti1Fields) != 1.0)
-            setGeometryFromAffine(imageIO, affine, source);
-        }
+          setNifti1Geometry(imageIO, bytes, header.swapped, false);
         // ITK's reader gives an Analyze file's stored values, without SPM's
         // scale factor.
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
@@ -867,11 +871,13 @@ namespace crg
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" ||
             failure.find("orthonormal direction cosines") == std::string::npos)
           return false;
-        // niftiReadInformation then gives the image the affine's geometry.
         std::array<char, 540> bytes{};
         NiftiHeader header;
-        return readFileHeader(filePath, bytes, header) && header.size == 348 && header.nifti &&
-               readField<std::int16_t>(bytes, 254, header.swapped) > 0;
+        if (!readFileHeader(filePath, bytes, header) || header.size != 348 || !header.nifti ||
+            readField<std::int16_t>(bytes, 254, header.swapped) <= 0)
+          return false;
+        setNifti1Geometry(imageIO, bytes, header.swapped, true);
+        return true;
       }
 
       bool niftiTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath, TimeUnit& unit)

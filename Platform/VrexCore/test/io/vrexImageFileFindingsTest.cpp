@@ -402,14 +402,14 @@ angle = numpy.deg2rad([30.0, 20.0])
 rz = numpy.array([[numpy.cos(angle[0]), -numpy.sin(angle[0]), 0], [numpy.sin(angle[0]), numpy.cos(angle[0]), 0], [0, 0, 1]])
 rx = numpy.array([[1, 0, 0], [0, numpy.cos(angle[1]), -numpy.sin(angle[1])], [0, numpy.sin(angle[1]), numpy.cos(angle[1])]])
 data = (numpy.arange(24, dtype=numpy.int16) * 5 - 40).reshape((4, 3, 2), order='F')
-for name, shear, pixdim in (('sform_rotated', 0.0, None), ('sform_rotated_pixdim_1', 0.0, 1.0),
-                            ('sform_sheared', 0.3, None)):
+for name, shear, pixdim, qform in (('sform_rotated', 0.0, None, False), ('sform_rotated_pixdim_1', 0.0, 1.0, False),
+                                   ('sform_sheared', 0.3, None, False), ('sform_rotated_with_qform', 0.0, None, True)):
     affine = numpy.eye(4)
     affine[:3, :3] = rz @ rx @ numpy.diag([1.5, 2.0, 2.5])
     affine[:3, 3] = [-10.0, 5.0, 3.0]
     affine[0, 1] += shear
     image = nibabel.Nifti1Image(data, affine)
-    image.set_qform(None, code=0)
+    image.set_qform(affine if qform else None, code=1 if qform else 0)
     image.set_sform(affine, code=2)
     path = folder + '/' + name + '.nii'
     image.to_filename(path)
@@ -464,7 +464,7 @@ TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelRea
           << "direction " << r << " " << c;
     }
   }
-  EXPECT_EQ(3u, rows);
+  EXPECT_EQ(4u, rows);
 }
 
 // ---- damaged NIfTI-2 headers (540 bytes), refused by the rules of NIfTI-1 ----
