@@ -363,6 +363,8 @@ const Variant Nifti[] = {
   { "nifti_no_forms.nii",          "py: nii(OUT, qform=False, sform=False)",                   "nibabel" },
   { "nifti_no_forms_2d.nii",       "py: nii(OUT, (5, 4), qform=False, sform=False)",           "nibabel" },
   { "nifti2_no_forms_2d.nii",      "py: nii(OUT, (5, 4), version=2, qform=False, sform=False)", "nibabel" },
+  // A 2D image whose sform gives its third axis no length (srow_z zeroed).
+  { "nifti_sform_only_2d_flat.nii", "py: nii(OUT, (5, 4), qform=False, affine=numpy.array([[1.2, -0.9, 0, 5], [0.9, 1.2, 0, -7], [0, 0, 2.5, 1], [0, 0, 0, 1]])); f = open(OUT, 'r+b'); f.seek(312); f.write(struct.pack('<3f', 0, 0, 0)); f.close()", "nibabel" },
   { "nifti_metres.nii",            "py: nii(OUT, space='meter', affine=numpy.diag([-0.0015, 0.002, 0.0025, 1.0]) + numpy.array([[0, 0, 0, 0.03], [0, 0, 0, -0.02], [0, 0, 0, 0.011], [0, 0, 0, 0]]))", "nibabel" },
   { "nifti2_metres.nii",           "py: nii(OUT, version=2, space='meter', affine=numpy.diag([-0.0015, 0.002, 0.0025, 1.0]) + numpy.array([[0, 0, 0, 0.03], [0, 0, 0, -0.02], [0, 0, 0, 0.011], [0, 0, 0, 0]]))", "nibabel" },
   { "nifti_microns.nii",           "py: nii(OUT, space='micron', affine=rotation((0.3, 0.2, 0.1), (150.0, 200.0, 250.0), (500, -700, 100)))", "nibabel" },

@@ -457,13 +457,22 @@ namespace crg
         // the affine); refuses a sheared one.
         void setGeometryFromAffine(itk::ImageIOBase& imageIO, const double (&affine)[3][4], const std::string& name)
         {
-          // The axes' lengths and directions.
+          // The axes' lengths and directions. The third axis of a 2D image
+          // may have none: it is then the normal of the other two.
           double direction[3][3];
           double length[3];
           for (std::size_t c = 0; c < 3; ++c)
           {
             length[c] =
               std::sqrt(affine[0][c] * affine[0][c] + affine[1][c] * affine[1][c] + affine[2][c] * affine[2][c]);
+            if (c == 2 && length[c] == 0.0 && imageIO.GetNumberOfDimensions() == 2)
+            {
+              for (std::size_t r = 0; r < 3; ++r)
+                direction[r][2] = direction[(r + 1) % 3][0] * direction[(r + 2) % 3][1] -
+                                  direction[(r + 2) % 3][0] * direction[(r + 1) % 3][1];
+              length[2] = 1.0;
+              continue;
+            }
             if (!(length[c] > 0.0))
               refuse("Its " + name + " gives axis " + std::to_string(c) + " no length.");
             for (std::size_t r = 0; r < 3; ++r)
