@@ -85,7 +85,11 @@ def read_nibabel(path):
         flat = values.flatten(order='F')
     zooms = [float(z) for z in image.header.get_zooms()]
     result = {'reader': 'nibabel', 'size': shape, 'components': components, 'values': flat}
-    affine = image.affine
+    # nibabel gives the affine in the header's unit of space: in millimetres
+    # here, as ITK gives geometry.
+    affine = numpy.array(image.affine, dtype=numpy.float64)
+    if hasattr(image.header, 'get_xyzt_units'):
+        affine[:3, :] *= {'meter': 1000.0, 'micron': 0.001}.get(image.header.get_xyzt_units()[0], 1.0)
     lps = numpy.diag([-1.0, -1.0, 1.0])
     spatial = min(3, len(shape))
     linear = lps @ affine[:3, :3]

@@ -15,6 +15,7 @@ xvfb xauth libxml2-utils time util-linux teem-apps
 insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom python3
 python3-numpy python3-scipy python3-nibabel python3-pil python3-tifffile
 libtiff-tools imagemagick dcmtk libjpeg-turbo-progs
+graphicsmagick libvips-tools netpbm mrtrix3
 "
 
 missing=""

@@ -2,8 +2,9 @@
 // reader of the workbench, DICOM through its DICOM reader service) as the
 // format's own reader reads them: one table of variants per format family,
 // made at test time into the test's temporary folder by Debian's tools
-// (libtiff's tiffcp, ImageMagick's convert, libjpeg-turbo's cjpeg, teem's
-// unu, DCMTK, GDCM's gdcmconv) and python libraries (PIL, tifffile, nibabel,
+// (libtiff's tiffcp, ImageMagick's convert, GraphicsMagick's gm, vips,
+// netpbm, MRtrix3's mrconvert, libjpeg-turbo's cjpeg, teem's unu, DCMTK,
+// GDCM's gdcmconv) and python libraries (PIL, tifffile, nibabel,
 // pydicom) in one python run (vrexOutsideEncoders.py) and by VTK's writer,
 // and read by the reference readers in one long-lived python process
 // (Testing/vrexReferenceProcess.py) or by VTK's reader. Every file either reads with the
@@ -148,6 +149,31 @@ const Variant Tiff[] = {
   { "tiff_im_jpeg_rgb8.tif",       "/usr/bin/convert tiff_rgb8.tif -compress JPEG \"$OUT\"",  "pil" },
   { "tiff_im_zip_f32.tif",         "/usr/bin/convert tiff_f32.tif -define quantum:format=floating-point -compress Zip \"$OUT\"", "libtiff" },
   { "tiff_im_tiles_u8.tif",        "/usr/bin/convert tiff_u8.tif -define tiff:tile-geometry=16x16 \"$OUT\"", "libtiff", "tiff tiles" },
+  // Grey with alpha (two components), grey of 1, 2 and 4 bits and palettes
+  // (GraphicsMagick writes grey images as 8-bit palettes) by ImageMagick,
+  // GraphicsMagick and vips.
+  { "tiff_source_grey.png",        "py: pil(OUT, 'L')",                                        nullptr },
+  { "tiff_im_grey_alpha8.tif",     "/usr/bin/convert tiff_u8.tif -alpha set -channel A -evaluate set 60% +channel \"$OUT\"", "tifffile" },
+  { "tiff_im_grey_alpha16.tif",    "/usr/bin/convert tiff_u16.tif -alpha set -channel A -evaluate set 60% +channel \"$OUT\"", "tifffile" },
+  { "tiff_gm_grey_alpha8.tif",     "gm convert tiff_im_grey_alpha8.tif \"$OUT\"",              "tifffile" },
+  { "tiff_gm_grey_alpha16.tif",    "gm convert tiff_im_grey_alpha16.tif \"$OUT\"",             "tifffile" },
+  { "tiff_vips_grey_alpha8.tif",   "vips bandjoin_const tiff_u8.tif \"$OUT\" 200",             "tifffile" },
+  { "tiff_vips_grey_alpha16.tif",  "vips bandjoin_const tiff_u16.tif \"$OUT\" 40000",          "tifffile" },
+  { "tiff_gm_palette8_grey.tif",   "gm convert tiff_source_grey.png \"$OUT\"",                 "pil" },
+  { "tiff_gm_palette8.tif",        "gm convert tiff_u8.tif -type Palette \"$OUT\"",            "pil" },
+  { "tiff_gm_palette4.tif",        "gm convert tiff_u8.tif -colors 16 \"$OUT\"",               "pil" },
+  { "tiff_gm_1bit_min_is_white.tif", "gm convert tiff_u8.tif -monochrome \"$OUT\"",            "pil" },
+  { "tiff_im_1bit.tif",            "/usr/bin/convert tiff_u8.tif -monochrome -depth 1 \"$OUT\"", "pil" },
+  { "tiff_im_2bit.tif",            "/usr/bin/convert tiff_u8.tif -depth 2 \"$OUT\"",           "pil" },
+  { "tiff_im_4bit.tif",            "/usr/bin/convert tiff_u8.tif -depth 4 \"$OUT\"",           "pil" },
+  { "tiff_vips_1bit.tif",          "vips tiffsave tiff_u8.tif \"$OUT\" --bitdepth 1",          "pil" },
+  { "tiff_vips_2bit.tif",          "vips tiffsave tiff_u8.tif \"$OUT\" --bitdepth 2",          "pil" },
+  { "tiff_vips_4bit_packbits.tif", "vips tiffsave tiff_u8.tif \"$OUT\" --bitdepth 4 --compression packbits", "pil" },
+  { "tiff_pil_1bit.tif",           "py: pil(OUT, '1')",                                        "pil" },
+  { "tiff_pil_palette8.tif",       "py: pil(OUT, 'P')",                                        "pil" },
+  { "tiff_pil_grey_alpha8.tif",    "py: pil(OUT, 'LA')",                                       "pil" },
+  { "tiff_gm_u16.tif",             "gm convert tiff_u16.tif \"$OUT\"",                         "tifffile" },
+  { "tiff_vips_deflate_u16.tif",   "vips tiffsave tiff_u16.tif \"$OUT\" --compression deflate", "libtiff" },
 };
 
 // ---- BMP: PIL's files (BITMAPINFOHEADER), top-down copies of them,
@@ -172,6 +198,16 @@ const Variant Bmp[] = {
   { "bmp_im_v3_4bit.bmp",          "/usr/bin/convert bmp_source_rgb.png -colors 16 -compress None BMP3:\"$OUT\"", "pil", "bmp depth" },
   { "bmp_im_v3_1bit.bmp",          "/usr/bin/convert bmp_source_rgb.png -monochrome BMP3:\"$OUT\"", "pil", "bmp depth" },
   { "bmp_im_v2_rgb24.bmp",         "/usr/bin/convert bmp_source_rgb.png BMP2:\"$OUT\"",        "pil" },
+  // netpbm's OS/2 (12-byte header, 3-byte palette entries) and Windows
+  // files, GraphicsMagick's.
+  { "bmp_source_rgb.ppm",          "py: pil(OUT, 'RGB')",                                      nullptr },
+  { "bmp_source_grey.pgm",         "py: pil(OUT, 'L')",                                        nullptr },
+  { "bmp_netpbm_os2_palette8.bmp", "ppmtobmp -os2 bmp_source_rgb.ppm > \"$OUT\"",              "pil" },
+  { "bmp_netpbm_os2_grey8.bmp",    "ppmtobmp -os2 bmp_source_grey.pgm > \"$OUT\"",             "pil" },
+  { "bmp_netpbm_windows_palette8.bmp", "ppmtobmp -windows bmp_source_rgb.ppm > \"$OUT\"",      "pil" },
+  { "bmp_netpbm_os2_rgb24.bmp",    "ppmtobmp -os2 -bpp 24 bmp_source_rgb.ppm > \"$OUT\"",      "pil" },
+  { "bmp_gm_rgb24.bmp",            "gm convert bmp_source_rgb.png \"$OUT\"",                   "pil" },
+  { "bmp_gm_grey.bmp",             "gm convert bmp_source_grey.png \"$OUT\"",                  "pil" },
 };
 
 // ---- PNG: PIL's bit depths and colour types, ImageMagick's interlaced,
@@ -197,6 +233,18 @@ const Variant Png[] = {
   { "png_im_grey4.png",            "/usr/bin/convert png_pil_grey8.png -depth 4 -define png:bit-depth=4 -define png:color-type=0 \"$OUT\"", "pil" },
   { "png_im_grey2.png",            "/usr/bin/convert png_pil_grey8.png -depth 2 -define png:bit-depth=2 -define png:color-type=0 \"$OUT\"", "pil" },
   { "png_im_palette8.png",         "/usr/bin/convert png_pil_rgb8.png PNG8:\"$OUT\"",           "pil" },
+  // netpbm's pnmtopng: samples of a maxval below the bit depth's keep
+  // their significant bits in an sBIT chunk; GraphicsMagick's and vips'.
+  { "png_source_4095.pgm",         "py: pnm(OUT, 4095)",                                       nullptr },
+  { "png_source_31.pgm",           "py: pnm(OUT, 31)",                                         nullptr },
+  { "png_source_rgb_1023.ppm",     "py: pnm(OUT, 1023, colour=True)",                          nullptr },
+  { "png_netpbm_grey16_sbit12.png", "pnmtopng png_source_4095.pgm > \"$OUT\"",                 "pil" },
+  { "png_netpbm_grey8_sbit5.png",  "pnmtopng png_source_31.pgm > \"$OUT\"",                    "pil" },
+  { "png_netpbm_rgb16_sbit10.png", "pnmtopng png_source_rgb_1023.ppm > \"$OUT\"",              "unu" },
+  { "png_gm_grey16.png",           "gm convert png_pil_grey16.png \"$OUT\"",                   "pil" },
+  { "png_gm_rgb8.png",             "gm convert png_pil_rgb8.png \"$OUT\"",                     "pil" },
+  { "png_vips_grey_alpha8.png",    "vips copy png_pil_grey_alpha8.png \"$OUT\"",               "pil" },
+  { "png_vips_rgb16.png",          "vips copy png_im_rgb16.png \"$OUT\"",                      "unu" },
 };
 
 // ---- JPEG: PIL's (libjpeg-turbo) baseline, progressive, grey, 4:4:4 and
@@ -309,6 +357,33 @@ const Variant Nifti[] = {
   { "nifti_analyze_spm_scale_inter.hdr", "py: analyze(OUT, 0.25, -10.0)",                      "nibabel", nullptr, true },
   { "nifti_analyze_spm_gl_cal.hdr", "py: analyze(OUT, gl=(-3000, 3000), cal=(-1.0, 1.0))",    "nibabel", nullptr, true },
   { "nifti_analyze_spm_gl_only.hdr", "py: analyze(OUT, gl=(-3000, 3000))",                     "nibabel", nullptr, true },
+  // One geometry rule for NIfTI-1 and NIfTI-2: the sform before a
+  // quaternion that disagrees, the voxel sizes about the centre without
+  // either, space in metres and microns; gzip pairs as nibabel writes them;
+  // MRtrix3's mrconvert.
+  { "nifti_forms_disagree.nii",    "py: nii(OUT, qaffine=rotation((0.3, 0.2, 0.1), (1.0, 1.0, 1.0), (9, 9, 9)))", "nibabel" },
+  { "nifti2_forms_disagree.nii",   "py: nii(OUT, version=2, qaffine=rotation((0.3, 0.2, 0.1), (1.0, 1.0, 1.0), (9, 9, 9)))", "nibabel" },
+  { "nifti_no_forms.nii",          "py: nii(OUT, qform=False, sform=False)",                   "nibabel" },
+  { "nifti_no_forms_2d.nii",       "py: nii(OUT, (5, 4), qform=False, sform=False)",           "nibabel" },
+  { "nifti2_no_forms_2d.nii",      "py: nii(OUT, (5, 4), version=2, qform=False, sform=False)", "nibabel" },
+  // A 2D image whose sform gives its third axis no length (srow_z zeroed).
+  { "nifti_sform_only_2d_flat.nii", "py: nii(OUT, (5, 4), qform=False, affine=numpy.array([[1.2, -0.9, 0, 5], [0.9, 1.2, 0, -7], [0, 0, 2.5, 1], [0, 0, 0, 1]])); f = open(OUT, 'r+b'); f.seek(312); f.write(struct.pack('<3f', 0, 0, 0)); f.close()", "nibabel" },
+  { "nifti_metres.nii",            "py: nii(OUT, space='meter', affine=numpy.diag([-0.0015, 0.002, 0.0025, 1.0]) + numpy.array([[0, 0, 0, 0.03], [0, 0, 0, -0.02], [0, 0, 0, 0.011], [0, 0, 0, 0]]))", "nibabel" },
+  { "nifti2_metres.nii",           "py: nii(OUT, version=2, space='meter', affine=numpy.diag([-0.0015, 0.002, 0.0025, 1.0]) + numpy.array([[0, 0, 0, 0.03], [0, 0, 0, -0.02], [0, 0, 0, 0.011], [0, 0, 0, 0]]))", "nibabel" },
+  { "nifti_microns.nii",           "py: nii(OUT, space='micron', affine=rotation((0.3, 0.2, 0.1), (150.0, 200.0, 250.0), (500, -700, 100)))", "nibabel" },
+  { "nifti2_microns.nii",          "py: nii(OUT, version=2, space='micron', affine=rotation((0.3, 0.2, 0.1), (150.0, 200.0, 250.0), (500, -700, 100)))", "nibabel" },
+  { "nifti_qform_only_metres.nii", "py: nii(OUT, sform=False, space='meter', affine=rotation((0.3, 0.2, 0.1), (0.0015, 0.002, 0.0025), (0.005, -0.007, 0.001)))", "nibabel" },
+  { "nifti2_qform_only_microns.nii", "py: nii(OUT, version=2, sform=False, space='micron', affine=rotation((0.3, 0.2, 0.1), (1500.0, 2000.0, 2500.0), (5000, -7000, 1000)))", "nibabel" },
+  { "nifti_no_forms_microns.nii",  "py: nii(OUT, qform=False, sform=False, space='micron')",   "nibabel" },
+  { "nifti2_no_forms_metres.nii",  "py: nii(OUT, version=2, qform=False, sform=False, space='meter')", "nibabel" },
+  { "nifti_metres_time_sec.nii",   "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=2.5, space='meter', affine=numpy.diag([-0.0015, 0.002, 0.0025, 1.0]))", "nibabel" },
+  { "nifti_pair_gz_s16.hdr.gz",    "py: nii(OUT, pair=True)",                                  "nibabel" },
+  { "nifti_pair_gz_scaled.hdr.gz", "py: nii(OUT, pair=True, slope=0.5, inter=-3.25)",          "nibabel" },
+  { "nifti_pair_gz_by_image.img.gz", "py: nii(OUT[:-7] + '.hdr.gz', pair=True, dtype='float32')", "nibabel" },
+  { "nifti2_pair_gz.hdr.gz",       "py: nii(OUT, version=2, pair=True, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1)))", "nibabel" },
+  { "nifti_mrconvert.nii",         "mrconvert -quiet nifti_both_forms_oblique.nii \"$OUT\"",   "nibabel" },
+  { "nifti_mrconvert_strides.nii.gz", "mrconvert -quiet -strides -1,2,3 nifti_s16.nii \"$OUT\"", "nibabel" },
+  { "nifti_mrconvert_float.nii",   "mrconvert -quiet -datatype float32 nifti_scaled_s16.nii \"$OUT\"", "nibabel" },
 };
 
 // ---- DICOM: pydicom's natively encoded files, DCMTK's and GDCM's

@@ -97,9 +97,22 @@ def jfif_version(out, source, major, minor):
     open(out, 'wb').write(data)
 
 
+def pnm(out, maxval, colour=False):
+    """A binary PGM (or PPM) of 7 x 5 values up to maxval, as netpbm's
+    tools read them."""
+    samples = 3 if colour else 1
+    values = ramp((5, 7, samples), 'uint16', 0, maxval)
+    data = values.astype('>u2' if maxval > 255 else 'u1').tobytes()
+    with open(out, 'wb') as f:
+        f.write(b'%s\n7 5\n%d\n' % (b'P6' if colour else b'P5', maxval) + data)
+
+
 # ---- NIfTI by nibabel.
 def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, pixdim=None, pair=False,
-        version=1, qform=True, sform=True, affine=None, toffset=None, endian='<'):
+        version=1, qform=True, sform=True, affine=None, toffset=None, endian='<', space=None, qaffine=None):
+    """A NIfTI file by nibabel; unit and space, the time and space units
+    (nibabel's names: 'sec', 'meter', 'micron', ...); qaffine, a quaternion
+    of another affine than the sform's."""
     import nibabel
     if affine is None:
         affine = numpy.array([[-1.5, 0, 0, 30.25], [0, 2.0, 0, -20.5], [0, 0, 2.5, 11.0], [0, 0, 0, 1]])
@@ -112,7 +125,7 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
     image = kind(values, affine, header)
     header = image.header
     if qform:
-        image.set_qform(affine, code=1)
+        image.set_qform(affine if qaffine is None else qaffine, code=1)
     else:
         image.set_qform(None, code=0)
     if sform:
@@ -123,14 +136,14 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
         zooms = list(header.get_zooms())
         zooms[3] = pixdim
         header.set_zooms(zooms)
-    if unit is not None:
-        header.set_xyzt_units('mm', unit)
+    if unit is not None or space is not None:
+        header.set_xyzt_units(space or 'mm', unit)
     if toffset is not None:
         header['toffset'] = toffset
     nibabel.save(image, out)
     if slope is not None:
         # The stored values stay as they are; the header says how to scale them.
-        header_file = out[:-4] + '.hdr' if pair else out
+        header_file = out.replace('.img', '.hdr') if pair else out
         opener = gzip.open if out.endswith('.gz') else open
         with opener(header_file, 'rb') as f:
             data = bytearray(f.read())

@@ -4,7 +4,9 @@
 // platform's reader accepts a file, ITK 5.2's plain reader (in a child
 // process, which a crash of ITK's ends alone) must read it without an error
 // or a warning, with the same values and geometry (the time axis in
-// milliseconds by the file's xyzt_units); a difference aborts. ITK's notes on
+// milliseconds by the file's xyzt_units), or with ITK's values and
+// nibabel's geometry where ITK departs from NIfTI's geometry rule; a
+// difference aborts. ITK's notes on
 // sound files (Analyze being deprecated, VNL's remarks on a direction
 // matrix) are no error. The only
 // differences allowed are where ITK departs from the NIfTI-1 standard: it adds
@@ -249,13 +251,32 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
   const ReferenceImage ours = vrex::testing::ImageAsReference(image, itk.size.size());
   AllowItksDepartures(path, scaling, image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT,
                       ours, itk);
-  const std::string difference = vrex::testing::FirstDifference(ours, itk, 1e-5);
+  const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
+  std::string difference = vrex::testing::FirstDifference(ours, itk, 1e-5);
+  if (!difference.empty() && nibabel.read)
+  {
+    // ITK 5.2 departs from the one geometry rule of NIfTI-1 and NIfTI-2
+    // (nibabel's): it takes the quaternion before a disagreeing sform, puts
+    // the voxels of a header without either at 0 unmirrored, and scales
+    // the voxel sizes, but not the origin, by the unit of space. The
+    // platform's read is then ITK's values in nibabel's space.
+    ReferenceImage inNibabelsSpace = itk;
+    const std::size_t axes = std::min<std::size_t>(3, std::min(nibabel.spacing.size(), itk.spacing.size()));
+    for (std::size_t i = 0; i < axes && i < nibabel.origin.size() && i < itk.origin.size(); ++i)
+    {
+      inNibabelsSpace.spacing[i] = nibabel.spacing[i];
+      inNibabelsSpace.origin[i] = nibabel.origin[i];
+    }
+    inNibabelsSpace.direction = nibabel.direction.size() == itk.direction.size() ? nibabel.direction
+                                                                                  : std::vector<double>();
+    if (vrex::testing::FirstDifference(ours, inNibabelsSpace, 1e-5).empty())
+      difference.clear();
+  }
   if (!difference.empty())
   {
     std::cerr << path << ": the platform's read differs from ITK's plain read: " << difference << "\n";
     std::abort();
   }
-  const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
   if (const char* known = KnownNibabelDisagreement(path, data, size, ours, nibabel))
   {
     std::cerr << path << ": known disagreement with nibabel: " << known << "\n";

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -109,14 +110,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!problem.empty())
   {
     // Where ITK 5.2 does not read a sound file as the format defines it (BMP
-    // files of the V4 and V5 headers, 32-bit integer TIFF samples, TIFF
-    // samples in separate planes, a JFIF version ITK's libjpeg notes), the
+    // files of the V4 and V5 headers and OS/2 palettes, PNG values under an
+    // sBIT chunk, 32-bit integer TIFF samples, TIFF samples in separate
+    // planes, grey with alpha, a JFIF version ITK's libjpeg notes), the
     // platform's reader follows the format's own reader: PIL, and tifffile
-    // for TIFF.
-    const vrex::testing::ReferenceImage own =
-      extension == ".tif" ? vrex::testing::ReadWithTifffile(path) : vrex::testing::ReadWithPil(path);
-    if (own.read && vrex::testing::FirstDifference(ours, own).empty())
-      problem.clear();
+    // for TIFF (PIL for TIFF palettes and grey below a byte, which tifffile
+    // gives as indices or not at all), teem's for 16-bit PNG colour (which
+    // PIL reduces to 8 bits).
+    std::vector<vrex::testing::ReferenceImage> own;
+    if (extension == ".tif")
+      own.push_back(vrex::testing::ReadWithTifffile(path));
+    own.push_back(vrex::testing::ReadWithPil(path));
+    if (extension == ".png")
+      own.push_back(vrex::testing::SharedReferenceProcess().Read("unu", path));
+    for (const vrex::testing::ReferenceImage& reference : own)
+      if (reference.read &&
+          vrex::testing::FirstDifference(vrex::testing::GreyWhereChannelsAgree(ours, reference), reference).empty())
+        problem.clear();
   }
   else
   {

@@ -183,8 +183,8 @@ CustomMimeType ItkImageIO::ImageMimeType()
   CustomMimeType mimeType("application/vnd.vrex.image");
   mimeType.SetCategory("Images");
   mimeType.SetComment("Images in the formats of ITK's image IO");
-  for (const char* extension : { "nrrd", "nhdr", "nii", "nii.gz", "mha", "mhd", "hdr", "img", "vtk", "png", "jpg",
-                                 "jpeg", "tif", "tiff", "bmp", "gipl", "gipl.gz" })
+  for (const char* extension : { "nrrd", "nhdr", "nii", "nii.gz", "mha", "mhd", "hdr", "img", "hdr.gz", "img.gz", "vtk",
+                                 "png", "jpg", "jpeg", "tif", "tiff", "bmp", "gipl", "gipl.gz" })
     mimeType.AddExtension(extension);
   return mimeType;
 }
@@ -260,7 +260,8 @@ void ItkImageIO::Write()
   const Image* image = GetInputAs<Image>("an image");
   std::string extension;
   GetWriterMimeType()->MatchesExtension(GetOutputLocation(), extension);
-  if (GetOutputStream() && (extension == "mhd" || extension == "nhdr" || extension == "hdr" || extension == "img"))
+  if (GetOutputStream() && (extension == "mhd" || extension == "nhdr" || extension == "hdr" || extension == "img" ||
+                            extension == "hdr.gz" || extension == "img.gz"))
     vrexThrow() << "Cannot write an image of the two-file type \"" << extension << "\" into a stream.";
   WriteToOutput([image](const std::string& path) { WriteImageFile(image, path); });
 }

@@ -11,8 +11,9 @@ namespace crg
   {
     /** ITK's BMPImageIO that also reads the later Windows headers (V4 and
      * V5: ImageMagick writes the V5 header by default), which ITK 5.2's
-     * reader does not take, and run-length encoded data of any header,
-     * which it decodes past its rows, by our own decoding and in the form
+     * reader does not take, run-length encoded data of any header, which
+     * it decodes past its rows, and palettes of the OS/2 header (3-byte
+     * entries, which it reads in 4-byte steps), by our own decoding and in the form
      * ITK's reader gives the others. Its class name stays ITK's. Not thread-safe
      * (one IO, one reader). */
     class BMPImageIO : public itk::BMPImageIO

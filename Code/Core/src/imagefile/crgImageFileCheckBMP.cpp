@@ -350,7 +350,10 @@ namespace crg
         // decoded here, whatever its header.
         const bool runLength = infoSize >= 40 && file.gcount() == 34 &&
                                littleEndian<std::uint32_t>(header, 30) == runLength8;
-        return decodedHere(infoSize) || runLength;
+        // ITK's reader reads the palette of the OS/2 core header in 4-byte
+        // steps, where its entries are of 3 bytes (ppmtobmp -os2 writes it).
+        const bool os2Palette = infoSize == 12 && file.gcount() >= 26 && littleEndian<std::uint16_t>(header, 24) <= 8;
+        return decodedHere(infoSize) || runLength || os2Palette;
       }
 
       void readBMPInformation(const std::string& filePath, itk::ImageIOBase& imageIO)

@@ -444,6 +444,14 @@ namespace crg
         {
           refuse("The MetaImage DimSize \"" + fields["DimSize"] + "\" holds fewer sizes than NDims.");
         }
+        // MetaIO reads the first NDims sizes and leaves the others: a size
+        // more than the axes is a damaged header, whose data is not the
+        // image the first sizes give.
+        if (dimensions != 0 && dimCount > dimensions)
+        {
+          refuse("The MetaImage DimSize \"" + fields["DimSize"] + "\" holds " + std::to_string(dimCount) +
+                 " sizes, more than the " + std::to_string(dimensions) + " axes of its NDims.");
+        }
 
         // The geometry: NDims finite numbers each (a direction matrix
         // NDims·NDims). MetaIO reads each with atof, so "2x" would be 2 and
@@ -472,10 +480,12 @@ namespace crg
               refuse("The MetaImage " + std::string(key) + " \"" + printable(found->second) + "\" holds \"" +
                      printable(word) + "\", which is no finite number.");
           }
-          if (read < wanted)
+          // MetaIO takes the first of more numbers than the axes have
+          // without a word: which of them belong to the image is unknown.
+          if (read != wanted && dimensions != 0)
             refuse("The MetaImage " + std::string(key) + " \"" + printable(found->second) + "\" holds " +
-                   std::to_string(read) + " numbers, fewer than the " + std::to_string(wanted) + " of its " +
-                   std::to_string(dimensions) + " axes.");
+                   std::to_string(read) + " numbers, " + (read < wanted ? "fewer" : "more") + " than the " +
+                   std::to_string(wanted) + " of its " + std::to_string(dimensions) + " axes.");
         }
 
         const std::string dataFile = fields["ElementDataFile"];

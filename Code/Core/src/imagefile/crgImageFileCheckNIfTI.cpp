@@ -457,13 +457,22 @@ namespace crg
         // the affine); refuses a sheared one.
         void setGeometryFromAffine(itk::ImageIOBase& imageIO, const double (&affine)[3][4], const std::string& name)
         {
-          // The axes' lengths and directions.
+          // The axes' lengths and directions. The third axis of a 2D image
+          // may have none: it is then the normal of the other two.
           double direction[3][3];
           double length[3];
           for (std::size_t c = 0; c < 3; ++c)
           {
             length[c] =
               std::sqrt(affine[0][c] * affine[0][c] + affine[1][c] * affine[1][c] + affine[2][c] * affine[2][c]);
+            if (c == 2 && length[c] == 0.0 && imageIO.GetNumberOfDimensions() == 2)
+            {
+              for (std::size_t r = 0; r < 3; ++r)
+                direction[r][2] = direction[(r + 1) % 3][0] * direction[(r + 2) % 3][1] -
+                                  direction[(r + 2) % 3][0] * direction[(r + 1) % 3][1];
+              length[2] = 1.0;
+              continue;
+            }
             if (!(length[c] > 0.0))
               refuse("Its " + name + " gives axis " + std::to_string(c) + " no length.");
             for (std::size_t r = 0; r < 3; ++r)
@@ -516,29 +525,73 @@ namespace crg
           }
         }
 
-        // The affine of a NIfTI-2 header as nibabel takes it: the sform
-        // where its code is set, else the quaternion's, else the voxel
-        // sizes about the image's centre (x mirrored).
-        void nifti2Affine(const std::array<char, 540>& bytes, bool swapped, double (&affine)[3][4])
+        // Where NIfTI-1 and NIfTI-2 keep the fields of the geometry, and
+        // in which types (NIfTI-2: 64-bit sizes and codes of 32 bits,
+        // double numbers; NIfTI-1: 16-bit ones, float numbers).
+        struct GeometryFields
         {
-          const auto number = [&](std::size_t at) { return readField<double>(bytes, at, swapped); };
-          const auto code = [&](std::size_t at) {
-            const std::int32_t value = readField<std::int32_t>(bytes, at, swapped);
+          bool nifti2;
+          std::size_t dim, pixdim, qformCode, sformCode, quaternion, qoffset, srow, xyztUnits;
+        };
+        constexpr GeometryFields nifti1Fields{ false, 40, 76, 252, 254, 256, 268, 280, 123 };
+        constexpr GeometryFields nifti2Fields{ true, 16, 104, 344, 348, 352, 376, 400, 500 };
+
+        // Millimetres of the header's unit of space (xyzt_units): metres
+        // and microns scale the whole affine, the origin with the voxel
+        // sizes; an unknown unit is taken as millimetres (nibabel, ITK and
+        // FSL do).
+        double millimetresOfSpaceUnit(const std::array<char, 540>& bytes, bool swapped, const GeometryFields& at)
+        {
+          const int spaceUnit = at.nifti2 ? readField<std::int32_t>(bytes, at.xyztUnits, swapped) & 0x07
+                                          : static_cast<unsigned char>(bytes[at.xyztUnits]) & 0x07;
+          switch (spaceUnit)
+          {
+            case 1: return 1000.0; // NIFTI_UNITS_METER
+            case 3: return 0.001;  // NIFTI_UNITS_MICRON
+            default: return 1.0;   // NIFTI_UNITS_MM, NIFTI_UNITS_UNKNOWN
+          }
+        }
+
+        using Affine = double[3][4];
+
+        constexpr const char* quaternionSource = "quaternion (quatern_b..qoffset_z)";
+
+        // The affine of a NIfTI-1 or NIfTI-2 header in millimetres, by one
+        // rule, nibabel's (FSL and SPM take the sform too): the sform where
+        // its code is set, else the quaternion's, else the voxel sizes about
+        // the image's centre (x mirrored). Where both forms are set and the
+        // quaternion gives the sform's affine to the precision of the
+        // header's numbers (as ITK's writer and most others store them), the
+        // quaternion's is taken: its voxel sizes are pixdim as stored, where
+        // the sform's axes are their lengths rounded. Returns the name of the
+        // fields it comes from.
+        const char* niftiAffine(const std::array<char, 540>& bytes, bool swapped, const GeometryFields& at,
+                                Affine& affine)
+        {
+          const auto number = [&](std::size_t offset, std::size_t i) {
+            return at.nifti2 ? readField<double>(bytes, offset + 8 * i, swapped)
+                             : static_cast<double>(readField<float>(bytes, offset + 4 * i, swapped));
+          };
+          const auto whole = [&](std::size_t offset, std::size_t i) {
+            return at.nifti2 ? readField<std::int64_t>(bytes, offset + 8 * i, swapped)
+                             : static_cast<std::int64_t>(readField<std::int16_t>(bytes, offset + 2 * i, swapped));
+          };
+          const auto code = [&](std::size_t offset) {
+            const std::int32_t value = at.nifti2 ? readField<std::int32_t>(bytes, offset, swapped)
+                                                 : readField<std::int16_t>(bytes, offset, swapped);
             return value >= 1 && value <= 5;
           };
+          const double millimetres = millimetresOfSpaceUnit(bytes, swapped, at);
           double voxel[3];
           for (std::size_t i = 0; i < 3; ++i)
-            voxel[i] = std::abs(number(112 + 8 * i));
-          if (code(348))
+            voxel[i] = std::abs(number(at.pixdim, 1 + i));
+          Affine sform{};
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 4; ++c)
+              sform[r][c] = number(at.srow, 4 * r + c);
+          Affine quaternion{};
           {
-            for (std::size_t r = 0; r < 3; ++r)
-              for (std::size_t c = 0; c < 4; ++c)
-                affine[r][c] = number(400 + 32 * r + 8 * c);
-            return;
-          }
-          if (code(344))
-          {
-            const double x = number(352), y = number(360), z = number(368);
+            const double x = number(at.quaternion, 0), y = number(at.quaternion, 1), z = number(at.quaternion, 2);
             const double w = std::sqrt(std::max(0.0, 1.0 - (x * x + y * y + z * z)));
             const double norm = w * w + x * x + y * y + z * z;
             double rotation[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
@@ -555,26 +608,75 @@ namespace crg
             }
             // qfac: pixdim[0] of -1 mirrors the third axis (another value
             // is taken as 1).
-            if (number(104) == -1.0)
-              voxel[2] = -voxel[2];
+            const double zooms[3] = { voxel[0], voxel[1], number(at.pixdim, 0) == -1.0 ? -voxel[2] : voxel[2] };
             for (std::size_t r = 0; r < 3; ++r)
             {
               for (std::size_t c = 0; c < 3; ++c)
-                affine[r][c] = rotation[r][c] * voxel[c];
-              affine[r][3] = number(376 + 8 * r);
+                quaternion[r][c] = rotation[r][c] * zooms[c];
+              quaternion[r][3] = number(at.qoffset, r);
             }
-            return;
           }
-          const std::int64_t axes = readField<std::int64_t>(bytes, 16, swapped);
-          for (std::size_t r = 0; r < 3; ++r)
+          // The same affine to the numbers' precision (float's 24 bits in
+          // NIfTI-1): the axes relative to the longest voxel size, the
+          // origin relative to its largest coordinate or that size.
+          const auto sameAffine = [&]() {
+            double axes = 0.0;
+            double origin = 0.0;
+            for (const auto& row : sform)
+            {
+              for (std::size_t c = 0; c < 3; ++c)
+                axes = std::max(axes, std::abs(row[c]));
+              origin = std::max(origin, std::abs(row[3]));
+            }
+            for (std::size_t r = 0; r < 3; ++r)
+              for (std::size_t c = 0; c < 4; ++c)
+                if (!(std::abs(sform[r][c] - quaternion[r][c]) <= 1.0e-5 * (c < 3 ? axes : std::max(axes, origin))))
+                  return false;
+            return true;
+          };
+          const char* source = "voxel sizes (pixdim)";
+          if (code(at.sformCode) && !(code(at.qformCode) && sameAffine()))
           {
-            const bool present = static_cast<std::int64_t>(r) < axes;
-            const double size = present ? static_cast<double>(readField<std::int64_t>(bytes, 24 + 8 * r, swapped)) : 1.0;
-            const double zoom = (present ? voxel[r] : 1.0) * (r == 0 ? -1.0 : 1.0);
-            for (std::size_t c = 0; c < 3; ++c)
-              affine[r][c] = r == c ? zoom : 0.0;
-            affine[r][3] = -(size - 1.0) / 2.0 * zoom;
+            std::memcpy(affine, sform, sizeof(Affine));
+            source = "sform (srow_x..srow_z)";
           }
+          else if (code(at.qformCode))
+          {
+            std::memcpy(affine, quaternion, sizeof(Affine));
+            source = quaternionSource;
+          }
+          else
+          {
+            const std::int64_t axes = whole(at.dim, 0);
+            for (std::size_t r = 0; r < 3; ++r)
+            {
+              const bool present = static_cast<std::int64_t>(r) < axes;
+              const double size = present ? static_cast<double>(whole(at.dim, 1 + r)) : 1.0;
+              const double zoom = (present ? voxel[r] : 1.0) * (r == 0 ? -1.0 : 1.0);
+              for (std::size_t c = 0; c < 3; ++c)
+                affine[r][c] = r == c ? zoom : 0.0;
+              affine[r][3] = -(size - 1.0) / 2.0 * zoom;
+            }
+          }
+          for (auto& row : affine)
+            for (double& element : row)
+              element *= millimetres;
+          return source;
+        }
+
+        // The geometry of a NIfTI-1 header by the rule of NIfTI-2 ones:
+        // ITK 5.2's reader takes the quaternion before a disagreeing sform,
+        // puts the voxels of a header without either at 0 unmirrored, and
+        // scales the voxel sizes, but not the origin, by the unit of space.
+        // Its reading of a quaternion in millimetres is the rule's (and what
+        // files written by ITK read back as): unless always, it stays.
+        void setNifti1Geometry(itk::ImageIOBase& imageIO, const std::array<char, 540>& bytes, bool swapped,
+                               bool always)
+        {
+          double affine[3][4];
+          const char* const source = niftiAffine(bytes, swapped, nifti1Fields, affine);
+          if (always || source != quaternionSource || millimetresOfSpaceUnit(bytes, swapped, nifti1Fields) != 1.0)
+            setGeometryFromAffine(imageIO, affine, source);
         }
 
         // The header of the file as parseNiftiHeader reads it, with its bytes.
@@ -617,8 +719,8 @@ namespace crg
           imageIO.SetDirection(i, axis);
         }
         double affine[3][4];
-        nifti2Affine(bytes, header.swapped, affine);
-        setGeometryFromAffine(imageIO, affine, "affine");
+        const char* const source = niftiAffine(bytes, header.swapped, nifti2Fields, affine);
+        setGeometryFromAffine(imageIO, affine, source);
         if (axes >= 4)
           imageIO.SetOrigin(3, header.timeOffset);
         imageIO.SetPixelType(itk::IOPixelEnum::SCALAR);
@@ -637,6 +739,8 @@ namespace crg
         // ITK 5.2's reader starts the time axis at 0 whatever toffset says.
         if (header.nifti && imageIO.GetNumberOfDimensions() >= 4 && std::isfinite(header.timeOffset))
           imageIO.SetOrigin(3, header.timeOffset);
+        if (header.nifti && header.size == 348)
+          setNifti1Geometry(imageIO, bytes, header.swapped, false);
         // ITK's reader gives an Analyze file's stored values, without SPM's
         // scale factor.
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
@@ -778,14 +882,10 @@ namespace crg
           return false;
         std::array<char, 540> bytes{};
         NiftiHeader header;
-        if (!readFileHeader(filePath, bytes, header) || header.size != 348 ||
+        if (!readFileHeader(filePath, bytes, header) || header.size != 348 || !header.nifti ||
             readField<std::int16_t>(bytes, 254, header.swapped) <= 0)
           return false;
-        double affine[3][4];
-        for (std::size_t r = 0; r < 3; ++r)
-          for (std::size_t c = 0; c < 4; ++c)
-            affine[r][c] = readField<float>(bytes, 280 + 16 * r + 4 * c, header.swapped);
-        setGeometryFromAffine(imageIO, affine, "sform (srow_x..srow_z)");
+        setNifti1Geometry(imageIO, bytes, header.swapped, true);
         return true;
       }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace crg
@@ -88,7 +90,82 @@ namespace crg
           png_destroy_read_struct(&png, &info, nullptr);
           return {};
         }
+        struct PNGReader
+        {
+          png_structp png = nullptr;
+          png_infop info = nullptr;
+          PNGReader(const PNGReader&) = delete;
+          PNGReader& operator=(const PNGReader&) = delete;
+          explicit PNGReader(PNGProbe& probe)
+          {
+            png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &probe, &onPNGError, &onPNGWarning);
+            if (png != nullptr)
+              info = png_create_info_struct(png);
+          }
+          ~PNGReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+        };
       } // namespace
+
+      bool pngDecodedHere(const std::string& filePath)
+      {
+        std::ifstream file(filePath, std::ios::in | std::ios::binary);
+        PNGProbe probe{ &file, {} };
+        PNGReader reader(probe);
+        if (reader.info == nullptr || setjmp(png_jmpbuf(reader.png)))
+          return false;
+        png_set_read_fn(reader.png, &probe, &readPNGData);
+        png_read_info(reader.png, reader.info);
+        return png_get_valid(reader.png, reader.info, PNG_INFO_sBIT) != 0;
+      }
+
+      void decodePNG(const std::string& filePath, void* buffer, std::uint64_t bytes)
+      {
+        std::ifstream file(filePath, std::ios::in | std::ios::binary);
+        PNGProbe probe{ &file, {} };
+        std::string problem;
+        {
+          PNGReader reader(probe);
+          std::vector<png_bytep> rows;
+          if (reader.info == nullptr)
+            refuse("libpng cannot be started.");
+          if (setjmp(png_jmpbuf(reader.png)))
+            problem = std::string("The PNG file is damaged (libpng: ") + probe.message + ").";
+          else
+          {
+            png_structp png = reader.png;
+            png_set_read_fn(png, &probe, &readPNGData);
+            png_read_info(png, reader.info);
+            const int colourType = png_get_color_type(png, reader.info);
+            const int bitDepth = png_get_bit_depth(png, reader.info);
+            // ITK's reader's transformations, but for png_set_shift.
+            if (colourType == PNG_COLOR_TYPE_PALETTE)
+              png_set_palette_to_rgb(png);
+            if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+              png_set_expand_gray_1_2_4_to_8(png);
+            if (png_get_valid(png, reader.info, PNG_INFO_tRNS) != 0)
+              png_set_tRNS_to_alpha(png);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            if (bitDepth > 8)
+              png_set_swap(png);
+#endif
+            png_read_update_info(png, reader.info);
+            const std::uint64_t rowBytes = png_get_rowbytes(png, reader.info);
+            const png_uint_32 height = png_get_image_height(png, reader.info);
+            if (rowBytes * height != bytes)
+              problem = "The buffer for the PNG image is not of its size.";
+            else
+            {
+              rows.resize(height);
+              for (png_uint_32 y = 0; y < height; ++y)
+                rows[y] = static_cast<png_bytep>(buffer) + y * rowBytes;
+              png_read_image(png, rows.data());
+              png_read_end(png, nullptr);
+            }
+          }
+        }
+        if (!problem.empty())
+          refuse(problem);
+      }
 
       void checkPNG(std::istream& file, const std::string& filePath)
       {

@@ -179,11 +179,15 @@ namespace crg
       /** After ITK's reader refused the header with failure: takes the
        * header in its stead where the format's reader reads it (true), and
        * gives the image IO the geometry and type the file means. NIfTI: an
-       * sform orthonormal within a tolerance (a sheared one is refused).
+       * sform orthonormal within a tolerance (a sheared one is refused; its
+       * geometry is then niftiReadInformation's).
        * NRRD: a time axis beside a 3D space, a 2D slice of a 3D space. */
       bool niftiReadOrientation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure);
       bool nrrdReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure);
-      /** After ITK's reader read a NIfTI-1 or Analyze header: the time of
+      /** After ITK's reader read a NIfTI-1 or Analyze header: the geometry
+       * of a NIfTI-1 header by the rule of NIfTI-2 ones (the sform, else
+       * the quaternion, else the voxel sizes about the centre; in
+       * millimetres, whatever the unit of space), the time of
        * the first volume (toffset) as the time axis' origin, and a float
        * image for an Analyze file that SPM's scale factor rescales (its
        * data then decoded by DecodeImageData). */
@@ -193,7 +197,7 @@ namespace crg
       bool nifti2File(const std::string& filePath);
       /** Reads a NIfTI-2 header into the image IO after its checks: sizes,
        * voxel sizes, the affine as nibabel takes it (sform, else quaternion,
-       * else voxel sizes about the centre), toffset, and the stored type (a
+       * else voxel sizes about the centre; in millimetres), toffset, and the stored type (a
        * float image where scl_slope rescales); its data is decoded by
        * DecodeImageData. */
       void readNifti2Information(const std::string& filePath, itk::ImageIOBase& imageIO);
@@ -231,8 +235,10 @@ namespace crg
       /** The raster files that ITK 5.2's readers do not read as the format
        * defines them, read by BMPImageIO and TIFFImageIO with these, after
        * the checks. BMP files of the later Windows headers (108 and 124
-       * bytes), which ITK's reader does not take, and run-length encoded
-       * ones of any header, which it decodes past their rows: the image as ITK's
+       * bytes), which ITK's reader does not take, run-length encoded ones of
+       * any header, which it decodes past their rows, and palette files of
+       * the OS/2 header, whose 3-byte palette entries it reads in 4-byte
+       * steps: the image as ITK's
        * reader gives the 40-byte header's (8-bit pixels, RLE8 ones too,
        * through their palette as RGB, 32-bit pixels as four components, the
        * fourth byte first), top row first. */
@@ -241,13 +247,24 @@ namespace crg
       void decodeBMP(const std::string& filePath, void* buffer, std::uint64_t bytes);
       /** TIFF files with a page of 32-bit integer samples (ITK's reader
        * gives zeros), of samples in separate planes or of JPEG data in
-       * YCbCr (ITK's reader adds an alpha channel to both): the samples as
-       * stored (YCbCr converted to RGB by libjpeg), one component each, pages
-       * as the third axis. readTIFFInformation sets the pixel type after
+       * YCbCr (ITK's reader adds an alpha channel to both), of grey with
+       * alpha or grey of 1, 2 or 4 bits (it gives RGBA, or grey and alpha
+       * bytes in turn as pixels), of palette indices (it gives the colour
+       * map's 16-bit values): the samples as stored (YCbCr converted to RGB
+       * by libjpeg), one component each, grey below a byte scaled to 8 bits
+       * and palettes as RGB of 8 bits (as PIL reads them), pages as the
+       * third axis. readTIFFInformation sets the pixel type after
        * ITK's reader has read the header. */
       bool tiffDecodedHere(const std::string& filePath);
       void readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
       void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes);
+      /** PNG files with an sBIT chunk, whose values ITK 5.2's reader
+       * shifts down to their significant bits: the stored values (as PIL
+       * gives them), in the layout ITK's reader gives (palettes as RGB, or
+       * RGBA with a tRNS chunk; grey below 8 bits scaled to 8; 16 bits in
+       * this machine's byte order). */
+      bool pngDecodedHere(const std::string& filePath);
+      void decodePNG(const std::string& filePath, void* buffer, std::uint64_t bytes);
     } // namespace rules
   }   // namespace imagefile
 } // namespace crg

@@ -128,17 +128,89 @@ namespace crg
           return page;
         }
 
+        // One grey sample of 1, 2 or 4 bits a pixel, or one palette index
+        // of up to 8 bits.
+        bool greyBelowByte(const TiffSamples& page)
+        {
+          return page.samples == 1 && (page.bits == 1 || page.bits == 2 || page.bits == 4) &&
+                 (page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE);
+        }
+        bool paletteIndices(const TiffSamples& page)
+        {
+          return page.samples == 1 && page.photometric == PHOTOMETRIC_PALETTE &&
+                 (page.bits == 1 || page.bits == 2 || page.bits == 4 || page.bits == 8);
+        }
+
         // ITK 5.2's reader gives 32-bit integer samples as zeros (or memory
-        // it never wrote), and pixels whose samples lie in separate planes
-        // and JPEG data in YCbCr (tiffcp's default for JPEG) through
-        // libtiff's RGBA interface, with an alpha channel the file does not
-        // have: such pages are decoded here, as stored (YCbCr as RGB).
+        // it never wrote); pixels whose samples lie in separate planes, JPEG
+        // data in YCbCr (tiffcp's default for JPEG), grey of fewer than 8
+        // bits and grey with alpha (ImageMagick, vips and GraphicsMagick
+        // write it) through libtiff's RGBA interface, with an alpha channel
+        // the file does not have or the grey and alpha bytes taken in turn
+        // as pixels; and palette indices through the colour map's 16-bit
+        // values. Such pages are decoded here: as stored (YCbCr as RGB, grey
+        // and alpha as two components), grey of fewer bits scaled to 8 bits
+        // and palettes as their colours' 8 bits, as PIL reads them.
         bool decodedHere(const TiffSamples& page)
         {
           const bool integer32 =
             page.bits == 32 && (page.format == SAMPLEFORMAT_UINT || page.format == SAMPLEFORMAT_INT);
           const bool planes = page.planar == PLANARCONFIG_SEPARATE && page.samples > 1;
-          return integer32 || planes || (page.jpegYCbCr() && page.samples == 3 && page.bits == 8);
+          const bool greyAlpha = page.samples == 2 && page.photometric == PHOTOMETRIC_MINISBLACK;
+          return integer32 || planes || greyAlpha || greyBelowByte(page) || paletteIndices(page) ||
+                 (page.jpegYCbCr() && page.samples == 3 && page.bits == 8);
+        }
+
+        // The image a page decoded here gives: bytes of a component, and
+        // components of a pixel.
+        std::uint64_t outputSampleBytes(const TiffSamples& page)
+        {
+          return greyBelowByte(page) || paletteIndices(page) ? 1 : page.bits / 8;
+        }
+        std::uint64_t outputComponents(const TiffSamples& page)
+        {
+          return paletteIndices(page) ? 3 : page.samples;
+        }
+
+        // The palette of a page, each colour in PIL's 8 bits (the high byte
+        // of the colour map's 16-bit value), red, green, blue.
+        std::vector<unsigned char> paletteColours(TIFF* tiff, const TiffSamples& page)
+        {
+          std::uint16_t* red = nullptr;
+          std::uint16_t* green = nullptr;
+          std::uint16_t* blue = nullptr;
+          if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) != 1 || !red || !green || !blue)
+            refuse("The TIFF file's palette page has no colour map.");
+          const std::size_t entries = std::size_t{ 1 } << page.bits;
+          std::vector<unsigned char> colours(3 * entries);
+          for (std::size_t i = 0; i < entries; ++i)
+          {
+            colours[3 * i] = static_cast<unsigned char>(red[i] >> 8);
+            colours[3 * i + 1] = static_cast<unsigned char>(green[i] >> 8);
+            colours[3 * i + 2] = static_cast<unsigned char>(blue[i] >> 8);
+          }
+          return colours;
+        }
+
+        // One stored row of grey below a byte or palette indices (the
+        // first pixel in the high bits of the first byte) as the image's
+        // bytes: grey scaled to 0..255 (white 255, a min-is-white page
+        // inverted), indices as their colours.
+        void expandRow(const unsigned char* stored, unsigned char* out, const TiffSamples& page,
+                       const std::vector<unsigned char>& colours)
+        {
+          const unsigned bits = page.bits;
+          const unsigned largest = (1u << bits) - 1u;
+          for (std::uint32_t x = 0; x < page.width; ++x)
+          {
+            const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
+            const unsigned value = (stored[bit / 8] >> (8 - bits - bit % 8)) & largest;
+            if (!colours.empty())
+              std::memcpy(out + 3 * x, colours.data() + 3 * value, 3);
+            else
+              out[x] = static_cast<unsigned char>(
+                (page.photometric == PHOTOMETRIC_MINISWHITE ? largest - value : value) * 255u / largest);
+          }
         }
 
         // libjpeg converts a page's JPEG data in YCbCr to RGB, upsampled:
@@ -152,9 +224,12 @@ namespace crg
         // The directory entries that give a page's layout must be of the
         // integer types the format allows them (SHORT or LONG; LONG8 in
         // BigTIFF); libtiff takes any integer type for them without a note,
-        // where PIL and tifffile refuse the file. Empty where the directory
-        // at offset keeps to that; otherwise what is wrong.
-        std::string layoutTagTypeProblem(const std::string& filePath, std::uint64_t offset, int page)
+        // where PIL and tifffile refuse the file. StripOffsets and
+        // StripByteCounts hold one number for each of the page's strips
+        // (libtiff reads a list of another length without a note, and the
+        // strips from where it then points). Empty where the directory at
+        // offset keeps to that; otherwise what is wrong.
+        std::string layoutTagProblem(const std::string& filePath, std::uint64_t offset, int page, std::uint64_t strips)
         {
           std::ifstream file(filePath, std::ios::in | std::ios::binary);
           unsigned char header[4] = {};
@@ -182,11 +257,18 @@ namespace crg
                              { 279, "StripByteCounts" }, { 284, "PlanarConfiguration" },
                              { 339, "SampleFormat" } };
           // libtiff has read this directory: its entries are in the file.
+          constexpr std::uint16_t stripOffsetsTag = 273, stripByteCountsTag = 279;
+          std::uint64_t offsetsCount = strips, byteCountsCount = strips;
           for (std::uint64_t entry = 0; entry < entries && entry < 65536 && file; ++entry)
           {
             file.seekg(static_cast<std::streamoff>(offset + (bigTIFF ? 8 : 2) + entry * entryBytes));
             const auto tag = static_cast<std::uint16_t>(number(2));
             const auto type = static_cast<std::uint16_t>(number(2));
+            const std::uint64_t count = number(bigTIFF ? 8 : 4);
+            if (tag == stripOffsetsTag)
+              offsetsCount = count;
+            else if (tag == stripByteCountsTag)
+              byteCountsCount = count;
             constexpr std::uint16_t typeShort = 3, typeLong = 4, typeLong8 = 16;
             if (type == typeShort || type == typeLong || (bigTIFF && type == typeLong8))
               continue;
@@ -199,6 +281,14 @@ namespace crg
                      << (bigTIFF ? ", LONG8" : "") << ").";
                 return text.str();
               }
+          }
+          if (offsetsCount != strips || byteCountsCount != strips)
+          {
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file gives " << offsetsCount << " StripOffsets and "
+                 << byteCountsCount << " StripByteCounts, where its rows take " << strips
+                 << (strips == 1 ? " strip." : " strips.");
+            return text.str();
           }
           return {};
         }
@@ -236,7 +326,8 @@ namespace crg
             problem = text.str();
             break;
           }
-          problem = layoutTagTypeProblem(filePath, TIFFCurrentDirOffset(tiff), page);
+          problem = layoutTagProblem(filePath, TIFFCurrentDirOffset(tiff), page,
+                                     TIFFIsTiled(tiff) != 0 ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff));
           if (!problem.empty())
             break;
           if (TIFFIsTiled(tiff) != 0)
@@ -250,14 +341,31 @@ namespace crg
             break;
           }
           const TiffSamples samples = samplesOf(tiff);
-          if (decodedHere(samples) && (samples.bits % 8 != 0 || (samples.planar == PLANARCONFIG_SEPARATE &&
-                                                                  samples.photometric != PHOTOMETRIC_RGB &&
-                                                                  samples.photometric != PHOTOMETRIC_MINISBLACK)))
+          // Sample format 4 says the samples are of no known kind ("void");
+          // 5 and 6 are complex numbers: none is a number of an image.
+          if (samples.format != SAMPLEFORMAT_UINT && samples.format != SAMPLEFORMAT_INT &&
+              samples.format != SAMPLEFORMAT_IEEEFP)
+          {
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file gives its samples the sample format " << samples.format
+                 << (samples.format == SAMPLEFORMAT_VOID                                          ? " (void, of no known kind)"
+                     : samples.format == SAMPLEFORMAT_COMPLEXINT || samples.format == SAMPLEFORMAT_COMPLEXIEEEFP ? " (complex numbers)"
+                                                                                                 : "")
+                 << ", which this reader does not take (unsigned or signed integers, floating point).";
+            problem = text.str();
+            break;
+          }
+          if (decodedHere(samples) && !greyBelowByte(samples) && !paletteIndices(samples) &&
+              (samples.bits % 8 != 0 || (samples.planar == PLANARCONFIG_SEPARATE &&
+                                         samples.photometric != PHOTOMETRIC_RGB &&
+                                         samples.photometric != PHOTOMETRIC_MINISBLACK)))
           {
             std::ostringstream text;
             text << "Page " << page << " of the TIFF file stores its " << samples.samples << " samples of "
-                 << samples.bits << " bits in separate planes with photometric interpretation "
-                 << samples.photometric << ", which this reader does not take (RGB or grey, whole bytes).";
+                 << samples.bits << " bits"
+                 << (samples.planar == PLANARCONFIG_SEPARATE ? " in separate planes" : "")
+                 << " with photometric interpretation " << samples.photometric
+                 << ", which this reader does not take (RGB or grey, whole bytes).";
             problem = text.str();
             break;
           }
@@ -356,11 +464,14 @@ namespace crg
         if (!tiff)
           refuse("The TIFF file cannot be opened.");
         const TiffSamples page = samplesOf(tiff.get());
-        // The samples as stored, one component each.
+        // The samples as stored, one component each; grey of fewer bits and
+        // palette colours in bytes.
         using C = itk::IOComponentEnum;
         C type = C::UNKNOWNCOMPONENTTYPE;
         const bool isSigned = page.format == SAMPLEFORMAT_INT;
-        if (page.format == SAMPLEFORMAT_IEEEFP)
+        if (outputSampleBytes(page) == 1 && page.bits < 8)
+          type = C::UCHAR;
+        else if (page.format == SAMPLEFORMAT_IEEEFP)
           type = page.bits == 32 ? C::FLOAT : page.bits == 64 ? C::DOUBLE : C::UNKNOWNCOMPONENTTYPE;
         else if (page.bits == 8)
           type = isSigned ? C::CHAR : C::UCHAR;
@@ -377,12 +488,13 @@ namespace crg
                << ") are of no type this reader takes.";
           refuse(text.str());
         }
+        const auto components = static_cast<unsigned int>(outputComponents(page));
         imageIO.SetComponentType(type);
-        imageIO.SetNumberOfComponents(page.samples);
-        imageIO.SetPixelType(page.samples == 1   ? itk::IOPixelEnum::SCALAR
-                             : page.samples == 3 ? itk::IOPixelEnum::RGB
-                             : page.samples == 4 ? itk::IOPixelEnum::RGBA
-                                                 : itk::IOPixelEnum::VECTOR);
+        imageIO.SetNumberOfComponents(components);
+        imageIO.SetPixelType(components == 1   ? itk::IOPixelEnum::SCALAR
+                             : components == 3 ? itk::IOPixelEnum::RGB
+                             : components == 4 ? itk::IOPixelEnum::RGBA
+                                               : itk::IOPixelEnum::VECTOR);
       }
 
       void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes)
@@ -392,8 +504,11 @@ namespace crg
         if (!tiff)
           refuse("The TIFF file cannot be opened.");
         const TiffSamples first = samplesOf(tiff.get());
+        // Stored rows of grey below a byte and of palette indices are
+        // expanded into the image's bytes; other samples go as they are.
+        const bool expanded = greyBelowByte(first) || paletteIndices(first);
         const std::uint64_t sampleBytes = first.bits / 8;
-        const std::uint64_t pixelBytes = sampleBytes * first.samples;
+        const std::uint64_t pixelBytes = outputSampleBytes(first) * outputComponents(first);
         const std::uint64_t pageBytes = static_cast<std::uint64_t>(first.width) * first.height * pixelBytes;
         if (pageBytes == 0 || bytes % pageBytes != 0)
           refuse("The buffer for the TIFF image is not of its size.");
@@ -408,7 +523,9 @@ namespace crg
           if (!(samples == first))
             refuse("Page " + std::to_string(page) + " of the TIFF file is not of the first page's size and samples.");
           decodeYCbCrAsRGB(tiff.get(), samples);
-          const bool planes = samples.planar == PLANARCONFIG_SEPARATE;
+          const std::vector<unsigned char> colours =
+            paletteIndices(samples) ? paletteColours(tiff.get(), samples) : std::vector<unsigned char>();
+          const bool planes = samples.planar == PLANARCONFIG_SEPARATE && samples.samples > 1;
           // Strips of all samples of a row, or of one sample (one plane).
           const std::uint64_t stripsPerPlane = (samples.height + samples.rowsPerStrip - 1) / samples.rowsPerStrip;
           const std::uint64_t strips = planes ? stripsPerPlane * samples.samples : stripsPerPlane;
@@ -421,7 +538,10 @@ namespace crg
             const std::uint64_t plane = planes ? piece / stripsPerPlane : 0;
             const std::uint64_t firstRow = (piece % stripsPerPlane) * samples.rowsPerStrip;
             const std::uint64_t rows = std::min<std::uint64_t>(samples.rowsPerStrip, samples.height - firstRow);
-            const std::uint64_t wanted = rows * samples.width * storedPixel;
+            // A stored row of expanded pixels is padded to a whole byte.
+            const std::uint64_t storedRow =
+              expanded ? (static_cast<std::uint64_t>(samples.width) * samples.bits + 7) / 8 : samples.width * storedPixel;
+            const std::uint64_t wanted = rows * storedRow;
             strip.resize(static_cast<std::size_t>(std::max<std::uint64_t>(wanted, TIFFStripSize64(tiff.get()))));
             const tmsize_t got = TIFFReadEncodedStrip(tiff.get(), static_cast<std::uint32_t>(piece), strip.data(),
                                                       static_cast<tmsize_t>(strip.size()));
@@ -433,6 +553,12 @@ namespace crg
               refuse(text.str());
             }
             unsigned char* rowsOut = pageOut + firstRow * samples.width * pixelBytes;
+            if (expanded)
+            {
+              for (std::uint64_t row = 0; row < rows; ++row)
+                expandRow(strip.data() + row * storedRow, rowsOut + row * samples.width * pixelBytes, samples, colours);
+              continue;
+            }
             if (!planes)
             {
               std::memcpy(rowsOut, strip.data(), static_cast<std::size_t>(wanted));

@@ -7,13 +7,13 @@
 #include "crgImageFileBMPImageIO.h"
 #include "crgImageFileCheckRules.h"
 #include "crgImageFileNiftiImageIO.h"
+#include "crgImageFilePNGImageIO.h"
 #include "crgImageFileTIFFImageIO.h"
 
 #include "itkGiplImageIO.h"
 #include "itkJPEGImageIO.h"
 #include "itkMetaImageIO.h"
 #include "itkNrrdImageIO.h"
-#include "itkPNGImageIO.h"
 #include "itkVTKImageIO.h"
 #include "itksys/SystemTools.hxx"
 
@@ -113,7 +113,7 @@ namespace crg
         case FileFamily::VTK: return itk::VTKImageIO::New().GetPointer();
         case FileFamily::GIPL: return itk::GiplImageIO::New().GetPointer();
         case FileFamily::BMP: return BMPImageIO::New().GetPointer();
-        case FileFamily::PNG: return itk::PNGImageIO::New().GetPointer();
+        case FileFamily::PNG: return PNGImageIO::New().GetPointer();
         case FileFamily::JPEG: return itk::JPEGImageIO::New().GetPointer();
         case FileFamily::TIFF: return TIFFImageIO::New().GetPointer();
         case FileFamily::DICOM:

@@ -11,9 +11,11 @@ namespace crg
   {
     /** ITK's NiftiImageIO that also reads what ITK 5.2's reader does not, as
      * nibabel reads it: NIfTI-2 files (single and pairs) by our own
-     * decoding, the time of the first volume (toffset) as the time axis'
-     * origin, SPM's scale factor of Analyze files, and sforms orthonormal
-     * within a tolerance. Its class name stays ITK's. Not thread-safe (one
+     * decoding, one geometry rule for NIfTI-1 and NIfTI-2 (the sform,
+     * else the quaternion, else the voxel sizes about the centre, in
+     * millimetres whatever the unit of space), the time of the first
+     * volume (toffset) as the time axis' origin, SPM's scale factor of
+     * Analyze files, and sforms orthonormal within a tolerance. Its class name stays ITK's. Not thread-safe (one
      * IO, one reader). */
     class NiftiImageIO : public itk::NiftiImageIO
     {

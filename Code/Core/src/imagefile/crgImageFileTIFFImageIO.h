@@ -12,7 +12,9 @@ namespace crg
     /** ITK's TIFFImageIO that reads as stored the pages ITK 5.2's reader
      * gives wrong: 32-bit integer samples (it gives zeros), samples in
      * separate planes and JPEG data in YCbCr (it adds an alpha channel;
-     * YCbCr is read as RGB), by our own decoding with libtiff. Its class name stays ITK's. Not thread-safe (one IO, one
+     * YCbCr is read as RGB), grey with alpha (two components), and as PIL
+     * reads them grey of 1, 2 or 4 bits and palettes, by our own decoding
+     * with libtiff. Its class name stays ITK's. Not thread-safe (one IO, one
      * reader). */
     class TIFFImageIO : public itk::TIFFImageIO
     {

@@ -736,6 +736,12 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
     { "tiff_int32_10x7_pil_loads_all_zeros.tif", Reference::PilAndTifffile, nullptr },
     { "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", Reference::Tifffile, nullptr },
     { "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", Reference::PilAndTifffile, nullptr },
+    // tifffile needs imagecodecs for samples below a byte.
+    { "tiff_grey_2bit_loads_as_rgba.tif", Reference::Pil, nullptr },
+    { "tiff_32bit_sampleformat_void_loads_first_quarter_as_uint8.tif", Reference::Refused,
+      "gives its samples the sample format 4 (void, of no known kind)" },
+    { "tiff_float_stripoffsets_count3_first_0_loads_header_bytes_as_pixels.tif", Reference::Refused,
+      "gives 3 StripOffsets and 1 StripByteCounts, where its rows take 1 strip." },
   };
   for (const auto& finding : findings)
   {

@@ -144,6 +144,10 @@ const Finding Findings[] = {
   { "nrrd_sizes_1.5_3_2_loads_1x3x2_of_4x3x2_data.nrrd", "hold \"1.5\", which is no whole number" },
   { "nrrd_gzip_trailing_gzip_header_loads_itk_refuses.nrrd", "The compressed image data cannot be read" },
   { "metaimage_spacing_2x_refused_as_no_such_file.mha", "ElementSpacing \"1.5 2x 2.5\" holds \"2x\"" },
+  { "metaimage_dimsize_5_3_3_3_for_3_axes_loads_45_of_60_values.mha",
+    "DimSize \"5 3 3 3\" holds 4 sizes, more than the 3 axes of its NDims" },
+  { "metaimage_offset_4_numbers_for_3_axes_loads_first_three.mha",
+    "Offset \"-10 3 3 7\" holds 4 numbers, more than the 3 of its 3 axes" },
   { "gipl_dims_5x4x0_loads_first_slice_of_3.gipl", "The GIPL sizes 5x4x0x1 hold a 0" },
 };
 
@@ -398,14 +402,14 @@ angle = numpy.deg2rad([30.0, 20.0])
 rz = numpy.array([[numpy.cos(angle[0]), -numpy.sin(angle[0]), 0], [numpy.sin(angle[0]), numpy.cos(angle[0]), 0], [0, 0, 1]])
 rx = numpy.array([[1, 0, 0], [0, numpy.cos(angle[1]), -numpy.sin(angle[1])], [0, numpy.sin(angle[1]), numpy.cos(angle[1])]])
 data = (numpy.arange(24, dtype=numpy.int16) * 5 - 40).reshape((4, 3, 2), order='F')
-for name, shear, pixdim in (('sform_rotated', 0.0, None), ('sform_rotated_pixdim_1', 0.0, 1.0),
-                            ('sform_sheared', 0.3, None)):
+for name, shear, pixdim, qform in (('sform_rotated', 0.0, None, False), ('sform_rotated_pixdim_1', 0.0, 1.0, False),
+                                   ('sform_sheared', 0.3, None, False), ('sform_rotated_with_qform', 0.0, None, True)):
     affine = numpy.eye(4)
     affine[:3, :3] = rz @ rx @ numpy.diag([1.5, 2.0, 2.5])
     affine[:3, 3] = [-10.0, 5.0, 3.0]
     affine[0, 1] += shear
     image = nibabel.Nifti1Image(data, affine)
-    image.set_qform(None, code=0)
+    image.set_qform(affine if qform else None, code=1 if qform else 0)
     image.set_sform(affine, code=2)
     path = folder + '/' + name + '.nii'
     image.to_filename(path)
@@ -460,7 +464,7 @@ TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelRea
           << "direction " << r << " " << c;
     }
   }
-  EXPECT_EQ(3u, rows);
+  EXPECT_EQ(4u, rows);
 }
 
 // ---- damaged NIfTI-2 headers (540 bytes), refused by the rules of NIfTI-1 ----
@@ -524,7 +528,7 @@ TEST(vrexImageFileFindings, DamagedNifti2HeadersAreRefusedNamingTheirDamage)
     { "colour", { { 12, { 128, 0 } } }, "Its NIfTI-2 data type 128 is not one this reader reads" },
     { "quaternion_too_long", { { 352, BytesOf(0.9) }, { 360, BytesOf(0.9) }, { 348, noCode } },
       "Its quaternion (quatern_b..quatern_d) is longer than 1" },
-    { "sform_sheared", { { 408, BytesOf(0.9) } }, "Its affine is sheared" },
+    { "sform_sheared", { { 408, BytesOf(0.9) } }, "Its sform (srow_x..srow_z) is sheared" },
   };
   const std::string base = Absolute("nifti2_base.nii");
   const vrex::testing::ProgramRun run = vrex::testing::RunPython(Nifti2Script, { base, "single" });

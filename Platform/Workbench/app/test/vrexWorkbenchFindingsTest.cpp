@@ -259,6 +259,19 @@ const Finding Findings[] = {
     RefusalSeconds },
   { VREX_IMAGE_FINDINGS_DIR, "nrrd_gzip_trailing_gzip_header_loads_itk_refuses.nrrd", FindingOpened::AsFile, FindingOutcome::LoadsOrRefused, RefusalPeakMegabytes,
     RefusalSeconds },
+  // TIFF samples of sample format 4 (void), strip offsets of another count
+  // than the byte counts, MetaImage sizes and offsets of more numbers than
+  // axes: refused by name. A 2-bit grey TIFF reads as PIL reads it.
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_32bit_sampleformat_void_loads_first_quarter_as_uint8.tif", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_float_stripoffsets_count3_first_0_loads_header_bytes_as_pixels.tif",
+    FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_grey_2bit_loads_as_rgba.tif", FindingOpened::AsFile, FindingOutcome::Loads,
+    RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_dimsize_5_3_3_3_for_3_axes_loads_45_of_60_values.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_offset_4_numbers_for_3_axes_loads_first_three.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   { VREX_DICOM_FINDINGS_DIR, "highbit_0_of_12_bits_loads_all_zeros.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
     RefusalSeconds },
   { VREX_DICOM_FINDINGS_DIR, "onebit_3x3x3_last_3_pixels_0.dcm", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
