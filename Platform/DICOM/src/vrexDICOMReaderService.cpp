@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <filesystem>
 #include <iomanip>
@@ -54,9 +53,38 @@ const std::string& HelperProgram()
   return program;
 }
 
-// The header an isolated scan of path delivered; false, with the problem
-// set, when the file could not be read.
-bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header)
+// Why the image information the helper sent for header is none ITK's GDCM
+// image IO gives (sizes outside an image's range, or whose product
+// overflows or differs from the bytes the answer names), empty when it can
+// be.
+std::string ImageInformationProblem(const DICOMFileHeader& header)
+{
+  const std::size_t componentBytes = detail::DICOMComponentBytes(header.ioComponentType);
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << header.dimensions[0] << " x " << header.dimensions[1] << " x " << header.dimensions[2] << " pixels of "
+       << header.components << " components of " << componentBytes << " bytes";
+  if (header.imageDimension < 2 || header.imageDimension > 3)
+    return "an image of " + std::to_string(header.imageDimension) + " dimensions";
+  std::uint64_t bytes = componentBytes;
+  bool sound = componentBytes > 0 && header.components >= 1 && header.components <= 4 &&
+               !__builtin_mul_overflow(bytes, static_cast<std::uint64_t>(header.components), &bytes);
+  for (const std::size_t size : header.dimensions)
+    sound = sound && size >= 1 && size <= 0x7fffffffu && !__builtin_mul_overflow(bytes, size, &bytes);
+  // 64 PiB: beyond any memory, and far from overflowing in the series'
+  // products.
+  if (!sound || bytes > (std::uint64_t(1) << 56))
+    return text.str() + ", a size no image has";
+  if (bytes != header.imageBytes)
+    text << " in " << header.imageBytes << " bytes";
+  return bytes != header.imageBytes ? text.str() : std::string();
+}
+
+// The header an isolated scan of path delivered (with ITK's image
+// information where withImageInformation); false, with the problem set,
+// when the file could not be read.
+bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header,
+                bool withImageInformation = true)
 {
   header = DICOMFileHeader();
   header.path = path;
@@ -75,6 +103,12 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
     return false;
   }
   header.path = path;
+  // The sizes of pixels are checked before anything is sized by them.
+  const std::string unusable = withImageInformation && header.problem.empty() && header.hasPixelData
+                                 ? ImageInformationProblem(header)
+                                 : std::string();
+  if (!unusable.empty())
+    header.problem = detail::UnusableAnswer(unusable);
   return header.problem.empty();
 }
 
@@ -87,15 +121,8 @@ std::uint64_t HelperMemoryBudget()
   return MemoryLeftBytes();
 }
 
-// A file's header is read in the helper (see vrexReaderProcess.h) within
-// the memory this program may still take, and within what reading the
-// header of the largest of the files can need: GDCM holds the data set as
-// stored, or inflated for the deflate transfer syntax (below 1100:1, see
-// MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
-// not decoded there, so a sound file is never refused for the bound, and a
-// damaged one that makes GDCM allocate what its length fields claim is
-// refused at that.
-detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
+// The size of the largest of the files (0 for none that can be told).
+std::uintmax_t LargestFileBytes(const std::vector<std::string>& paths)
 {
   std::uintmax_t largest = 0;
   for (const std::string& path : paths)
@@ -105,12 +132,29 @@ detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
     if (!error)
       largest = std::max(largest, bytes);
   }
+  return largest;
+}
+
+// A file's header is read in the helper (see vrexReaderProcess.h) within
+// the memory this program may still take, and within what reading the
+// header of the largest of the files can need: GDCM holds the data set as
+// stored, or inflated for the deflate transfer syntax (below 1100:1, see
+// MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
+// not decoded there, so a sound file is never refused for the bound, and a
+// damaged one that makes GDCM allocate what its length fields claim is
+// refused at that. Its answer (the header and tags) is at most what the
+// helper may hold, and it may take the time of every reader: 30 s and one
+// more for each 8 MB of the file.
+detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
+{
+  const std::uintmax_t largest = LargestFileBytes(paths);
   constexpr double DeflateRatio = 1100.0;
   const double headerBytes = static_cast<double>(std::uint64_t(1) << 30) + DeflateRatio * static_cast<double>(largest);
   const std::uint64_t left = HelperMemoryBudget();
   detail::IsolationLimits limits;
-  limits.secondsPerItem = 30;
+  limits.secondsPerItem = detail::ReadTimeLimitForBytes(largest);
   limits.memoryBudget = headerBytes < static_cast<double>(left) ? static_cast<std::uint64_t>(headerBytes) : left;
+  limits.answerBytes = limits.memoryBudget;
   return limits;
 }
 
@@ -431,50 +475,51 @@ void CheckPixelsFitMemory(double bytes, const std::string& path)
                 << ByteCount(static_cast<double>(left)) << " bytes " << MemoryFiguresText() << ".";
 }
 
-// The address space the helper may take for decoding slices of sliceBytes:
-// ITK's GDCM image IO decodes a compressed slice into a buffer of GDCM's own
-// that it copies into the helper's answer, and GDCM's JPEG-LS and JPEG 2000
-// codecs collect the frames of a multi-frame file in a growing stream and
-// copy it once more; measured on a blank 1024 x 1024 x 200 JPEG-LS file
-// (419 MB of pixels) the helper peaks at 1.66 GB resident and 2.2 GB of
-// address space, library included (the budget of twice the slice and 1 GB
-// refused it). Five times the slice and 1 GB for the library and the file's
-// own bytes: a file the computer can hold is not refused for the budget,
-// while a damaged one cannot make GDCM take more.
-std::uint64_t PixelReadBudget(std::size_t sliceBytes)
+// The address space the helper may take for decoding slices of sliceBytes
+// into a block of blockBytes: ITK's GDCM image IO decodes a compressed
+// slice into a buffer of GDCM's own that it copies into the block, and
+// GDCM's JPEG-LS and JPEG 2000 codecs collect the frames of a multi-frame
+// file in a growing stream and copy it once more; measured on a blank 1024
+// x 1024 x 200 JPEG-LS file (419 MB of pixels) the helper peaks at 1.66 GB
+// resident and 2.2 GB of address space, library included (the budget of
+// twice the slice and 1 GB refused it). The block, four times the slice
+// beside it and 1 GB for the library and the file's own bytes: a file the
+// computer can hold is not refused for the budget, while a damaged one
+// cannot make GDCM take more.
+std::uint64_t PixelReadBudget(std::size_t sliceBytes, std::uint64_t blockBytes)
 {
-  return 5 * static_cast<std::uint64_t>(sliceBytes) + (std::uint64_t(1) << 30);
+  return blockBytes + 4 * static_cast<std::uint64_t>(sliceBytes) + (std::uint64_t(1) << 30);
 }
 
-// The pixels of the files of one time step, read in isolation by ITK's
-// GDCM image IO into the memory volume() gives (sliceBytes each, in order,
-// of the component type component where that is given, see PixelsRequest):
-// each slice goes from the helper into its place as it arrives. volume() is
-// called once the helper has decoded the first slice, so that nothing is
-// allocated for pixels that cannot be decoded.
-void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, const std::function<char*()>& volume)
+// The pixels of the slices (sliceBytes each, of the component type
+// component where that is given, see PixelsRequest), read in isolation by
+// ITK's GDCM image IO into one block of shared memory of the helper, which
+// arrives mapped here: the slices in their order, without a copy. The
+// helper makes the block once it has decoded the first slice, so that
+// nothing is taken for pixels that cannot be decoded. Each slice may take
+// the time of every reader (30 s and one more for each 8 MB of its file).
+// The block is checked: shared memory of another size than the slices' is
+// refused as an answer this program cannot use.
+std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DICOMFileHeader*>& slices,
+                                                      std::size_t sliceBytes, std::uint64_t blockBytes,
+                                                      int component)
 {
+  std::vector<std::string> paths;
+  for (const DICOMFileHeader* slice : slices)
+    paths.push_back(slice->path);
   detail::IsolationLimits limits;
-  limits.secondsPerItem = 60;
+  limits.secondsPerItem = detail::ReadTimeLimitForBytes(LargestFileBytes(paths));
   // What GDCM needs to decode the slices (PixelReadBudget), within what
   // this program may still take.
-  limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes));
+  limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes, blockBytes));
   limits.continueAfterStop = false;
+  // The pixels come in the block; the answers hold no text.
+  limits.answerBytes = 0;
   std::vector<std::string> requests;
-  for (const DICOMFileHeader& slice : step)
-    requests.push_back(detail::PixelsRequest(slice, sliceBytes, component));
-  std::vector<bool> placed(step.size(), false);
-  char* memory = nullptr;
-  const auto results = detail::RunIsolated(HelperProgram(), requests, limits,
-                                           [&placed, &memory, &volume, sliceBytes](std::size_t k, std::uint64_t bytes) {
-                                             if (bytes != sliceBytes)
-                                               return static_cast<char*>(nullptr);
-                                             if (!memory)
-                                               memory = volume();
-                                             placed[k] = true;
-                                             return memory + k * sliceBytes;
-                                           });
-  for (std::size_t k = 0; k < step.size(); ++k)
+  for (std::size_t k = 0; k < slices.size(); ++k)
+    requests.push_back(detail::PixelsRequest(*slices[k], sliceBytes, component, k, slices.size()));
+  const auto results = detail::RunIsolated(HelperProgram(), requests, limits);
+  for (std::size_t k = 0; k < slices.size(); ++k)
   {
     // An allocation that failed in the helper: the limit it had.
     const std::string limit = results[k].state == detail::IsolatedResult::Failed &&
@@ -484,13 +529,18 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, con
                                     " program may still take)"
                                 : std::string();
     if (results[k].state != detail::IsolatedResult::Done)
-      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
+      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices[k]->path << "\": "
                   << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << limit
                   << ".";
-    if (!placed[k])
-      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path
-                  << "\": its pixel data size differs from the first slice's.";
   }
+  const std::shared_ptr<detail::SharedMemory>& block = results.front().memory;
+  if (!block || block->Size() != blockBytes)
+    vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices.front()->path << "\": "
+                << detail::UnusableAnswer("shared memory of " + ByteCount(block ? static_cast<double>(block->Size()) : 0.0) +
+                                          " bytes for the " + ByteCount(static_cast<double>(blockBytes)) +
+                                          " bytes of its pixels")
+                << ".";
+  return block;
 }
 
 template <class T>
@@ -618,7 +668,7 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
-  if (!DecodeScan(results.front(), file, header))
+  if (!DecodeScan(results.front(), file, header, false))
     return PartiallySupported;
   if (!header.hasPixelData)
     return Unsupported;
@@ -776,6 +826,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   const auto componentType =
     static_cast<itk::IOComponentEnum>(rescaledType != 0 ? rescaledType : first.ioComponentType);
   const std::size_t componentBytes = ComponentBytes(componentType);
+  // Within the checked image bytes (a rescaled slice has one component).
   const std::size_t sliceBytes =
     rescaledType != 0 ? first.dimensions[0] * first.dimensions[1] * frames * componentBytes : first.imageBytes;
   // RT doses are stored as integers and a scaling to Gy.
@@ -787,49 +838,52 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
                                                first.components);
   // The image is allocated before its pixels are decoded (each file's
   // header scan has bounded its pixels by what the file can deliver): no
-  // more than this program can hold. A dose keeps one step's stored values
-  // beside the image.
-  const double imageBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) *
-                            (static_cast<double>(timeSteps) * (dose ? 8.0 / static_cast<double>(componentBytes) : 1.0) +
-                             (dose ? 1.0 : 0.0));
+  // more than this program can hold. A dose keeps the stored values beside
+  // the image.
+  const double storedBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) * static_cast<double>(timeSteps);
+  const double imageBytes = storedBytes * (dose ? 1.0 + 8.0 / static_cast<double>(componentBytes) : 1.0);
   if (sliceBytes == 0)
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
   CheckPixelsFitMemory(imageBytes, path);
-  // The image's memory is taken when the helper has decoded the first slice
-  // of each step (a file that only claims its pixels costs nothing).
   const auto noMemory = [&path, imageBytes]() {
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
                 << " bytes of pixels need more memory than this program may use " << MemoryFiguresText() << ".";
   };
+  std::uint64_t blockBytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(sliceBytes), static_cast<std::uint64_t>(slices) * timeSteps,
+                             &blockBytes) ||
+      blockBytes > SIZE_MAX)
+    noMemory();
   Image::Pointer image = Image::New();
   image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
-  std::vector<char> stored;
-  const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
-  for (std::size_t t = 0; t < timeSteps; ++t)
+  // The slices of every step, in order: one block of pixels (the image's,
+  // or a dose's stored values).
+  std::vector<const DICOMFileHeader*> order;
+  for (const Step& step : steps)
+    for (const DICOMFileHeader& slice : step)
+      order.push_back(&slice);
+  const std::shared_ptr<detail::SharedMemory> block = ReadSlicePixels(order, sliceBytes, blockBytes, rescaledType);
+  if (!dose)
+    image->SetChannelItem(
+      ImageDataItem::ImportShared(block->Data(), pixelType, static_cast<std::size_t>(blockBytes) / pixelType.GetSize(),
+                                  block),
+      0);
+  const std::size_t count = dose ? sliceBytes / componentBytes : 0;
+  for (std::size_t t = 0; dose && t < timeSteps; ++t)
   {
     ImageDataItem::Pointer volume;
-    const auto volumeData = [&]() -> char* {
-      try
-      {
-        volume = image->GetVolumeData(static_cast<int>(t));
-        if (dose)
-          stored.resize(sliceBytes * slices);
-      }
-      catch (const std::bad_alloc&)
-      {
-        noMemory();
-      }
-      if (volume->GetSize() != wanted)
-        vrexThrow() << "Cannot read the DICOM series of \"" << path
-                    << "\": its pixel data size does not fit its header.";
-      return dose ? stored.data() : static_cast<char*>(volume->GetData());
-    };
-    ReadStepPixels(steps[t], sliceBytes, rescaledType, volumeData);
-    if (!dose)
-      continue;
-    const std::size_t count = sliceBytes / componentBytes;
+    try
+    {
+      volume = image->GetVolumeData(static_cast<int>(t));
+    }
+    catch (const std::bad_alloc&)
+    {
+      noMemory();
+    }
+    if (volume->GetSize() != count * 8 * slices)
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";
     for (std::size_t k = 0; k < slices; ++k)
-      ScaleDose(componentType, stored.data() + k * sliceBytes, count, steps[t][k].doseGridScaling,
+      ScaleDose(componentType, block->Data() + (t * slices + k) * sliceBytes, count, steps[t][k].doseGridScaling,
                 static_cast<double*>(volume->GetData()) + k * count);
   }
 

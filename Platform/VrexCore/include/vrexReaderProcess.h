@@ -51,8 +51,9 @@ struct IsolatedResult
 
 struct VREXCORE_EXPORT IsolationLimits
 {
-  // A helper that reports nothing for this long is ended; the first item's
-  // time counts from the call.
+  // A helper that does not finish an item within this long is ended; the
+  // first item's time counts from the call, each other's from the end of
+  // the one before (what the helper says in between does not extend it).
   double secondsPerItem = 60;
   // Address space a helper may take beyond what it has when the batch
   // starts.
@@ -64,7 +65,21 @@ struct VREXCORE_EXPORT IsolationLimits
   // its helper waiting when it went well (true), or starts a helper and
   // ends it (false).
   bool reuseHelper = true;
+  // The longest text an item's answer may have (shared memory beside it
+  // does not count): a helper that announces a longer one is ended and the
+  // item refused before any of it is read (see UnusableAnswer).
+  std::uint64_t answerBytes = std::uint64_t(1) << 30;
 };
+
+// The time a reader may take for an item whose files hold bytes bytes: 30 s
+// and one more for each 8 MB.
+VREXCORE_EXPORT double ReadTimeLimitForBytes(std::uint64_t bytes);
+
+// "the reader sent an answer this program cannot use (detail)": the
+// refusal of an answer that breaks the rules of the exchange, or whose
+// values no sound reader gives (sizes whose product overflows, shared
+// memory of another size than the answer's pixels).
+VREXCORE_EXPORT std::string UnusableAnswer(const std::string& detail);
 
 // Where the value of a finished item goes: memory for exactly bytes bytes,
 // or null to keep it in the result's value. Called in the calling thread.
@@ -92,7 +107,9 @@ public:
   // system refuses it.
   static std::shared_ptr<SharedMemory> Create(std::size_t bytes);
   // Maps the shared memory of fd (which it takes over); null, with fd
-  // closed, when it cannot be mapped.
+  // closed, when it cannot be mapped or is not sealed against growing and
+  // shrinking (memory that could shrink under this program's mapping would
+  // end it with SIGBUS). Create's memory is sealed so.
   static std::shared_ptr<SharedMemory> Map(int fd);
   ~SharedMemory();
   char* Data() const { return m_Data; }

@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,7 +326,99 @@ std::string BatchRequest(const std::vector<std::string>& items, std::size_t firs
   framed.Text(batch.Bytes());
   return framed.Bytes();
 }
+
+// The checks of what a helper says, before this program acts on it: a
+// helper whose library went wrong (or that is not the product's) may send
+// anything.
+
+// What an item may say beside its answer (phase reports), and the longest
+// phase and the longest message of work that threw.
+constexpr std::size_t MostMessagesPerItem = 64;
+constexpr std::uint64_t MostPhaseBytes = 4096;
+constexpr std::uint64_t MostThrownBytes = std::uint64_t(1) << 20;
+
+// Where the exchange of a batch stands, for CheckedMessageHead.
+struct ExchangeState
+{
+  std::size_t next;         // the item due to start
+  std::size_t count;        // the items of the run
+  bool current;             // an item has started and not ended
+  std::size_t currentIndex; // that item
+  std::size_t messages;     // the messages of that item so far
+};
+
+// Why the message whose head is kind, index and length cannot come now
+// from a helper that answers by ServeIsolatedRequests; empty when it can.
+std::string MessageHeadProblem(unsigned char kind, std::uint64_t index, std::uint64_t length,
+                               const ExchangeState& state, const IsolationLimits& limits)
+{
+  const auto bytes = [](std::uint64_t n) { return std::to_string(n) + " bytes"; };
+  switch (kind)
+  {
+    case Started:
+      if (state.current || index != state.next || length != 0)
+        return "an item started out of order";
+      return std::string();
+    case BatchEnded:
+      if (state.current || index != state.count || length != 0)
+        return "its batch ended out of order";
+      return std::string();
+    case Phase:
+    case Finished:
+    case FinishedWithMemory:
+    case Threw:
+      break;
+    default:
+      return "a message of an unknown kind";
+  }
+  if (!state.current || index != state.currentIndex)
+    return "a message on an item it was not working on";
+  if (state.messages >= MostMessagesPerItem)
+    return "more than " + std::to_string(MostMessagesPerItem) + " messages on one item";
+  if (kind == Phase && length > MostPhaseBytes)
+    return "a phase of " + bytes(length);
+  if (kind == Threw && length > MostThrownBytes)
+    return "a message of " + bytes(length);
+  if ((kind == Finished || kind == FinishedWithMemory) && length > limits.answerBytes)
+    return "an answer of " + bytes(length) + ", more than the " + bytes(limits.answerBytes) + " an answer may have";
+  return std::string();
+}
+
+// Whether the helper of pid ends within a moment by itself: one that dies
+// closes its answer pipe as it ends, one that closed it and runs on is
+// ended.
+bool EndsByItself(pid_t pid)
+{
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0)
+    return errno == ENOSYS; // a kernel without pidfd: waited for as it is
+
+  pollfd p{ fd, POLLIN, 0 };
+  int ready = 0;
+  do
+    ready = ::poll(&p, 1, 2000);
+  while (ready < 0 && errno == EINTR);
+  ::close(fd);
+  return ready > 0;
+}
+
+// Whether the shared memory of fd is sealed against growing and shrinking.
+bool SealedAgainstResizing(int fd)
+{
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & F_SEAL_GROW) && (seals & F_SEAL_SHRINK);
+}
 } // namespace
+
+double ReadTimeLimitForBytes(std::uint64_t bytes)
+{
+  return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
+}
+
+std::string UnusableAnswer(const std::string& detail)
+{
+  return "the reader sent an answer this program cannot use (" + detail + ")";
+}
 
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits, const IsolatedResultPlace& place)
@@ -334,7 +427,8 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   std::vector<IsolatedResult> results(count);
   std::size_t next = 0;
   // The first item's time counts from the request, so that nothing before
-  // the helper runs can hold a read up unseen.
+  // the helper runs can hold a read up unseen; each other's from the end of
+  // the item before.
   auto lastProgress = std::chrono::steady_clock::now();
   while (next < count)
   {
@@ -355,7 +449,11 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     bool current = false;     // an item has started and not ended
     std::size_t currentIndex = next;
     std::string phase;        // what the current item's work reported doing
+    std::size_t messages = 0; // the messages of the current item so far
     bool timedOut = false;
+    // Why the helper's last message cannot be used (MessageHeadProblem): the
+    // helper is ended and its item refused.
+    std::string unusable;
     // The message being received: its head, then its payload, which goes
     // where place puts it or into value.
     char head[17];
@@ -382,6 +480,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       {
         current = true;
         currentIndex = index;
+        messages = 0;
         phase.clear();
         return;
       }
@@ -401,14 +500,17 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         results[index].memory = ReceiveMemory(helper.requestFd);
         if (!results[index].memory)
         {
-          results[index] = { IsolatedResult::Failed, "its decoded data did not reach this program", nullptr };
+          results[index] = { IsolatedResult::Failed,
+                             UnusableAnswer("its shared memory did not arrive, or is not sealed against resizing"),
+                             nullptr };
           failed = true;
         }
       }
       current = false;
       next = index + 1;
+      lastProgress = std::chrono::steady_clock::now();
     };
-    while (!batchEnded && !placeError)
+    while (!batchEnded && !placeError && unusable.empty())
     {
       const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - lastProgress).count();
@@ -446,7 +548,6 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           continue;
         if (got <= 0)
           break;
-        lastProgress = std::chrono::steady_clock::now();
         received += static_cast<std::uint64_t>(got);
         if (received == length)
           complete();
@@ -458,7 +559,6 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         continue;
       if (got <= 0)
         break;
-      lastProgress = std::chrono::steady_clock::now();
       const char* data = chunk;
       std::size_t bytes = static_cast<std::size_t>(got);
       while (bytes > 0 && !batchEnded)
@@ -475,6 +575,11 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           std::memcpy(&index, head, 8);
           kind = static_cast<MessageKind>(head[8]);
           std::memcpy(&length, head + 9, 8);
+          unusable = MessageHeadProblem(static_cast<unsigned char>(head[8]), index, length,
+                                        { next, count, current, currentIndex, messages }, limits);
+          if (!unusable.empty())
+            break;
+          ++messages;
           received = 0;
           target = nullptr;
           if (kind == Finished && place && index < count)
@@ -518,18 +623,24 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       HelperPool::Give(program, helper);
       break;
     }
-    const int status = HelperPool::End(helper, timedOut || batchEnded);
+    // Its answer pipe closed before the batch's end: it has ended, or is
+    // ended.
+    if (!batchEnded && !timedOut && unusable.empty() && !EndsByItself(helper.pid))
+      unusable = "it closed its answer channel and went on running";
+    const int status = HelperPool::End(helper, timedOut || batchEnded || !unusable.empty());
     if (next >= count)
       break;
     // A helper kept from an earlier batch that ended before it took this
     // one (its idle time ran out) has read nothing of it: a new one does.
-    if (reused && !heard && !timedOut)
+    if (reused && !heard && !timedOut && unusable.empty())
       continue;
     // The helper ended inside an item (or before its first one).
     const std::size_t culprit = current ? currentIndex : next;
     char seconds[96];
     std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", limits.secondsPerItem);
-    std::string stopped = timedOut ? std::string(seconds) : DescribeStatus(status, phase);
+    std::string stopped = timedOut            ? std::string(seconds)
+                          : !unusable.empty() ? UnusableAnswer(unusable)
+                                              : DescribeStatus(status, phase);
     if (timedOut && !phase.empty())
       stopped += " (it was " + phase + ")";
     results[culprit] = { IsolatedResult::Stopped, stopped, nullptr };
@@ -681,11 +792,12 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
 
 std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
 {
-  const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC);
+  const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0)
     throw std::bad_alloc();
   const std::size_t mapped = bytes > 0 ? bytes : 1;
-  if (::ftruncate(fd, static_cast<off_t>(mapped)) != 0)
+  if (::ftruncate(fd, static_cast<off_t>(mapped)) != 0 ||
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)
   {
     ::close(fd);
     throw std::bad_alloc();
@@ -702,7 +814,7 @@ std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
 std::shared_ptr<SharedMemory> SharedMemory::Map(int fd)
 {
   struct stat status{};
-  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size <= 0)
+  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size <= 0 || !SealedAgainstResizing(fd))
   {
     if (fd >= 0)
       ::close(fd);
