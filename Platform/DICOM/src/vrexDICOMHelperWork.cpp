@@ -13,8 +13,11 @@
 #include <new>
 #include <string>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace vrex
 {
@@ -244,8 +247,18 @@ void ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes, int compo
 }
 
 // The block of shared memory the slices of the pixel batch under way go
-// into (see PixelsRequest).
+// into (see PixelsRequest), and the thread that takes its pages meanwhile:
+// taking the pages of a large block costs as long as decoding a series of
+// small slices into it.
 std::shared_ptr<SharedMemory> BatchPixels;
+std::thread BatchPages;
+
+void LetBatchPixelsGo()
+{
+  if (BatchPages.joinable())
+    BatchPages.join();
+  BatchPixels.reset();
+}
 
 IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceBytes, int component, std::size_t slot,
                             std::size_t slots)
@@ -257,7 +270,7 @@ IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceByte
     ~LastSlice()
     {
       if (last)
-        BatchPixels.reset();
+        LetBatchPixelsGo();
     }
   } lastSlice{ slot + 1 >= slots };
   std::size_t blockBytes = 0;
@@ -270,7 +283,7 @@ IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceByte
     ReadPixels(header, sliceBytes, component, BatchPixels->Data() + slot * sliceBytes);
     return IsolatedAnswer();
   }
-  BatchPixels.reset();
+  LetBatchPixelsGo();
   if (slots == 1)
   {
     // One file: its pixels are the block.
@@ -282,8 +295,12 @@ IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceByte
   // that pixels a file only claims cost nothing.
   IsolatedAnswer first = IsolatedAnswer::Uninitialized(sliceBytes);
   ReadPixels(header, sliceBytes, component, first.Data());
-  BatchPixels = SharedMemory::Create(blockBytes);
+  BatchPixels = SharedMemory::Create(blockBytes, false);
   std::memcpy(BatchPixels->Data(), first.Data(), sliceBytes);
+  BatchPages = std::thread([data = BatchPixels->Data(), blockBytes]() {
+    // Where the system cannot, the pages come as the slices are written.
+    ::madvise(data, blockBytes, MADV_POPULATE_WRITE);
+  });
   return IsolatedAnswer::WithMemory(std::string(), BatchPixels);
 }
 } // namespace

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <filesystem>
+#include <future>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -158,6 +159,37 @@ detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
   return limits;
 }
 
+// The results of the header requests of the files at paths, in their
+// order: a series of many files is scanned by a few helpers at once, each
+// with a run of the files, where each can have the memory of ScanLimits
+// within what this program may still take (else by one).
+std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>& requests,
+                                                  const std::vector<std::string>& paths)
+{
+  constexpr std::size_t FilesPerHelper = 32;
+  constexpr std::size_t MostHelpers = 4;
+  const detail::IsolationLimits limits = ScanLimits(paths);
+  const std::uint64_t left = HelperMemoryBudget();
+  std::size_t helpers = std::min(MostHelpers, requests.size() / FilesPerHelper);
+  while (helpers > 1 && left / helpers < limits.memoryBudget)
+    --helpers;
+  if (helpers <= 1)
+    return detail::RunIsolated(HelperProgram(), requests, limits);
+  const std::size_t share = (requests.size() + helpers - 1) / helpers;
+  std::vector<std::future<std::vector<detail::IsolatedResult>>> runs;
+  for (std::size_t first = 0; first < requests.size(); first += share)
+  {
+    const std::vector<std::string> run(requests.begin() + static_cast<std::ptrdiff_t>(first),
+                                       requests.begin() + static_cast<std::ptrdiff_t>(std::min(first + share, requests.size())));
+    runs.push_back(std::async(std::launch::async, [run, limits]() { return detail::RunIsolated(HelperProgram(), run, limits); }));
+  }
+  std::vector<detail::IsolatedResult> results;
+  for (auto& run : runs)
+    for (detail::IsolatedResult& result : run.get())
+      results.push_back(std::move(result));
+  return results;
+}
+
 // The header (with its tags) and ITK's image information of the DICOM file
 // at path, read in isolation. False, with the problem set, when the file is
 // damaged, GDCM stops on it or ITK refuses it.
@@ -254,7 +286,7 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::vector<std::string> requests;
   for (const std::string& candidate : candidates)
     requests.push_back(detail::SeriesMemberRequest(candidate, seriesInstanceUID));
-  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits(candidates));
+  const auto results = ScanInHelpers(requests, candidates);
   for (std::size_t i = 0; i < candidates.size(); ++i)
   {
     if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())

@@ -103,9 +103,10 @@ class VREXCORE_EXPORT SharedMemory
 public:
   // bytes of new shared memory, mapped for reading and writing with its
   // pages in place (taking them one fault at a time as a decoder writes
-  // costs a large image a quarter more). Throws std::bad_alloc when the
-  // system refuses it.
-  static std::shared_ptr<SharedMemory> Create(std::size_t bytes);
+  // costs a large image a quarter more), or without populate taking them
+  // as they are first touched. Throws std::bad_alloc when the system
+  // refuses it.
+  static std::shared_ptr<SharedMemory> Create(std::size_t bytes, bool populate = true);
   // Maps the shared memory of fd (which it takes over); null, with fd
   // closed, when it cannot be mapped or is not sealed against growing and
   // shrinking (memory that could shrink under this program's mapping would
