@@ -4,12 +4,14 @@
 // answer, send sizes whose product overflows, or shared memory of another
 // size than the pixels' or not sealed against resizing, each at the given
 // file's header, another file's header or the pixels, cost that read only:
-// it is refused by name within its time limit, and the next read works.
+// it is refused by name within its time limit, and the next read works. A
+// stand-in that stalls is ended at the time limit of every reader.
 // The pixels of a read that works lie in the helper's shared memory.
 #include "vrexDICOMTestSeries.h"
 
 #include <vrexDICOMReaderService.h>
 #include <vrexException.h>
+#include <vrexReaderMemory.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <dlfcn.h>
@@ -86,27 +87,6 @@ protected:
   std::string m_Mode;
 };
 
-// Whether address lies in shared memory of a reader process.
-bool InReaderMemory(const void* address)
-{
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  const auto value = reinterpret_cast<std::uintptr_t>(address);
-  while (std::getline(maps, line))
-  {
-    if (line.find("memfd:vrex-reader-data") == std::string::npos)
-      continue;
-    std::uintptr_t first = 0;
-    std::uintptr_t last = 0;
-    char dash = 0;
-    std::istringstream range(line);
-    range >> std::hex >> first >> dash >> last;
-    if (value >= first && value < last)
-      return true;
-  }
-  return false;
-}
-
 TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
 {
   const std::string unusable = "the reader sent an answer this program cannot use (";
@@ -155,6 +135,30 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
   }
 }
 
+// A stalled helper is ended at the time limit of every reader: 30 s and one
+// more for each 8 MB of the file.
+TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedAtTheReadersTimeLimit)
+{
+  Behave("pixels stall");
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(std::string::npos, text.find("Cannot read the pixels of the DICOM file \"" + File("a.dcm") +
+                                         "\": the reader did not finish within 30 s (it was reading its pixel data)."))
+    << text;
+  EXPECT_GE(seconds, 30.0);
+  EXPECT_LT(seconds, 50.0);
+}
+
 TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)
 {
   const vrex::Image::Pointer image = vrex::DICOMReaderService::ReadSeries(File("c.dcm"));
@@ -162,7 +166,7 @@ TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)
   const vrex::ImageDataItem::Pointer pixels = image->GetChannelData(0);
   ASSERT_TRUE(pixels);
   ASSERT_EQ(64u * 64u * 3u * 2u, pixels->GetSize());
-  EXPECT_TRUE(InReaderMemory(pixels->GetData())) << "the pixels were copied";
+  EXPECT_TRUE(vrex::testing::InReaderMemory(pixels->GetData())) << "the pixels were copied";
   const auto* values = static_cast<const short*>(pixels->GetData());
   for (std::size_t i = 0; i < 64u * 64u * 3u; ++i)
     ASSERT_EQ(static_cast<short>(i % 1000), values[i]) << i;

@@ -2,6 +2,7 @@
 // its helper: it answers as the helper does, except where the file named by
 // VREX_DICOM_STAND_IN_MODE says, at each request, "<request> <misbehaviour>"
 // (request: header, member or pixels, the kinds of DICOM requests):
+//   stall     reports its phase, then stalls
 //   close     closes its answer pipe and runs on
 //   phases    reports phases without end
 //   huge      announces an answer of 2^62 bytes
@@ -67,6 +68,11 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
   const char* const kinds[] = { "", "header", "member", "pixels" };
   if (task > 3 || kind != kinds[task])
     return vrex::detail::AnswerDICOMRequest(request);
+  if (misbehaviour == "stall")
+  {
+    vrex::detail::ReportIsolatedPhase(task == 3 ? "reading its pixel data" : "reading its header");
+    RunOn();
+  }
   if (misbehaviour == "close")
   {
     ::close(AnswerDescriptor);

@@ -6,6 +6,7 @@
 #include "vrexItkImageIO.h"
 
 #include "crgAddressSpaceLimit.h"
+#include "vrexReaderMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -68,27 +69,6 @@ protected:
   fs::path m_Folder;
 };
 
-// Whether address lies in a shared memory mapping of the reader process.
-bool InReaderMemory(const void* address)
-{
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  const auto value = reinterpret_cast<std::uintptr_t>(address);
-  while (std::getline(maps, line))
-  {
-    if (line.find("memfd:vrex-reader-data") == std::string::npos)
-      continue;
-    std::uintptr_t first = 0;
-    std::uintptr_t last = 0;
-    char dash = 0;
-    std::istringstream range(line);
-    range >> std::hex >> first >> dash >> last;
-    if (value >= first && value < last)
-      return true;
-  }
-  return false;
-}
-
 // The reader process this process started (one at a time here); -1 when
 // there is none.
 pid_t ReaderProcess()
@@ -147,7 +127,7 @@ TEST_F(vrexImageReaderProcess, ReadsWhatTheSameReadGivesHereIntoSharedMemory)
     const auto pixelsB = b->GetChannelData(0);
     ASSERT_EQ(pixelsB->GetSize(), pixelsA->GetSize()) << path;
     EXPECT_EQ(0, std::memcmp(pixelsB->GetData(), pixelsA->GetData(), pixelsB->GetSize())) << path;
-    EXPECT_TRUE(InReaderMemory(pixelsA->GetData())) << path << ": the pixels were copied";
+    EXPECT_TRUE(vrex::testing::InReaderMemory(pixelsA->GetData())) << path << ": the pixels were copied";
   }
 }
 
