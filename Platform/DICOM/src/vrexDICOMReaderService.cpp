@@ -72,6 +72,8 @@ std::string ImageInformationProblem(const DICOMFileHeader& header)
                !__builtin_mul_overflow(bytes, static_cast<std::uint64_t>(header.components), &bytes);
   for (const std::size_t size : header.dimensions)
     sound = sound && size >= 1 && size <= 0x7fffffffu && !__builtin_mul_overflow(bytes, size, &bytes);
+  // A 2D image has one slice.
+  sound = sound && (header.imageDimension == 3 || header.dimensions[2] == 1);
   // 64 PiB: beyond any memory, and far from overflowing in the series'
   // products.
   if (!sound || bytes > (std::uint64_t(1) << 56))
@@ -179,9 +181,11 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
   std::vector<std::future<std::vector<detail::IsolatedResult>>> runs;
   for (std::size_t first = 0; first < requests.size(); first += share)
   {
-    const std::vector<std::string> run(requests.begin() + static_cast<std::ptrdiff_t>(first),
-                                       requests.begin() + static_cast<std::ptrdiff_t>(std::min(first + share, requests.size())));
-    runs.push_back(std::async(std::launch::async, [run, limits]() { return detail::RunIsolated(HelperProgram(), run, limits); }));
+    const auto begin = requests.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = begin + static_cast<std::ptrdiff_t>(std::min(share, requests.size() - first));
+    const std::vector<std::string> run(begin, end);
+    runs.push_back(
+      std::async(std::launch::async, [run, limits]() { return detail::RunIsolated(HelperProgram(), run, limits); }));
   }
   std::vector<detail::IsolatedResult> results;
   for (auto& run : runs)
@@ -567,11 +571,13 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
   }
   const std::shared_ptr<detail::SharedMemory>& block = results.front().memory;
   if (!block || block->Size() != blockBytes)
+  {
+    const double held = block ? static_cast<double>(block->Size()) : 0.0;
     vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices.front()->path << "\": "
-                << detail::UnusableAnswer("shared memory of " + ByteCount(block ? static_cast<double>(block->Size()) : 0.0) +
-                                          " bytes for the " + ByteCount(static_cast<double>(blockBytes)) +
-                                          " bytes of its pixels")
+                << detail::UnusableAnswer("shared memory of " + ByteCount(held) + " bytes for the " +
+                                          ByteCount(static_cast<double>(blockBytes)) + " bytes of its pixels")
                 << ".";
+  }
   return block;
 }
 
@@ -872,7 +878,8 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   // header scan has bounded its pixels by what the file can deliver): no
   // more than this program can hold. A dose keeps the stored values beside
   // the image.
-  const double storedBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) * static_cast<double>(timeSteps);
+  const double storedBytes =
+    static_cast<double>(sliceBytes) * static_cast<double>(slices) * static_cast<double>(timeSteps);
   const double imageBytes = storedBytes * (dose ? 1.0 + 8.0 / static_cast<double>(componentBytes) : 1.0);
   if (sliceBytes == 0)
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
@@ -883,8 +890,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   };
   std::uint64_t blockBytes = 0;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(sliceBytes), static_cast<std::uint64_t>(slices) * timeSteps,
-                             &blockBytes) ||
-      blockBytes > SIZE_MAX)
+                             &blockBytes))
     noMemory();
   Image::Pointer image = Image::New();
   image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);

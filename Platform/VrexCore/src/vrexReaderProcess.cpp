@@ -337,7 +337,7 @@ constexpr std::size_t MostMessagesPerItem = 64;
 constexpr std::uint64_t MostPhaseBytes = 4096;
 constexpr std::uint64_t MostThrownBytes = std::uint64_t(1) << 20;
 
-// Where the exchange of a batch stands, for CheckedMessageHead.
+// Where the exchange of a batch stands, for MessageHeadProblem.
 struct ExchangeState
 {
   std::size_t next;         // the item due to start
@@ -392,7 +392,6 @@ bool EndsByItself(pid_t pid)
   const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0)
     return errno == ENOSYS; // a kernel without pidfd: waited for as it is
-
   pollfd p{ fd, POLLIN, 0 };
   int ready = 0;
   do
