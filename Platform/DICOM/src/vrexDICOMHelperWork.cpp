@@ -286,8 +286,10 @@ IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceByte
   LetBatchPixelsGo();
   if (slots == 1)
   {
-    // One file: its pixels are the block.
-    std::shared_ptr<SharedMemory> block = SharedMemory::Create(blockBytes);
+    // One file: its pixels are the block, whose pages are taken as they
+    // are written (GDCM decodes into a buffer of its own before it copies
+    // into the block: only when the decoding succeeded).
+    std::shared_ptr<SharedMemory> block = SharedMemory::Create(blockBytes, false);
     ReadPixels(header, sliceBytes, component, block->Data());
     return IsolatedAnswer::WithMemory(std::string(), block);
   }
