@@ -26,13 +26,11 @@ namespace vrex
 //   of its memory budget or takes too long (30 s and one more for each 8 MB
 //   of the file, for its header and its pixels alike, from the request or
 //   the end of the file before on) is refused, and so is one of which the
-//   helper sends what no sound helper does (a message out of turn, too
-//   long or too many, sizes whose product overflows or that differ from
-//   the bytes they take, shared memory of another size than the pixels' or
-//   not sealed against resizing, an answer pipe closed while it runs on:
-//   "the reader sent an answer this program cannot use (...)"); so is a
-//   series with such a file, or with a damaged file of it or of a series
-//   that cannot be told (see ReadSeries). Before, each file's structure is walked (every element, item
+//   helper sends what no sound helper does (see RunIsolated; and sizes
+//   whose product overflows or differs from the bytes they take, shared
+//   memory smaller than the pixels: "the reader sent an answer this program
+//   cannot use (...)"); so is a series with such a file, or with a damaged
+//   file of it or of a series that cannot be told (see ReadSeries). Before, each file's structure is walked (every element, item
 //   and the pixel data within the file, known value representations, a
 //   file meta group that ends where its group length says), the value
 //   representations and ranges of the image attributes are checked, and a

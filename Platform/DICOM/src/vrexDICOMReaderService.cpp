@@ -54,33 +54,34 @@ const std::string& HelperProgram()
   return program;
 }
 
-// Why the image information the helper sent for header is none ITK's GDCM
-// image IO gives (sizes outside an image's range, or whose product
-// overflows or differs from the bytes the answer names), empty when it can
-// be.
-std::string ImageInformationProblem(const DICOMFileHeader& header)
+// Refuses image information of header that ITK's GDCM image IO never
+// gives (sizes whose product overflows or differs from the bytes the answer
+// names, a 2D image of more than one slice, sizes or components beyond an
+// image's): throws std::runtime_error with detail::UnusableAnswerText.
+void CheckImageInformation(const DICOMFileHeader& header)
 {
-  const std::size_t componentBytes = detail::DICOMComponentBytes(header.ioComponentType);
+  // A pixel type without a size is refused as one the reader does not
+  // support (see ReadSeries); nothing is sized by it.
+  const std::uint64_t componentBytes = detail::DICOMComponentBytes(header.ioComponentType);
+  if (componentBytes == 0)
+    return;
+  const std::uint64_t bytes = detail::AnswerPixelBytes(
+    { header.dimensions[0], header.dimensions[1], header.dimensions[2] }, header.components * componentBytes);
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text << header.dimensions[0] << " x " << header.dimensions[1] << " x " << header.dimensions[2] << " pixels of "
        << header.components << " components of " << componentBytes << " bytes";
-  if (header.imageDimension < 2 || header.imageDimension > 3)
-    return "an image of " + std::to_string(header.imageDimension) + " dimensions";
-  std::uint64_t bytes = componentBytes;
-  bool sound = componentBytes > 0 && header.components >= 1 && header.components <= 4 &&
-               !__builtin_mul_overflow(bytes, static_cast<std::uint64_t>(header.components), &bytes);
-  for (const std::size_t size : header.dimensions)
-    sound = sound && size >= 1 && size <= 0x7fffffffu && !__builtin_mul_overflow(bytes, size, &bytes);
-  // A 2D image has one slice.
-  sound = sound && (header.imageDimension == 3 || header.dimensions[2] == 1);
   // 64 PiB: beyond any memory, and far from overflowing in the series'
   // products.
-  if (!sound || bytes > (std::uint64_t(1) << 56))
-    return text.str() + ", a size no image has";
-  if (bytes != header.imageBytes)
+  if (header.imageDimension < 2 || header.imageDimension > 3 || header.components > 4 ||
+      (header.imageDimension == 2 && header.dimensions[2] != 1) || bytes > (std::uint64_t(1) << 56) ||
+      std::any_of(header.dimensions, header.dimensions + 3, [](std::size_t size) { return size > 0x7fffffffu; }))
+    text << " in " << header.imageDimension << " dimensions, a size no image has";
+  else if (bytes != header.imageBytes)
     text << " in " << header.imageBytes << " bytes";
-  return bytes != header.imageBytes ? text.str() : std::string();
+  else
+    return;
+  throw std::runtime_error(detail::UnusableAnswerText(text.str()));
 }
 
 // The header an isolated scan of path delivered (with ITK's image
@@ -106,12 +107,18 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
     return false;
   }
   header.path = path;
-  // The sizes of pixels are checked before anything is sized by them.
-  const std::string unusable = withImageInformation && header.problem.empty() && header.hasPixelData
-                                 ? ImageInformationProblem(header)
-                                 : std::string();
-  if (!unusable.empty())
-    header.problem = detail::UnusableAnswer(unusable);
+  // The sizes of pixels are checked before anything is sized by them; a
+  // helper that sent such an answer is not asked again.
+  if (withImageInformation && header.problem.empty() && header.hasPixelData)
+    try
+    {
+      CheckImageInformation(header);
+    }
+    catch (const std::exception& e)
+    {
+      header.problem = e.what();
+      detail::EndIdleHelpers(HelperProgram());
+    }
   return header.problem.empty();
 }
 
@@ -145,9 +152,8 @@ std::uintmax_t LargestFileBytes(const std::vector<std::string>& paths)
 // MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
 // not decoded there, so a sound file is never refused for the bound, and a
 // damaged one that makes GDCM allocate what its length fields claim is
-// refused at that. Its answer (the header and tags) is at most what the
-// helper may hold, and it may take the time of every reader: 30 s and one
-// more for each 8 MB of the file.
+// refused at that. It may take the time of every reader: 30 s and one more
+// for each 8 MB of the file.
 detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
 {
   const std::uintmax_t largest = LargestFileBytes(paths);
@@ -157,7 +163,6 @@ detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
   detail::IsolationLimits limits;
   limits.secondsPerItem = detail::ReadTimeLimitForBytes(largest);
   limits.memoryBudget = headerBytes < static_cast<double>(left) ? static_cast<std::uint64_t>(headerBytes) : left;
-  limits.answerBytes = limits.memoryBudget;
   return limits;
 }
 
@@ -534,7 +539,7 @@ std::uint64_t PixelReadBudget(std::size_t sliceBytes, std::uint64_t blockBytes)
 // helper makes the block once it has decoded the first slice, so that
 // nothing is taken for pixels that cannot be decoded. Each slice may take
 // the time of every reader (30 s and one more for each 8 MB of its file).
-// The block is checked: shared memory of another size than the slices' is
+// The block is checked: shared memory that cannot hold the slices is
 // refused as an answer this program cannot use.
 std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DICOMFileHeader*>& slices,
                                                       std::size_t sliceBytes, std::uint64_t blockBytes,
@@ -549,8 +554,6 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
   // this program may still take.
   limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes, blockBytes));
   limits.continueAfterStop = false;
-  // The pixels come in the block; the answers hold no text.
-  limits.answerBytes = 0;
   std::vector<std::string> requests;
   for (std::size_t k = 0; k < slices.size(); ++k)
     requests.push_back(detail::PixelsRequest(*slices[k], sliceBytes, component, k, slices.size()));
@@ -570,13 +573,14 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
                   << ".";
   }
   const std::shared_ptr<detail::SharedMemory>& block = results.front().memory;
-  if (!block || block->Size() != blockBytes)
+  try
   {
-    const double held = block ? static_cast<double>(block->Size()) : 0.0;
-    vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices.front()->path << "\": "
-                << detail::UnusableAnswer("shared memory of " + ByteCount(held) + " bytes for the " +
-                                          ByteCount(static_cast<double>(blockBytes)) + " bytes of its pixels")
-                << ".";
+    detail::CheckAnswerMemory(block.get(), blockBytes);
+  }
+  catch (const std::exception& e)
+  {
+    detail::EndIdleHelpers(HelperProgram());
+    vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices.front()->path << "\": " << e.what() << ".";
   }
   return block;
 }

@@ -98,19 +98,22 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
     const char* mode;
     std::string said;
   };
+  const std::string closed = "the reader closed its answer channel before it finished and was ended";
+  const std::string wrap = "2 bytes per pixel x 2147483647 x 2147483647 x 4 is beyond any memory)";
   const Case cases[] = {
-    { "header close", header + "it closed its answer channel and went on running)." },
-    { "header phases", header + "more than 64 messages on one item)." },
-    { "header huge", header + "an answer of 4611686018427387904 bytes, more than the " },
-    { "header wrap", header + "2147483647 x 2147483647 x 4 pixels of 1 components of 2 bytes, a size no image has)." },
-    { "member close", member + "it closed its answer channel and went on running)" },
-    { "member wrap", member + "2147483647 x 2147483647 x 4 pixels of 1 components of 2 bytes, a size no image has)" },
-    { "pixels close", pixels + "it closed its answer channel and went on running)." },
-    { "pixels phases", pixels + "more than 64 messages on one item)." },
-    { "pixels huge", pixels + "an answer of 4611686018427387904 bytes, more than the 0 bytes an answer may have)." },
-    { "pixels small", pixels + "shared memory of 4096 bytes for the 24576 bytes of its pixels)." },
-    { "pixels unsealed", pixels + "its shared memory did not arrive, or is not sealed against resizing)." },
+    { "header close", "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + closed + "." },
+    { "header phases", header + "more than 256 phases for one item)." },
+    { "header huge", header + "a message of 4611686018427387904 bytes, more than the 67108864 a message may have)." },
+    { "header wrap", header + wrap + "." },
+    { "member close", "\"" + File("b.dcm") + "\" could not be read: " + closed },
+    { "member wrap", member + wrap },
+    { "pixels close", "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + closed + "." },
+    { "pixels phases", pixels + "more than 256 phases for one item)." },
+    { "pixels huge", pixels + "a message of 4611686018427387904 bytes, more than the 67108864 a message may have)." },
+    { "pixels small", pixels + "its 24576 bytes of pixels are more than the 4096 bytes of shared memory it sent)." },
+    { "pixels unsealed", pixels + "its shared memory is not sealed against growing and shrinking)." },
   };
+
   for (const Case& c : cases)
   {
     Behave(c.mode);

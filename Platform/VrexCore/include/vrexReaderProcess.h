@@ -19,8 +19,8 @@ namespace detail
 // memory access) or never return on crafted ones. Whatever they parse or
 // decode therefore runs in a reader process, a helper program of the
 // product started for the purpose: a helper that dies, runs out of its
-// memory budget or stops making progress costs the file it was working on,
-// never the program. The helper is started with posix_spawn, never by a fork
+// memory budget, stops making progress or sends what no sound helper does
+// (see RunIsolated) costs the file it was working on, never the program. The helper is started with posix_spawn, never by a fork
 // of this program: a fork runs the program's fork handlers (ITK's thread
 // pool joins its threads in them), which can keep a busy program from
 // forking, or a forked child from running, for as long as other threads keep
@@ -51,9 +51,9 @@ struct IsolatedResult
 
 struct VREXCORE_EXPORT IsolationLimits
 {
-  // A helper that does not finish an item within this long is ended; the
-  // first item's time counts from the call, each other's from the end of
-  // the one before (what the helper says in between does not extend it).
+  // A helper that does not finish an item within this long is ended; each
+  // item's time counts from the end of the one before it (the first item's
+  // from the call), whatever the helper sends meanwhile.
   double secondsPerItem = 60;
   // Address space a helper may take beyond what it has when the batch
   // starts.
@@ -65,21 +65,7 @@ struct VREXCORE_EXPORT IsolationLimits
   // its helper waiting when it went well (true), or starts a helper and
   // ends it (false).
   bool reuseHelper = true;
-  // The longest text an item's answer may have (shared memory beside it
-  // does not count): a helper that announces a longer one is ended and the
-  // item refused before any of it is read (see UnusableAnswer).
-  std::uint64_t answerBytes = std::uint64_t(1) << 30;
 };
-
-// The time a reader may take for an item whose files hold bytes bytes: 30 s
-// and one more for each 8 MB.
-VREXCORE_EXPORT double ReadTimeLimitForBytes(std::uint64_t bytes);
-
-// "the reader sent an answer this program cannot use (detail)": the
-// refusal of an answer that breaks the rules of the exchange, or whose
-// values no sound reader gives (sizes whose product overflows, shared
-// memory of another size than the answer's pixels).
-VREXCORE_EXPORT std::string UnusableAnswer(const std::string& detail);
 
 // Where the value of a finished item goes: memory for exactly bytes bytes,
 // or null to keep it in the result's value. Called in the calling thread.
@@ -91,6 +77,13 @@ using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t
 // item's result. The helper holds its standard streams (its requests on its
 // standard input) and its answer pipe only; this program's ends of them are
 // close-on-exec. Any thread may call it: each call has a helper of its own.
+// Nothing the helper sends is trusted: messages out of their order, of an
+// unknown kind or beyond their length (a phase 4 KB, a text 64 MB), more
+// than 256 phases for one item, and shared memory that is not sealed
+// against growing and shrinking or is larger than the memory budget end the
+// helper, and the item is Stopped with UnusableAnswerText; a helper that
+// closes its answer channel before the batch ends is ended (Stopped: how it
+// ended).
 VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace());
@@ -109,8 +102,7 @@ public:
   static std::shared_ptr<SharedMemory> Create(std::size_t bytes, bool populate = true);
   // Maps the shared memory of fd (which it takes over); null, with fd
   // closed, when it cannot be mapped or is not sealed against growing and
-  // shrinking (memory that could shrink under this program's mapping would
-  // end it with SIGBUS). Create's memory is sealed so.
+  // shrinking (F_SEAL_GROW, F_SEAL_SHRINK; Create seals its memory so).
   static std::shared_ptr<SharedMemory> Map(int fd);
   ~SharedMemory();
   char* Data() const { return m_Data; }
@@ -155,6 +147,23 @@ private:
 // stays idle for a minute. Returns the program's exit code.
 VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
 
+// The checks of an answer's content, for the reading code of every helper
+// (the hand-over itself is checked by RunIsolated). Each throws
+// std::runtime_error with UnusableAnswerText.
+//
+// "the reader sent an answer this program cannot use (<why>)".
+VREXCORE_EXPORT std::string UnusableAnswerText(const std::string& why);
+// The bytes of the pixels of an image of these sizes (one per axis) and
+// bytesPerPixel (components times their bytes): refused where a factor is
+// 0 or the product overflows.
+VREXCORE_EXPORT std::uint64_t AnswerPixelBytes(const std::vector<std::uint64_t>& sizes, std::uint64_t bytesPerPixel);
+// Refuses memory that is missing or holds fewer than bytes bytes. (Its size
+// is within the memory budget already, see RunIsolated.)
+VREXCORE_EXPORT void CheckAnswerMemory(const SharedMemory* memory, std::uint64_t bytes);
+// Ends the idle helpers of program: after an answer whose content these
+// checks refused (its helper finished its batch and may wait among them).
+VREXCORE_EXPORT void EndIdleHelpers(const std::string& program);
+
 // The helper program name in the folder of the library that holds address
 // (helpers lie beside their libraries, in the build tree and the install
 // tree alike); name alone when that folder cannot be told.
@@ -195,6 +204,10 @@ private:
   const std::string& m_Bytes;
   std::size_t m_Position = 0;
 };
+
+// The time a reader may take for an item whose files hold bytes bytes: 30 s
+// and one more for each 8 MB.
+VREXCORE_EXPORT double ReadTimeLimitForBytes(std::uint64_t bytes);
 } // namespace detail
 } // namespace vrex
 

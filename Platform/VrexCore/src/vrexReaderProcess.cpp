@@ -281,33 +281,69 @@ struct DescriptorMessage
   msghdr message{};
 };
 
-// The shared memory whose descriptor the helper sent ahead of its answer;
-// null when none arrives.
-std::shared_ptr<SharedMemory> ReceiveMemory(int socket)
+// What is wrong with fd as the shared memory of an answer: empty when it
+// is a memfd of 1 to mostBytes bytes, sealed against growing and shrinking
+// (so that no page of it can go away under this program's mapping, which
+// would end the program with SIGBUS).
+std::string SharedMemoryProblem(int fd, std::uint64_t mostBytes)
 {
-  pollfd p{ socket, POLLIN, 0 };
-  int ready = 0;
-  do
-    ready = ::poll(&p, 1, 10000);
-  while (ready < 0 && errno == EINTR);
-  if (ready <= 0)
-    return nullptr;
+  struct stat status{};
+  if (::fstat(fd, &status) != 0 || status.st_size <= 0)
+    return "its shared memory is empty";
+  if (static_cast<std::uint64_t>(status.st_size) > mostBytes)
+    return "its shared memory of " + std::to_string(status.st_size) + " bytes is more than the " +
+           std::to_string(mostBytes) + " bytes it may take";
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & F_SEAL_GROW) == 0 || (seals & F_SEAL_SHRINK) == 0)
+    return "its shared memory is not sealed against growing and shrinking";
+  return std::string();
+}
+
+// The shared memory whose descriptor the helper sent ahead of its answer
+// (so that it is there when the answer is); null, with what is wrong in
+// problem, when none came or it is not memory this program takes.
+std::shared_ptr<SharedMemory> ReceiveMemory(int socket, std::uint64_t mostBytes, std::string& problem)
+{
   DescriptorMessage carrier;
   msghdr& message = carrier.message;
   ssize_t got = 0;
   do
-    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
   while (got < 0 && errno == EINTR);
-  if (got != 1)
+  // Every descriptor that came is this program's to close; the first is
+  // the answer's.
+  int fd = -1;
+  bool more = (message.msg_flags & MSG_CTRUNC) != 0;
+  if (got == 1)
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+      if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
+        for (std::size_t i = 0; CMSG_LEN((i + 1) * sizeof(int)) <= header->cmsg_len; ++i)
+        {
+          int received = -1;
+          std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+          if (fd < 0)
+            fd = received;
+          else
+          {
+            ::close(received);
+            more = true;
+          }
+        }
+  if (fd < 0)
+  {
+    problem = "no shared memory came with it";
     return nullptr;
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
-    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS && header->cmsg_len >= CMSG_LEN(sizeof(int)))
-    {
-      int fd = -1;
-      std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
-      return SharedMemory::Map(fd);
-    }
-  return nullptr;
+  }
+  problem = more ? std::string("it sent more than one block of shared memory") : SharedMemoryProblem(fd, mostBytes);
+  if (!problem.empty())
+  {
+    ::close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<SharedMemory> memory = SharedMemory::Map(fd);
+  if (!memory)
+    problem = "its shared memory cannot be mapped";
+  return memory;
 }
 
 // The framed request of the items from first on: its length, then the
@@ -327,15 +363,17 @@ std::string BatchRequest(const std::vector<std::string>& items, std::size_t firs
   return framed.Bytes();
 }
 
-// The checks of what a helper says, before this program acts on it: a
+// The checks of what a helper sends, before this program acts on it: a
 // helper whose library went wrong (or that is not the product's) may send
-// anything.
-
-// What an item may say beside its answer (phase reports), and the longest
-// phase and the longest message of work that threw.
-constexpr std::size_t MostMessagesPerItem = 64;
+// anything. The bounds: the phases of one item, the bytes of a phase and of
+// any text (an answer without a place of its own, an error), so that no
+// helper can make this program wait or grow without end.
+constexpr std::size_t MostPhasesPerItem = 256;
 constexpr std::uint64_t MostPhaseBytes = 4096;
-constexpr std::uint64_t MostThrownBytes = std::uint64_t(1) << 20;
+constexpr std::uint64_t MostTextBytes = std::uint64_t(64) << 20;
+
+// How long a helper whose answer channel closed may take to end by itself.
+constexpr double ClosedChannelGraceSeconds = 2;
 
 // Where the exchange of a batch stands, for MessageHeadProblem.
 struct ExchangeState
@@ -344,50 +382,48 @@ struct ExchangeState
   std::size_t count;        // the items of the run
   bool current;             // an item has started and not ended
   std::size_t currentIndex; // that item
-  std::size_t messages;     // the messages of that item so far
+  std::size_t& phases;      // the phases of that item so far
 };
 
-// Why the message whose head is kind, index and length cannot come now
-// from a helper that answers by ServeIsolatedRequests; empty when it can.
+// What is wrong with the head of a message (kind, index, length) from a
+// helper that answers by ServeIsolatedRequests, before anything is taken
+// from it or allocated for it; empty when it keeps to the rules: an item's
+// messages in order (its start, its phases, its end), the batch's end after
+// its last item, each of the length its kind allows (a text's bound is
+// MostTextBytes, see RunIsolated).
 std::string MessageHeadProblem(unsigned char kind, std::uint64_t index, std::uint64_t length,
-                               const ExchangeState& state, const IsolationLimits& limits)
+                               const ExchangeState& state)
 {
-  const auto bytes = [](std::uint64_t n) { return std::to_string(n) + " bytes"; };
   switch (kind)
   {
     case Started:
-      if (state.current || index != state.next || length != 0)
-        return "an item started out of order";
-      return std::string();
-    case BatchEnded:
-      if (state.current || index != state.count || length != 0)
-        return "its batch ended out of order";
-      return std::string();
+      if (state.current || index != state.next)
+        return "it started an item out of turn";
+      return length == 0 ? std::string() : "a start with a payload";
     case Phase:
+      if (!state.current || index != state.currentIndex)
+        return "a phase outside the item it works on";
+      if (++state.phases > MostPhasesPerItem)
+        return "more than " + std::to_string(MostPhasesPerItem) + " phases for one item";
+      return length <= MostPhaseBytes ? std::string() : "a phase of " + std::to_string(length) + " bytes";
     case Finished:
     case FinishedWithMemory:
     case Threw:
-      break;
+      if (!state.current || index != state.currentIndex)
+        return "an answer outside the item it works on";
+      return std::string();
+    case BatchEnded:
+      if (state.current || index != state.count || state.next != state.count)
+        return "the end of its batch before the end of its items";
+      return length == 0 ? std::string() : "an end of its batch with a payload";
     default:
-      return "a message of an unknown kind";
+      return "a message of the unknown kind " + std::to_string(kind);
   }
-  if (!state.current || index != state.currentIndex)
-    return "a message on an item it was not working on";
-  if (state.messages >= MostMessagesPerItem)
-    return "more than " + std::to_string(MostMessagesPerItem) + " messages on one item";
-  if (kind == Phase && length > MostPhaseBytes)
-    return "a phase of " + bytes(length);
-  if (kind == Threw && length > MostThrownBytes)
-    return "a message of " + bytes(length);
-  if ((kind == Finished || kind == FinishedWithMemory) && length > limits.answerBytes)
-    return "an answer of " + bytes(length) + ", more than the " + bytes(limits.answerBytes) + " an answer may have";
-  return std::string();
 }
 
-// Whether the helper of pid ends within a moment by itself: one that dies
-// closes its answer pipe as it ends, one that closed it and runs on is
-// ended.
-bool EndsByItself(pid_t pid)
+// Whether the helper of pid ends by itself within seconds (one that dies
+// closes its answer pipe as it ends); false for one that runs on.
+bool EndsByItself(pid_t pid, double seconds)
 {
   const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0)
@@ -395,17 +431,10 @@ bool EndsByItself(pid_t pid)
   pollfd p{ fd, POLLIN, 0 };
   int ready = 0;
   do
-    ready = ::poll(&p, 1, 2000);
+    ready = ::poll(&p, 1, static_cast<int>(seconds * 1000));
   while (ready < 0 && errno == EINTR);
   ::close(fd);
   return ready > 0;
-}
-
-// Whether the shared memory of fd is sealed against growing and shrinking.
-bool SealedAgainstResizing(int fd)
-{
-  const int seals = ::fcntl(fd, F_GET_SEALS);
-  return seals >= 0 && (seals & F_SEAL_GROW) && (seals & F_SEAL_SHRINK);
 }
 } // namespace
 
@@ -414,9 +443,43 @@ double ReadTimeLimitForBytes(std::uint64_t bytes)
   return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
 }
 
-std::string UnusableAnswer(const std::string& detail)
+void EndIdleHelpers(const std::string& program)
 {
-  return "the reader sent an answer this program cannot use (" + detail + ")";
+  for (HelperProcess idle = HelperPool::Take(program); idle.pid > 0; idle = HelperPool::Take(program))
+    HelperPool::End(idle, true);
+}
+
+std::string UnusableAnswerText(const std::string& why)
+{
+  return "the reader sent an answer this program cannot use (" + why + ")";
+}
+
+std::uint64_t AnswerPixelBytes(const std::vector<std::uint64_t>& sizes, std::uint64_t bytesPerPixel)
+{
+  std::uint64_t bytes = bytesPerPixel;
+  std::string product = std::to_string(bytesPerPixel) + " bytes per pixel";
+  bool overflows = false;
+  for (const std::uint64_t size : sizes)
+  {
+    product += " x " + std::to_string(size);
+    if (size == 0 || bytesPerPixel == 0)
+      throw std::runtime_error(UnusableAnswerText("an image of no pixels: " + product));
+    overflows = overflows || bytes > UINT64_MAX / size;
+    if (!overflows)
+      bytes *= size;
+  }
+  if (overflows)
+    throw std::runtime_error(UnusableAnswerText(product + " is beyond any memory"));
+  return bytes;
+}
+
+void CheckAnswerMemory(const SharedMemory* memory, std::uint64_t bytes)
+{
+  if (!memory)
+    throw std::runtime_error(UnusableAnswerText("no shared memory came with its pixels"));
+  if (memory->Size() < bytes)
+    throw std::runtime_error(UnusableAnswerText("its " + std::to_string(bytes) + " bytes of pixels are more than the " +
+                                                std::to_string(memory->Size()) + " bytes of shared memory it sent"));
 }
 
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
@@ -448,10 +511,10 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     bool current = false;     // an item has started and not ended
     std::size_t currentIndex = next;
     std::string phase;        // what the current item's work reported doing
-    std::size_t messages = 0; // the messages of the current item so far
+    std::size_t phases = 0;   // the phase messages of the current item
     bool timedOut = false;
-    // Why the helper's last message cannot be used (MessageHeadProblem): the
-    // helper is ended and its item refused.
+    // What in the helper's answers breaks the rules of the hand-over: the
+    // helper is ended, and the item refused with it.
     std::string unusable;
     // The message being received: its head, then its payload, which goes
     // where place puts it or into value.
@@ -479,7 +542,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       {
         current = true;
         currentIndex = index;
-        messages = 0;
+        phases = 0;
         phase.clear();
         return;
       }
@@ -496,13 +559,11 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       value.clear();
       if (kind == FinishedWithMemory)
       {
-        results[index].memory = ReceiveMemory(helper.requestFd);
+        results[index].memory = ReceiveMemory(helper.requestFd, limits.memoryBudget, unusable);
         if (!results[index].memory)
         {
-          results[index] = { IsolatedResult::Failed,
-                             UnusableAnswer("its shared memory did not arrive, or is not sealed against resizing"),
-                             nullptr };
-          failed = true;
+          results[index] = IsolatedResult();
+          return;
         }
       }
       current = false;
@@ -560,7 +621,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         break;
       const char* data = chunk;
       std::size_t bytes = static_cast<std::size_t>(got);
-      while (bytes > 0 && !batchEnded)
+      while (bytes > 0 && !batchEnded && unusable.empty())
       {
         if (headBytes < sizeof head)
         {
@@ -574,13 +635,12 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           std::memcpy(&index, head, 8);
           kind = static_cast<MessageKind>(head[8]);
           std::memcpy(&length, head + 9, 8);
-          unusable = MessageHeadProblem(static_cast<unsigned char>(head[8]), index, length,
-                                        { next, count, current, currentIndex, messages }, limits);
-          if (!unusable.empty())
-            break;
-          ++messages;
           received = 0;
           target = nullptr;
+          unusable = MessageHeadProblem(static_cast<unsigned char>(head[8]), index, length,
+                                        { next, count, current, currentIndex, phases });
+          if (!unusable.empty())
+            break;
           if (kind == Finished && place && index < count)
           {
             try
@@ -592,6 +652,14 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
               placeError = std::current_exception();
               break;
             }
+          }
+          // A text is kept in this program's memory: it has a bound of its
+          // own (a payload with its place has the place's).
+          if (!target && length > MostTextBytes)
+          {
+            unusable = "a message of " + std::to_string(length) + " bytes, more than the " +
+                       std::to_string(MostTextBytes) + " a message may have";
+            break;
           }
           if (length == 0)
             complete();
@@ -622,11 +690,14 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       HelperPool::Give(program, helper);
       break;
     }
-    // Its answer pipe closed before the batch's end: it has ended, or is
-    // ended.
-    if (!batchEnded && !timedOut && unusable.empty() && !EndsByItself(helper.pid))
-      unusable = "it closed its answer channel and went on running";
-    const int status = HelperPool::End(helper, timedOut || batchEnded || !unusable.empty());
+    // A helper whose answer channel ended is done: it is given a moment to
+    // end by itself (so that its signal or exit code tells what happened)
+    // within the item's time, and then ended.
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - lastProgress).count();
+    const bool exited = batchEnded || timedOut || !unusable.empty() ||
+                        EndsByItself(helper.pid, std::max(0.0, std::min(ClosedChannelGraceSeconds,
+                                                                        limits.secondsPerItem - waited)));
+    const int status = HelperPool::End(helper, timedOut || batchEnded || !unusable.empty() || !exited);
     if (next >= count)
       break;
     // A helper kept from an earlier batch that ended before it took this
@@ -637,11 +708,16 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     const std::size_t culprit = current ? currentIndex : next;
     char seconds[96];
     std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", limits.secondsPerItem);
-    std::string stopped = timedOut            ? std::string(seconds)
-                          : !unusable.empty() ? UnusableAnswer(unusable)
-                                              : DescribeStatus(status, phase);
-    if (timedOut && !phase.empty())
-      stopped += " (it was " + phase + ")";
+    const std::string doing = phase.empty() ? std::string() : " (it was " + phase + ")";
+    std::string stopped;
+    if (!unusable.empty())
+      stopped = UnusableAnswerText(unusable);
+    else if (timedOut)
+      stopped = seconds + doing;
+    else if (!exited)
+      stopped = "the reader closed its answer channel before it finished" + doing + " and was ended";
+    else
+      stopped = DescribeStatus(status, phase);
     results[culprit] = { IsolatedResult::Stopped, stopped, nullptr };
     next = culprit + 1;
     lastProgress = std::chrono::steady_clock::now();
@@ -813,7 +889,7 @@ std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes, bool popul
 std::shared_ptr<SharedMemory> SharedMemory::Map(int fd)
 {
   struct stat status{};
-  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size <= 0 || !SealedAgainstResizing(fd))
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !SharedMemoryProblem(fd, UINT64_MAX).empty())
   {
     if (fd >= 0)
       ::close(fd);

@@ -69,6 +69,8 @@ protected:
   fs::path m_Folder;
 };
 
+using vrex::testing::InReaderMemory;
+
 // The reader process this process started (one at a time here); -1 when
 // there is none.
 pid_t ReaderProcess()
@@ -127,7 +129,7 @@ TEST_F(vrexImageReaderProcess, ReadsWhatTheSameReadGivesHereIntoSharedMemory)
     const auto pixelsB = b->GetChannelData(0);
     ASSERT_EQ(pixelsB->GetSize(), pixelsA->GetSize()) << path;
     EXPECT_EQ(0, std::memcmp(pixelsB->GetData(), pixelsA->GetData(), pixelsB->GetSize())) << path;
-    EXPECT_TRUE(vrex::testing::InReaderMemory(pixelsA->GetData())) << path << ": the pixels were copied";
+    EXPECT_TRUE(InReaderMemory(pixelsA->GetData())) << path << ": the pixels were copied";
   }
 }
 
