@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <filesystem>
 #include <future>
@@ -585,6 +586,21 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
   return block;
 }
 
+// The pixels of the files of one time step (sliceBytes each, in order, of
+// the component type component where that is given, see PixelsRequest),
+// read by ReadSlicePixels, into the memory volume() gives. volume() is
+// called once the helper has decoded them all, so that nothing is
+// allocated for pixels that cannot be decoded.
+void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, const std::function<char*()>& volume)
+{
+  std::vector<const DICOMFileHeader*> slices;
+  for (const DICOMFileHeader& slice : step)
+    slices.push_back(&slice);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(sliceBytes) * slices.size();
+  const std::shared_ptr<detail::SharedMemory> block = ReadSlicePixels(slices, sliceBytes, bytes, component);
+  std::memcpy(volume(), block->Data(), static_cast<std::size_t>(bytes));
+}
+
 template <class T>
 void ScaleInto(const char* stored, std::size_t count, double scaling, double* out)
 {
@@ -880,11 +896,11 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
                                                first.components);
   // The image is allocated before its pixels are decoded (each file's
   // header scan has bounded its pixels by what the file can deliver): no
-  // more than this program can hold. A dose keeps the stored values beside
-  // the image.
-  const double storedBytes =
-    static_cast<double>(sliceBytes) * static_cast<double>(slices) * static_cast<double>(timeSteps);
-  const double imageBytes = storedBytes * (dose ? 1.0 + 8.0 / static_cast<double>(componentBytes) : 1.0);
+  // more than this program can hold. A dose keeps one step's stored values
+  // beside the image, and the block they arrive in.
+  const double imageBytes = static_cast<double>(sliceBytes) * static_cast<double>(slices) *
+                            (static_cast<double>(timeSteps) * (dose ? 8.0 / static_cast<double>(componentBytes) : 1.0) +
+                             (dose ? 2.0 : 0.0));
   if (sliceBytes == 0)
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
   CheckPixelsFitMemory(imageBytes, path);
@@ -898,34 +914,43 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     noMemory();
   Image::Pointer image = Image::New();
   image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
-  // The slices of every step, in order: one block of pixels (the image's,
-  // or a dose's stored values).
-  std::vector<const DICOMFileHeader*> order;
-  for (const Step& step : steps)
-    for (const DICOMFileHeader& slice : step)
-      order.push_back(&slice);
-  const std::shared_ptr<detail::SharedMemory> block = ReadSlicePixels(order, sliceBytes, blockBytes, rescaledType);
   if (!dose)
-    image->SetChannelItem(
-      ImageDataItem::ImportShared(block->Data(), pixelType, static_cast<std::size_t>(blockBytes) / pixelType.GetSize(),
-                                  block),
-      0);
-  const std::size_t count = dose ? sliceBytes / componentBytes : 0;
+  {
+    // The slices of every step, in order, in one block that becomes the
+    // image's pixels.
+    std::vector<const DICOMFileHeader*> order;
+    for (const Step& step : steps)
+      for (const DICOMFileHeader& slice : step)
+        order.push_back(&slice);
+    const std::shared_ptr<detail::SharedMemory> block = ReadSlicePixels(order, sliceBytes, blockBytes, rescaledType);
+    image->SetChannelItem(ImageDataItem::ImportShared(block->Data(), pixelType,
+                                                      static_cast<std::size_t>(blockBytes) / pixelType.GetSize(), block),
+                          0);
+  }
+  std::vector<char> stored;
+  const std::size_t wanted = sliceBytes / std::max<std::size_t>(componentBytes, 1) * 8 * slices;
   for (std::size_t t = 0; dose && t < timeSteps; ++t)
   {
     ImageDataItem::Pointer volume;
-    try
-    {
-      volume = image->GetVolumeData(static_cast<int>(t));
-    }
-    catch (const std::bad_alloc&)
-    {
-      noMemory();
-    }
-    if (volume->GetSize() != count * 8 * slices)
-      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";
+    const auto volumeData = [&]() -> char* {
+      try
+      {
+        volume = image->GetVolumeData(static_cast<int>(t));
+        stored.resize(sliceBytes * slices);
+      }
+      catch (const std::bad_alloc&)
+      {
+        noMemory();
+      }
+      if (volume->GetSize() != wanted)
+        vrexThrow() << "Cannot read the DICOM series of \"" << path
+                    << "\": its pixel data size does not fit its header.";
+      return stored.data();
+    };
+    ReadStepPixels(steps[t], sliceBytes, rescaledType, volumeData);
+    const std::size_t count = sliceBytes / componentBytes;
     for (std::size_t k = 0; k < slices; ++k)
-      ScaleDose(componentType, block->Data() + (t * slices + k) * sliceBytes, count, steps[t][k].doseGridScaling,
+      ScaleDose(componentType, stored.data() + k * sliceBytes, count, steps[t][k].doseGridScaling,
                 static_cast<double*>(volume->GetData()) + k * count);
   }
 
