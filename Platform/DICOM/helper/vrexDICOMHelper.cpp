@@ -4,7 +4,15 @@
 #include "vrexDICOMHelperWork.h"
 #include "vrexReaderProcess.h"
 
+#include <malloc.h>
+
 int main()
 {
+  // GDCM reads each file's data set, its pixel data included, into new
+  // buffers: they stay in the heap from one file to the next, rather than
+  // going back to the system and coming again as new (zeroed) pages for
+  // each file. The end of each batch gives them back.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   return vrex::detail::ServeIsolatedRequests(vrex::detail::AnswerDICOMRequest);
 }

@@ -22,11 +22,15 @@ namespace vrex
 //   the library, started without a fork of the program (GDCM, as Debian
 //   builds it, stops the process on some damaged files), one helper run for
 //   the given file's header, one for the rest of its series and one for
-//   the pixels of each time step: a file on which the helper dies, runs out of its
-//   memory budget or takes too long (30 s for a header, 60 s for pixels,
-//   from the request on) is refused; so is a series with such a file, or
-//   with a damaged file of it or of a series that cannot be told (see
-//   ReadSeries). Before, each file's structure is walked (every element, item
+//   the pixels of all its slices: a file on which the helper dies, runs out
+//   of its memory budget or takes too long (30 s and one more for each 8 MB
+//   of the file, for its header and its pixels alike, from the request or
+//   the end of the file before on) is refused, and so is one of which the
+//   helper sends what no sound helper does (see RunIsolated; and sizes
+//   whose product overflows or differs from the bytes they take, shared
+//   memory smaller than the pixels: "the reader sent an answer this program
+//   cannot use (...)"); so is a series with such a file, or with a damaged
+//   file of it or of a series that cannot be told (see ReadSeries). Before, each file's structure is walked (every element, item
 //   and the pixel data within the file, known value representations, a
 //   file meta group that ends where its group length says), the value
 //   representations and ranges of the image attributes are checked, and a
@@ -37,8 +41,9 @@ namespace vrex
 //   codec that declares the header's size and samples, and one whose
 //   deflated data set is no complete deflate stream; the image must fit in
 //   what this program may still use (its address-space limit) and the
-//   computer's memory, is allocated only once the helper has decoded the
-//   first slice, and the pixels go from the helper into it slice by slice.
+//   computer's memory. The helper decodes the slices into one block of
+//   shared memory, made once the first slice is decoded and sealed against
+//   resizing, which becomes the image's pixels without a copy.
 // - Values are the stored values through the modality LUT (ITK's rescale),
 //   MONOCHROME1 ones too (ITK's GDCM image IO would invert them; the
 //   photometric interpretation is the DICOM.0028.0004 property); pixels of

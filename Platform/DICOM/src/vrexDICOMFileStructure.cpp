@@ -46,21 +46,38 @@ public:
   std::string orderProblem;
   DICOMIdentity identity;
 
-  std::uint64_t Position() { return static_cast<std::uint64_t>(m_File.tellg()); }
-  bool AtEnd() { return Position() >= m_Size; }
+  // The position is kept here: asking the stream for it costs a system
+  // call each time.
+  std::uint64_t Position() const { return m_Position; }
+  bool AtEnd() const { return m_Position >= m_Size; }
+
+  // Goes to position, also after a read that failed.
+  void Seek(std::uint64_t position)
+  {
+    m_File.clear();
+    m_File.seekg(static_cast<std::streamoff>(position));
+    m_Position = position;
+  }
 
   bool Read(void* buffer, std::size_t bytes)
   {
-    if (Position() + bytes > m_Size || !m_File.read(static_cast<char*>(buffer), static_cast<std::streamsize>(bytes)))
+    if (m_Position + bytes > m_Size || !m_File.read(static_cast<char*>(buffer), static_cast<std::streamsize>(bytes)))
       return Fail("the file ends inside an element header");
+    m_Position += bytes;
     return true;
   }
 
   bool Skip(std::uint64_t bytes, const char* what)
   {
-    if (Position() + bytes > m_Size)
+    if (m_Position + bytes > m_Size)
       return Fail(std::string("the file ends inside ") + what);
-    m_File.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
+    // Short values are passed over in the stream's buffer, long ones (the
+    // pixel data) sought over.
+    if (bytes <= 65536)
+      m_File.ignore(static_cast<std::streamsize>(bytes));
+    else
+      m_File.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
+    m_Position += bytes;
     return static_cast<bool>(m_File);
   }
 
@@ -261,6 +278,7 @@ public:
 private:
   std::istream& m_File;
   std::uint64_t m_Size;
+  std::uint64_t m_Position = 0;
 };
 // The deflated data set from the stream's position to the end of the file
 // is one complete raw deflate stream (GDCM's inflating stream reads on
@@ -332,10 +350,10 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
     return false;
   }
   const auto size = static_cast<std::uint64_t>(file.tellg());
-  file.seekg(0);
   StructureWalker walker(file, size);
+  walker.Seek(128);
   char marker[4];
-  if (!file.seekg(128) || !walker.Read(marker, 4) || std::memcmp(marker, "DICM", 4) != 0)
+  if (!file || !walker.Read(marker, 4) || std::memcmp(marker, "DICM", 4) != 0)
   {
     problem = "the file holds no DICOM marker";
     return false;
@@ -359,8 +377,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
         problem = "the file meta information is longer than its group length says";
         return false;
       }
-      file.clear();
-      file.seekg(static_cast<std::streamoff>(start));
+      walker.Seek(start);
       break;
     }
     if (hasGroupLength && start > groupEnd)
@@ -378,7 +395,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
     }
     if (e.group != 0x0002)
     {
-      file.seekg(static_cast<std::streamoff>(start));
+      walker.Seek(start);
       break;
     }
     if (!walker.ReadLength(e, true) || e.length == UndefinedLength)
@@ -472,7 +489,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   // Files whose data set is encoded with the other VR kind than the
   // transfer syntax says (or that name none) are common enough that
   // readers, GDCM among them, accept them; so does this check.
-  const std::streamoff dataSetStart = file.tellg();
+  const std::uint64_t dataSetStart = walker.Position();
   if (walker.WalkElements(0, explicitVR, false))
   {
     if (identity)
@@ -482,8 +499,7 @@ bool CheckDICOMFileStructure(const std::string& path, std::string& problem, bool
   const std::string declaredProblem = walker.problem;
   const DICOMIdentity declaredIdentity = walker.identity;
   walker.identity = DICOMIdentity();
-  file.clear();
-  file.seekg(dataSetStart);
+  walker.Seek(dataSetStart);
   walker.problem.clear();
   walker.orderProblem.clear();
   walker.pixelDataSeen = false;

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace vrex
 {
@@ -99,7 +103,7 @@ void CheckDeflatedPixelDataLength(const DICOMFileHeader& header)
 // 16 bits per component. Indices below a table's first mapped one take its
 // first entry, those beyond its last entry that one (as the standard has
 // it).
-IsolatedAnswer ReadPaletteColours(const DICOMFileHeader& header, const DICOMPalette& palette, std::size_t sliceBytes)
+void ReadPaletteColours(const DICOMFileHeader& header, const DICOMPalette& palette, std::size_t sliceBytes, char* out)
 {
   DICOMImageSource source(header, true);
   auto io = itk::GDCMImageIO::New();
@@ -116,8 +120,6 @@ IsolatedAnswer ReadPaletteColours(const DICOMFileHeader& header, const DICOMPale
     throw std::runtime_error("its palette indices are not of 8 or 16 bits");
   std::vector<char> indices(pixels * indexBytes);
   io->Read(indices.data());
-  IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
-  auto* rgb = reinterpret_cast<std::uint16_t*>(answer.Data());
   for (std::size_t i = 0; i < pixels; ++i)
   {
     long index = 0;
@@ -135,10 +137,9 @@ IsolatedAnswer ReadPaletteColours(const DICOMFileHeader& header, const DICOMPale
     {
       const std::vector<std::uint16_t>& entries = palette.entries[c];
       const long k = std::clamp<long>(index - palette.first[c], 0, static_cast<long>(entries.size()) - 1);
-      rgb[3 * i + c] = entries[static_cast<std::size_t>(k)];
+      std::memcpy(out + 2 * (3 * i + c), &entries[static_cast<std::size_t>(k)], 2);
     }
   }
-  return answer;
 }
 
 template <class From, class To>
@@ -171,13 +172,15 @@ void ConvertFrom(itk::IOComponentEnum type, const char* from, std::size_t count,
   }
 }
 
-IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes, int component)
+// The sliceBytes bytes of pixels of the file of header (see PixelsRequest)
+// into out.
+void ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes, int component, char* out)
 {
   if (header.transferSyntaxUID == "1.2.840.10008.1.2.1.99")
     CheckDeflatedPixelDataLength(header);
   DICOMPalette palette;
   if (ReadDICOMPalette16(header, palette))
-    return ReadPaletteColours(header, palette, sliceBytes);
+    return ReadPaletteColours(header, palette, sliceBytes, out);
   DICOMImageSource source(header, true);
   auto io = itk::GDCMImageIO::New();
   io->SetFileName(source.Path());
@@ -198,15 +201,11 @@ IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes,
     const std::vector<unsigned char> bits = UnpackDICOMBitPixels(header);
     if (bits.size() != sliceBytes || convert)
       throw std::runtime_error("its pixel data size differs from the first slice's");
-    IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
-    std::memcpy(answer.Data(), bits.data(), sliceBytes);
-    return answer;
+    std::memcpy(out, bits.data(), sliceBytes);
+    return;
   }
-  // GDCM decodes into a buffer of its own before it copies into this one:
-  // its pages are taken only when the decoding succeeded.
-  IsolatedAnswer answer = IsolatedAnswer::Uninitialized(sliceBytes);
   std::vector<char> unconverted;
-  char* slice = answer.Data();
+  char* slice = out;
   try
   {
     if (convert)
@@ -241,11 +240,70 @@ IsolatedAnswer ReadPixels(const DICOMFileHeader& header, std::size_t sliceBytes,
   if (convert)
   {
     if (target == itk::IOComponentEnum::FLOAT)
-      ConvertFrom<float>(io->GetComponentType(), slice, readBytes / fromBytes, answer.Data());
+      ConvertFrom<float>(io->GetComponentType(), slice, readBytes / fromBytes, out);
     else
-      ConvertFrom<double>(io->GetComponentType(), slice, readBytes / fromBytes, answer.Data());
+      ConvertFrom<double>(io->GetComponentType(), slice, readBytes / fromBytes, out);
   }
-  return answer;
+}
+
+// The block of shared memory the slices of the pixel batch under way go
+// into (see PixelsRequest), and the thread that takes its pages meanwhile:
+// taking the pages of a large block costs as long as decoding a series of
+// small slices into it.
+std::shared_ptr<SharedMemory> BatchPixels;
+std::thread BatchPages;
+
+void LetBatchPixelsGo()
+{
+  if (BatchPages.joinable())
+    BatchPages.join();
+  BatchPixels.reset();
+}
+
+IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceBytes, int component, std::size_t slot,
+                            std::size_t slots)
+{
+  // The block goes with the batch's last slice, however that ends.
+  struct LastSlice
+  {
+    bool last;
+    ~LastSlice()
+    {
+      if (last)
+        LetBatchPixelsGo();
+    }
+  } lastSlice{ slot + 1 >= slots };
+  std::size_t blockBytes = 0;
+  if (slot >= slots || __builtin_mul_overflow(sliceBytes, slots, &blockBytes))
+    throw std::runtime_error("a damaged request of the DICOM reader");
+  if (slot > 0)
+  {
+    if (!BatchPixels || BatchPixels->Size() != blockBytes)
+      throw std::runtime_error("the pixels of the series' first slice could not be read");
+    ReadPixels(header, sliceBytes, component, BatchPixels->Data() + slot * sliceBytes);
+    return IsolatedAnswer();
+  }
+  LetBatchPixelsGo();
+  if (slots == 1)
+  {
+    // One file: its pixels are the block, whose pages are taken as they
+    // are written (GDCM decodes into a buffer of its own before it copies
+    // into the block: only when the decoding succeeded).
+    std::shared_ptr<SharedMemory> block = SharedMemory::Create(blockBytes, false);
+    ReadPixels(header, sliceBytes, component, block->Data());
+    return IsolatedAnswer::WithMemory(std::string(), block);
+  }
+  // Of a series, the first slice is decoded before the block is made, so
+  // that pixels a file only claims cost nothing.
+  IsolatedAnswer first = IsolatedAnswer::Uninitialized(sliceBytes);
+  ReadPixels(header, sliceBytes, component, first.Data());
+  BatchPixels = SharedMemory::Create(blockBytes, false);
+  std::memcpy(BatchPixels->Data(), first.Data(), sliceBytes);
+  BatchPages = std::thread([data = BatchPixels->Data(), blockBytes]() {
+    // Where the system cannot, the pages come as the slices are written.
+    ::madvise(data, blockBytes, MADV_POPULATE_WRITE);
+  });
+  return IsolatedAnswer::WithMemory(std::string(), BatchPixels);
 }
 } // namespace
 
@@ -281,7 +339,8 @@ std::string SeriesMemberRequest(const std::string& path, const std::string& seri
   return request.Bytes();
 }
 
-std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component)
+std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component, std::size_t slot,
+                          std::size_t slots)
 {
   // The pixels need the header's values, not its tags.
   DICOMFileHeader values = header;
@@ -291,6 +350,8 @@ std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes,
   request.Text(EncodeDICOMFileHeader(values));
   request.Integer(sliceBytes);
   request.Integer(static_cast<std::uint64_t>(component));
+  request.Integer(slot);
+  request.Integer(slots);
   return request.Bytes();
 }
 
@@ -318,7 +379,9 @@ IsolatedAnswer AnswerDICOMRequest(const std::string& request)
       ReportIsolatedPhase("reading its pixel data");
       const DICOMFileHeader header = DecodeDICOMFileHeader(reader.Text());
       const auto sliceBytes = static_cast<std::size_t>(reader.Integer());
-      return ReadPixels(header, sliceBytes, static_cast<int>(reader.Integer()));
+      const auto component = static_cast<int>(reader.Integer());
+      const auto slot = static_cast<std::size_t>(reader.Integer());
+      return AnswerPixels(header, sliceBytes, component, slot, static_cast<std::size_t>(reader.Integer()));
     }
     default: throw std::runtime_error("a damaged request of the DICOM reader");
   }

@@ -29,8 +29,13 @@ std::string SeriesMemberRequest(const std::string& path, const std::string& seri
 // IO reads them; converted to the component type component (an
 // itk::IOComponentEnum, FLOAT or DOUBLE) where that is given and differs
 // from ITK's (slices whose rescale makes ITK choose another type), so that
-// every slice of a series arrives in one type.
-std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component = 0);
+// every slice of a series arrives in one type. The file is slice slot of
+// the slots slices of one batch of such requests, in order: they go into one
+// block of shared memory, slots x sliceBytes, at slot x sliceBytes. The
+// first slice's answer carries the block (made once that slice has been
+// decoded), the others' nothing; the helper lets it go after the last.
+std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component, std::size_t slot,
+                          std::size_t slots);
 
 // The bytes of one value of the component type (an itk::IOComponentEnum);
 // 0 for one without a fixed size.

@@ -22,6 +22,7 @@
 #include <functional>
 #include <stdexcept>
 #include <filesystem>
+#include <future>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -54,9 +55,41 @@ const std::string& HelperProgram()
   return program;
 }
 
-// The header an isolated scan of path delivered; false, with the problem
-// set, when the file could not be read.
-bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header)
+// Refuses image information of header that ITK's GDCM image IO never
+// gives (sizes whose product overflows or differs from the bytes the answer
+// names, a 2D image of more than one slice, sizes or components beyond an
+// image's): throws std::runtime_error with detail::UnusableAnswerText.
+void CheckImageInformation(const DICOMFileHeader& header)
+{
+  // A pixel type without a size is refused as one the reader does not
+  // support (see ReadSeries); nothing is sized by it.
+  const std::uint64_t componentBytes = detail::DICOMComponentBytes(header.ioComponentType);
+  if (componentBytes == 0)
+    return;
+  const std::uint64_t bytes = detail::AnswerPixelBytes(
+    { header.dimensions[0], header.dimensions[1], header.dimensions[2] }, header.components * componentBytes);
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << header.dimensions[0] << " x " << header.dimensions[1] << " x " << header.dimensions[2] << " pixels of "
+       << header.components << " components of " << componentBytes << " bytes";
+  // 64 PiB: beyond any memory, and far from overflowing in the series'
+  // products.
+  if (header.imageDimension < 2 || header.imageDimension > 3 || header.components > 4 ||
+      (header.imageDimension == 2 && header.dimensions[2] != 1) || bytes > (std::uint64_t(1) << 56) ||
+      std::any_of(header.dimensions, header.dimensions + 3, [](std::size_t size) { return size > 0x7fffffffu; }))
+    text << " in " << header.imageDimension << " dimensions, a size no image has";
+  else if (bytes != header.imageBytes)
+    text << " in " << header.imageBytes << " bytes";
+  else
+    return;
+  throw std::runtime_error(detail::UnusableAnswerText(text.str()));
+}
+
+// The header an isolated scan of path delivered (with ITK's image
+// information where withImageInformation); false, with the problem set,
+// when the file could not be read.
+bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header,
+                bool withImageInformation = true)
 {
   header = DICOMFileHeader();
   header.path = path;
@@ -75,6 +108,18 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
     return false;
   }
   header.path = path;
+  // The sizes of pixels are checked before anything is sized by them; a
+  // helper that sent such an answer is not asked again.
+  if (withImageInformation && header.problem.empty() && header.hasPixelData)
+    try
+    {
+      CheckImageInformation(header);
+    }
+    catch (const std::exception& e)
+    {
+      header.problem = e.what();
+      detail::EndIdleHelpers(HelperProgram());
+    }
   return header.problem.empty();
 }
 
@@ -87,15 +132,8 @@ std::uint64_t HelperMemoryBudget()
   return MemoryLeftBytes();
 }
 
-// A file's header is read in the helper (see vrexReaderProcess.h) within
-// the memory this program may still take, and within what reading the
-// header of the largest of the files can need: GDCM holds the data set as
-// stored, or inflated for the deflate transfer syntax (below 1100:1, see
-// MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
-// not decoded there, so a sound file is never refused for the bound, and a
-// damaged one that makes GDCM allocate what its length fields claim is
-// refused at that.
-detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
+// The size of the largest of the files (0 for none that can be told).
+std::uintmax_t LargestFileBytes(const std::vector<std::string>& paths)
 {
   std::uintmax_t largest = 0;
   for (const std::string& path : paths)
@@ -105,13 +143,61 @@ detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
     if (!error)
       largest = std::max(largest, bytes);
   }
+  return largest;
+}
+
+// A file's header is read in the helper (see vrexReaderProcess.h) within
+// the memory this program may still take, and within what reading the
+// header of the largest of the files can need: GDCM holds the data set as
+// stored, or inflated for the deflate transfer syntax (below 1100:1, see
+// MaximumCompressionRatio), beside its own gigabyte at most. Pixel data are
+// not decoded there, so a sound file is never refused for the bound, and a
+// damaged one that makes GDCM allocate what its length fields claim is
+// refused at that. It may take the time of every reader: 30 s and one more
+// for each 8 MB of the file.
+detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
+{
+  const std::uintmax_t largest = LargestFileBytes(paths);
   constexpr double DeflateRatio = 1100.0;
   const double headerBytes = static_cast<double>(std::uint64_t(1) << 30) + DeflateRatio * static_cast<double>(largest);
   const std::uint64_t left = HelperMemoryBudget();
   detail::IsolationLimits limits;
-  limits.secondsPerItem = 30;
+  limits.secondsPerItem = detail::ReadTimeLimitForBytes(largest);
   limits.memoryBudget = headerBytes < static_cast<double>(left) ? static_cast<std::uint64_t>(headerBytes) : left;
   return limits;
+}
+
+// The results of the header requests of the files at paths, in their
+// order: a series of many files is scanned by a few helpers at once, each
+// with a run of the files, where each can have the memory of ScanLimits
+// within what this program may still take (else by one).
+std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>& requests,
+                                                  const std::vector<std::string>& paths)
+{
+  constexpr std::size_t FilesPerHelper = 32;
+  constexpr std::size_t MostHelpers = 4;
+  const detail::IsolationLimits limits = ScanLimits(paths);
+  const std::uint64_t left = HelperMemoryBudget();
+  std::size_t helpers = std::min(MostHelpers, requests.size() / FilesPerHelper);
+  while (helpers > 1 && left / helpers < limits.memoryBudget)
+    --helpers;
+  if (helpers <= 1)
+    return detail::RunIsolated(HelperProgram(), requests, limits);
+  const std::size_t share = (requests.size() + helpers - 1) / helpers;
+  std::vector<std::future<std::vector<detail::IsolatedResult>>> runs;
+  for (std::size_t first = 0; first < requests.size(); first += share)
+  {
+    const auto begin = requests.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = begin + static_cast<std::ptrdiff_t>(std::min(share, requests.size() - first));
+    const std::vector<std::string> run(begin, end);
+    runs.push_back(
+      std::async(std::launch::async, [run, limits]() { return detail::RunIsolated(HelperProgram(), run, limits); }));
+  }
+  std::vector<detail::IsolatedResult> results;
+  for (auto& run : runs)
+    for (detail::IsolatedResult& result : run.get())
+      results.push_back(std::move(result));
+  return results;
 }
 
 // The header (with its tags) and ITK's image information of the DICOM file
@@ -210,7 +296,7 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::vector<std::string> requests;
   for (const std::string& candidate : candidates)
     requests.push_back(detail::SeriesMemberRequest(candidate, seriesInstanceUID));
-  const auto results = detail::RunIsolated(HelperProgram(), requests, ScanLimits(candidates));
+  const auto results = ScanInHelpers(requests, candidates);
   for (std::size_t i = 0; i < candidates.size(); ++i)
   {
     if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())
@@ -545,50 +631,49 @@ void CheckPixelsFitMemory(double bytes, const std::string& path)
                 << ByteCount(static_cast<double>(left)) << " bytes " << MemoryFiguresText() << ".";
 }
 
-// The address space the helper may take for decoding slices of sliceBytes:
-// ITK's GDCM image IO decodes a compressed slice into a buffer of GDCM's own
-// that it copies into the helper's answer, and GDCM's JPEG-LS and JPEG 2000
-// codecs collect the frames of a multi-frame file in a growing stream and
-// copy it once more; measured on a blank 1024 x 1024 x 200 JPEG-LS file
-// (419 MB of pixels) the helper peaks at 1.66 GB resident and 2.2 GB of
-// address space, library included (the budget of twice the slice and 1 GB
-// refused it). Five times the slice and 1 GB for the library and the file's
-// own bytes: a file the computer can hold is not refused for the budget,
-// while a damaged one cannot make GDCM take more.
-std::uint64_t PixelReadBudget(std::size_t sliceBytes)
+// The address space the helper may take for decoding slices of sliceBytes
+// into a block of blockBytes: ITK's GDCM image IO decodes a compressed
+// slice into a buffer of GDCM's own that it copies into the block, and
+// GDCM's JPEG-LS and JPEG 2000 codecs collect the frames of a multi-frame
+// file in a growing stream and copy it once more; measured on a blank 1024
+// x 1024 x 200 JPEG-LS file (419 MB of pixels) the helper peaks at 1.66 GB
+// resident and 2.2 GB of address space, library included (the budget of
+// twice the slice and 1 GB refused it). The block, four times the slice
+// beside it and 1 GB for the library and the file's own bytes: a file the
+// computer can hold is not refused for the budget, while a damaged one
+// cannot make GDCM take more.
+std::uint64_t PixelReadBudget(std::size_t sliceBytes, std::uint64_t blockBytes)
 {
-  return 5 * static_cast<std::uint64_t>(sliceBytes) + (std::uint64_t(1) << 30);
+  return blockBytes + 4 * static_cast<std::uint64_t>(sliceBytes) + (std::uint64_t(1) << 30);
 }
 
-// The pixels of the files of one time step, read in isolation by ITK's
-// GDCM image IO into the memory volume() gives (sliceBytes each, in order,
-// of the component type component where that is given, see PixelsRequest):
-// each slice goes from the helper into its place as it arrives. volume() is
-// called once the helper has decoded the first slice, so that nothing is
-// allocated for pixels that cannot be decoded.
-void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, const std::function<char*()>& volume)
+// The pixels of the slices (sliceBytes each, of the component type
+// component where that is given, see PixelsRequest), read in isolation by
+// ITK's GDCM image IO into one block of shared memory of the helper, which
+// arrives mapped here: the slices in their order, without a copy. The
+// helper makes the block once it has decoded the first slice, so that
+// nothing is taken for pixels that cannot be decoded. Each slice may take
+// the time of every reader (30 s and one more for each 8 MB of its file).
+// The block is checked: shared memory that cannot hold the slices is
+// refused as an answer this program cannot use.
+std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DICOMFileHeader*>& slices,
+                                                      std::size_t sliceBytes, std::uint64_t blockBytes,
+                                                      int component)
 {
+  std::vector<std::string> paths;
+  for (const DICOMFileHeader* slice : slices)
+    paths.push_back(slice->path);
   detail::IsolationLimits limits;
-  limits.secondsPerItem = 60;
+  limits.secondsPerItem = detail::ReadTimeLimitForBytes(LargestFileBytes(paths));
   // What GDCM needs to decode the slices (PixelReadBudget), within what
   // this program may still take.
-  limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes));
+  limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes, blockBytes));
   limits.continueAfterStop = false;
   std::vector<std::string> requests;
-  for (const DICOMFileHeader& slice : step)
-    requests.push_back(detail::PixelsRequest(slice, sliceBytes, component));
-  std::vector<bool> placed(step.size(), false);
-  char* memory = nullptr;
-  const auto results = detail::RunIsolated(HelperProgram(), requests, limits,
-                                           [&placed, &memory, &volume, sliceBytes](std::size_t k, std::uint64_t bytes) {
-                                             if (bytes != sliceBytes)
-                                               return static_cast<char*>(nullptr);
-                                             if (!memory)
-                                               memory = volume();
-                                             placed[k] = true;
-                                             return memory + k * sliceBytes;
-                                           });
-  for (std::size_t k = 0; k < step.size(); ++k)
+  for (std::size_t k = 0; k < slices.size(); ++k)
+    requests.push_back(detail::PixelsRequest(*slices[k], sliceBytes, component, k, slices.size()));
+  const auto results = detail::RunIsolated(HelperProgram(), requests, limits);
+  for (std::size_t k = 0; k < slices.size(); ++k)
   {
     // An allocation that failed in the helper: the limit it had.
     const std::string limit = results[k].state == detail::IsolatedResult::Failed &&
@@ -598,13 +683,36 @@ void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, con
                                     " program may still take)"
                                 : std::string();
     if (results[k].state != detail::IsolatedResult::Done)
-      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path << "\": "
+      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices[k]->path << "\": "
                   << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << limit
                   << ".";
-    if (!placed[k])
-      vrexThrow() << "Cannot read the pixels of the DICOM file \"" << step[k].path
-                  << "\": its pixel data size differs from the first slice's.";
   }
+  const std::shared_ptr<detail::SharedMemory>& block = results.front().memory;
+  try
+  {
+    detail::CheckAnswerMemory(block.get(), blockBytes);
+  }
+  catch (const std::exception& e)
+  {
+    detail::EndIdleHelpers(HelperProgram());
+    vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices.front()->path << "\": " << e.what() << ".";
+  }
+  return block;
+}
+
+// The pixels of the files of one time step (sliceBytes each, in order, of
+// the component type component where that is given, see PixelsRequest),
+// read by ReadSlicePixels, into the memory volume() gives. volume() is
+// called once the helper has decoded them all, so that nothing is
+// allocated for pixels that cannot be decoded.
+void ReadStepPixels(const Step& step, std::size_t sliceBytes, int component, const std::function<char*()>& volume)
+{
+  std::vector<const DICOMFileHeader*> slices;
+  for (const DICOMFileHeader& slice : step)
+    slices.push_back(&slice);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(sliceBytes) * slices.size();
+  const std::shared_ptr<detail::SharedMemory> block = ReadSlicePixels(slices, sliceBytes, bytes, component);
+  std::memcpy(volume(), block->Data(), static_cast<std::size_t>(bytes));
 }
 
 // How the reader maps a slice's stored values itself: through a Modality
@@ -816,7 +924,7 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
-  if (!DecodeScan(results.front(), file, header))
+  if (!DecodeScan(results.front(), file, header, false))
     return PartiallySupported;
   if (!header.hasPixelData)
     return Unsupported;
@@ -1032,22 +1140,49 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
                                         : static_cast<double>(storedSliceBytes) * static_cast<double>(slices);
   // The image is allocated before its pixels are decoded (each file's
   // header scan has bounded its pixels by what the file can deliver): no
-  // more than this program can hold, beside what is read into stored.
+  // more than this program can hold, beside what is read into stored and
+  // the shared block it arrives in.
   const double outSliceBytes =
     dose ? static_cast<double>(sliceBytes) * 8.0 / static_cast<double>(componentBytes) : static_cast<double>(sliceBytes);
   const double imageBytes =
-    outSliceBytes * static_cast<double>(slices) * static_cast<double>(timeSteps) + storedBytes;
+    outSliceBytes * static_cast<double>(slices) * static_cast<double>(timeSteps) + 2 * storedBytes;
   if (sliceBytes == 0)
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": it holds no pixels.";
   CheckPixelsFitMemory(imageBytes, path);
-  // The image's memory is taken when the helper has decoded the first slice
-  // of each step (a file that only claims its pixels costs nothing).
   const auto noMemory = [&path, imageBytes]() {
     vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its " << ByteCount(imageBytes)
                 << " bytes of pixels need more memory than this program may use " << MemoryFiguresText() << ".";
   };
+  std::uint64_t blockBytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(sliceBytes), static_cast<std::uint64_t>(slices) * timeSteps,
+                             &blockBytes))
+    noMemory();
   Image::Pointer image = Image::New();
   image->InitializeByItkMetaData(pixelType, dimension, size, origin, spacing, direction);
+  if (!viaStored)
+  {
+    // The slices of every step, in order, in one block that becomes the
+    // image's pixels.
+    std::vector<const DICOMFileHeader*> order;
+    for (const Step& step : steps)
+      for (const DICOMFileHeader& slice : step)
+        order.push_back(&slice);
+    // The block is the whole image: a header whose pixel data size is not
+    // its sizes' is refused before anything is read.
+    std::uint64_t imageBlockBytes = pixelType.GetSize();
+    for (unsigned int i = 0; i < dimension; ++i)
+      imageBlockBytes *= size[i];
+    if (imageBlockBytes != blockBytes)
+      vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": its pixel data size does not fit its header.";
+    const std::shared_ptr<detail::SharedMemory> block = ReadSlicePixels(order, sliceBytes, blockBytes, rescaledType);
+    for (std::size_t k = 0; k < order.size(); ++k)
+      if (order[k]->planarFrames)
+        InterleaveFrames(block->Data() + k * sliceBytes, frames, first.dimensions[0] * first.dimensions[1],
+                         first.components, componentBytes);
+    image->SetChannelItem(ImageDataItem::ImportShared(block->Data(), pixelType,
+                                                      static_cast<std::size_t>(blockBytes) / pixelType.GetSize(), block),
+                          0);
+  }
   std::vector<char> stored;
   const std::size_t wanted = dose ? sliceBytes / componentBytes * 8 * slices : sliceBytes * slices;
   const auto volumeOf = [&](std::size_t t) {
@@ -1079,22 +1214,14 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
       InterleaveFrames(stored.data(), all.size(), first.dimensions[0] * first.dimensions[1], first.components,
                        componentBytes);
   }
-  for (std::size_t t = 0; t < timeSteps; ++t)
+  for (std::size_t t = 0; viaStored && t < timeSteps; ++t)
   {
     ImageDataItem::Pointer volume;
     if (!enhanced)
-      ReadStepPixels(steps[t], viaStored ? storedSliceBytes : sliceBytes, rescaledType, [&]() -> char* {
+      ReadStepPixels(steps[t], storedSliceBytes, rescaledType, [&]() -> char* {
         volume = volumeOf(t);
-        return viaStored ? stored.data() : static_cast<char*>(volume->GetData());
+        return stored.data();
       });
-    if (!viaStored)
-    {
-      for (std::size_t k = 0; k < slices; ++k)
-        if (steps[t][k].planarFrames)
-          InterleaveFrames(static_cast<char*>(volume->GetData()) + k * sliceBytes, frames,
-                           first.dimensions[0] * first.dimensions[1], first.components, componentBytes);
-      continue;
-    }
     if (!volume)
       volume = volumeOf(t);
     auto* out = static_cast<char*>(volume->GetData());

@@ -99,9 +99,10 @@ class VREXCORE_EXPORT SharedMemory
 public:
   // bytes of new shared memory, mapped for reading and writing with its
   // pages in place (taking them one fault at a time as a decoder writes
-  // costs a large image a quarter more). Throws std::bad_alloc when the
-  // system refuses it.
-  static std::shared_ptr<SharedMemory> Create(std::size_t bytes);
+  // costs a large image a quarter more), or without populate taking them
+  // as they are first touched. Throws std::bad_alloc when the system
+  // refuses it.
+  static std::shared_ptr<SharedMemory> Create(std::size_t bytes, bool populate = true);
   // Maps the shared memory of fd (which it takes over and closes: the
   // mapping holds the memory); null when it cannot be mapped or is not
   // sealed against growing and shrinking (F_SEAL_GROW, F_SEAL_SHRINK; Create
@@ -210,6 +211,10 @@ private:
   const std::string& m_Bytes;
   std::size_t m_Position = 0;
 };
+
+// The time a reader may take for an item whose files hold bytes bytes: 30 s
+// and one more for each 8 MB.
+VREXCORE_EXPORT double ReadTimeLimitForBytes(std::uint64_t bytes);
 } // namespace detail
 } // namespace vrex
 

@@ -290,7 +290,7 @@ double ReadTimeLimitSeconds(const std::string& path)
         bytes += size;
     }
   }
-  return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
+  return ReadTimeLimitForBytes(bytes);
 }
 
 IsolationLimits LimitsFor(const std::string& path)

@@ -716,6 +716,11 @@ bool SendDescriptor(int socket, int fd)
 }
 } // namespace
 
+double ReadTimeLimitForBytes(std::uint64_t bytes)
+{
+  return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
+}
+
 void EndIdleHelpers(const std::string& program)
 {
   for (HelperProcess idle = HelperPool::Take(program); idle.pid > 0; idle = HelperPool::Take(program))
@@ -875,7 +880,7 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
   }
 }
 
-std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
+std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes, bool populate)
 {
   const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0)
@@ -888,7 +893,7 @@ std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes)
     ::close(fd);
     throw std::bad_alloc();
   }
-  void* data = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  void* data = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | (populate ? MAP_POPULATE : 0), fd, 0);
   if (data == MAP_FAILED)
   {
     ::close(fd);

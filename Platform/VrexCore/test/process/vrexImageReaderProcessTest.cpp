@@ -8,6 +8,7 @@
 #include "vrexReaderProcess.h"
 
 #include "crgAddressSpaceLimit.h"
+#include "vrexReaderMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -72,26 +73,7 @@ protected:
   fs::path m_Folder;
 };
 
-// Whether address lies in a shared memory mapping of the reader process.
-bool InReaderMemory(const void* address)
-{
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  const auto value = reinterpret_cast<std::uintptr_t>(address);
-  while (std::getline(maps, line))
-  {
-    if (line.find("memfd:vrex-reader-data") == std::string::npos)
-      continue;
-    std::uintptr_t first = 0;
-    std::uintptr_t last = 0;
-    char dash = 0;
-    std::istringstream range(line);
-    range >> std::hex >> first >> dash >> last;
-    if (value >= first && value < last)
-      return true;
-  }
-  return false;
-}
+using vrex::testing::InReaderMemory;
 
 // The reader process this process started (one at a time here); -1 when
 // there is none.

@@ -1,0 +1,177 @@
+// The DICOM reader believes nothing its helper sends before it checks it:
+// stand-ins for the helper (helper/vrexDICOMStandInHelper.cpp) that close
+// their answer pipe and run on, report phases without end, announce a huge
+// answer, send sizes whose product overflows, or shared memory of another
+// size than the pixels' or not sealed against resizing, each at the given
+// file's header, another file's header or the pixels, cost that read only:
+// it is refused by name within its time limit, and the next read works. A
+// stand-in that stalls is ended at the time limit of every reader.
+// The pixels of a read that works lie in the helper's shared memory.
+#include "vrexDICOMTestSeries.h"
+
+#include <vrexDICOMReaderService.h>
+#include <vrexException.h>
+#include <vrexReaderMemory.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The program started in place of the DICOM helper; none when empty.
+std::string StandIn;
+} // namespace
+
+// The reader process code starts helpers by posix_spawn: this program's
+// own (exported to the libraries, see CMakeLists.txt) starts the stand-in
+// where the DICOM helper is asked for.
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
+{
+  using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                        char* const[], char* const[]);
+  static const auto real = reinterpret_cast<Spawn>(::dlsym(RTLD_NEXT, "posix_spawn"));
+  const std::string program = path;
+  const std::string helper = "/VrexDICOMHelper";
+  const bool replaced = !StandIn.empty() && program.size() >= helper.size() &&
+                        program.compare(program.size() - helper.size(), helper.size(), helper) == 0;
+  return real(pid, replaced ? StandIn.c_str() : path, actions, attributes, argv, envp);
+}
+
+namespace
+{
+class vrexDICOMHelperAnswers : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Folder = fs::temp_directory_path() / ("vrexDICOMHelperAnswers." + std::to_string(::getpid()));
+    // Three slices of 64 x 64 (8 KB each).
+    auto volume = vrex::dicomtest::ShortImage::New();
+    vrex::dicomtest::ShortImage::SizeType size = { { 64, 64, 3 } };
+    volume->SetRegions(size);
+    volume->Allocate();
+    for (std::size_t i = 0; i < 64u * 64u * 3u; ++i)
+      volume->GetBufferPointer()[i] = static_cast<short>(i % 1000);
+    vrex::dicomtest::WriteSeries(volume, (m_Folder / "series").string(), "1.2.826.0.1.3680043.2.1125.88.109",
+                                 { { "a.dcm", {} }, { "b.dcm", {} }, { "c.dcm", {} } });
+    m_Mode = (m_Folder / "mode").string();
+    Behave("none");
+    ::setenv("VREX_DICOM_STAND_IN_MODE", m_Mode.c_str(), 1);
+    StandIn = VREX_DICOM_STAND_IN;
+  }
+
+  void TearDown() override
+  {
+    StandIn.clear();
+    ::unsetenv("VREX_DICOM_STAND_IN_MODE");
+    std::error_code error;
+    fs::remove_all(m_Folder, error);
+  }
+
+  void Behave(const std::string& mode) { std::ofstream(m_Mode) << mode; }
+  std::string File(const char* name) const { return (m_Folder / "series" / name).string(); }
+
+  fs::path m_Folder;
+  std::string m_Mode;
+};
+
+TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
+{
+  const std::string unusable = "the reader sent an answer this program cannot use (";
+  const std::string header = "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + unusable;
+  const std::string member = "\"" + File("b.dcm") + "\" could not be read: " + unusable;
+  const std::string pixels = "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + unusable;
+  struct Case
+  {
+    const char* mode;
+    std::string said;
+  };
+  const std::string closed = "the reader closed its answer channel before it finished and was ended";
+  const std::string wrap = "2 bytes per pixel x 2147483647 x 2147483647 x 4 is beyond any memory)";
+  const Case cases[] = {
+    { "header close", "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + closed + "." },
+    { "header phases", header + "more than 256 phases for one item)." },
+    { "header huge", header + "a message of 4611686018427387904 bytes, more than the 67108864 a message may have)." },
+    { "header wrap", header + wrap + "." },
+    { "member close", "\"" + File("b.dcm") + "\" could not be read: " + closed },
+    { "member wrap", member + wrap },
+    { "pixels close", "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + closed + "." },
+    { "pixels phases", pixels + "more than 256 phases for one item)." },
+    { "pixels huge", pixels + "a message of 4611686018427387904 bytes, more than the 67108864 a message may have)." },
+    { "pixels small", pixels + "its 24576 bytes of pixels are more than the 4096 bytes of shared memory it sent)." },
+    { "pixels unsealed", pixels + "its shared memory is not sealed against growing and shrinking)." },
+  };
+
+  for (const Case& c : cases)
+  {
+    Behave(c.mode);
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    try
+    {
+      vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+      ADD_FAILURE() << c.mode << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      text = e.GetDescription();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(std::string::npos, text.find(c.said)) << c.mode << ": " << text;
+    // Within the read's time limit (30 s for these small files).
+    EXPECT_LT(seconds, 30.0) << c.mode;
+    Behave("none");
+    const vrex::Image::Pointer image = vrex::DICOMReaderService::ReadSeries(File("b.dcm"));
+    EXPECT_EQ(3u, image->GetDimension(2)) << c.mode;
+  }
+}
+
+// A stalled helper is ended at the time limit of every reader: 30 s and one
+// more for each 8 MB of the file.
+TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedAtTheReadersTimeLimit)
+{
+  Behave("pixels stall");
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(std::string::npos, text.find("Cannot read the pixels of the DICOM file \"" + File("a.dcm") +
+                                         "\": the reader did not finish within 30 s (it was reading its pixel data)."))
+    << text;
+  EXPECT_GE(seconds, 30.0);
+  EXPECT_LT(seconds, 50.0);
+}
+
+TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)
+{
+  const vrex::Image::Pointer image = vrex::DICOMReaderService::ReadSeries(File("c.dcm"));
+  ASSERT_EQ(3u, image->GetDimension(2));
+  const vrex::ImageDataItem::Pointer pixels = image->GetChannelData(0);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(64u * 64u * 3u * 2u, pixels->GetSize());
+  EXPECT_TRUE(vrex::testing::InReaderMemory(pixels->GetData())) << "the pixels were copied";
+  const auto* values = static_cast<const short*>(pixels->GetData());
+  for (std::size_t i = 0; i < 64u * 64u * 3u; ++i)
+    ASSERT_EQ(static_cast<short>(i % 1000), values[i]) << i;
+}
+} // namespace
