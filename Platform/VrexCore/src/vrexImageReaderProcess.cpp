@@ -278,8 +278,14 @@ double ReadTimeLimitSeconds(const std::string& path)
   if (error)
     bytes = 0;
   // A two-file format's data lie beside its header, under the same stem.
-  const fs::path file(path);
-  const std::string extension = file.extension().string();
+  fs::path file(path);
+  std::string extension = file.extension().string();
+  // A gzip pair (x.hdr.gz, x.img.gz) is a pair all the same.
+  if (extension == ".gz" && file.stem().extension() == ".hdr")
+  {
+    file = file.parent_path() / file.stem();
+    extension = ".hdr";
+  }
   if (extension == ".hdr" || extension == ".nhdr" || extension == ".mhd")
   {
     const fs::path stem = file.parent_path() / file.stem();
