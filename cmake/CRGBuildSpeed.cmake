@@ -119,6 +119,16 @@ if(CRG_UNITY_BUILD)
   endif()
 endif()
 
+# crg_unity_compile_apart(<sources...>)
+# Sources of the calling folder that each compile as a translation unit of
+# their own: explicit instances of heavy templates (a reader or mapping
+# template for every pixel type of one dimension, say) share next to
+# nothing with their neighbours but would make their batch the longest
+# compile of the build, which two CPUs can then not share.
+function(crg_unity_compile_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # crg_unity_keep_apart(<sources...>)
 # Sources that targets of other folders get from a usage requirement
 # (INTERFACE sources) and that must stay translation units of their own in
