@@ -6,7 +6,9 @@
 #   algorithm libraries instantiate: at -O2 the multi-modal registrations of
 #   the head took 1.4-1.6 times as long in their benchmark, the deformable
 #   ones, the ICP metric, the field inversion and image mapping 1.1-2 times
-#   (the model fits the same); the benchmarks measure what users run.
+#   (the model fits the same); the benchmarks measure what users run. A
+#   build that only keeps the benchmarks compiling (.ci/run) gives them
+#   CRG_BENCHMARK_OPTIMIZATION=-O0 (crg_add_benchmark in CRGMacros.cmake).
 #   The test programs (crg_add_gtest, vrex_platform_test), their shared
 #   test/common objects and the fuzz corpus programs compile with
 #   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
@@ -51,6 +53,9 @@
 #   namespaces included) are unique within a target. A source that cannot
 #   share one sets SKIP_UNITY_BUILD_INCLUSION; sources with compile settings
 #   of their own and generated resource sources stay apart by themselves.
+#   Explicit instances of heavy templates (crg_unity_compile_apart) compile
+#   apart too: in one batch they made the build's longest compiles (80 to 90
+#   CPU seconds), which a two-CPU build could not share.
 #   Off with -DCRG_UNITY_BUILD=OFF (each source alone, as an editor's
 #   incremental build may prefer).
 
