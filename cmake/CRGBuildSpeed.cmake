@@ -53,9 +53,12 @@
 #   namespaces included) are unique within a target. A source that cannot
 #   share one sets SKIP_UNITY_BUILD_INCLUSION; sources with compile settings
 #   of their own and generated resource sources stay apart by themselves.
-#   Explicit instances of heavy templates (crg_unity_compile_apart) compile
-#   apart too: in one batch they made the build's longest compiles (80 to 90
-#   CPU seconds), which a two-CPU build could not share.
+#   Explicit instances of heavy templates on the build's critical path
+#   (crg_unity_compile_apart) compile apart too: in one batch they made the
+#   build's longest compile (87 CPU seconds), which the rest of a many-CPU
+#   build waited for. Apart they cost a few per cent more CPU time (sources
+#   of one template share its parsing): a two-CPU build, which keeps both
+#   CPUs busy to its end, gains nothing from them.
 #   Off with -DCRG_UNITY_BUILD=OFF (each source alone, as an editor's
 #   incremental build may prefer).
 
@@ -126,10 +129,9 @@ endif()
 
 # crg_unity_compile_apart(<sources...>)
 # Sources of the calling folder that each compile as a translation unit of
-# their own: explicit instances of heavy templates (a reader or mapping
-# template for every pixel type of one dimension, say) share next to
-# nothing with their neighbours but would make their batch the longest
-# compile of the build, which two CPUs can then not share.
+# their own: explicit instances of heavy templates (a mapping template for
+# every pixel type of one dimension, say) that would make their batch the
+# longest compile of the build, on a chain the rest of the build waits for.
 function(crg_unity_compile_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
