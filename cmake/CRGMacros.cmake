@@ -19,7 +19,7 @@ function(crg_sanitizer_test_environment)
 endfunction()
 
 # Test scheduling: with a resource specification (scripts/test.sh writes one
-# and runs ctest with twice as many jobs as it has CPUs), every test that
+# and runs ctest with a job per slot), every test that
 # computes takes one of the "cpu" slots (as many as there are CPUs), and every
 # test of the real program or real windows under a virtual display
 # (vrex_platform_test's xvfb tests) one of the "display" slots instead. Those

@@ -19,16 +19,20 @@ export QT_QPA_PLATFORM=offscreen
 log=$(mktemp)
 trap 'rm -f "$log" "$log.status"' EXIT
 # One "cpu" slot per job for the tests that compute, as many "display" slots
-# for the tests of the real program under a virtual display, which mostly
-# wait and so run beside them (see CRG_CPU_TEST_PROPERTIES in
-# cmake/CRGMacros.cmake): twice as many tests at a time as jobs.
+# (at most four: each holds a whole workbench) for the tests of the real
+# program under a virtual display, which mostly wait and so run beside them
+# (see CRG_CPU_TEST_PROPERTIES in cmake/CRGMacros.cmake).
 jobs=${JOBS:-$(nproc)}
+displays=$jobs
+if [ "$displays" -gt 4 ]; then
+  displays=4
+fi
 spec="$BUILD_DIR/ctest-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}], "display": [{"id": "0", "slots": %d}]}]}\n' \
-  "$jobs" "$jobs" >"$spec"
+  "$jobs" "$displays" >"$spec"
 {
   status=0
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((2 * jobs))" --resource-spec-file "$spec" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((jobs + displays))" --resource-spec-file "$spec" \
     --timeout 600 || status=$?
   echo "$status" >"$log.status"
 } 2>&1 | tee "$log"
