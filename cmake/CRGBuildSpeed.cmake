@@ -6,7 +6,9 @@
 #   algorithm libraries instantiate: at -O2 the multi-modal registrations of
 #   the head took 1.4-1.6 times as long in their benchmark, the deformable
 #   ones, the ICP metric, the field inversion and image mapping 1.1-2 times
-#   (the model fits the same); the benchmarks measure what users run.
+#   (the model fits the same); the benchmarks measure what users run. A
+#   build that only keeps the benchmarks compiling (.ci/run) gives them
+#   CRG_BENCHMARK_OPTIMIZATION=-O0 (crg_add_benchmark in CRGMacros.cmake).
 #   The test programs (crg_add_gtest, vrex_platform_test), their shared
 #   test/common objects and the fuzz corpus programs compile with
 #   CRG_TEST_OPTIMIZATION (-O0): most of their compile time is the optimiser
@@ -51,6 +53,12 @@
 #   namespaces included) are unique within a target. A source that cannot
 #   share one sets SKIP_UNITY_BUILD_INCLUSION; sources with compile settings
 #   of their own and generated resource sources stay apart by themselves.
+#   Explicit instances of heavy templates on the build's critical path
+#   (crg_unity_compile_apart) compile apart too: in one batch they made the
+#   build's longest compile (87 CPU seconds), which the rest of a many-CPU
+#   build waited for. Apart they cost a few per cent more CPU time (sources
+#   of one template share its parsing): a two-CPU build, which keeps both
+#   CPUs busy to its end, gains nothing from them.
 #   Off with -DCRG_UNITY_BUILD=OFF (each source alone, as an editor's
 #   incremental build may prefer).
 
@@ -118,6 +126,15 @@ if(CRG_UNITY_BUILD)
     add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>")
   endif()
 endif()
+
+# crg_unity_compile_apart(<sources...>)
+# Sources of the calling folder that each compile as a translation unit of
+# their own: explicit instances of heavy templates (a mapping template for
+# every pixel type of one dimension, say) that would make their batch the
+# longest compile of the build, on a chain the rest of the build waits for.
+function(crg_unity_compile_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 
 # crg_unity_keep_apart(<sources...>)
 # Sources that targets of other folders get from a usage requirement

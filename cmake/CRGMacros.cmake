@@ -18,6 +18,19 @@ function(crg_sanitizer_test_environment)
   endif()
 endfunction()
 
+# Test scheduling: with a resource specification (scripts/test.sh writes one
+# and runs ctest with a job per slot), every test that
+# computes takes one of the "cpu" slots (as many as there are CPUs), and every
+# test of the real program or real windows under a virtual display
+# (vrex_platform_test's xvfb tests) one of the "display" slots instead. Those
+# spend most of their time waiting for the program, its windows and its
+# helper processes, so they run beside the computing tests rather than in
+# their place. Without --resource-spec-file ctest ignores the slots (plain
+# ctest -jN runs N tests at a time, whatever they are). The few tests of
+# plain add_test calls take no slot.
+set(CRG_CPU_TEST_PROPERTIES RESOURCE_GROUPS "cpu:1")
+set(CRG_DISPLAY_TEST_PROPERTIES RESOURCE_GROUPS "display:1")
+
 # crg_add_gtest(NAME <exe> SOURCES <src...> [LINKS <targets...>] [LABELS <l...>]
 #               [TIMEOUT <s>] [TEST_DIR <dir>] [QT]
 #               [WHOLE_EXECUTABLE [LAUNCHER <command...>] [SHARDS <n>]])
@@ -67,7 +80,7 @@ function(crg_add_gtest)
     CRG_SHARED_LIBRARY_SUFFIX="${CMAKE_SHARED_LIBRARY_SUFFIX}")
   # An empty LABELS value would vanish from the list and make the next
   # keyword a label, so LABELS is only passed with labels.
-  set(_properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(_properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${CRG_CPU_TEST_PROPERTIES})
   if(T_LABELS)
     list(APPEND _properties LABELS "${T_LABELS}")
   endif()
@@ -256,7 +269,13 @@ function(_crg_merge_test_programs)
 endfunction()
 
 # crg_add_benchmark(NAME <exe> SOURCES <src...> [LINKS <targets...>])
-# Google Benchmark executables; built, never run by CTest.
+# Google Benchmark executables; built, never run by CTest. They compile at
+# the build type's level (-O3 in Release, as the product), so that they
+# measure what users run, unless CRG_BENCHMARK_OPTIMIZATION names another:
+# a build that only keeps them compiling (CI, .ci/run) gives -O0, and their
+# output then says so in its context ("crg_optimization").
+set(CRG_BENCHMARK_OPTIMIZATION "" CACHE STRING
+  "Optimisation of the benchmark programs' own sources (empty: the build type's; -O0 for a build that does not run them)")
 function(crg_add_benchmark)
   if(NOT CRG_BUILD_BENCHMARKS)
     return()
@@ -265,6 +284,23 @@ function(crg_add_benchmark)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark benchmark::benchmark_main ${B_LINKS})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+  if(CRG_BENCHMARK_OPTIMIZATION)
+    target_compile_options(${B_NAME} PRIVATE "${CRG_BENCHMARK_OPTIMIZATION}")
+    if(NOT TARGET CRGBenchmarkOptimizationNote)
+      file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/crgBenchmarkOptimizationNote.cpp" CONTENT [[
+// Generated: benchmarks built with CRG_BENCHMARK_OPTIMIZATION say so in their output.
+#include <benchmark/benchmark.h>
+namespace
+{
+const bool crgOptimizationNoted = (benchmark::AddCustomContext("crg_optimization",
+  "@CRG_BENCHMARK_OPTIMIZATION@ (CRG_BENCHMARK_OPTIMIZATION): built to keep compiling, not for measuring"), true);
+}
+]] @ONLY)
+      add_library(CRGBenchmarkOptimizationNote OBJECT "${CMAKE_BINARY_DIR}/crgBenchmarkOptimizationNote.cpp")
+      target_link_libraries(CRGBenchmarkOptimizationNote PRIVATE benchmark::benchmark)
+    endif()
+    target_link_libraries(${B_NAME} PRIVATE CRGBenchmarkOptimizationNote)
+  endif()
 endfunction()
 
 # crg_add_to_product(<target>...)

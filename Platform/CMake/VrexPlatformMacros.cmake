@@ -55,17 +55,27 @@ endfunction()
 #   offscreen  each case is a CTest test, QT_QPA_PLATFORM=offscreen (the
 #              project's default environment);
 #   xvfb       the whole executable is one CTest test (one display for all its
-#              cases; the output names each case), run by vrexXvfbRun.sh under
-#              xvfb-run with Mesa's software rasteriser, Xvfb -noreset and
+#              cases; the output names each case), run by vrexXvfbRun.sh on
+#              Xvfb with Mesa's software rasteriser, Xvfb -noreset and
 #              VREX_TEST_SCREENSHOT_DIR defaulting to Testing/screenshots/ of
-#              the build tree. Every xvfb test holds the resource lock
-#              "vrex_xvfb_display", so ctest -j never starts two displays at
-#              once. Keep the number of xvfb executables small; SHARDS <n>
-#              splits a long one into n CTest tests "<exe>_<i>of<n>" (each on
-#              a display of its own), ENVIRONMENT adds to each test's
-#              environment (both for xvfb tests only).
+#              the build tree. Each run gets a display of its own (the
+#              server picks a free number), so xvfb tests run beside each
+#              other and beside the rest under ctest -j, each in a "display"
+#              slot (CRG_DISPLAY_TEST_PROPERTIES, see CRGMacros.cmake); they
+#              cost more than a unit test (COST), so that ctest starts them
+#              first and none is left to run alone at the end. Keep the number of xvfb
+#              executables small; SHARDS <n> splits a long one into n CTest
+#              tests "<exe>_<i>of<n>" (each on a display of its own),
+#              ENVIRONMENT adds to each test's environment (both for xvfb
+#              tests only).
 # DEPENDS names targets (for example run-time loaded modules) that must be
 # built before the test runs.
+# The CTest COST of an xvfb test: ctest starts tests of a higher cost first
+# (until a run has measured them). Every such test starts the real program
+# or real windows on a display of its own and takes many times as long as a
+# unit test case.
+set(VREX_XVFB_TEST_COST 1000)
+
 function(vrex_platform_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS" "SOURCES;LINKS;LABELS;DEPENDS;ENVIRONMENT" ${ARGN})
   if(NOT CRG_BUILD_TESTING)
@@ -83,13 +93,13 @@ function(vrex_platform_test)
     set(_qt QT)
   endif()
   if("xvfb" IN_LIST T_LABELS)
-    find_program(VREX_XVFB_RUN xvfb-run)
+    find_program(VREX_XVFB Xvfb)
     set(_launcher)
-    if(VREX_XVFB_RUN)
+    if(VREX_XVFB)
       # This file's folder, also when the caller's directory did not include it first.
       set(_launcher LAUNCHER "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vrexXvfbRun.sh" "${CMAKE_BINARY_DIR}/Testing/screenshots")
     else()
-      message(WARNING "vrex_platform_test: xvfb-run not found; ${T_NAME} runs without a virtual display")
+      message(WARNING "vrex_platform_test: Xvfb not found (package xvfb); ${T_NAME} runs without a virtual display")
     endif()
     set(_shards)
     if(T_SHARDS)
@@ -98,7 +108,7 @@ function(vrex_platform_test)
     crg_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LINKS ${T_LINKS} LABELS ${T_LABELS} ${_timeout} ${_qt}
                   WHOLE_EXECUTABLE ${_launcher} ${_shards})
     get_property(_tests TARGET ${T_NAME} PROPERTY CRG_TESTS)
-    set_tests_properties(${_tests} PROPERTIES RESOURCE_LOCK vrex_xvfb_display)
+    set_tests_properties(${_tests} PROPERTIES COST ${VREX_XVFB_TEST_COST} ${CRG_DISPLAY_TEST_PROPERTIES})
     if(T_ENVIRONMENT)
       set_property(TEST ${_tests} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
     endif()
