@@ -5,9 +5,9 @@
 // silent while the workbench opens a file of every image format, a DICOM
 // series, segmentations and registrations with TIFF, PNG, JPEG and NRRD
 // field files, and while the command-line programs read their inputs. The
-// probe itself
-// records a plain ITK read in its program.
+// probe itself records a plain ITK read in its program.
 #include "crgTestSupport.h"
+#include "vrexWorkbenchRunSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,7 @@ namespace
 {
 namespace probe
 {
-struct ProbedRun
-{
-  int exitCode = -1;
-  QString output;
-};
+using ProbedRun = vrex::hosttest::ProgramRun;
 
 // The program with the probe preloaded, its records into log.
 ProbedRun RunProbed(const QStringList& command, const QString& log, const QString& workingDirectory)
@@ -48,15 +44,7 @@ ProbedRun RunProbed(const QStringList& command, const QString& log, const QStrin
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.setWorkingDirectory(workingDirectory);
   process.start(command.front(), command.mid(1));
-  ProbedRun run;
-  if (!process.waitForFinished(180000))
-  {
-    process.kill();
-    process.waitForFinished();
-  }
-  run.output = QString::fromLocal8Bit(process.readAll());
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  return run;
+  return vrex::hosttest::RunToEnd(process, 180000);
 }
 
 // The probe's records ("<program> <entry point> <calling library>"), but

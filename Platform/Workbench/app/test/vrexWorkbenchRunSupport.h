@@ -1,9 +1,10 @@
 #ifndef VREXWORKBENCHRUNSUPPORT_H
 #define VREXWORKBENCHRUNSUPPORT_H
 
-// What the tests of quitting the workbench share: the run of a program up
-// to a line of its output and on to its end, and an image whose read
-// inflates in the reader (which the tests' stall library can stop there).
+// What the tests of running the workbench share: the run of a program to
+// its end, or up to a line of its output and on to its end, and an image
+// whose read inflates in the reader (which the tests' stall library can
+// stop there).
 // Header only; Qt Core and ITK.
 
 #include <QElapsedTimer>
@@ -50,6 +51,29 @@ inline ProcessEnd RunToLineThenEnd(QProcess& process, const QString& line, int w
   }
   end.output += QString::fromLocal8Bit(process.readAll());
   return end;
+}
+
+struct ProgramRun
+{
+  // Its exit code; -1 when it crashed or was killed.
+  int exitCode = -1;
+  // All it wrote (standard output and error merged).
+  QString output;
+};
+
+// Waits up to waitMs for the started process's end (then kills it) and
+// gives what it wrote and how it ended.
+inline ProgramRun RunToEnd(QProcess& process, int waitMs)
+{
+  ProgramRun run;
+  if (!process.waitForFinished(waitMs))
+  {
+    process.kill();
+    process.waitForFinished();
+  }
+  run.output = QString::fromLocal8Bit(process.readAll());
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return run;
 }
 
 // A NIfTI image of 32 x 32 x 16 voxels at path, gzip-compressed for a
