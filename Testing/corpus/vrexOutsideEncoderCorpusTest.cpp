@@ -485,7 +485,8 @@ const Variant Dicom[] = {
   // Enhanced CT and MR images by the functional groups (pydicom, the
   // standard's multi-frame modules): per-frame rescales, frames in
   // descending position, several temporal positions, shared groups only,
-  // frames at unequal positions.
+  // frames at unequal positions; sagittal, coronal and oblique frames,
+  // stacked along their normal.
   { VREX_DCM("enhanced_ct_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=4, slopes=['1', '2', '0.5', '1.5'], intercepts=['-1024'] * 4)", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_rescale_per_frame"), "py: enhanced(OUT, 'MR', slices=4, slopes=['1', '2', '0.5', '1.5'], intercepts=['0', '0', '10', '-5'])", "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_descending"), "py: enhanced(OUT, 'CT', slices=3, descending=True, shared_rescale=('1', '-1024'))", "pydicom-enhanced" },
@@ -496,6 +497,9 @@ const Variant Dicom[] = {
   { VREX_DCM("enhanced_ct_time_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=2, times=2, descending=True, slopes=['1', '2', '1', '0.5'], intercepts=['-1024', '0', '-1024', '0'])", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_shared"), "py: enhanced(OUT, 'MR', slices=3)",                         "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_unequal_positions"), "py: enhanced(OUT, 'CT', slices=4, gaps=[2.0, 2.0, 3.0])", "pydicom-enhanced", "dicom irregular spacing" },
+  { VREX_DCM("enhanced_mr_sagittal"), "py: enhanced(OUT, 'MR', slices=3, orientation=(0, 1, 0, 0, 0, -1))", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_coronal_descending"), "py: enhanced(OUT, 'MR', slices=3, descending=True, orientation=(1, 0, 0, 0, 0, -1))", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_ct_oblique_time"), "py: enhanced(OUT, 'CT', slices=3, times=2, orientation=(1, 0, 0, 0, 0.8, -0.6))", "pydicom-enhanced" },
   // DCMTK's JPEG-LS colour without interleave (lossless, near-lossless) and
   // frames in fragments of 1 KB; its JPEG frames in fragments.
   { VREX_DCM("dcmcjpls_frames_rgb8_not_interleaved"), "dcmcjpls +in dicom_frames_rgb8/file.dcm \"$OUT\"", "pydicom dicom_frames_rgb8/file.dcm" },

@@ -306,7 +306,7 @@ def dynamic(folder, slices=2, times=3, trigger=None):
 
 
 def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,
-             shared_rescale=None, temporal_index=True, time_dimension=True):
+             shared_rescale=None, temporal_index=True, time_dimension=True, orientation=(1, 0, 0, 0, 1, 0)):
     """An enhanced CT or MR image of slices x times frames by the standard's
     multi-frame functional groups: Pixel Measures and Plane Orientation
     shared, Plane Position, Frame Content (Temporal Position Index,
@@ -314,9 +314,10 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     Pixel Value Transformation per frame (slopes and intercepts per frame,
     else shared_rescale in the shared groups). Frames in time, then
     position order (descending: from the last slice); gaps: the distances
-    between slices (2 mm); without temporal_index, the time points are told
-    by the Dimension Index Values alone, and without time_dimension too not
-    at all."""
+    between slices (2 mm), along the normal of the orientation (the Image
+    Orientation (Patient) of every frame: axial by default); without
+    temporal_index, the time points are told by the Dimension Index Values
+    alone, and without time_dimension too not at all."""
     from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.tag import Tag
     from pydicom.uid import ExplicitVRLittleEndian
@@ -358,9 +359,10 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     measures.PixelSpacing = [0.75, 0.5]
     measures.SliceThickness = 2.0
     shared.PixelMeasuresSequence = [measures]
-    orientation = Dataset()
-    orientation.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-    shared.PlaneOrientationSequence = [orientation]
+    plane = Dataset()
+    plane.ImageOrientationPatient = list(orientation)
+    shared.PlaneOrientationSequence = [plane]
+    normal = numpy.cross(numpy.array(orientation[:3], float), numpy.array(orientation[3:], float))
     if shared_rescale is not None:
         transformation = Dataset()
         transformation.RescaleSlope, transformation.RescaleIntercept = shared_rescale
@@ -374,7 +376,7 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
             k = slices - 1 - z if descending else z
             item = Dataset()
             position = Dataset()
-            position.ImagePositionPatient = [-10.5, 20.25, 3.0 + float(distances[k])]
+            position.ImagePositionPatient = [float(v) for v in numpy.array([-10.5, 20.25, 3.0]) + normal * distances[k]]
             item.PlanePositionSequence = [position]
             content = Dataset()
             if times > 1:

@@ -1070,7 +1070,11 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     for (unsigned int r = 0; r < 3; ++r)
       direction[r * dimension + c] = first.imageDirection[3 * c + r];
   }
-  if (first.imageDimension < 3)
+  // A slice's third axis: the normal its header gives (a frame of an
+  // enhanced file, whatever its orientation), else z, as ITK extends the
+  // direction of a 2D image.
+  const double* normal = first.imageDirection + 6;
+  if (first.imageDimension < 3 && normal[0] == 0 && normal[1] == 0 && normal[2] == 0)
     direction[2 * dimension + 2] = 1.0;
   if (dimension == 4)
     direction[15] = 1.0;
