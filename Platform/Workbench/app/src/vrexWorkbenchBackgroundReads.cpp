@@ -5,8 +5,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMetaObject>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +52,29 @@ void InGuiThread(std::function<void()> part)
   if (QCoreApplication* application = QCoreApplication::instance())
     QMetaObject::invokeMethod(application, std::move(part), Qt::QueuedConnection);
 }
+
+// A label wider than three quarters of the window (a long path) wraps, at
+// the path's slashes and hyphens, in a dialog of that width: the dialog
+// stays within the window and the screen, and shows the whole path.
+void FitIntoWindow(QProgressDialog& dialog)
+{
+  auto* label = dialog.findChild<QLabel*>();
+  if (label == nullptr)
+    return;
+  const int screen = dialog.screen() ? dialog.screen()->availableGeometry().width() : 1024;
+  const QWidget* window = dialog.parentWidget();
+  const int widest = std::max(400, std::min(window ? window->width() : screen, screen) * 3 / 4);
+  const int margins = 2 * dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog);
+  const bool wrap = label->fontMetrics().horizontalAdvance(label->text()) + margins > widest;
+  label->setWordWrap(wrap);
+  // Also the dialog's own later fits to its size hint keep that width.
+  label->setMaximumWidth(wrap ? widest - margins : QWIDGETSIZE_MAX);
+  if (!wrap)
+    return;
+  // The dialog's other parts (bar, button, spacing) keep their heights.
+  const int others = dialog.sizeHint().height() - label->sizeHint().height();
+  dialog.resize(widest, label->heightForWidth(widest - margins) + others);
+}
 } // namespace
 
 // "Reading <file>", with the file's place among several.
@@ -70,6 +96,7 @@ void WorkbenchBackgroundReads::ShowProgress(const Read& read)
     dialog->setRange(0, count);
     dialog->setValue(static_cast<int>(read.finished));
   }
+  FitIntoWindow(*dialog);
 }
 
 WorkbenchBackgroundReads::WorkbenchBackgroundReads(QWidget* dialogParent)

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressDialog>
@@ -83,6 +84,9 @@ struct Observed
   // When the dialog was seen over a stalled reader (-1: never), and its text.
   qint64 shownAfterMs = -1;
   QString label;
+  // The dialog's frame then, and the window's.
+  QRect dialogFrame;
+  QRect windowFrame;
   // The stalled reader process, and whether it ran then (a child of this
   // process).
   pid_t reader = -1;
@@ -120,6 +124,8 @@ Observed CancelOnceShown(QMainWindow* window, const fs::path& markers, const std
                      seen.shownAfterMs = reading.elapsed();
                      seen.handledWhenShown = handled.count;
                      seen.label = shown->labelText();
+                     seen.dialogFrame = shown->frameGeometry();
+                     seen.windowFrame = window->frameGeometry();
                      seen.reader = static_cast<pid_t>(pid);
                      pid_t parent = -1;
                      std::string name;
@@ -219,6 +225,42 @@ TEST_F(WorkbenchBackgroundReads, AStalledReadKeepsTheWindowAnsweringAndItsCancel
   EXPECT_TRUE(again.cancelled.isEmpty());
   EXPECT_EQ(again.nodes.size(), 1);
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
+}
+
+// A file of a long path: the dialog names the whole path, wrapped within
+// the window, not in a dialog wider than the window and the screen.
+TEST_F(WorkbenchBackgroundReads, TheDialogOfALongPathStaysWithinTheWindow)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  fs::path folder = crg::testing::testWorkingDirectory();
+  for (const char* part : { "a-rather-long-folder-name-of-a-study-with-its-subjects",
+                            "subject-0001-session-baseline-acquisition-2026-12-25",
+                            "anatomy-t1-weighted-magnetisation-prepared-gradient-echo" })
+    folder /= part;
+  fs::create_directories(folder);
+  const QString file = QString::fromStdString((folder / "sub-0001_ses-baseline_acq-mprage_run-01_T1w.nii.gz").string());
+  WriteTestImage(file.toStdString());
+  std::ofstream(m_Markers / "stall") << "stall";
+  auto host = StartHost(TestOptions());
+  QMainWindow* window = host->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  const QFontMetrics metrics(window->font());
+  ASSERT_GT(metrics.horizontalAdvance(file), window->width()) << "the path is too short to show the fault";
+
+  // Alone and as the first of two files (whose label counts them).
+  for (const QStringList& files : { QStringList{ file }, QStringList{ file, file } })
+  {
+    SCOPED_TRACE(files.size());
+    fs::remove(m_Markers / "stalled");
+    const Observed seen = CancelOnceShown(window, m_Markers, [&]() { host->OpenFiles(files); });
+    ExpectCancelled(seen, file, *host);
+    EXPECT_TRUE(seen.windowFrame.contains(seen.dialogFrame))
+      << "dialog " << seen.dialogFrame.x() << "," << seen.dialogFrame.y() << " " << seen.dialogFrame.width() << "x"
+      << seen.dialogFrame.height() << ", window " << seen.windowFrame.x() << "," << seen.windowFrame.y() << " "
+      << seen.windowFrame.width() << "x" << seen.windowFrame.height();
+  }
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
 }
 
 // Every kind of read goes the same way: of several files the ones read
