@@ -8,6 +8,7 @@
 
 #include <crgTestHelpers.h>
 #include <crgTestSupport.h>
+#include <vrexPythonTestSupport.h>
 
 #include <vrexIOUtil.h>
 #include <vrexPlatformDiagnostics.h>
@@ -367,6 +368,36 @@ TEST(vrexDICOMReaderService, TiltedSeriesLoadsWithAWarningThatNamesTheTilt)
 // Series that cannot be one image fail with a text that names the fault
 // (files of another size, orientation or pixel spacing form images of
 // their own instead, see vrexDICOMDamagedFilesTest.cpp).
+// GDCM's own notes of what GDCM alone does not do, which the reader does
+// (a Modality LUT Sequence, here), stay off the standard error of the
+// program that reads: there they would say that the image is wrong.
+TEST(vrexDICOMReaderService, GDCMsNotesStayOffTheStandardErrorOfTheProgram)
+{
+  const std::string source = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm";
+  ASSERT_TRUE(std::filesystem::exists(source)) << "python3-pydicom is not installed";
+  const std::string file = std::filesystem::absolute("gdcm-notes-lut.dcm").string();
+  const vrex::testing::ProgramRun python = vrex::testing::RunPython(
+    "import sys, pydicom\n"
+    "from pydicom.dataset import Dataset\n"
+    "ds = pydicom.dcmread(sys.argv[1])\n"
+    "for name in ('RescaleSlope', 'RescaleIntercept', 'RescaleType'):\n"
+    "    if name in ds: delattr(ds, name)\n"
+    "item = Dataset()\n"
+    "item.LUTDescriptor = [4096, 0, 16]\n"
+    "item.ModalityLUTType = 'US'\n"
+    "item.LUTData = [2 * v for v in range(4096)]\n"
+    "item['LUTData'].VR = 'US'\n"
+    "ds.ModalityLUTSequence = [item]\n"
+    "ds.save_as(sys.argv[2])\n",
+    { source, file });
+  ASSERT_EQ(0, python.exitCode) << python.err;
+  const auto run = vrex::testing::RunProgram(VREX_DICOM_LOAD_PROGRAM, { file });
+  EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+  EXPECT_EQ("loaded\n", run.out);
+  EXPECT_EQ(std::string::npos, run.err.find("not handled")) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("gdcm")) << run.err;
+}
+
 TEST(vrexDICOMReaderService, InconsistentSeriesAreRefused)
 {
   struct Case
