@@ -71,6 +71,11 @@ public:
   /** Tokens of the last parse that were not taken as arguments or values. */
   const StringContainerType& unparsedArguments() const;
 
+  /** Arguments of the last parse given again after their first time (outside
+   * strict mode the repeat is passed over, and its values are left unparsed),
+   * as given ("-i"). */
+  const StringContainerType& repeatedArguments() const;
+
   /** Whether the bare name is a declared long or short name. */
   bool argumentAdded(const std::string& argument) const;
 

@@ -77,6 +77,7 @@ public:
   std::map<std::string, CommandLineParserArgumentDescription*> argumentsByName;
   std::map<std::string, std::vector<CommandLineParserArgumentDescription*>> argumentsByGroup;
   StringContainerType unparsedArgs;
+  StringContainerType repeatedArgs;
   StringContainerType processedNames;
   std::string errorMessage;
   std::size_t maxFieldWidth = 0;
@@ -110,6 +111,7 @@ vrexCommandLineParser::ArgumentMapType vrexCommandLineParser::parseArguments(con
 {
   ctkInternal& d = *Internal;
   d.unparsedArgs.clear();
+  d.repeatedArgs.clear();
   d.processedNames.clear();
   d.errorMessage.clear();
   for (CommandLineParserArgumentDescription* argument : d.argumentList)
@@ -208,6 +210,7 @@ vrexCommandLineParser::ArgumentMapType vrexCommandLineParser::parseArguments(con
         error = true;
         break;
       }
+      d.repeatedArgs.push_back(token);
       continue;
     }
 
@@ -335,6 +338,11 @@ std::string vrexCommandLineParser::errorString() const
 const vrexCommandLineParser::StringContainerType& vrexCommandLineParser::unparsedArguments() const
 {
   return Internal->unparsedArgs;
+}
+
+const vrexCommandLineParser::StringContainerType& vrexCommandLineParser::repeatedArguments() const
+{
+  return Internal->repeatedArgs;
 }
 
 bool vrexCommandLineParser::argumentAdded(const std::string& argument) const

@@ -117,6 +117,21 @@ namespace
   };
 }
 
+// An argument given again is named as given, under either of its names;
+// a list's values after the repeat stay unparsed.
+TEST(ParseRepeats, NameTheRepeatedArgumentsAsGiven)
+{
+  Parser parser;
+  DeclareSampleArguments(parser);
+  bool ok = false;
+  parser.parseArguments(Strings{ "prog", "--inputs", "a", "-o", "x", "-i", "b", "--output", "y", "-v" }, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(parser.repeatedArguments(), (Strings{ "-i", "--output" }));
+  EXPECT_EQ(parser.unparsedArguments(), (Strings{ "b", "y" }));
+  parser.parseArguments(Strings{ "prog", "-i", "a", "b" }, &ok);
+  EXPECT_TRUE(parser.repeatedArguments().empty());
+}
+
 TEST_P(ParseTable, GivesTheResultOkFlagUnparsedTokensAndError)
 {
   const ParseCase& c = GetParam();

@@ -77,6 +77,13 @@ namespace vrex::cmdapps
 
   std::string CheckUnknownArguments(const vrexCommandLineParser& parser)
   {
+    // A repeated option leaves its values without an option: the repeat is
+    // the cause to name ("-i a.nrrd -i b.nrrd" for "-i a.nrrd b.nrrd").
+    if (!parser.repeatedArguments().empty())
+    {
+      return "The option \"" + parser.repeatedArguments().front() +
+             "\" is given more than once: give it once (an option of several values takes them all after it).";
+    }
     for (const std::string& token : parser.unparsedArguments())
     {
       if (token == "--version")

@@ -333,6 +333,11 @@ namespace
       { { "-i", a, "-o", "old.csv", "--frobnicate" }, "Invalid command line: Unknown option \"--frobnicate\".\n", "",
         false },
       { { "-i", a, "-o", "old.csv", "-h2" }, "Invalid command line: Unknown option \"-h2\".\n", "", false },
+      // A repeated option is named (its second values would belong to no option).
+      { { "-i", a, "-i", a, "-o", "old.csv" },
+        "Invalid command line: The option \"-i\" is given more than once: give it once (an option of several "
+        "values takes them all after it).\n",
+        "", false },
       { { "-i", a, "m", "-o", "old.csv" },
         "Invalid command line: The argument \"m\" belongs to no option: a list ends before a value that is the "
         "name of an option.\n",
