@@ -114,8 +114,9 @@ TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItBetweenVoxelsAndEndsT
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("VREX_TEST_DRIVER_STEPS", QString("choose comboModel Two Compartment Exchange Model; wait 500;"
-                                                       " click btnModelling; wait 3000; %1; press Stop and quit")
+  environment.insert("VREX_TEST_DRIVER_STEPS", QString("choose comboModel Two Compartment Exchange Model;"
+                                                       " click btnModelling; wait-text infoBox Progress.; %1;"
+                                                       " press Stop and quit")
                                                  .arg(GetParam().step));
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -154,5 +155,5 @@ TEST_P(VrexWorkbenchQuitWhileWorking, DuringALongFitStopsItBetweenVoxelsAndEndsT
 INSTANTIATE_TEST_SUITE_P(Ways, VrexWorkbenchQuitWhileWorking,
                          ::testing::Values(QuitWay{ "FileQuit", "trigger quit" },
                                            QuitWay{ "TheWindowsCloseButton", "close-window" },
-                                           QuitWay{ "GoBackFirst", "trigger quit; press Go back; wait 1000; trigger quit" }),
+                                           QuitWay{ "GoBackFirst", "trigger quit; press Go back; settle; trigger quit" }),
                          [](const ::testing::TestParamInfo<QuitWay>& info) { return std::string(info.param.name); });

@@ -74,9 +74,10 @@ TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
   environment.remove("VREX_PLUGIN_PATH");
   environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
   environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
-  // The steps come 1.5 s after the window, while the file reads, and say
-  // that it still reads.
-  environment.insert("VREX_TEST_DRIVER_STEPS", QString("while-reading; wait 500; report-reading; %1").arg(GetParam().step));
+  // The steps come once the window has settled and the file reads, and
+  // say that it still reads.
+  environment.insert("VREX_TEST_DRIVER_STEPS",
+                     QString("while-reading; wait-reading; report-reading; %1").arg(GetParam().step));
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(VREX_WORKBENCH_PROGRAM,

@@ -37,8 +37,8 @@ TEST(VrexWorkbenchReadme, TheFitWalkShowsKtransOnceTheMapsAboveItAreUnticked)
   ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
 
   const QString steps = "choose comboModel Standard Tofts Model; click radioAIFFile; type aifFilePath " + directory +
-                        "/aif.csv; click btnModelling; wait-text infoBox Fitting finished.; wait 1000; untick mask;"
-                        " untick Chi^2; untick chi_square; untick kep; untick ve; wait 1000";
+                        "/aif.csv; click btnModelling; wait-text infoBox Fitting finished.; settle; untick mask;"
+                        " untick Chi^2; untick chi_square; untick kep; untick ve; settle";
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");

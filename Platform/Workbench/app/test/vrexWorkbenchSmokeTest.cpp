@@ -646,7 +646,7 @@ TEST(VrexWorkbenchSmoke, EveryViewOpensWithoutTheWindowOutgrowingTheScreen)
      "--dump-widgets", json, "--screenshot", png, "--quit-after", "100000"},
     "every-view-preferences.xml",
     {"VREX_XVFB_SCREEN=1600x1200x24",
-     "VREX_TEST_DRIVER_STEPS=show-every-view; wait 4000; report-window; trigger resetPerspective; wait 2000;"
+     "VREX_TEST_DRIVER_STEPS=show-every-view; settle; report-window; trigger resetPerspective; settle;"
      " report-window"},
     150000, {VREX_XVFB_RUN_SCRIPT, QFileInfo(png).absolutePath()});
   ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();

@@ -118,12 +118,12 @@ TEST_P(VrexWorkbenchAllViews, EachShowsItsButtonsAndARestartGivesTheSameLayout)
 {
   const WindowCase& c = GetParam();
   const QString preferences = QString("all-views-%1-preferences.xml").arg(c.name);
-  const DrivenRun live = RunDriven("show-every-view; wait 3000; check-open-views; report-layout; trigger quit",
+  const DrivenRun live = RunDriven("show-every-view; settle; check-open-views; report-layout; trigger quit",
                                     preferences, c.screen);
   ASSERT_EQ(live.exitCode, 0) << live.output.toStdString();
   ASSERT_FALSE(live.output.contains(": failed:")) << live.output.toStdString();
   const DrivenRun restart =
-    RunDriven("wait 1500; report-layout; check-open-views; trigger quit", preferences, c.screen);
+    RunDriven("settle; report-layout; check-open-views; trigger quit", preferences, c.screen);
   ASSERT_EQ(restart.exitCode, 0) << restart.output.toStdString();
   ASSERT_FALSE(restart.output.contains(": failed:")) << restart.output.toStdString();
 

@@ -129,7 +129,21 @@ TEST(WorkbenchWheelRule, InEveryViewAValueChangesUnderTheWheelOnlyWithTheKeyboar
   for (const QString& id : views)
   {
     ASSERT_TRUE(host->ShowView(id)) << id.toStdString() << "\n" << host->Problems().join('\n').toStdString();
-    QTest::qWait(200);
+    // Laid out: the events that showing it posted (layout requests,
+    // resizes) delivered until its dock's place stays.
+    QRect before;
+    EXPECT_TRUE(QTest::qWaitFor(
+      [&]() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QDockWidget* shown = window->findChild<QDockWidget*>(id);
+        const QRect at = shown && shown->isVisible() ? shown->geometry() : QRect();
+        const bool same = at.isValid() && at == before;
+        before = at;
+        return same;
+      },
+      5000))
+      << id.toStdString() << ": its dock did not settle within 5 s";
     QDockWidget* dock = window->findChild<QDockWidget*>(id);
     ASSERT_NE(dock, nullptr) << id.toStdString();
     parts.append({ id, dock });

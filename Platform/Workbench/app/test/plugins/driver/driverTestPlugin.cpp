@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -43,12 +45,16 @@
 
 namespace
 {
-// The first step waits for the window and its parts to settle.
-const int FirstStepAfterMs = 1500;
-// A view opened for the check has settled (its dock fitted) after this.
-const int CheckViewAfterMs = 1200;
 // A screenshot run never waits longer for the steps than this.
 const int LongestRunMs = 120000;
+// The window is looked at this often while it settles (see
+// driverTestView::WhenSettled) ...
+const int SettlePollMs = 20;
+// ... has settled once it looked the same, with no layout event between,
+// this many times in a row ...
+const int SettledPolls = 3;
+// ... and a step fails when it has not settled within this long.
+const int SettleLimitMs = 30000;
 
 double ProcessCpuMs()
 {
@@ -76,6 +82,52 @@ bool FramePending(const QWidget* window)
   using Query = bool (*)(const QWidget*);
   static const auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "_ZNK17QvrexRenderWindow14IsFramePendingEv"));
   return query ? query(window) : false;
+}
+
+// The events that widgets get while their layout changes: counted for the
+// whole program, so that a settled window is one that got none of them
+// between two looks.
+class LayoutEvents : public QObject
+{
+public:
+  quint64 Count() const { return m_Count; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    switch (event->type())
+    {
+      case QEvent::LayoutRequest:
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Polish:
+      case QEvent::WindowStateChange:
+      case QEvent::Expose:
+        ++m_Count;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  quint64 m_Count = 0;
+};
+
+// One for the program's application object (made again for a new one).
+LayoutEvents* TheLayoutEvents()
+{
+  static QPointer<LayoutEvents> events;
+  if (!events)
+  {
+    events = new LayoutEvents;
+    events->setParent(qApp);
+    qApp->installEventFilter(events);
+  }
+  return events;
 }
 
 // A value of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 when unknown.
@@ -109,7 +161,74 @@ void driverTestView::CreateQtPartControl(QWidget* parent)
   m_Steps.removeAll(QString());
   std::shared_ptr<QSemaphore> running = m_Running;
   QThreadPool::globalInstance()->start([running]() { running->tryAcquire(1, LongestRunMs); });
-  QTimer::singleShot(FirstStepAfterMs, this, &driverTestView::RunNext);
+  TheLayoutEvents();
+  // The first step waits for the window and its parts to settle.
+  WhenSettled("start", [this]() { RunNext(); });
+}
+
+QString driverTestView::Unsettled() const
+{
+  QMainWindow* window = Window();
+  if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed())
+    return "the main window is not shown";
+  for (QWidget* widget : window->findChildren<QWidget*>())
+  {
+    if (widget->inherits("QvrexRenderWindow") && FramePending(widget))
+      return "the render window " + widget->objectName() + " has not drawn";
+  }
+  return QString();
+}
+
+void driverTestView::WhenSettled(const QString& step, const std::function<void()>& then)
+{
+  auto state = std::make_shared<SettleState>();
+  state->since.start();
+  PollSettled(step, then, state);
+}
+
+void driverTestView::PollSettled(const QString& step, const std::function<void()>& then,
+                                 const std::shared_ptr<SettleState>& state)
+{
+  QString unsettled = Unsettled();
+  QMainWindow* window = Window();
+  // The window's size and the place of each of its docks: a layout that
+  // still changes changes them.
+  QString signature;
+  if (window)
+  {
+    signature = QString("%1x%2").arg(window->width()).arg(window->height());
+    for (const QDockWidget* dock : window->findChildren<QDockWidget*>())
+    {
+      const QRect at = dock->geometry();
+      signature += QString(" %1:%2:%3,%4,%5,%6")
+                     .arg(dock->objectName())
+                     .arg(dock->isVisible() ? 1 : 0)
+                     .arg(at.x())
+                     .arg(at.y())
+                     .arg(at.width())
+                     .arg(at.height());
+    }
+  }
+  const quint64 events = TheLayoutEvents()->Count();
+  if (unsettled.isEmpty() && (events != state->events || signature != state->signature))
+    unsettled = "its layout still changes";
+  state->events = events;
+  state->signature = signature;
+  state->quietPolls = unsettled.isEmpty() ? state->quietPolls + 1 : 0;
+  if (state->quietPolls >= SettledPolls)
+    return then();
+  if (state->since.elapsed() >= SettleLimitMs)
+  {
+    std::printf("driver: %s: failed: the window did not settle within %d s (%s)\n", qPrintable(step),
+                SettleLimitMs / 1000, qPrintable(unsettled));
+    std::fflush(stdout);
+    return then();
+  }
+  QPointer<driverTestView> self(this);
+  QTimer::singleShot(SettlePollMs, this, [self, step, then, state]() {
+    if (self)
+      self->PollSettled(step, then, state);
+  });
 }
 
 QMainWindow* driverTestView::Window() const
@@ -148,6 +267,10 @@ void driverTestView::RunNext()
     m_WaitForReads = false;
     return Done(step, QString());
   }
+  if (verb == "wait-reading")
+    return WaitUntil(
+      step, [](QMainWindow* window) { return window->property("vrexReading").toBool(); },
+      "no read of files began within a minute");
   if (verb == "report-reading")
   {
     // Whether the program waits for a read of files now.
@@ -224,6 +347,8 @@ void driverTestView::RunNext()
     return ClickLink(step, argument);
   if (verb == "wait")
     return Done(step, QString(), argument.toInt());
+  if (verb == "settle")
+    return Done(step, QString());
   if (verb == "click")
   {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>(argument))
@@ -446,8 +571,9 @@ void driverTestView::CheckViews(const QString& step, QStringList ids)
       break;
     }
   }
+  // The view has settled (its dock fitted) once the window has.
   QPointer<driverTestView> self(this);
-  QTimer::singleShot(CheckViewAfterMs, this, [self, step, ids, id, wasOpen]() {
+  WhenSettled("view " + id, [self, step, ids, id, wasOpen]() {
     if (!self)
       return;
     QMainWindow* window = self->Window();
@@ -571,28 +697,39 @@ void driverTestView::CheckOpenViews(const QString& step)
   Done(step, QString());
 }
 
-void driverTestView::WaitText(const QString& step, const QString& name, const QString& text, int attempt)
+void driverTestView::WaitUntil(const QString& step, const std::function<bool(QMainWindow*)>& met,
+                               const QString& failure, int attempt)
 {
   QMainWindow* window = Window();
   if (!window)
     return Done(step, "no main window");
-  for (QWidget* widget : window->findChildren<QWidget*>(name))
-  {
-    QString shown;
-    if (const auto* edit = qobject_cast<QTextEdit*>(widget))
-      shown = edit->toPlainText();
-    else if (const auto* label = qobject_cast<QLabel*>(widget))
-      shown = label->text();
-    if (shown.contains(text))
-      return Done(step, QString());
-  }
+  if (met(window))
+    return Done(step, QString());
   if (attempt >= 600)
-    return Done(step, "the text did not show up within a minute");
+    return Done(step, failure);
   QPointer<driverTestView> self(this);
-  QTimer::singleShot(100, this, [self, step, name, text, attempt]() {
+  QTimer::singleShot(100, this, [self, step, met, failure, attempt]() {
     if (self)
-      self->WaitText(step, name, text, attempt + 1);
+      self->WaitUntil(step, met, failure, attempt + 1);
   });
+}
+
+void driverTestView::WaitText(const QString& step, const QString& name, const QString& text)
+{
+  const auto shows = [name, text](QMainWindow* window) {
+    for (QWidget* widget : window->findChildren<QWidget*>(name))
+    {
+      QString shown;
+      if (const auto* edit = qobject_cast<QTextEdit*>(widget))
+        shown = edit->toPlainText();
+      else if (const auto* label = qobject_cast<QLabel*>(widget))
+        shown = label->text();
+      if (shown.contains(text))
+        return true;
+    }
+    return false;
+  };
+  WaitUntil(step, shows, "the text did not show up within a minute");
 }
 
 void driverTestView::Press(const QString& step, const QString& text, int attempt)
@@ -684,7 +821,10 @@ void driverTestView::Done(const QString& step, const QString& failure, int nextA
   else
     std::printf("driver: %s: failed: %s\n", qPrintable(step), qPrintable(failure));
   std::fflush(stdout);
-  QTimer::singleShot(nextAfterMs, this, &driverTestView::RunNext);
+  if (nextAfterMs >= 0)
+    QTimer::singleShot(nextAfterMs, this, &driverTestView::RunNext);
+  else
+    WhenSettled(step, [this]() { RunNext(); });
 }
 
 class driverTestPlugin : public orvane::AbstractUICTKPlugin

@@ -3,9 +3,11 @@
 
 #include "orvaneQtViewPart.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -29,6 +31,7 @@ class QSemaphore;
 //                     is unticked
 //   wait-text NAME TEXT  until the text edit or label of that object name
 //                     shows TEXT (a minute at most)
+//   wait-reading      until the program reads files (a minute at most)
 //   press TEXT        a click on the button TEXT of the open modal dialog
 //                     (a message box, say), once it is open; a message
 //                     box's text is printed first ("driver: dialog: TEXT")
@@ -72,6 +75,12 @@ class QSemaphore;
 //                     process CPU time from the change to the last window
 //                     drawn, the process's resident, peak resident and
 //                     anonymous (heap) resident memory)
+//   settle            nothing (the next step waits for the window to settle,
+//                     as after every step)
+// The first step runs once the window has settled, and each next one once
+// it has settled again after the step before (see WhenSettled): a window
+// that does not settle within 30 s fails the step ("driver: STEP: failed:
+// the window did not settle within 30 s (WHY)"), and the steps go on.
 // Each step prints "driver: STEP: ok" or "driver: STEP: failed: REASON" to
 // standard output. While steps are left a job of the global thread pool
 // waits, so that a screenshot run waits for them too; the label
@@ -88,8 +97,29 @@ public:
 
 private:
   void RunNext();
-  // Prints the outcome of the current step and schedules the next one.
-  void Done(const QString& step, const QString& failure, int nextAfterMs = 300);
+  // Prints the outcome of the current step and runs the next one once the
+  // window has settled (see WhenSettled), or after nextAfterMs when that is
+  // given (the step "wait").
+  void Done(const QString& step, const QString& failure, int nextAfterMs = -1);
+  // Calls then once the main window has settled: shown and exposed, every
+  // render window drawn (not waiting for a frame), and for SettledPolls
+  // looks in a row no widget of the program got a layout event (layout
+  // request, resize, move, show, hide) and the window's size and its
+  // docks' places stayed. When it has not settled within SettleLimitMs,
+  // "driver: STEP: failed: the window did not settle ..." is printed and
+  // then called all the same.
+  void WhenSettled(const QString& step, const std::function<void()>& then);
+  struct SettleState
+  {
+    QElapsedTimer since;
+    int quietPolls = 0;
+    quint64 events = ~quint64(0);
+    QString signature;
+  };
+  void PollSettled(const QString& step, const std::function<void()>& then, const std::shared_ptr<SettleState>& state);
+  // Why the window has not settled yet, apart from its layout; empty when
+  // nothing else is left.
+  QString Unsettled() const;
   QMainWindow* Window() const;
   // A page still loading may not have the link yet: the click is tried
   // again, every 200 ms for up to 20 s, before the step fails.
@@ -101,7 +131,11 @@ private:
   void Press(const QString& step, const QString& text, int attempt = 0);
   void CheckViews(const QString& step, QStringList ids);
   void CheckOpenViews(const QString& step);
-  void WaitText(const QString& step, const QString& name, const QString& text, int attempt = 0);
+  void WaitText(const QString& step, const QString& name, const QString& text);
+  // Done once met(the main window) holds, looked at every 100 ms for a
+  // minute at most; failure otherwise.
+  void WaitUntil(const QString& step, const std::function<bool(QMainWindow*)>& met, const QString& failure,
+                 int attempt = 0);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
