@@ -7,6 +7,7 @@
 // 2D image's side views, which cannot show it, stay empty).
 
 #include "crgTestSupport.h"
+#include "vrexWorkbenchRunSupport.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexWidgetDumpTestSupport.h"
 
@@ -111,11 +112,7 @@ for row in range(n):
     print(line)
 )";
 
-struct ProgramRun
-{
-  int exitCode = -1;
-  QString output;
-};
+using ProgramRun = vrex::hosttest::ProgramRun;
 
 ProgramRun runWorkbench(const QStringList& arguments, const QString& preferences)
 {
@@ -127,15 +124,7 @@ ProgramRun runWorkbench(const QStringList& arguments, const QString& preferences
   process.start(VREX_WORKBENCH_PROGRAM,
                 QStringList({"--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences", preferences, "--no-intro"}) +
                   arguments);
-  ProgramRun run;
-  if (!process.waitForFinished(120000))
-  {
-    process.kill();
-    process.waitForFinished();
-  }
-  run.output = QString::fromLocal8Bit(process.readAll());
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  return run;
+  return vrex::hosttest::RunToEnd(process, 120000);
 }
 
 // The rows of the log dock in the widget dump.

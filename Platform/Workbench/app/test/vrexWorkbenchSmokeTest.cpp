@@ -1,4 +1,5 @@
 #include "crgTestSupport.h"
+#include "vrexWorkbenchRunSupport.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexStoredPreference.h"
 #include "vrexWidgetDumpTestSupport.h"
@@ -31,11 +32,7 @@ namespace
 {
 using RGBImage = itk::Image<itk::RGBPixel<unsigned char>, 2>;
 
-struct ProgramRun
-{
-  int exitCode = -1;
-  QString output;
-};
+using ProgramRun = vrex::hosttest::ProgramRun;
 
 // The real program, as a user starts it, with the test plug-in folder and
 // the preferences (which keep the views open at the end) in preferences;
@@ -55,15 +52,7 @@ ProgramRun runWorkbench(const QStringList& arguments, const QString& preferences
                                                      "--preferences", preferences}) +
                               arguments;
   process.start(command.front(), command.mid(1));
-  ProgramRun run;
-  if (!process.waitForFinished(waitMs))
-  {
-    process.kill();
-    process.waitForFinished();
-  }
-  run.output = QString::fromLocal8Bit(process.readAll());
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  return run;
+  return vrex::hosttest::RunToEnd(process, waitMs);
 }
 
 TEST(VrexWorkbenchSmoke, ScreenshotShowsTheOpenedViewAndTheLoadedHead)
