@@ -18,9 +18,9 @@ function(crg_sanitizer_test_environment)
   endif()
 endfunction()
 
-# Test scheduling: with a resource specification (scripts/test.sh writes one
-# and runs ctest with a job per slot), every test that
-# computes takes one of the "cpu" slots (as many as there are CPUs), and every
+# Test scheduling: with a CTest resource file (scripts/test.sh writes one and
+# runs ctest with a job per slot), every test that computes takes one of the
+# "cpu" slots (as many as there are CPUs), and every
 # test of the real program or real windows under a virtual display
 # (vrex_platform_test's xvfb tests) one of the "display" slots instead. Those
 # spend most of their time waiting for the program, its windows and its

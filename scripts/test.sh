@@ -27,12 +27,12 @@ displays=$jobs
 if [ "$displays" -gt 4 ]; then
   displays=4
 fi
-spec="$BUILD_DIR/ctest-resources.json"
+resources="$BUILD_DIR/ctest-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}], "display": [{"id": "0", "slots": %d}]}]}\n' \
-  "$jobs" "$displays" >"$spec"
+  "$jobs" "$displays" >"$resources"
 {
   status=0
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((jobs + displays))" --resource-spec-file "$spec" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((jobs + displays))" --resource-spec-file "$resources" \
     --timeout 600 || status=$?
   echo "$status" >"$log.status"
 } 2>&1 | tee "$log"
