@@ -39,10 +39,9 @@ namespace crg
         typename FieldType::Pointer field;
         if (const IsolatedImageFileReader isolated = getIsolatedImageFileReader())
         {
-          // The host's reader process makes the file's checks and decodes
-          // it: no parser or decoder of the file runs here.
-          // The host reads the file in a process of its own; its vectors
-          // become the field's here.
+          // The host's reader process checks and decodes the file (no
+          // parser or decoder of it runs here); its vectors become the
+          // field's here.
           const IsolatedImageFile file = isolated(filePath, true);
           if (file.dimension != VInputDimensions || file.components != VOutputDimensions)
           {
