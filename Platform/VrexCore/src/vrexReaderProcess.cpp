@@ -2,6 +2,7 @@
 
 #include "vrexReaderProcessPool.h"
 #include "vrexReadCancellation.h"
+#include "vrexReadableText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -517,8 +518,9 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       }
       const bool done = kind == Finished || kind == FinishedWithMemory;
       failed = failed || !done;
+      // An error's text is cut to what a person reads as it arrives.
       results[index] = { done ? IsolatedResult::Done : IsolatedResult::Failed,
-                         target ? std::string() : std::move(value), nullptr };
+                         target ? std::string() : done ? std::move(value) : ReadableText(std::move(value)), nullptr };
       value.clear();
       if (kind == FinishedWithMemory)
       {

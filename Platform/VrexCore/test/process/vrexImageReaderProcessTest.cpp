@@ -3,7 +3,10 @@
 // decoded into, and a helper that is killed or aborts inside a decoder costs
 // that read alone, refused by name, with the next read working.
 #include "vrexException.h"
+#include "vrexExceptionText.h"
+#include "vrexIOUtil.h"
 #include "vrexItkImageIO.h"
+#include "vrexReadableText.h"
 #include "vrexReadCancellation.h"
 #include "vrexReaderProcess.h"
 
@@ -226,6 +229,54 @@ TEST_F(vrexImageReaderProcess, AnAnswerThatCannotBeIsRefusedByName)
     // The refusal ended the stand-in: this read has a sound helper.
     const vrex::Image::Pointer image = vrex::ItkImageIO::ReadImageFile(path);
     EXPECT_EQ(8u, image->GetDimension(0)) << c.standIn;
+  }
+}
+
+// A reader whose error is a text of 64 KB or 64 MB (stood in for as above):
+// the refusal names the file, with the reader's text cut to what a person
+// reads, as the reading says it and as a user is told it.
+TEST_F(vrexImageReaderProcess, ALongErrorTextIsCutWhereItArrives)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string path =
+    Write("small.nrrd", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::UCHAR, 1), { 8, 8, 2 });
+  const std::string ellipsis = "\xE2\x80\xA6";
+  for (const char* standIn : { "an error of 64 KB", "an error of 64 MB" })
+  {
+    vrex::detail::EndIdleHelpers(VREX_IMAGE_READER_HELPER);
+    ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
+    ::setenv("VREX_READER_STAND_IN", standIn, 1);
+    std::string refusal;
+    try
+    {
+      vrex::ItkImageIO::ReadImageFile(path);
+      ADD_FAILURE() << standIn << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      refusal = e.what();
+    }
+    std::string user;
+    try
+    {
+      vrex::IOUtil::Load(path);
+      ADD_FAILURE() << standIn << ": the load succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      user = vrex::UserTextOf(e);
+    }
+    ::unsetenv("VREX_READER_STAND_IN");
+    ::setenv("LD_PRELOAD", VREX_READER_TEST_SHIM, 1);
+    const std::string said = "Cannot read the image \"" + path + "\": xxxxxxxx";
+    EXPECT_EQ(0u, refusal.find(said)) << refusal.substr(0, 200);
+    EXPECT_NE(std::string::npos, refusal.find(ellipsis)) << standIn;
+    EXPECT_LE(refusal.size(), said.size() + vrex::MostReadableTextBytes) << standIn;
+    EXPECT_NE(std::string::npos, user.find(said)) << user.substr(0, 200);
+    EXPECT_LE(user.size(), vrex::MostReadableTextBytes) << standIn;
+    // The next read has a sound reader.
+    EXPECT_EQ(8u, vrex::ItkImageIO::ReadImageFile(path)->GetDimension(0)) << standIn;
   }
 }
 

@@ -1,8 +1,9 @@
 // Preloaded into the image reader's helper by the image reader-process
 // tests: while VREX_READER_STAND_IN names a case, the helper answers every
 // image request with an answer that no sound reader sends (a layout whose
-// sizes wrap, pixels beyond the shared memory, an unknown component type);
-// otherwise it is the product's own helper.
+// sizes wrap, pixels beyond the shared memory, an unknown component type)
+// or with an error whose text is one run of 64 KB or 64 MB (the most a
+// message may carry); otherwise it is the product's own helper.
 #include "vrexImageReaderProcess.h"
 #include "vrexReaderProcess.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ using vrex::detail::RecordWriter;
 
 vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
 {
+  if (standIn == "an error of 64 KB" || standIn == "an error of 64 MB")
+    throw std::runtime_error(std::string(std::size_t(64) << (standIn == "an error of 64 KB" ? 10 : 20), 'x'));
   std::uint64_t component = static_cast<std::uint64_t>(itk::IOComponentEnum::UCHAR);
   std::vector<std::uint64_t> sizes;
   if (standIn == "wrapping sizes")

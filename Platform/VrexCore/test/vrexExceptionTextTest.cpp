@@ -1,0 +1,105 @@
+// What a user is told of an exception: without the source locations and
+// object addresses of its full text, and never longer than a person reads,
+// whatever the length of the text (a file's value it quotes).
+#include "vrexException.h"
+#include "vrexExceptionText.h"
+#include "vrexReadableText.h"
+
+#include <itkMacro.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+const std::string Ellipsis = "\xE2\x80\xA6";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether text is whole UTF-8: no sequence cut.
+bool WholeUtf8(const std::string& text)
+{
+  std::size_t i = 0;
+  while (i < text.size())
+  {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+      return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0u) != 0x80u)
+        return false;
+    i += length;
+  }
+  return true;
+}
+
+TEST(vrexExceptionText, TheUserTextHasNoSourceLocationsOrAddresses)
+{
+  const struct
+  {
+    const char* full;
+    const char* user;
+  } cases[] = {
+    { "/src/ITK/Modules/IO/ImageBase/include/itkImageFileReader.hxx:106:\nitk::ERROR: ImageFileReader(0x55d0a1b2c3d0): "
+      "Could not create IO object.",
+      "Could not create IO object." },
+    { "Cannot read \"a.xml\": Exception: XMLStrReaderImpl(0x7ffe12ab): a damaged tag", "Cannot read \"a.xml\": a damaged tag" },
+    { "ITK ERROR: itk::ImageFileReader<itk::Image<float, 3>>(0xdeadbeef): no such file", "no such file" },
+    { "Exception:\n  Reader(0x1f): cut short", "cut short" },
+    { "Exception: the file ends early", "the file ends early" },
+    { "Cannot read x: /a/b/file.cpp:12: it is empty", "Cannot read x: it is empty" },
+    // Look-alikes stay.
+    { "values (0x12) and f(0xZZ): kept", "values (0x12) and f(0xZZ): kept" },
+    { "version 1.2:3 of file.txt:4", "version 1.2:3 of file.txt:4" },
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.user, vrex::UserTextOf(std::runtime_error(c.full))) << c.full;
+  EXPECT_EQ("a bad header", vrex::UserTextOf(itk::ExceptionObject("/src/x.cxx", 7, "a bad header", "Reader")));
+}
+
+// Texts of one run of a character, of 64 KB and 64 MB (the most a reader
+// process may send): the user's text is cut to MostReadableTextBytes, whole
+// UTF-8 ending in "…", beginning as the text does.
+TEST(vrexExceptionText, ALongTextIsCutToWhatAPersonReads)
+{
+  const std::string runs[] = { "a", ".", ":", "(", "0", "\xC3\xA9" /* é */, "\xE2\x82\xAC" /* € */ };
+  for (const std::size_t bytes : { std::size_t(64) << 10, std::size_t(64) << 20 })
+    for (const std::string& run : runs)
+    {
+      // The scans' look at each character is the same for 64 MB: three of
+      // the runs suffice there.
+      if (bytes > (std::size_t(64) << 10) && run != "a" && run != "." && run != "\xE2\x82\xAC")
+        continue;
+      std::string text;
+      text.reserve(bytes);
+      while (text.size() + run.size() <= bytes)
+        text += run;
+      const std::string head = "Cannot read the file \"" + text.substr(0, 30 * run.size()) + "\": ";
+      for (const std::string& full : { text, head + text, "Exception: Reader(0x1): " + text })
+      {
+        const std::string user = vrex::UserTextOf(std::runtime_error(full));
+        EXPECT_LE(user.size(), vrex::MostReadableTextBytes) << run << " " << bytes;
+        EXPECT_TRUE(EndsWith(user, Ellipsis)) << run << " " << bytes;
+        EXPECT_TRUE(WholeUtf8(user)) << run << " " << bytes;
+        EXPECT_EQ(full == head + text ? head : text.substr(0, 64), user.substr(0, full == head + text ? head.size() : 64))
+          << run << " " << bytes;
+      }
+    }
+}
+
+TEST(vrexExceptionText, ATextAPersonReadsStaysWhole)
+{
+  const std::string fits(vrex::MostReadableTextBytes, 'x');
+  EXPECT_EQ(fits, vrex::ReadableText(fits));
+  EXPECT_EQ("", vrex::ReadableText(""));
+  const std::string cut = vrex::ReadableText(fits + "y");
+  EXPECT_EQ(vrex::MostReadableTextBytes, cut.size());
+  EXPECT_EQ(fits.substr(0, vrex::MostReadableTextBytes - Ellipsis.size()) + Ellipsis, cut);
+}
+} // namespace
