@@ -1140,7 +1140,7 @@ TimeGeometry::Pointer StepTimeGeometry(const std::vector<Step>& steps, const Bas
     {
       std::string found;
       for (std::size_t i = 0; i < absent.size(); ++i)
-        found += std::string(i == 0 ? "no " : i + 1 == absent.size() ? " or " : ", ") + absent[i];
+        found += (i == 0 ? "no " : ", no ") + absent[i];
       for (const std::string& finding : untimed)
         found += (found.empty() ? "" : "; ") + finding;
       text = "The DICOM series of \"" + file + "\" gives its " + std::to_string(steps.size()) + " " + points +
