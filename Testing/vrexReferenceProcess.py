@@ -192,18 +192,38 @@ def read_pydicom_series(path):
         values, samples = modality_values(s)
         stack.append(values)
     values = numpy.stack(stack)
-    # A dynamic series: its temporal positions, each a volume, the first
-    # step's length from Trigger Time (ms) or else one second per
-    # Temporal Position Identifier.
-    temporal = sorted(set(int(s.get('TemporalPositionIdentifier', 1)) for s in slices))
+    # A dynamic series: its temporal positions, each a volume (without
+    # Temporal Position Identifiers, slices that repeat at their positions
+    # in the order of their Trigger Times or else Acquisition Numbers), the
+    # first step's length from Acquisition Time (past midnight: on the next
+    # day), else Trigger Time (ms), else one second per temporal position.
+    points = [int(s.get('TemporalPositionIdentifier', 1)) for s in slices]
+    at = {}
+    for i, p in enumerate(positions):
+        at.setdefault(round(float(numpy.dot(normal, p)), 4), []).append(i)
+    if not any('TemporalPositionIdentifier' in s for s in slices) and any(len(v) > 1 for v in at.values()):
+        for name in ('TriggerTime', 'AcquisitionNumber'):
+            keys = [float(s.get(name)) if name in s else None for s in slices]
+            if None not in keys and all(len(set(keys[i] for i in v)) == len(v) for v in at.values()):
+                for v in at.values():
+                    for rank, i in enumerate(sorted(v, key=lambda i: keys[i])):
+                        points[i] = rank + 1
+                break
+    temporal = sorted(set(points))
     if len(temporal) > 1:
-        order = sorted(range(len(slices)), key=lambda i: int(slices[i].TemporalPositionIdentifier))
+        order = sorted(range(len(slices)), key=lambda i: points[i])
         slices = [slices[i] for i in order]
         values = values[order]
         positions = [positions[i] for i in order]
         per_step = len(slices) // len(temporal)
         first_of = [slices[k * per_step] for k in range(len(temporal))]
-        if all('TriggerTime' in s for s in first_of):
+
+        def clock(s):
+            text = str(s.AcquisitionTime)
+            return int(text[0:2]) * 3600 + int(text[2:4]) * 60 + float(text[4:])
+        if all('AcquisitionTime' in s for s in first_of[:2]) and clock(first_of[1]) != clock(first_of[0]):
+            step = 1000.0 * ((clock(first_of[1]) - clock(first_of[0])) % 86400)
+        elif all('TriggerTime' in s for s in first_of):
             step = float(first_of[1].TriggerTime) - float(first_of[0].TriggerTime)
         else:
             step = 1000.0 * (temporal[1] - temporal[0])
@@ -229,8 +249,10 @@ def read_pydicom_enhanced(path):
     """An enhanced multi-frame file by its functional groups: each frame's
     plane position and orientation, pixel measures and pixel value
     transformation (the per-frame group's, else the shared one's), frames
-    grouped by the Temporal Position Index of their Frame Content and sorted
-    along the normal; the time axis from Frame Acquisition DateTime."""
+    grouped by the Temporal Position Index of their Frame Content (else, where
+    they repeat at their positions, by their Frame Acquisition DateTimes)
+    and sorted along the normal; the time axis from Frame Acquisition
+    DateTime."""
     import datetime
     import pydicom
     import pydicom.config
@@ -252,6 +274,7 @@ def read_pydicom_enhanced(path):
     if stored.ndim == 2:
         stored = stored[None]
     frames = []
+    temporal_given = []
     for index, item in enumerate(dataset.PerFrameFunctionalGroupsSequence):
         position = numpy.array([float(v) for v in group(item, 'PlanePositionSequence').ImagePositionPatient])
         orientation = [float(v) for v in group(item, 'PlaneOrientationSequence').ImageOrientationPatient]
@@ -267,6 +290,8 @@ def read_pydicom_enhanced(path):
             when = datetime.datetime.strptime(text[:14], '%Y%m%d%H%M%S') + \
                 datetime.timedelta(seconds=float('0' + text[14:]) if len(text) > 14 else 0.0)
         temporal = 1
+        temporal_given.append(content is not None and ('TemporalPositionIndex' in content or (
+            temporal_dimension is not None and 'DimensionIndexValues' in content)))
         if content is not None and 'TemporalPositionIndex' in content:
             temporal = int(content.TemporalPositionIndex)
         elif content is not None and temporal_dimension is not None and 'DimensionIndexValues' in content:
@@ -276,6 +301,19 @@ def read_pydicom_enhanced(path):
     row = numpy.array(frames[0]['orientation'][:3])
     column = numpy.array(frames[0]['orientation'][3:])
     normal = numpy.cross(row, column)
+    # Frames that repeat at their positions without a temporal position:
+    # the time points are the ranks of their Frame Acquisition DateTimes at
+    # each position, where those tell every position's frames apart.
+    if not any(timed for timed in temporal_given):
+        at = {}
+        for f in frames:
+            at.setdefault(round(float(numpy.dot(normal, f['position'])), 4), []).append(f)
+        if any(len(fs) > 1 for fs in at.values()) and all(
+                len(set(f['when'] for f in fs)) == len(fs) and None not in [f['when'] for f in fs]
+                for fs in at.values()):
+            for fs in at.values():
+                for rank, f in enumerate(sorted(fs, key=lambda f: f['when'])):
+                    f['temporal'] = rank + 1
     steps = sorted(set(f['temporal'] for f in frames))
     volumes = []
     for step in steps:

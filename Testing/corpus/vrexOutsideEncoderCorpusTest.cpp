@@ -477,6 +477,12 @@ const Variant Dicom[] = {
   // by the Temporal Position Identifier alone (1 s steps, said in a warning).
   { "dicom_dynamic_trigger/image00.dcm", "py: dynamic(D + '/dicom_dynamic_trigger', trigger=2500)", "pydicom-series" },
   { "dicom_dynamic_temporal_position/image00.dcm", "py: dynamic(D + '/dicom_dynamic_temporal_position')", "pydicom-series" },
+  // Without a Temporal Position Identifier: timed by Trigger Time alone, by
+  // Acquisition Number and Acquisition Time; timed by Acquisition Times that
+  // pass midnight under one date.
+  { "dicom_dynamic_trigger_only/image00.dcm", "py: dynamic(D + '/dicom_dynamic_trigger_only', trigger=2500, temporal=False)", "pydicom-series" },
+  { "dicom_dynamic_acquisition_number/image00.dcm", "py: dynamic(D + '/dicom_dynamic_acquisition_number', temporal=False, numbered=True, acquisition=('20260101', '120000', 6))", "pydicom-series" },
+  { "dicom_dynamic_midnight/image00.dcm", "py: dynamic(D + '/dicom_dynamic_midnight', acquisition=('20260101', '235955', 5))", "pydicom-series" },
   // A Modality LUT Sequence (first mapped value 100, 3000 entries of 16 bits).
   { VREX_DCM("modality_lut"),      "py: dcm(OUT, stored=12, lut=(100, [(i * 37) % 4096 for i in range(3000)], 16))", "pydicom" },
   { VREX_DCM("modality_lut_signed"), "py: dcm(OUT, stored=12, signed=1, lut=(-500, [(i * 53) % 65536 for i in range(1200)], 16))", "pydicom" },
@@ -493,13 +499,22 @@ const Variant Dicom[] = {
   { VREX_DCM("enhanced_mr_descending_rescale_per_frame"), "py: enhanced(OUT, 'MR', slices=3, descending=True, slopes=['1', '2', '0.5'], intercepts=['0'] * 3)", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_time"),  "py: enhanced(OUT, 'MR', slices=3, times=2)",                 "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_time_by_dimension_index"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False)", "pydicom-enhanced" },
-  { VREX_DCM("enhanced_mr_time_untold"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False, time_dimension=False)", "pydicom-enhanced", "dicom same position" },
+  { VREX_DCM("enhanced_mr_time_by_frame_times"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False, time_dimension=False)", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_time_untold"), "py: enhanced(OUT, 'MR', slices=3, times=2, temporal_index=False, time_dimension=False, frame_times=False)", "pydicom-enhanced", "dicom same position" },
   { VREX_DCM("enhanced_ct_time_rescale_per_frame"), "py: enhanced(OUT, 'CT', slices=2, times=2, descending=True, slopes=['1', '2', '1', '0.5'], intercepts=['-1024', '0', '-1024', '0'])", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_shared"), "py: enhanced(OUT, 'MR', slices=3)",                         "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_unequal_positions"), "py: enhanced(OUT, 'CT', slices=4, gaps=[2.0, 2.0, 3.0])", "pydicom-enhanced", "dicom irregular spacing" },
   { VREX_DCM("enhanced_mr_sagittal"), "py: enhanced(OUT, 'MR', slices=3, orientation=(0, 1, 0, 0, 0, -1))", "pydicom-enhanced" },
   { VREX_DCM("enhanced_mr_coronal_descending"), "py: enhanced(OUT, 'MR', slices=3, descending=True, orientation=(1, 0, 0, 0, 0, -1))", "pydicom-enhanced" },
   { VREX_DCM("enhanced_ct_oblique_time"), "py: enhanced(OUT, 'CT', slices=3, times=2, orientation=(1, 0, 0, 0, 0.8, -0.6))", "pydicom-enhanced" },
+  // The same in the other transfer syntaxes: Implicit VR (whose sequences of
+  // defined length GDCM keeps as bytes), Big Endian, deflated.
+  { VREX_DCM("enhanced_ct_rescale_per_frame_implicit"), "py: enhanced(OUT, 'CT', slices=4, slopes=['1', '2', '0.5', '1.5'], intercepts=['-1024'] * 4, syntax='implicit')", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_time_implicit"), "py: enhanced(OUT, 'MR', slices=3, times=2, syntax='implicit')", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_oblique_implicit"), "py: enhanced(OUT, 'MR', slices=3, shared_rescale=('2', '-10'), orientation=(1, 0, 0, 0, 0.8, -0.6), syntax='implicit')", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_ct_one_frame_implicit"), "py: enhanced(OUT, 'CT', slices=1, shared_rescale=('1', '-1024'), syntax='implicit')", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_ct_time_big"), "py: enhanced(OUT, 'CT', slices=2, times=2, slopes=['1', '2', '1', '0.5'], intercepts=['-1024', '0', '-1024', '0'], syntax='big')", "pydicom-enhanced" },
+  { VREX_DCM("enhanced_mr_rescale_per_frame_deflated"), "py: enhanced(OUT, 'MR', slices=4, slopes=['1', '2', '0.5', '1.5'], intercepts=['0', '0', '10', '-5'], syntax='deflate')", "pydicom-enhanced" },
   // DCMTK's JPEG-LS colour without interleave (lossless, near-lossless) and
   // frames in fragments of 1 KB; its JPEG frames in fragments.
   { VREX_DCM("dcmcjpls_frames_rgb8_not_interleaved"), "dcmcjpls +in dicom_frames_rgb8/file.dcm \"$OUT\"", "pydicom dicom_frames_rgb8/file.dcm" },

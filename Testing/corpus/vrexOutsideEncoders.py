@@ -289,24 +289,36 @@ def series(folder, slices=4, **options):
             series=folder, instance=k + 1, **extra)
 
 
-def dynamic(folder, slices=2, times=3, trigger=None):
-    """A dynamic series of times temporal positions of slices each, files
-    named in no time order, timed by Trigger Time (ms, trigger apart) or by
-    the Temporal Position Identifier alone; no Acquisition Time."""
+def dynamic(folder, slices=2, times=3, trigger=None, temporal=True, acquisition=None, numbered=False, rise=100):
+    """A dynamic series of times time points of slices each, files named in
+    no time order, values rising by rise per time point: timed by Trigger
+    Time (ms, trigger apart), by Acquisition Date and Time (acquisition:
+    the date, the first time "HHMMSS" and the seconds between the points,
+    running on past midnight under the one date), by the Temporal Position
+    Identifier alone, or not at all; with temporal, each file has its
+    Temporal Position Identifier, with numbered its Acquisition Number."""
     os.makedirs(folder, exist_ok=True)
     for t in range(times):
         for k in range(slices):
-            extra = {'TemporalPositionIdentifier': t + 1, 'NumberOfTemporalPositions': times}
+            extra = {'TemporalPositionIdentifier': t + 1, 'NumberOfTemporalPositions': times} if temporal else {}
             if trigger is not None:
                 extra['TriggerTime'] = '%g' % (trigger * t)
+            if acquisition is not None:
+                date, first, step = acquisition
+                clock = (int(first[0:2]) * 3600 + int(first[2:4]) * 60 + int(first[4:6]) + step * t) % 86400
+                extra['AcquisitionDate'] = date
+                extra['AcquisitionTime'] = '%02d%02d%02d' % (clock // 3600, clock // 60 % 60, clock % 60)
+            if numbered:
+                extra['AcquisitionNumber'] = t + 1
             instance = 1 + k + slices * t
             dcm(os.path.join(folder, 'image%02d.dcm' % ((instance * 7) % (slices * times))),
                 position=(-10.5, 20.25, 3.0 + 2.0 * k), series=folder, instance=instance, extra=extra,
-                values=ramp((6 * 5,), 'int64', 0, 4095) + 100 * t)
+                values=ramp((6 * 5,), 'int64', 0, 4095) + rise * t)
 
 
 def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,
-             shared_rescale=None, temporal_index=True, time_dimension=True, orientation=(1, 0, 0, 0, 1, 0)):
+             shared_rescale=None, temporal_index=True, time_dimension=True, orientation=(1, 0, 0, 0, 1, 0),
+             syntax='explicit', frame_times=True):
     """An enhanced CT or MR image of slices x times frames by the standard's
     multi-frame functional groups: Pixel Measures and Plane Orientation
     shared, Plane Position, Frame Content (Temporal Position Index,
@@ -317,10 +329,15 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     between slices (2 mm), along the normal of the orientation (the Image
     Orientation (Patient) of every frame: axial by default); without
     temporal_index, the time points are told by the Dimension Index Values
-    alone, and without time_dimension too not at all."""
+    alone, without time_dimension by the Frame Acquisition DateTimes alone,
+    and without frame_times too not at all. syntax: the transfer syntax, as
+    dcm() names them."""
     from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.tag import Tag
-    from pydicom.uid import ExplicitVRLittleEndian
+    from pydicom.uid import (ExplicitVRLittleEndian, ImplicitVRLittleEndian, ExplicitVRBigEndian,
+                             DeflatedExplicitVRLittleEndian)
+    uid = {'explicit': ExplicitVRLittleEndian, 'implicit': ImplicitVRLittleEndian, 'big': ExplicitVRBigEndian,
+           'deflate': DeflatedExplicitVRLittleEndian}[syntax]
     rows, columns = 6, 5
     count = slices * times
     signed = modality == 'CT'
@@ -328,10 +345,10 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = {'MR': '1.2.840.10008.5.1.4.1.1.4.1', 'CT': '1.2.840.10008.5.1.4.1.1.2.1'}[modality]
     meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.97.%d' % zlib.crc32(out.encode())
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    meta.TransferSyntaxUID = uid
     ds = Dataset()
     ds.file_meta = meta
-    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.is_little_endian, ds.is_implicit_VR = uid != ExplicitVRBigEndian, uid == ImplicitVRLittleEndian
     ds.SOPClassUID = meta.MediaStorageSOPClassUID
     ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
     base = '1.2.826.0.1.3680043.2.1125.97.%d' % zlib.crc32(out.encode())
@@ -385,7 +402,8 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
                 content.DimensionIndexValues = [t + 1, k + 1] if time_dimension else [k + 1]
             else:
                 content.DimensionIndexValues = [k + 1]
-            content.FrameAcquisitionDateTime = '202601011100%02d.%d00000' % (int(2.5 * t), 5 * (t % 2))
+            if frame_times:
+                content.FrameAcquisitionDateTime = '202601011100%02d.%d00000' % (int(2.5 * t), 5 * (t % 2))
             item.FrameContentSequence = [content]
             if slopes is not None:
                 transformation = Dataset()
@@ -395,7 +413,7 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
                 item.PixelValueTransformationSequence = [transformation]
             frames.append(item)
     ds.PerFrameFunctionalGroupsSequence = frames
-    raw = numpy.where(stored < 0, stored + 65536, stored).astype('<u2')
+    raw = numpy.where(stored < 0, stored + 65536, stored).astype('>u2' if uid == ExplicitVRBigEndian else '<u2')
     ds.PixelData = raw.tobytes()
     ds['PixelData'].VR = 'OW'
     ds.save_as(out, write_like_original=False)

@@ -504,16 +504,28 @@ std::string CodestreamProblem(DICOMFileHeader& header, const std::string& path,
   return problem.str();
 }
 
-// The first item of the sequence tag in dataSet; null where there is none.
-const gdcm::DataSet* FirstItem(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
+// The first item of a sequence, held with the sequence it belongs to: GDCM
+// decodes a sequence kept as bytes (one of defined length in Implicit VR)
+// anew on each GetValueAsSQ(), into items that live as long as that call's
+// sequence does. Empty where there is none.
+class FirstItem
 {
-  if (!dataSet.FindDataElement(tag))
-    return nullptr;
-  const gdcm::SmartPointer<gdcm::SequenceOfItems> items = dataSet.GetDataElement(tag).GetValueAsSQ();
-  if (!items || items->GetNumberOfItems() == 0)
-    return nullptr;
-  return &items->GetItem(1).GetNestedDataSet();
-}
+public:
+  FirstItem(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
+  {
+    if (!dataSet.FindDataElement(tag))
+      return;
+    m_Items = dataSet.GetDataElement(tag).GetValueAsSQ();
+    if (m_Items && m_Items->GetNumberOfItems() > 0)
+      m_Item = &m_Items->GetItem(1).GetNestedDataSet();
+  }
+  explicit operator bool() const { return m_Item != nullptr; }
+  const gdcm::DataSet& operator*() const { return *m_Item; }
+
+private:
+  gdcm::SmartPointer<gdcm::SequenceOfItems> m_Items;
+  const gdcm::DataSet* m_Item = nullptr;
+};
 
 // The text of the element tag of dataSet (a nested one too), trimmed;
 // empty where it is absent.
@@ -543,30 +555,48 @@ bool NumbersOf(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, c
   return true;
 }
 
-// The times of a data set (the file's top level) by DICOMTimeSource.
-void ReadTimes(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, bool* has, double* time)
+// The times of a data set (the file's top level) by DICOMTimeSource, and
+// the attributes each was read from.
+void ReadTimes(const gdcm::DataSet& dataSet, const gdcm::StringFilter& filter, bool* has, double* time,
+               std::string* tag)
 {
   const auto text = [&](std::uint16_t group, std::uint16_t element) {
     return TextOf(dataSet, filter, gdcm::Tag(group, element));
   };
-  const auto dateAndTime = [&](std::uint16_t dateElement, std::uint16_t timeElement, int source) {
+  const auto dateAndTime = [&](std::uint16_t dateElement, std::uint16_t timeElement, int source, const char* name) {
     const std::string date = text(0x0008, dateElement);
     const std::string clock = text(0x0008, timeElement);
-    if (!date.empty() && !clock.empty())
-      has[source] = ParseDICOMDateAndTime(date, clock, time[source]);
-    if (!has[source])
-      has[source] = ParseDICOMTime(clock, time[source]);
+    const std::string dateTag = TagText(gdcm::Tag(0x0008, dateElement));
+    const std::string timeTag = TagText(gdcm::Tag(0x0008, timeElement));
+    if (!date.empty() && !clock.empty() && ParseDICOMDateAndTime(date, clock, time[source]))
+    {
+      has[source] = true;
+      tag[source] = std::string(name) + " Date " + dateTag + " and Time " + timeTag;
+    }
+    else if (ParseDICOMTime(clock, time[source]))
+    {
+      has[source] = true;
+      tag[source] = std::string(name) + " Time " + timeTag;
+    }
   };
   has[AcquisitionTimeSource] = ParseDICOMDateTime(text(0x0008, 0x002a), time[AcquisitionTimeSource]);
-  if (!has[AcquisitionTimeSource])
-    dateAndTime(0x0022, 0x0032, AcquisitionTimeSource);
-  dateAndTime(0x0023, 0x0033, ContentTimeSource);
+  if (has[AcquisitionTimeSource])
+    tag[AcquisitionTimeSource] = "Acquisition DateTime (0008,002A)";
+  else
+    dateAndTime(0x0022, 0x0032, AcquisitionTimeSource, "Acquisition");
+  dateAndTime(0x0023, 0x0033, ContentTimeSource, "Content");
   // Trigger Time and Frame Reference Time are in milliseconds.
   double ms = 0;
   if ((has[TriggerTimeSource] = NumbersOf(dataSet, filter, gdcm::Tag(0x0018, 0x1060), 1, &ms)))
+  {
     time[TriggerTimeSource] = ms / 1000.0;
+    tag[TriggerTimeSource] = DICOMTimeSourceName(TriggerTimeSource, false);
+  }
   if ((has[FrameReferenceTimeSource] = NumbersOf(dataSet, filter, gdcm::Tag(0x0054, 0x1300), 1, &ms)))
+  {
     time[FrameReferenceTimeSource] = ms / 1000.0;
+    tag[FrameReferenceTimeSource] = DICOMTimeSourceName(FrameReferenceTimeSource, false);
+  }
 }
 
 // The attribute that the Dimension Index Pointer (0020,9165) of a
@@ -600,7 +630,8 @@ std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::Strin
   // geometry: the file is read as a plain multi-frame file.
   if (items != header.numberOfFrames)
     return std::string();
-  const gdcm::DataSet* shared = FirstItem(dataSet, gdcm::Tag(0x5200, 0x9229));
+  const FirstItem sharedItem(dataSet, gdcm::Tag(0x5200, 0x9229));
+  const gdcm::DataSet* shared = sharedItem ? &*sharedItem : nullptr;
   // A dimension of time, whose index value is the temporal position where
   // the frames have no Temporal Position Index.
   int timeDimension = -1;
@@ -630,7 +661,7 @@ std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::Strin
     {
       if (!groups)
         continue;
-      if (const gdcm::DataSet* measures = FirstItem(*groups, gdcm::Tag(0x0028, 0x9110)))
+      if (const FirstItem measures{ *groups, gdcm::Tag(0x0028, 0x9110) })
       {
         NumbersOf(*measures, filter, gdcm::Tag(0x0028, 0x0030), 2, frame.pixelSpacing);
         if (!NumbersOf(*measures, filter, gdcm::Tag(0x0018, 0x0088), 1, &frame.sliceSpacing))
@@ -638,19 +669,19 @@ std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::Strin
       }
       // A plane given as other than its count of finite numbers would place
       // the frame by a default: the file is damaged.
-      if (const gdcm::DataSet* plane = FirstItem(*groups, gdcm::Tag(0x0020, 0x9113)))
+      if (const FirstItem plane{ *groups, gdcm::Tag(0x0020, 0x9113) })
       {
         if (!NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0032), 3, frame.position))
           return owner + "'s Image Position (Patient) (0020,0032) is not 3 finite numbers";
         frame.hasPosition = true;
       }
-      if (const gdcm::DataSet* plane = FirstItem(*groups, gdcm::Tag(0x0020, 0x9116)))
+      if (const FirstItem plane{ *groups, gdcm::Tag(0x0020, 0x9116) })
       {
         if (!NumbersOf(*plane, filter, gdcm::Tag(0x0020, 0x0037), 6, frame.orientation))
           return owner + "'s Image Orientation (Patient) (0020,0037) is not 6 finite numbers";
         frame.hasOrientation = true;
       }
-      if (const gdcm::DataSet* values = FirstItem(*groups, gdcm::Tag(0x0028, 0x9145)))
+      if (const FirstItem values{ *groups, gdcm::Tag(0x0028, 0x9145) })
       {
         const std::string problem =
           RescaleProblem(TextOf(*values, filter, gdcm::Tag(0x0028, 0x1053)),
@@ -659,7 +690,7 @@ std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::Strin
         if (!problem.empty())
           return problem;
       }
-      if (const gdcm::DataSet* content = FirstItem(*groups, gdcm::Tag(0x0020, 0x9111)))
+      if (const FirstItem content{ *groups, gdcm::Tag(0x0020, 0x9111) })
       {
         double index = 0;
         if (NumbersOf(*content, filter, gdcm::Tag(0x0020, 0x9128), 1, &index) && WholeNumberIn(index, 0, 4294967295.0))
@@ -685,7 +716,7 @@ std::string ReadFunctionalGroups(const gdcm::DataSet& dataSet, const gdcm::Strin
         dateTime(0x0018, 0x9074, AcquisitionTimeSource);
         dateTime(0x0018, 0x9151, FrameReferenceTimeSource);
       }
-      if (const gdcm::DataSet* cardiac = FirstItem(*groups, gdcm::Tag(0x0018, 0x9118)))
+      if (const FirstItem cardiac{ *groups, gdcm::Tag(0x0018, 0x9118) })
       {
         double ms = 0;
         if (NumbersOf(*cardiac, filter, gdcm::Tag(0x0020, 0x9153), 1, &ms))
@@ -901,7 +932,13 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
   };
   header.hasPosition = finiteNumbers(0x0020, 0x0032, 3, header.position);
   header.hasOrientation = finiteNumbers(0x0020, 0x0037, 6, header.orientation);
-  ReadTimes(dataSet, filter, header.hasTime, header.time);
+  ReadTimes(dataSet, filter, header.hasTime, header.time, header.timeTag);
+  {
+    double number = 0;
+    header.hasAcquisitionNumber = NumbersOf(dataSet, filter, gdcm::Tag(0x0020, 0x0012), 1, &number) &&
+                                  WholeNumberIn(number, -2147483648.0, 2147483647.0);
+    header.acquisitionNumber = header.hasAcquisitionNumber ? static_cast<long>(number) : 0;
+  }
   {
     double tilt = 0;
     header.hasGantryTilt = NumbersOf(dataSet, filter, gdcm::Tag(0x0018, 0x1120), 1, &tilt);
@@ -1376,6 +1413,10 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
     w.Integer(entry);
   w.Number(h.gantryTilt);
   w.Integer(h.frame);
+  for (const std::string& tag : h.timeTag)
+    w.Text(tag);
+  w.Integer(h.hasAcquisitionNumber);
+  w.Integer(static_cast<std::uint64_t>(h.acquisitionNumber));
   return w.Bytes();
 }
 
@@ -1460,6 +1501,10 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
     entry = static_cast<std::uint16_t>(r.Integer());
   h.gantryTilt = r.Number();
   h.frame = static_cast<unsigned int>(r.Integer());
+  for (std::string& tag : h.timeTag)
+    tag = r.Text();
+  h.hasAcquisitionNumber = r.Integer() != 0;
+  h.acquisitionNumber = static_cast<long>(r.Integer());
   return h;
 }
 

@@ -82,6 +82,12 @@ struct DICOMFileHeader
   // Seconds (after midnight where no date is given), per DICOMTimeSource.
   bool hasTime[DICOMTimeSources] = {};
   double time[DICOMTimeSources] = {};
+  // The attributes each time was read from, for messages ("Acquisition
+  // Date (0008,0022) and Time (0008,0032)").
+  std::string timeTag[DICOMTimeSources];
+  // Acquisition Number (0020,0012), where given as a whole number.
+  bool hasAcquisitionNumber = false;
+  long acquisitionNumber = 0;
   bool hasPixelData = false; // rows, columns and bits allocated given
   unsigned int samplesPerPixel = 1;
   unsigned int bitsAllocated = 0;

@@ -390,6 +390,7 @@ std::vector<DICOMFileHeader> FramesAsSlices(const DICOMFileHeader& file)
       {
         slice.hasTime[source] = true;
         slice.time[source] = frame.time[source];
+        slice.timeTag[source] = detail::DICOMTimeSourceName(source, true);
       }
     slice.imageDimension = 2;
     slice.dimensions[2] = 1;
@@ -457,7 +458,244 @@ void WarnOfTilt(const Step& slices, const double* orientation, const std::string
   vrex::platform::Diagnostics::Warning(text.str());
 }
 
-std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std::string& file)
+// What tells apart the time points of slices that repeat at their
+// positions without a temporal position, in the order the reader tries
+// them: each but the Acquisition Number is a DICOMTimeSource's times.
+enum TimePointSource
+{
+  AcquisitionTimePoints,
+  TriggerTimePoints,
+  AcquisitionNumberPoints, // by Acquisition Number (0020,0012), timed by its Acquisition Time
+  FrameReferenceTimePoints,
+  ContentTimePoints,
+  TimePointSources,
+  NoTimePointSource = -1 // the temporal positions (or a single one)
+};
+
+// The DICOMTimeSource whose times time a time point source's points.
+int TimeSourceOf(int points)
+{
+  switch (points)
+  {
+    case AcquisitionTimePoints:
+    case AcquisitionNumberPoints: return detail::AcquisitionTimeSource;
+    case TriggerTimePoints: return detail::TriggerTimeSource;
+    case FrameReferenceTimePoints: return detail::FrameReferenceTimeSource;
+    default: return detail::ContentTimeSource;
+  }
+}
+
+// The value by which points tells slice's time point, where it has one.
+bool TimePointKey(const DICOMFileHeader& slice, int points, double& key)
+{
+  if (points == AcquisitionNumberPoints)
+  {
+    key = static_cast<double>(slice.acquisitionNumber);
+    return slice.hasAcquisitionNumber;
+  }
+  const int source = TimeSourceOf(points);
+  key = slice.time[source];
+  return slice.hasTime[source];
+}
+
+// The attributes a time of source of slice was read from, for messages.
+std::string TimeTagOf(const DICOMFileHeader& slice, int source)
+{
+  return slice.timeTag[source].empty() ? detail::DICOMTimeSourceName(source, slice.frame != 0)
+                                       : slice.timeTag[source];
+}
+
+std::string TimePointSourceName(const DICOMFileHeader& slice, int points)
+{
+  return points == AcquisitionNumberPoints ? "Acquisition Number (0020,0012)"
+                                           : TimeTagOf(slice, TimeSourceOf(points));
+}
+
+// "A, B or C" of the time point sources, as slices of frames or of files
+// name them.
+std::string TimePointSourceNames(bool frames)
+{
+  std::string names;
+  for (int points = 0; points < TimePointSources; ++points)
+    names += std::string(points == 0 ? "" : points + 1 == TimePointSources ? " or " : ", ") +
+             (points == AcquisitionNumberPoints ? "Acquisition Number (0020,0012)"
+                                                : detail::DICOMTimeSourceName(TimeSourceOf(points), frames));
+  return names;
+}
+
+// A time of source for messages: a clock time ("23:59:55", on a date
+// "2026-01-01 23:59:55"), Trigger Times and Frame Reference Times (which
+// are offsets) in ms.
+std::string TimeText(int source, double seconds)
+{
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  constexpr double Day = 86400.0;
+  const bool dated = seconds >= 2 * Day;
+  if (source == detail::TriggerTimeSource || (source == detail::FrameReferenceTimeSource && !dated))
+  {
+    text << seconds * 1000.0 << " ms";
+    return text.str();
+  }
+  double days = std::floor(seconds / Day);
+  double clock = seconds - days * Day;
+  if (dated)
+  {
+    // The civil date of days since 1970-01-01 (proleptic Gregorian).
+    const long z = static_cast<long>(days) + 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long dayOfEra = z - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long monthIndex = (5 * dayOfYear + 2) / 153;
+    const long day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const long month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    text << std::setfill('0') << std::setw(4) << year << '-' << std::setw(2) << month << '-' << std::setw(2) << day
+         << ' ';
+  }
+  const int hours = static_cast<int>(clock / 3600);
+  const int minutes = static_cast<int>((clock - hours * 3600) / 60);
+  const double rest = clock - hours * 3600 - minutes * 60;
+  text << std::setfill('0') << std::setw(2) << hours << ':' << std::setw(2) << minutes << ':' << std::setw(2)
+       << static_cast<int>(rest);
+  const double fraction = rest - std::floor(rest);
+  if (fraction > 5e-7)
+  {
+    std::ostringstream digits;
+    digits.imbue(std::locale::classic());
+    digits << std::fixed << std::setprecision(6) << fraction;
+    std::string part = digits.str().substr(1); // ".500000"
+    part.erase(part.find_last_not_of('0') + 1);
+    text << part;
+  }
+  return text.str();
+}
+
+// Clock times (Acquisition and Content Time) of a series that passes
+// midnight under one date, or without one: where the slices' times of one
+// day lie less than 12 h apart only across midnight, those after midnight
+// are taken on the next day (modulo 24 h), and a warning says so.
+void UnwrapMidnight(std::vector<DICOMFileHeader>& headers, const std::string& file)
+{
+  constexpr double Day = 86400.0;
+  for (int source : { detail::AcquisitionTimeSource, detail::ContentTimeSource })
+  {
+    if (!std::all_of(headers.begin(), headers.end(), [source](const DICOMFileHeader& h) { return h.hasTime[source]; }))
+      continue;
+    const double day = std::floor(headers.front().time[source] / Day);
+    std::vector<double> clocks;
+    for (const DICOMFileHeader& header : headers)
+      clocks.push_back(header.time[source] - day * Day);
+    if (clocks.size() < 2 || std::any_of(clocks.begin(), clocks.end(), [](double c) { return c < 0 || c >= Day; }))
+      continue;
+    std::sort(clocks.begin(), clocks.end());
+    std::size_t widest = 0;
+    for (std::size_t i = 1; i + 1 < clocks.size(); ++i)
+      if (clocks[i + 1] - clocks[i] > clocks[widest + 1] - clocks[widest])
+        widest = i;
+    const double gap = clocks[widest + 1] - clocks[widest];
+    if (gap <= Day / 2 || gap <= clocks.front() + Day - clocks.back())
+      continue;
+    const double lastAfterMidnight = clocks[widest];
+    for (DICOMFileHeader& header : headers)
+      if (header.time[source] - day * Day <= lastAfterMidnight)
+        header.time[source] += Day;
+    vrex::platform::Diagnostics::Warning(
+      "The times of the DICOM series of \"" + file + "\" pass midnight under one date: its " +
+      TimeTagOf(headers.front(), source) + " run from " + TimeText(source, clocks[widest + 1]) + " to " +
+      TimeText(source, lastAfterMidnight) + ", so they are taken modulo 24 h (the times after midnight on the next "
+      "day).");
+  }
+}
+
+// Slices that repeat at their positions without a temporal position get one
+// (from 1): the rank of their key at their position by the first time
+// point source that gives every position's slices distinct keys, as many
+// at each position. Returns that source; NoTimePointSource where the slices
+// do not repeat at their positions or have none. Throws where no source
+// does, naming two slices at one position that none tells apart.
+int AssignTimePoints(std::vector<DICOMFileHeader>& headers, const double* orientation, const std::string& file)
+{
+  if (!std::all_of(headers.begin(), headers.end(), [](const DICOMFileHeader& h) { return h.hasPosition; }))
+    return NoTimePointSource;
+  std::vector<std::size_t> order(headers.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return headers[a].DistanceAlong(orientation) < headers[b].DistanceAlong(orientation);
+  });
+  std::vector<std::vector<std::size_t>> positions;
+  for (std::size_t i : order)
+    if (!positions.empty() &&
+        headers[i].DistanceAlong(orientation) - headers[positions.back().back()].DistanceAlong(orientation) < 1e-6)
+      positions.back().push_back(i);
+    else
+      positions.push_back({ i });
+  if (positions.size() == headers.size())
+    return NoTimePointSource;
+  const auto distinct = [](double a, double b) { return std::abs(a - b) > 1e-6; };
+  for (int points = 0; points < TimePointSources; ++points)
+  {
+    bool orders = true;
+    for (std::vector<std::size_t>& at : positions)
+    {
+      if (at.size() != positions.front().size())
+        orders = false;
+      std::vector<std::pair<double, std::size_t>> keys;
+      for (std::size_t i : at)
+      {
+        double key = 0;
+        if (!TimePointKey(headers[i], points, key))
+          orders = false;
+        keys.emplace_back(key, i);
+      }
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t k = 1; orders && k < keys.size(); ++k)
+        orders = distinct(keys[k].first, keys[k - 1].first);
+      if (!orders)
+        break;
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        at[k] = keys[k].second;
+    }
+    if (!orders)
+      continue;
+    for (const std::vector<std::size_t>& at : positions)
+      for (std::size_t k = 0; k < at.size(); ++k)
+        headers[at[k]].temporalPosition = static_cast<long>(k + 1);
+    return points;
+  }
+  const bool frames = headers.front().frame != 0;
+  for (const std::vector<std::size_t>& at : positions)
+    for (std::size_t a = 0; a < at.size(); ++a)
+      for (std::size_t b = a + 1; b < at.size(); ++b)
+      {
+        bool apart = false;
+        for (int points = 0; points < TimePointSources && !apart; ++points)
+        {
+          double ka = 0;
+          double kb = 0;
+          apart = TimePointKey(headers[at[a]], points, ka) && TimePointKey(headers[at[b]], points, kb) &&
+                  distinct(ka, kb);
+        }
+        if (!apart)
+          vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": " << Named(headers[at[a]]) << " and "
+                      << Named(headers[at[b]]) << " lie at the same position, and no time tells them apart (no "
+                      << TimePointSourceNames(frames) << " differs between them).";
+      }
+  const auto most = std::max_element(positions.begin(), positions.end(),
+                                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  const auto fewest = std::min_element(positions.begin(), positions.end(),
+                                       [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": its slices repeat at their positions ("
+              << most->size() << " at that of " << Named(headers[most->front()]) << ", " << fewest->size()
+              << " at that of " << Named(headers[fewest->front()]) << "), but neither a temporal position nor any "
+              << "one time (" << TimePointSourceNames(frames)
+              << ") orders every position's slices into as many time points.";
+  return NoTimePointSource;
+}
+
+std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std::string& file, int& toldBy)
 {
   CheckSameGrid(headers, file);
   const std::size_t withTemporal = std::count_if(
@@ -468,6 +706,8 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
                       ? "\": some of its frames have a temporal position (Temporal Position Index (0020,9128)) and "
                         "some do not."
                       : "\": some of its files have a temporal position (0020,0100) and some do not.");
+  UnwrapMidnight(headers, file);
+  toldBy = withTemporal == 0 ? AssignTimePoints(headers, headers.front().orientation, file) : NoTimePointSource;
   std::map<long, Step> byPosition;
   for (DICOMFileHeader& header : headers)
     byPosition[header.temporalPosition].push_back(std::move(header));
@@ -814,47 +1054,99 @@ std::size_t ComponentBytes(itk::IOComponentEnum type)
 
 // Time bounds of the steps (ms after the first step) from the first time
 // source that gives every step a time of its own (its slices' earliest, the
-// steps' increasing); where none does, the steps of the temporal position
-// (Temporal Position Identifier, or a frame's index), taken as seconds and
-// said in a warning, so that a fit's rates are not per millisecond unseen.
+// steps' increasing), that of the time point source toldBy first; where
+// none does, the steps of the temporal position (Temporal Position
+// Identifier, a frame's index, or the rank by toldBy), taken as seconds
+// and said in a warning that names what each source gave, so that a fit's
+// rates are not per millisecond unseen.
 TimeGeometry::Pointer StepTimeGeometry(const std::vector<Step>& steps, const BaseGeometry* geometry,
-                                       const std::string& file)
+                                       const std::string& file, int toldBy)
 {
+  std::vector<int> sources;
+  if (toldBy != NoTimePointSource)
+    sources.push_back(TimeSourceOf(toldBy));
+  for (int source = 0; source < detail::DICOMTimeSources; ++source)
+    if (std::find(sources.begin(), sources.end(), source) == sources.end())
+      sources.push_back(source);
+  const bool frames = steps.front().front().frame != 0;
+  const std::string positionName =
+    toldBy != NoTimePointSource ? "time point" : frames ? "Temporal Position Index" : "Temporal Position Identifier";
+  const auto at = [&](std::size_t t) { return positionName + " " + std::to_string(steps[t].front().temporalPosition); };
   std::vector<double> starts; // seconds
-  for (int source = 0; source < detail::DICOMTimeSources && starts.empty(); ++source)
+  std::vector<std::string> absent;  // sources no step has
+  std::vector<std::string> untimed; // what other sources gave
+  std::string against;              // the first source that runs against the steps
+  for (int source : sources)
   {
     std::vector<double> times;
-    for (const Step& step : steps)
+    std::size_t missing = steps.size();
+    for (std::size_t t = 0; t < steps.size(); ++t)
     {
       bool found = false;
       double earliest = 0;
-      for (const DICOMFileHeader& slice : step)
+      for (const DICOMFileHeader& slice : steps[t])
         if (slice.hasTime[source] && (!found || slice.time[source] < earliest))
         {
           earliest = slice.time[source];
           found = true;
         }
-      if (!found || (!times.empty() && !(earliest > times.back())))
+      if (!found)
+      {
+        missing = t;
         break;
+      }
       times.push_back(earliest);
     }
-    if (times.size() == steps.size())
+    const std::string tag = TimeTagOf(steps.front().front(), source);
+    const auto decreasing = std::adjacent_find(times.begin(), times.end(), [](double a, double b) { return b < a; });
+    const auto equal = std::adjacent_find(times.begin(), times.end(), [](double a, double b) { return !(b > a); });
+    if (missing == steps.size() && equal == times.end())
+    {
       starts = times;
+      break;
+    }
+    if (times.empty())
+      absent.push_back(tag);
+    else if (missing < steps.size())
+      untimed.push_back("its " + tag + " is missing at " + at(missing));
+    else if (decreasing != times.end())
+    {
+      const std::size_t t = static_cast<std::size_t>(decreasing - times.begin());
+      if (against.empty())
+        against = "its " + tag + " is " + TimeText(source, times[t]) + " at " + at(t) + " and " +
+                  TimeText(source, times[t + 1]) + " at " + at(t + 1);
+    }
+    else
+    {
+      const std::size_t t = static_cast<std::size_t>(equal - times.begin());
+      untimed.push_back("its " + tag + " is " + TimeText(source, times[t]) + " at " + at(t) + " and " + at(t + 1));
+    }
   }
   if (starts.empty())
   {
-    const bool frames = steps.front().front().frame != 0;
     for (const Step& step : steps)
       starts.push_back(static_cast<double>(step.front().temporalPosition));
-    std::string sources;
-    for (int source = 0; source < detail::DICOMTimeSources; ++source)
-      sources += std::string(source == 0 ? "" : source + 1 == detail::DICOMTimeSources ? " or " : ", ") +
-                 detail::DICOMTimeSourceName(source, frames);
-    vrex::platform::Diagnostics::Warning(
-      "The DICOM series of \"" + file + "\" gives its " + std::to_string(steps.size()) +
-      " temporal positions no times of their own (no " + sources + " that differs between them): their " +
-      (frames ? "Temporal Position Index (0020,9128)" : "Temporal Position Identifier (0020,0100)") +
-      " is taken as seconds, time steps of 1 s assumed.");
+    const std::string taken =
+      (toldBy != NoTimePointSource ? "their order by " + TimePointSourceName(steps.front().front(), toldBy)
+                                   : "their " + std::string(frames ? "Temporal Position Index (0020,9128)"
+                                                                  : "Temporal Position Identifier (0020,0100)")) +
+      " is taken as seconds, time steps of 1 s assumed.";
+    const std::string points = toldBy != NoTimePointSource ? "time points" : "temporal positions";
+    std::string text;
+    if (!against.empty())
+      text = "The times of the DICOM series of \"" + file + "\" run against its " + points + ": " + against + "; " +
+             taken;
+    else
+    {
+      std::string found;
+      for (std::size_t i = 0; i < absent.size(); ++i)
+        found += (i == 0 ? "no " : ", no ") + absent[i];
+      for (const std::string& finding : untimed)
+        found += (found.empty() ? "" : "; ") + finding;
+      text = "The DICOM series of \"" + file + "\" gives its " + std::to_string(steps.size()) + " " + points +
+             " no times of their own (" + found + "): " + taken;
+    }
+    vrex::platform::Diagnostics::Warning(text);
   }
   auto timeGeometry = ArbitraryTimeGeometry::New();
   for (std::size_t t = 0; t < starts.size(); ++t)
@@ -1032,9 +1324,10 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     headers.push_back(std::move(given));
 
   std::vector<Step> steps;
+  int toldBy = NoTimePointSource;
   try
   {
-    steps = SortIntoSteps(headers, path);
+    steps = SortIntoSteps(headers, path, toldBy);
   }
   catch (const vrex::Exception& e)
   {
@@ -1246,7 +1539,7 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
   }
 
   if (timeSteps > 1)
-    image->SetTimeGeometry(StepTimeGeometry(steps, image->GetGeometry(0), path));
+    image->SetTimeGeometry(StepTimeGeometry(steps, image->GetGeometry(0), path, toldBy));
   StoreTags(steps, image);
   return image;
 }

@@ -288,6 +288,9 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
     { "missing", { "080000", "", "080004" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
     { "equal", { "080000", "080000", "080000" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
     { "decreasing", { "080002", "080001", "080000" }, { 0, 1000, 1000, 2000, 2000, 3000 }, true },
+    // Past midnight under one Acquisition Date: modulo 24 h, 5 s apart.
+    { "midnight", { "235955", "000000", "000005" }, { 0, 5000, 5000, 10000, 10000, 15000 }, false,
+      { { "0008|0022", { "20260101", "20260101", "20260101" } } } },
     { "trigger", { "", "", "" }, { 0, 2500, 2500, 5000, 5000, 7500 }, false,
       { { "0018|1060", { "0", "2500", "5000" } }, { "0008|0033", { "090000", "090000", "090000" } } } },
     { "framereference", { "080000", "080000", "080000" }, { 0, 1500, 1500, 4000, 4000, 6500 }, false,
@@ -321,12 +324,112 @@ TEST(vrexDICOMReaderService, TimeStepsWithoutIncreasingAcquisitionTimesArePropor
     ASSERT_TRUE(image);
     EXPECT_EQ(c.guessed ? 1u : 0u, warnings.Containing("Temporal Position Identifier (0020,0100) is taken as seconds, "
                                                        "time steps of 1 s assumed"));
+    // Times that run against the temporal positions are said so, with the
+    // tag and what it holds.
+    if (std::string(c.name) == "decreasing")
+      EXPECT_EQ(1u, warnings.Containing("run against its temporal positions: its Acquisition Time (0008,0032) is "
+                                        "08:00:02 at Temporal Position Identifier 1 and 08:00:01 at Temporal "
+                                        "Position Identifier 2"))
+        << warnings.texts.front();
+    if (std::string(c.name) == "midnight")
+      EXPECT_EQ(1u, warnings.Containing("pass midnight under one date: its Acquisition Date (0008,0022) and Time "
+                                        "(0008,0032) run from 23:59:55 to 00:00:05, so they are taken modulo 24 h"))
+        << (warnings.texts.empty() ? std::string("no warning") : warnings.texts.front());
     const vrex::TimeGeometry* time = image->GetTimeGeometry();
     ASSERT_EQ(3u, time->CountTimeSteps());
     for (vrex::TimeStepType t = 0; t < 3; ++t)
     {
       EXPECT_DOUBLE_EQ(c.bounds[2 * t], time->GetMinimumTimePoint(t)) << t;
       EXPECT_DOUBLE_EQ(c.bounds[2 * t + 1], time->GetMaximumTimePoint(t)) << t;
+    }
+  }
+}
+
+// Slices that repeat at their positions without a Temporal Position
+// Identifier form time points by the first time that orders every
+// position's slices alike: Acquisition (Date and) Time, Trigger Time,
+// Acquisition Number (timed by its Acquisition Time), Frame Reference Time,
+// Content Time. Files are named against the time order. Slices that no
+// time tells apart are refused by name.
+TEST(vrexDICOMReaderService, TimePointsWithoutATemporalPositionAreToldByTheirTimes)
+{
+  struct Case
+  {
+    const char* name;
+    // Per time point: tags of its slice at position 0, then at position 1
+    // (where they differ); empty maps give none.
+    std::vector<Tags> first;
+    std::vector<Tags> second;
+    double step;            // ms between the time points; 0: refused
+    const char* warning;    // a part of the one warning expected, or nullptr
+    const char* refusal = nullptr;
+  };
+  const std::vector<Tags> trigger = { { { "0018|1060", "0" } }, { { "0018|1060", "2500" } }, { { "0018|1060", "5000" } } };
+  const std::vector<Tags> numbered = { { { "0020|0012", "1" }, { "0008|0032", "120000" } },
+                                       { { "0020|0012", "2" }, { "0008|0032", "120006" } },
+                                       { { "0020|0012", "3" }, { "0008|0032", "120012" } } };
+  // Acquisition Time in the first slice of each acquisition only: the
+  // Acquisition Number tells the time points, its time times them.
+  const std::vector<Tags> numberedOnly = { { { "0020|0012", "1" } }, { { "0020|0012", "2" } }, { { "0020|0012", "3" } } };
+  const std::vector<Tags> midnight = { { { "0008|0022", "20260101" }, { "0008|0032", "235955" } },
+                                       { { "0008|0022", "20260101" }, { "0008|0032", "000000" } },
+                                       { { "0008|0022", "20260101" }, { "0008|0032", "000005" } } };
+  const std::vector<Tags> content = { { { "0008|0033", "090000" } }, { { "0008|0033", "090004" } },
+                                      { { "0008|0033", "090008" } } };
+  const std::vector<Tags> numbersWithoutTimes = { { { "0020|0012", "7" } }, { { "0020|0012", "8" } },
+                                                  { { "0020|0012", "9" } } };
+  const std::vector<Tags> none(3);
+  const Case cases[] = {
+    { "trigger", trigger, trigger, 2500, nullptr },
+    { "acquisition_number", numbered, numbered, 6000, nullptr },
+    { "acquisition_number_timed_once", numbered, numberedOnly, 6000, nullptr },
+    { "midnight", midnight, midnight, 5000, "so they are taken modulo 24 h" },
+    { "content", content, content, 4000, nullptr },
+    { "numbers_without_times", numbersWithoutTimes, numbersWithoutTimes, 1000,
+      "their order by Acquisition Number (0020,0012) is taken as seconds, time steps of 1 s assumed" },
+    { "duplicates", none, none, 0, nullptr, "lie at the same position, and no time tells them apart" },
+  };
+  const ShortImage::Pointer volume = Ramp(4, 4, 2, 0);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string directory = std::string("untold/") + c.name;
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.88.41." + std::to_string(&c - cases);
+    for (std::size_t t = 0; t < 3; ++t)
+    {
+      std::vector<SeriesFile> files;
+      for (int k = 0; k < 2; ++k)
+      {
+        // File names run against the time order.
+        SeriesFile file{ "f" + std::to_string(9 - 3 * t - k) + ".dcm", k == 0 ? c.first[t] : c.second[t] };
+        file.tags["0020|0013"] = std::to_string(t * 2 + static_cast<std::size_t>(k) + 1);
+        files.push_back(file);
+      }
+      WriteSeries(PlusOffset(volume, static_cast<short>(1000 * t)), directory, uid, files,
+                  uid + "." + std::to_string(t + 1));
+    }
+    CapturedWarnings warnings;
+    const std::string first = directory + "/f9.dcm";
+    if (c.refusal)
+    {
+      const std::string text = crg::testing::thrownDescription<vrex::Exception>([&] { LoadWithDICOMReader(first); });
+      EXPECT_NE(std::string::npos, text.find(c.refusal)) << text;
+      EXPECT_NE(std::string::npos, text.find("\"" + directory + "/f")) << text;
+      continue;
+    }
+    const vrex::Image::Pointer image = LoadImage(first);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(c.warning ? 1u : 0u, warnings.texts.size())
+      << (warnings.texts.empty() ? std::string("no warning") : warnings.texts.front());
+    if (c.warning)
+      EXPECT_EQ(1u, warnings.Containing(c.warning)) << (warnings.texts.empty() ? "" : warnings.texts.front());
+    const vrex::TimeGeometry* time = image->GetTimeGeometry();
+    ASSERT_EQ(3u, time->CountTimeSteps());
+    for (vrex::TimeStepType t = 0; t < 3; ++t)
+    {
+      EXPECT_DOUBLE_EQ(c.step * t, time->GetMinimumTimePoint(t)) << t;
+      EXPECT_DOUBLE_EQ(c.step * (t + 1), time->GetMaximumTimePoint(t)) << t;
+      ExpectSameImage(PlusOffset(volume, static_cast<short>(1000 * t)), image, static_cast<int>(t));
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "vrexDICOMReaderService.h"
 #include "vrexDICOMReferenceImage.h"
 
+#include <vrexReferenceProcess.h>
 #include <vrexReferenceReaders.h>
 #include <vrexPythonTestSupport.h>
 
@@ -528,6 +529,28 @@ INSTANTIATE_TEST_SUITE_P(Findings, DICOMFinding, ::testing::ValuesIn(Findings),
                                c = '_';
                            return name;
                          });
+
+// Enhanced multi-frame objects in Implicit VR Little Endian, whose
+// functional groups GDCM keeps as bytes and decodes anew on each look (one
+// of a single frame with per-frame groups alone): read with the values,
+// per-frame rescales and geometry of pydicom's read of their functional
+// groups, as their Explicit VR twins are.
+TEST(DICOMFindingEnhanced, ImplicitVREnhancedObjectsReadAsPydicomReadsTheirFunctionalGroups)
+{
+  vrex::testing::ReferenceProcess references;
+  for (const char* file : { "enhanced_implicit_vr_4_frames_rescale_per_frame_ended_helper.dcm",
+                            "enhanced_implicit_vr_1_frame_per_frame_groups_only_ended_helper.dcm" })
+  {
+    SCOPED_TRACE(file);
+    const std::string path = CopyAlone(std::string(VREX_DICOM_FINDINGS_DIR) + "/" + file,
+                                       "findings_enhanced/" + fs::path(file).stem().string());
+    const Opened opened = Open(path);
+    ASSERT_TRUE(opened.image) << opened.refusal;
+    const vrex::testing::ReferenceImage pydicom = references.Read("pydicom-enhanced", path);
+    ASSERT_TRUE(pydicom.read) << pydicom.error;
+    EXPECT_EQ("", vrex::testing::FirstDifference(vrex::dicomtest::AsReference(opened.image), pydicom));
+  }
+}
 
 // A photometric interpretation that does not fit the samples per pixel
 // would have the reader hand out a third, or three times, the values the

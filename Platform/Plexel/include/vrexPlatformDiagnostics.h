@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vrex
 {
@@ -37,6 +38,24 @@ public:
   static void Warning(const std::string& text) { Write(Level::Warning, text); }
   static void Error(const std::string& text) { Write(Level::Error, text); }
   static void Debug(const std::string& text) { Write(Level::Debug, text); }
+
+  // The warnings written in the thread that made it, while it lives, beside
+  // the sink (which gets them as before): what one read warned of, say.
+  // Captures nest; each gets the warnings of its time. One thread.
+  class PLEXEL_EXPORT WarningCapture
+  {
+  public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    const std::vector<std::string>& Texts() const { return m_Texts; }
+
+  private:
+    friend class Diagnostics;
+    WarningCapture* m_Outer;
+    std::vector<std::string> m_Texts;
+  };
 };
 } // namespace platform
 } // namespace vrex

@@ -23,6 +23,9 @@ SinkState& State()
   return *state;
 }
 
+// The innermost capture of the thread (each links the one it nests in).
+thread_local Diagnostics::WarningCapture* CurrentCapture = nullptr;
+
 const char* LevelText(Diagnostics::Level level)
 {
   switch (level)
@@ -47,8 +50,21 @@ void Diagnostics::SetSink(Sink sink)
   state.sink = sink ? std::make_shared<Sink>(std::move(sink)) : nullptr;
 }
 
+Diagnostics::WarningCapture::WarningCapture() : m_Outer(CurrentCapture)
+{
+  CurrentCapture = this;
+}
+
+Diagnostics::WarningCapture::~WarningCapture()
+{
+  CurrentCapture = m_Outer;
+}
+
 void Diagnostics::Write(Level level, const std::string& text)
 {
+  if (level == Level::Warning)
+    for (WarningCapture* capture = CurrentCapture; capture != nullptr; capture = capture->m_Outer)
+      capture->m_Texts.push_back(text);
   std::shared_ptr<Sink> sink;
   {
     auto& state = State();

@@ -428,6 +428,48 @@ for folder, timed in (('trigger', True), ('untimed', False)):
     ExpectParameterImage("untimed_slope.nrrd", [](const auto& index) { return 5.0 * (index[0] + 1.0) * (index[1] + 2.0); },
                          1e-5);
   }
+
+  /** Dynamic series as scanners and archives store them, written by pydicom
+   *  (the outside-encoder corpus's dynamic series: values rising by 30 per
+   *  time point, 2 slices each, files named against the time order): timed
+   *  by Trigger Time alone (2.5 s steps), by Acquisition Number and
+   *  Acquisition Time (6 s), both without a Temporal Position Identifier,
+   *  and by Acquisition Times that pass midnight under one Acquisition Date
+   *  (5 s). The linear fit gives the slope per second of the true steps,
+   *  with no step assumed. */
+  TEST(GenericFittingToolDicomTime, SeriesTimedWithoutTemporalPositionsOrPastMidnightGiveSlopesPerSecond)
+  {
+    const auto written = RunPython(R"(
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[2]))
+import vrexOutsideEncoders as corpus
+corpus.dynamic('trigger_only', trigger=2500, temporal=False, rise=30)
+corpus.dynamic('acquisition_number_and_time', temporal=False, numbered=True, acquisition=('20260101', '120000', 6), rise=30)
+corpus.dynamic('midnight_same_date', acquisition=('20260101', '235955', 5), rise=30)
+)", { ".", VREX_OUTSIDE_ENCODERS_SCRIPT });
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    struct Case
+    {
+      const char* folder;
+      double step;      // seconds
+      const char* said; // a part of the program's output, or nullptr
+    };
+    const Case cases[] = { { "trigger_only", 2.5, nullptr },
+                           { "acquisition_number_and_time", 6.0, nullptr },
+                           { "midnight_same_date", 5.0, "so they are taken modulo 24 h" } };
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.folder);
+      const std::string output = std::string(c.folder) + "_fit.nrrd";
+      const auto run =
+        RunProgram(ProgramPath("GenericFittingTool"), { "-i", std::string(c.folder) + "/image00.dcm", "-o", output });
+      ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+      ExpectParameterImage(std::string(c.folder) + "_fit_slope.nrrd", [&c](const auto&) { return 30.0 / c.step; }, 1e-5);
+      EXPECT_EQ(std::string::npos, (run.out + run.err).find("assumed")) << run.out << run.err;
+      if (c.said)
+        EXPECT_NE(std::string::npos, (run.out + run.err).find(c.said)) << run.out << run.err;
+    }
+  }
 #endif
 
   TEST_F(GenericFittingTool, FormulaModelsRecoverTheirParameters)

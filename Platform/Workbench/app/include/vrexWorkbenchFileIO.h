@@ -8,6 +8,7 @@
 #include "vrexDataStorage.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,8 @@ public:
     QStringList errors;
     // The files whose read was cancelled (nothing of them is loaded).
     QStringList cancelled;
+    // The files whose read warned, each with its warnings, in file order.
+    QList<QPair<QString, QStringList>> warnings;
   };
 
   // What Read gives for one file.
@@ -45,6 +48,9 @@ public:
     std::vector<BaseData::Pointer> asRead;
     // The file and the reason when it failed.
     QString error;
+    // What the read warned of (the warnings the platform's diagnostics got
+    // in its thread), in full.
+    QStringList warnings;
   };
 
   // Loads every file into storage: one node per data object, named by the

@@ -155,6 +155,8 @@ WorkbenchFileIO::LoadResult WorkbenchFileIO::Load(const QStringList& files, Data
   for (const QString& file : files)
   {
     const FileRead read = Read(file, asSegmentations, leaveOut);
+    if (!read.warnings.isEmpty())
+      result.warnings.append({ file, read.warnings });
     if (read.error.isEmpty())
       result.nodes.append(Add(read, storage));
     else
@@ -168,6 +170,11 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
 {
   FileRead read;
   const PreferredReaderOptions options(leaveOutUnreadableSeriesFiles);
+  const platform::Diagnostics::WarningCapture capture;
+  const auto keepWarnings = [&read, &capture]() {
+    for (const std::string& text : capture.Texts())
+      read.warnings.append(QString::fromStdString(text));
+  };
   try
   {
     const std::string path = file.toStdString();
@@ -192,6 +199,7 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
         {
           read.asRead.clear();
           read.error = QString("%1: %2").arg(file, refused);
+          keepWarnings();
           return read;
         }
       }
@@ -209,6 +217,7 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
     read.asRead.clear();
     read.error = QString::fromLocal8Bit(UserTextOf(e).c_str());
   }
+  keepWarnings();
   return read;
 }
 

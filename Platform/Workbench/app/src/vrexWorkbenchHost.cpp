@@ -33,6 +33,7 @@
 #include "vrexSceneIO.h"
 #include "vrexStatusBar.h"
 #include "vrexWorkbenchBackgroundReads.h"
+#include "vrexWorkbenchReadWarnings.h"
 #include "vrexWorkbenchLogBackend.h"
 #include "vrexWorkbenchSetUp.h"
 #include "vrexWorkbenchWebViewWatcher.h"
@@ -498,8 +499,10 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, b
                         {
                           auto read = std::make_shared<const WorkbenchFileIO::FileRead>(
                             WorkbenchFileIO::Read(file, asSegmentations, leaveOut));
-                          return [read, storage, &result]()
+                          return [file, read, storage, &result]()
                           {
+                            if (!read->warnings.isEmpty())
+                              result.warnings.append({ file, read->warnings });
                             if (read->error.isEmpty())
                               result.nodes.append(WorkbenchFileIO::Add(*read, storage));
                             else
@@ -514,6 +517,8 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, b
     platform::Diagnostics::Info("loaded the node " + node->GetName());
   for (const QString& error : result.errors)
     platform::Diagnostics::Error(error.toStdString());
+  if (!d->quitting)
+    WorkbenchReadWarnings::Show(d->window, result.warnings);
   if (!result.nodes.isEmpty())
   {
     StatusBar::GetInstance()->DisplayText(QString("%1 node(s) loaded").arg(result.nodes.size()).toUtf8().constData(),

@@ -24,6 +24,8 @@
 #include <array>
 
 #include <QAction>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -557,6 +559,71 @@ TEST(WorkbenchFileIO, TheReaderOptionToLeaveOutUnreadableSeriesFilesIsInTheFileM
   EXPECT_FALSE(vrex::WorkbenchFileIO::LeavesOutUnreadableSeriesFiles());
 }
 } // namespace
+
+// Two DICOM series that pydicom writes in the folder of the first argument
+// (the outside-encoder corpus's writers, the second): "untimed", 2 slices at
+// 3 temporal positions without any time (read with 1 s steps assumed), and
+// "tilted", 4 CT slices of 15 degrees of gantry tilt (read as a stack along
+// their normal).
+const char* const WarnedSeriesScript = R"(
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[2]))
+import vrexOutsideEncoders as corpus
+corpus.dynamic(os.path.join(sys.argv[1], 'untimed'))
+corpus.series(os.path.join(sys.argv[1], 'tilted'), signed=1, modality='CT', gantry_tilt=15.0)
+)";
+
+// A read whose warnings change how its data are taken (time steps assumed,
+// a tilted series) shows them in a note beside the main window, not modal,
+// that names each file and gives the warnings in full: the user sees them
+// without opening the Log. A later read's warnings join the open note; a
+// read without warnings opens none.
+TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
+{
+  auto host = StartHost(TestOptions());
+  const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/warned";
+  const vrex::testing::ProgramRun written =
+    vrex::testing::RunPython(WarnedSeriesScript, { folder.toStdString(), VREX_OUTSIDE_ENCODERS_SCRIPT });
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const auto note = [&host]() {
+    return host->GetMainWindow()->findChild<QDialog*>("org.vrex.workbench.readwarnings");
+  };
+  const auto noteText = [&note]() {
+    auto* text = note() ? note()->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
+    return text ? text->toPlainText() : QString();
+  };
+
+  ASSERT_TRUE(host->OpenFiles({ HeadImage }).errors.isEmpty());
+  EXPECT_EQ(note(), nullptr) << noteText().toStdString();
+
+  const QString untimed = folder + "/untimed/image00.dcm";
+  auto result = host->OpenFiles({ untimed });
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  ASSERT_EQ(result.warnings.size(), 1);
+  EXPECT_EQ(result.warnings.front().first, untimed);
+  ASSERT_NE(note(), nullptr);
+  EXPECT_TRUE(note()->isVisible());
+  EXPECT_FALSE(note()->isModal());
+  EXPECT_TRUE(noteText().startsWith(untimed + ":")) << noteText().toStdString();
+  EXPECT_TRUE(noteText().contains("Temporal Position Identifier (0020,0100) is taken as seconds, time steps of 1 s "
+                                  "assumed."))
+    << noteText().toStdString();
+
+  const QString tilted = folder + "/tilted/slice01.dcm";
+  result = host->OpenFiles({ tilted });
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  EXPECT_TRUE(noteText().contains(untimed + ":")) << noteText().toStdString();
+  EXPECT_TRUE(noteText().contains(tilted + ":")) << noteText().toStdString();
+  EXPECT_TRUE(noteText().contains("are tilted (gantry tilt): their positions run 15.00\u00b0 off the slices' normal "
+                                  "(its Gantry/Detector Tilt (0018,1120) is 15.00\u00b0)"))
+    << noteText().toStdString();
+  // The note leaves the main window usable and closes with its button.
+  EXPECT_TRUE(host->GetMainWindow()->isEnabled());
+  note()->close();
+  for (int i = 0; i < 100 && note() != nullptr; ++i)
+    QTest::qWait(10);
+  EXPECT_EQ(note(), nullptr);
+}
 
 // The "Segmentations" type of File > Open loads a binary NIfTI mask as a
 // segmentation; the same file opened as an image is one, until "Convert to
