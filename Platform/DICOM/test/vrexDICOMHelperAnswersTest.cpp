@@ -11,6 +11,8 @@
 
 #include <vrexDICOMReaderService.h>
 #include <vrexException.h>
+#include <vrexIOUtil.h>
+#include <vrexReaderProcess.h>
 #include <vrexReaderMemory.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,8 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
   const std::string header = "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + unusable;
   const std::string member = "\"" + File("b.dcm") + "\" could not be read: " + unusable;
   const std::string pixels = "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + unusable;
+  // The block of the series' pixels comes with its last slice.
+  const std::string block = "Cannot read the pixels of the DICOM file \"" + File("c.dcm") + "\": " + unusable;
   struct Case
   {
     const char* mode;
@@ -110,8 +114,12 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
     { "pixels close", "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + closed + "." },
     { "pixels phases", pixels + "more than 256 phases for one item)." },
     { "pixels huge", pixels + "a message of 4611686018427387904 bytes, more than the 67108864 a message may have)." },
-    { "pixels small", pixels + "its 24576 bytes of pixels are more than the 4096 bytes of shared memory it sent)." },
-    { "pixels unsealed", pixels + "its shared memory is not sealed against growing and shrinking)." },
+    { "pixels small", block + "its 24576 bytes of pixels are more than the 4096 bytes of shared memory it sent)." },
+    { "pixels unsealed", block + "its shared memory is not sealed against growing and shrinking)." },
+    { "pixels writable", block + "its shared memory is not sealed against writing)." },
+    { "header emptylut", header + "a Modality LUT of 0 entries)." },
+    { "member emptylut", member + "a Modality LUT of 0 entries)" },
+    { "header widelut", header + "a Modality LUT entry beyond its 8 bits)." },
   };
 
   for (const Case& c : cases)
@@ -138,28 +146,57 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
   }
 }
 
-// A stalled helper is ended at the time limit of every reader: 30 s and one
-// more for each 8 MB of the file.
-TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedAtTheReadersTimeLimit)
+// A stalled helper is ended at the time limit of every reader (its base of
+// 30 s shortened to 2 s here, the files' share below 0.1 s), once: a stall
+// at the header while the reader's confidence is told is the read's
+// refusal, not the start of another helper. The refusal names the limit.
+TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedOnceAtTheLimitItsRefusalNames)
 {
-  Behave("pixels stall");
-  const auto start = std::chrono::steady_clock::now();
-  std::string text;
-  try
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  struct Case
   {
-    vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
-    ADD_FAILURE() << "the read succeeded";
-  }
-  catch (const vrex::Exception& e)
+    const char* mode;
+    std::string said;
+    bool load; // through the program's loading (the readers' confidence first)
+  };
+  const std::string stalled = "the reader did not finish within 2 s";
+  const Case cases[] = {
+    { "pixels stall",
+      "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + stalled +
+        " (it was reading its pixel data).",
+      false },
+    { "header stall", "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + stalled + " (it was reading its header).",
+      true },
+    { "pixels stall",
+      "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + stalled +
+        " (it was reading its pixel data).",
+      true },
+  };
+  for (const Case& c : cases)
   {
-    text = e.GetDescription();
+    Behave(c.mode);
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    try
+    {
+      if (c.load)
+        vrex::IOUtil::Load(File("a.dcm"));
+      else
+        vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+      ADD_FAILURE() << c.mode << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      text = e.GetDescription();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t said = text.find(c.said);
+    EXPECT_NE(std::string::npos, said) << c.mode << ": " << text;
+    EXPECT_EQ(std::string::npos, text.find(stalled, said + c.said.size())) << c.mode << ": refused twice: " << text;
+    EXPECT_GE(seconds, 2.0) << c.mode;
+    EXPECT_LT(seconds, 3.5) << c.mode;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NE(std::string::npos, text.find("Cannot read the pixels of the DICOM file \"" + File("a.dcm") +
-                                         "\": the reader did not finish within 30 s (it was reading its pixel data)."))
-    << text;
-  EXPECT_GE(seconds, 30.0);
-  EXPECT_LT(seconds, 50.0);
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
 }
 
 TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)
