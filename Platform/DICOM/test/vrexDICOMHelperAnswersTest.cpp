@@ -11,13 +11,19 @@
 
 #include <vrexDICOMReaderService.h>
 #include <vrexException.h>
+#include <vrexReadCancellation.h>
 #include <vrexIOUtil.h>
 #include <vrexReaderProcess.h>
 #include <vrexReaderMemory.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <future>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +203,56 @@ TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedOnceAtTheLimitItsRefusalName
     EXPECT_LT(seconds, 3.5) << c.mode;
   }
   vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
+// The helpers that say they stall (see the stand-in), by process id.
+std::vector<pid_t> StalledHelpers(const fs::path& folder)
+{
+  std::vector<pid_t> helpers;
+  for (const auto& entry : fs::directory_iterator(folder))
+  {
+    const std::string name = entry.path().filename().string();
+    const std::string mark = "mode.stalled.";
+    if (name.rfind(mark, 0) == 0)
+      helpers.push_back(static_cast<pid_t>(std::stol(name.substr(mark.size()))));
+  }
+  return helpers;
+}
+
+// A cancelled read of a long series whose header scan (several helpers at
+// once, in threads of their own) stalls: every scanning helper is ended at
+// once, reaped, and the read is refused as cancelled.
+TEST_F(vrexDICOMHelperAnswers, ACancelledHeaderScanOfALongSeriesEndsItsHelpers)
+{
+  auto volume = vrex::dicomtest::ShortImage::New();
+  vrex::dicomtest::ShortImage::SizeType size = { { 8, 8, 70 } };
+  volume->SetRegions(size);
+  volume->Allocate();
+  volume->FillBuffer(7);
+  std::vector<vrex::dicomtest::SeriesFile> files;
+  for (int k = 0; k < 70; ++k)
+    files.push_back({ "s" + std::to_string(100 + k) + ".dcm", {} });
+  vrex::dicomtest::WriteSeries(volume, (m_Folder / "long").string(), "1.2.826.0.1.3680043.2.1125.88.112", files);
+  Behave("member stall");
+  vrex::ReadCancellation cancellation;
+  const std::string path = (m_Folder / "long" / "s100.dcm").string();
+  auto read = std::async(std::launch::async, [&cancellation, &path]() {
+    const vrex::ReadCancellation::Scope scope(cancellation);
+    return vrex::DICOMReaderService::ReadSeries(path);
+  });
+  // Two helpers scan 69 files.
+  for (int i = 0; i < 1000 && StalledHelpers(m_Folder).size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<pid_t> stalled = StalledHelpers(m_Folder);
+  ASSERT_EQ(2u, stalled.size());
+  const auto cancelled = std::chrono::steady_clock::now();
+  cancellation.Cancel();
+  EXPECT_THROW(read.get(), vrex::ReadCancelled);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count();
+  EXPECT_LT(seconds, 0.5);
+  // Ended and reaped.
+  for (const pid_t helper : stalled)
+    EXPECT_TRUE(::kill(helper, 0) != 0 && errno == ESRCH) << "the helper " << helper << " is left";
 }
 
 TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)

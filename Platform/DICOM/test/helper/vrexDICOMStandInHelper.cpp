@@ -2,7 +2,7 @@
 // its helper: it answers as the helper does, except where the file named by
 // VREX_DICOM_STAND_IN_MODE says, at each request, "<request> <misbehaviour>"
 // (request: header, member or pixels, the kinds of DICOM requests):
-//   stall     reports its phase, then stalls
+//   stall     reports its phase, says it stalls (see below), then stalls
 //   close     closes its answer pipe and runs on
 //   phases    reports phases without end
 //   huge      announces an answer of 2^62 bytes
@@ -75,6 +75,9 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
   if (misbehaviour == "stall")
   {
     vrex::detail::ReportIsolatedPhase(task == 3 ? "reading its pixel data" : "reading its header");
+    // Says so: "<mode file>.stalled.<process id>".
+    std::ofstream(std::string(std::getenv("VREX_DICOM_STAND_IN_MODE")) + ".stalled." + std::to_string(::getpid()))
+      << "stalled";
     RunOn();
   }
   if (misbehaviour == "close")
