@@ -94,7 +94,9 @@ namespace vrex
 // whose pixels ITK's GDCM image IO can deliver (one or three samples of 8,
 // 16 or 32 bits), PartiallySupported for a damaged or truncated DICOM file
 // (so that reading it reports the damage when no other reader takes it),
-// Unsupported otherwise.
+// Unsupported otherwise. A file whose helper stopped (stalled, ended) while
+// the confidence was told is refused with that at its read, without a
+// second helper: a read stalls once, at the limit its refusal names.
 class VREXDICOM_EXPORT DICOMReaderService : public AbstractFileReader
 {
 public:
@@ -124,6 +126,11 @@ public:
 protected:
   DICOMReaderService(const DICOMReaderService& other);
   std::vector<BaseData::Pointer> DoRead() override;
+
+private:
+  // How the helper stopped on the file while the confidence was told; empty
+  // when it did not.
+  mutable std::string m_ConfidenceStop;
 };
 } // namespace vrex
 

@@ -281,7 +281,13 @@ IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceByte
     if (!BatchPixels || BatchPixels->Size() != blockBytes)
       throw std::runtime_error("the pixels of the series' first slice could not be read");
     ReadPixels(header, sliceBytes, component, BatchPixels->Data() + slot * sliceBytes);
-    return IsolatedAnswer();
+    if (!lastSlice.last)
+      return IsolatedAnswer();
+    // The block goes, whole, with the last slice (and is sealed against
+    // writing then: nothing here may write into it any more).
+    if (BatchPages.joinable())
+      BatchPages.join();
+    return IsolatedAnswer::WithMemory(std::string(), std::move(BatchPixels));
   }
   LetBatchPixelsGo();
   if (slots == 1)
@@ -303,7 +309,7 @@ IsolatedAnswer AnswerPixels(const DICOMFileHeader& header, std::size_t sliceByte
     // Where the system cannot, the pages come as the slices are written.
     ::madvise(data, blockBytes, MADV_POPULATE_WRITE);
   });
-  return IsolatedAnswer::WithMemory(std::string(), BatchPixels);
+  return IsolatedAnswer();
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <vrexLocaleSwitch.h>
 #include <vrexMemoryLimit.h>
 #include <vrexPlatformDiagnostics.h>
+#include <vrexReadCancellation.h>
 #include <vrexTemporoSpatialStringProperty.h>
 
 
@@ -85,11 +86,47 @@ void CheckImageInformation(const DICOMFileHeader& header)
   throw std::runtime_error(detail::UnusableAnswerText(text.str()));
 }
 
-// The header an isolated scan of path delivered (with ITK's image
-// information where withImageInformation); false, with the problem set,
-// when the file could not be read.
-bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header,
-                bool withImageInformation = true)
+// Refuses the tables of header that cannot be used: a Modality LUT of no
+// entries or of more than its descriptor allows (65536, of 8 to 16 bits
+// each): throws std::runtime_error with detail::UnusableAnswerText.
+void CheckTables(const DICOMFileHeader& header)
+{
+  if (!header.hasModalityLUT)
+    return;
+  std::string why;
+  if (header.lut.empty() || header.lut.size() > 65536)
+    why = "a Modality LUT of " + std::to_string(header.lut.size()) + " entries";
+  else if (header.lutBits < 8 || header.lutBits > 16)
+    why = "a Modality LUT of entries of " + std::to_string(header.lutBits) + " bits";
+  else if (std::any_of(header.lut.begin(), header.lut.end(),
+                       [&header](std::uint16_t entry) { return (entry >> header.lutBits) != 0; }))
+    why = "a Modality LUT entry beyond its " + std::to_string(header.lutBits) + " bits";
+  else
+    return;
+  throw std::runtime_error(detail::UnusableAnswerText(why));
+}
+
+// The check of a header answer as it arrives (see detail::RunIsolated):
+// a record that cannot be decoded, unusable tables and (where
+// withImageInformation) image information no image has refuse it, and its
+// helper is ended. An empty answer (a file of another series) passes.
+detail::IsolatedAnswerCheck HeaderCheck(bool withImageInformation)
+{
+  return [withImageInformation](std::size_t, detail::IsolatedResult& result) {
+    if (result.value.empty())
+      return;
+    const DICOMFileHeader header = detail::DecodeDICOMFileHeader(result.value);
+    if (!header.problem.empty())
+      return;
+    CheckTables(header);
+    if (withImageInformation && header.hasPixelData)
+      CheckImageInformation(header);
+  };
+}
+
+// The header an isolated scan of path delivered (checked by HeaderCheck);
+// false, with the problem set, when the file could not be read.
+bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, DICOMFileHeader& header)
 {
   header = DICOMFileHeader();
   header.path = path;
@@ -108,18 +145,6 @@ bool DecodeScan(const detail::IsolatedResult& result, const std::string& path, D
     return false;
   }
   header.path = path;
-  // The sizes of pixels are checked before anything is sized by them; a
-  // helper that sent such an answer is not asked again.
-  if (withImageInformation && header.problem.empty() && header.hasPixelData)
-    try
-    {
-      CheckImageInformation(header);
-    }
-    catch (const std::exception& e)
-    {
-      header.problem = e.what();
-      detail::EndIdleHelpers(HelperProgram());
-    }
   return header.problem.empty();
 }
 
@@ -181,8 +206,12 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
   std::size_t helpers = std::min(MostHelpers, requests.size() / FilesPerHelper);
   while (helpers > 1 && left / helpers < limits.memoryBudget)
     --helpers;
+  const detail::IsolatedAnswerCheck check = HeaderCheck(true);
   if (helpers <= 1)
-    return detail::RunIsolated(HelperProgram(), requests, limits);
+    return detail::RunIsolated(HelperProgram(), requests, limits, detail::IsolatedResultPlace(), check);
+  // The runs are the calling thread's read: its cancellation (Cancel, Quit)
+  // ends their helpers as it ends its own.
+  const ReadCancellation* cancellation = ReadCancellation::Current();
   const std::size_t share = (requests.size() + helpers - 1) / helpers;
   std::vector<std::future<std::vector<detail::IsolatedResult>>> runs;
   for (std::size_t first = 0; first < requests.size(); first += share)
@@ -190,13 +219,29 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
     const auto begin = requests.begin() + static_cast<std::ptrdiff_t>(first);
     const auto end = begin + static_cast<std::ptrdiff_t>(std::min(share, requests.size() - first));
     const std::vector<std::string> run(begin, end);
-    runs.push_back(
-      std::async(std::launch::async, [run, limits]() { return detail::RunIsolated(HelperProgram(), run, limits); }));
+    runs.push_back(std::async(std::launch::async, [run, limits, check, cancellation]() {
+      const ReadCancellation none;
+      const ReadCancellation::Scope scope(cancellation ? *cancellation : none);
+      return detail::RunIsolated(HelperProgram(), run, limits, detail::IsolatedResultPlace(), check);
+    }));
   }
+  // Every run is waited for (a cancelled one ends at once), then the first
+  // run's exception, if any, goes on.
   std::vector<detail::IsolatedResult> results;
+  std::exception_ptr failure;
   for (auto& run : runs)
-    for (detail::IsolatedResult& result : run.get())
-      results.push_back(std::move(result));
+    try
+    {
+      for (detail::IsolatedResult& result : run.get())
+        results.push_back(std::move(result));
+    }
+    catch (...)
+    {
+      if (!failure)
+        failure = std::current_exception();
+    }
+  if (failure)
+    std::rethrow_exception(failure);
   return results;
 }
 
@@ -205,8 +250,8 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
 // damaged, GDCM stops on it or ITK refuses it.
 bool ScanFile(const std::string& path, DICOMFileHeader& header)
 {
-  const auto results =
-    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) }, ScanLimits({ path }));
+  const auto results = detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(path, true, true) },
+                                           ScanLimits({ path }), detail::IsolatedResultPlace(), HeaderCheck(true));
   return DecodeScan(results.front(), path, header);
 }
 
@@ -912,7 +957,14 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
   std::vector<std::string> requests;
   for (std::size_t k = 0; k < slices.size(); ++k)
     requests.push_back(detail::PixelsRequest(*slices[k], sliceBytes, component, k, slices.size()));
-  const auto results = detail::RunIsolated(HelperProgram(), requests, limits);
+  // The block comes with the last slice, sealed: it is checked before its
+  // helper serves again (a refusal of it names that slice's file).
+  const auto results =
+    detail::RunIsolated(HelperProgram(), requests, limits, detail::IsolatedResultPlace(),
+                        [&](std::size_t index, detail::IsolatedResult& result) {
+                          if (index + 1 == requests.size())
+                            detail::CheckAnswerMemory(result.memory.get(), blockBytes);
+                        });
   for (std::size_t k = 0; k < slices.size(); ++k)
   {
     // An allocation that failed in the helper: the limit it had.
@@ -927,17 +979,7 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
                   << (results[k].value.empty() ? std::string("it cannot be read") : results[k].value) << limit
                   << ".";
   }
-  const std::shared_ptr<detail::SharedMemory>& block = results.front().memory;
-  try
-  {
-    detail::CheckAnswerMemory(block.get(), blockBytes);
-  }
-  catch (const std::exception& e)
-  {
-    detail::EndIdleHelpers(HelperProgram());
-    vrexThrow() << "Cannot read the pixels of the DICOM file \"" << slices.front()->path << "\": " << e.what() << ".";
-  }
-  return block;
+  return results.back().memory;
 }
 
 // The pixels of the files of one time step (sliceBytes each, in order, of
@@ -1211,12 +1253,15 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
   if (file.empty() || !DICOMMimeType::HasDICOMMarker(file))
     return Unsupported;
   LocaleSwitch cLocale("C");
-  const auto results =
-    detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) }, ScanLimits({ file }));
+  m_ConfidenceStop.clear();
+  const auto results = detail::RunIsolated(HelperProgram(), { detail::HeaderRequest(file, false, false) },
+                                           ScanLimits({ file }), detail::IsolatedResultPlace(), HeaderCheck(false));
+  if (results.front().state == detail::IsolatedResult::Stopped)
+    m_ConfidenceStop = results.front().value;
   DICOMFileHeader header;
   // A damaged DICOM file is only partially supported, so that the reader is
   // tried when no other reader is sure, and says what is wrong.
-  if (!DecodeScan(results.front(), file, header, false))
+  if (!DecodeScan(results.front(), file, header))
     return PartiallySupported;
   if (!header.hasPixelData)
     return Unsupported;
@@ -1229,6 +1274,9 @@ IFileIO::ConfidenceLevel DICOMReaderService::GetReaderConfidenceLevel() const
 std::vector<BaseData::Pointer> DICOMReaderService::DoRead()
 {
   const std::string file = GetRequiredLocalFileName("a DICOM file");
+  // A file whose helper stopped on it a moment ago is not given another.
+  if (!m_ConfidenceStop.empty())
+    vrexThrow() << "Cannot read the DICOM file \"" << file << "\": " << m_ConfidenceStop << ".";
   // A stream's temporary copy has no series beside it.
   const px::Any leaveOut = GetOption(LEAVE_OUT_UNREADABLE_FILES());
   const bool* leave = px::any_cast<bool>(&leaveOut);

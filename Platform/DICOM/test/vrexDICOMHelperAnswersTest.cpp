@@ -11,11 +11,19 @@
 
 #include <vrexDICOMReaderService.h>
 #include <vrexException.h>
+#include <vrexReadCancellation.h>
+#include <vrexIOUtil.h>
+#include <vrexReaderProcess.h>
 #include <vrexReaderMemory.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <future>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +101,8 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
   const std::string header = "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + unusable;
   const std::string member = "\"" + File("b.dcm") + "\" could not be read: " + unusable;
   const std::string pixels = "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + unusable;
+  // The block of the series' pixels comes with its last slice.
+  const std::string block = "Cannot read the pixels of the DICOM file \"" + File("c.dcm") + "\": " + unusable;
   struct Case
   {
     const char* mode;
@@ -110,8 +120,12 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
     { "pixels close", "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + closed + "." },
     { "pixels phases", pixels + "more than 256 phases for one item)." },
     { "pixels huge", pixels + "a message of 4611686018427387904 bytes, more than the 67108864 a message may have)." },
-    { "pixels small", pixels + "its 24576 bytes of pixels are more than the 4096 bytes of shared memory it sent)." },
-    { "pixels unsealed", pixels + "its shared memory is not sealed against growing and shrinking)." },
+    { "pixels small", block + "its 24576 bytes of pixels are more than the 4096 bytes of shared memory it sent)." },
+    { "pixels unsealed", block + "its shared memory is not sealed against growing and shrinking)." },
+    { "pixels writable", block + "its shared memory is not sealed against writing)." },
+    { "header emptylut", header + "a Modality LUT of 0 entries)." },
+    { "member emptylut", member + "a Modality LUT of 0 entries)" },
+    { "header widelut", header + "a Modality LUT entry beyond its 8 bits)." },
   };
 
   for (const Case& c : cases)
@@ -138,28 +152,107 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
   }
 }
 
-// A stalled helper is ended at the time limit of every reader: 30 s and one
-// more for each 8 MB of the file.
-TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedAtTheReadersTimeLimit)
+// A stalled helper is ended at the time limit of every reader (its base of
+// 30 s shortened to 2 s here, the files' share below 0.1 s), once: a stall
+// at the header while the reader's confidence is told is the read's
+// refusal, not the start of another helper. The refusal names the limit.
+TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedOnceAtTheLimitItsRefusalNames)
 {
-  Behave("pixels stall");
-  const auto start = std::chrono::steady_clock::now();
-  std::string text;
-  try
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  struct Case
   {
-    vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
-    ADD_FAILURE() << "the read succeeded";
-  }
-  catch (const vrex::Exception& e)
+    const char* mode;
+    std::string said;
+    bool load; // through the program's loading (the readers' confidence first)
+  };
+  const std::string stalled = "the reader did not finish within 2 s";
+  const Case cases[] = {
+    { "pixels stall",
+      "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + stalled +
+        " (it was reading its pixel data).",
+      false },
+    { "header stall", "Cannot read the DICOM file \"" + File("a.dcm") + "\": " + stalled + " (it was reading its header).",
+      true },
+    { "pixels stall",
+      "Cannot read the pixels of the DICOM file \"" + File("a.dcm") + "\": " + stalled +
+        " (it was reading its pixel data).",
+      true },
+  };
+  for (const Case& c : cases)
   {
-    text = e.GetDescription();
+    Behave(c.mode);
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    try
+    {
+      if (c.load)
+        vrex::IOUtil::Load(File("a.dcm"));
+      else
+        vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+      ADD_FAILURE() << c.mode << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      text = e.GetDescription();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t said = text.find(c.said);
+    EXPECT_NE(std::string::npos, said) << c.mode << ": " << text;
+    EXPECT_EQ(std::string::npos, text.find(stalled, said + c.said.size())) << c.mode << ": refused twice: " << text;
+    EXPECT_GE(seconds, 2.0) << c.mode;
+    EXPECT_LT(seconds, 3.5) << c.mode;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NE(std::string::npos, text.find("Cannot read the pixels of the DICOM file \"" + File("a.dcm") +
-                                         "\": the reader did not finish within 30 s (it was reading its pixel data)."))
-    << text;
-  EXPECT_GE(seconds, 30.0);
-  EXPECT_LT(seconds, 50.0);
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
+// The helpers that say they stall (see the stand-in), by process id.
+std::vector<pid_t> StalledHelpers(const fs::path& folder)
+{
+  std::vector<pid_t> helpers;
+  for (const auto& entry : fs::directory_iterator(folder))
+  {
+    const std::string name = entry.path().filename().string();
+    const std::string mark = "mode.stalled.";
+    if (name.rfind(mark, 0) == 0)
+      helpers.push_back(static_cast<pid_t>(std::stol(name.substr(mark.size()))));
+  }
+  return helpers;
+}
+
+// A cancelled read of a long series whose header scan (several helpers at
+// once, in threads of their own) stalls: every scanning helper is ended at
+// once, reaped, and the read is refused as cancelled.
+TEST_F(vrexDICOMHelperAnswers, ACancelledHeaderScanOfALongSeriesEndsItsHelpers)
+{
+  auto volume = vrex::dicomtest::ShortImage::New();
+  vrex::dicomtest::ShortImage::SizeType size = { { 8, 8, 70 } };
+  volume->SetRegions(size);
+  volume->Allocate();
+  volume->FillBuffer(7);
+  std::vector<vrex::dicomtest::SeriesFile> files;
+  for (int k = 0; k < 70; ++k)
+    files.push_back({ "s" + std::to_string(100 + k) + ".dcm", {} });
+  vrex::dicomtest::WriteSeries(volume, (m_Folder / "long").string(), "1.2.826.0.1.3680043.2.1125.88.112", files);
+  Behave("member stall");
+  vrex::ReadCancellation cancellation;
+  const std::string path = (m_Folder / "long" / "s100.dcm").string();
+  auto read = std::async(std::launch::async, [&cancellation, &path]() {
+    const vrex::ReadCancellation::Scope scope(cancellation);
+    return vrex::DICOMReaderService::ReadSeries(path);
+  });
+  // Two helpers scan 69 files.
+  for (int i = 0; i < 1000 && StalledHelpers(m_Folder).size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<pid_t> stalled = StalledHelpers(m_Folder);
+  ASSERT_EQ(2u, stalled.size());
+  const auto cancelled = std::chrono::steady_clock::now();
+  cancellation.Cancel();
+  EXPECT_THROW(read.get(), vrex::ReadCancelled);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count();
+  EXPECT_LT(seconds, 0.5);
+  // Ended and reaped.
+  for (const pid_t helper : stalled)
+    EXPECT_TRUE(::kill(helper, 0) != 0 && errno == ESRCH) << "the helper " << helper << " is left";
 }
 
 TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)

@@ -41,6 +41,9 @@ public:
   // Scope); ThrowIfCancelled throws ReadCancelled when they are.
   static bool CurrentIsCancelled();
   static void ThrowIfCancelled();
+  // The calling thread's cancellation; null without a Scope. Work of the
+  // read that runs in threads of its own puts it in place there.
+  static const ReadCancellation* Current();
 
 private:
   std::atomic<bool> m_Cancelled{ false };

@@ -65,11 +65,23 @@ struct VREXCORE_EXPORT IsolationLimits
   // its helper waiting when it went well (true), or starts a helper and
   // ends it (false).
   bool reuseHelper = true;
+  // The files that secondsPerItem counts already (see
+  // ReadTimeLimitForBytes). A data file that the helper names for an item
+  // beyond them (ReportIsolatedDataFile: the detached data of a header)
+  // adds its own time to that item's, by the same rule, up to the time of
+  // memoryBudget bytes in all.
+  std::vector<std::string> countedFiles;
 };
 
 // Where the value of a finished item goes: memory for exactly bytes bytes,
 // or null to keep it in the result's value. Called in the calling thread.
 using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t bytes)>;
+
+// The check of the answer of an item that is Done, run in the calling
+// thread as the answer arrives, before its helper serves anything else:
+// it throws (a std::exception with UnusableAnswerText, say) to refuse it.
+// It may keep what it made of the answer.
+using IsolatedAnswerCheck = std::function<void(std::size_t index, IsolatedResult& result)>;
 
 // Runs the requests items, in this order, as one batch of the helper
 // program (one helper for all of them, a new one after an item that stopped
@@ -84,12 +96,17 @@ using IsolatedResultPlace = std::function<char*(std::size_t index, std::uint64_t
 // larger than the memory budget end the helper, and the item is Stopped
 // with UnusableAnswerText; a helper that closes its answer channel before
 // the batch ends is ended (Stopped: how it ended). Shared memory is mapped
-// and its descriptor closed at once.
+// and its descriptor closed at once. An answer that check refuses ends its
+// helper, which never serves again, and its item is Stopped with what the
+// check threw. Each helper has a process group of its own: whatever it
+// started ends with it (when it ends, or is ended), so that nothing it left
+// keeps a channel open beyond it.
 // When the calling thread's read is cancelled (vrexReadCancellation.h), the
 // helper is ended and the call throws ReadCancelled.
 VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits = IsolationLimits(),
-                                        const IsolatedResultPlace& place = IsolatedResultPlace());
+                                        const IsolatedResultPlace& place = IsolatedResultPlace(),
+                                        const IsolatedAnswerCheck& check = IsolatedAnswerCheck());
 
 // Memory shared between a helper and this program (a memfd): the helper
 // creates and fills it, this program maps what arrives. Unmapped and closed
@@ -105,10 +122,16 @@ public:
   static std::shared_ptr<SharedMemory> Create(std::size_t bytes, bool populate = true);
   // Maps the shared memory of fd (which it takes over and closes: the
   // mapping holds the memory); null when it cannot be mapped or is not
-  // sealed against growing and shrinking (F_SEAL_GROW, F_SEAL_SHRINK; Create
-  // seals its memory so).
+  // sealed against growing, shrinking and writing (F_SEAL_GROW,
+  // F_SEAL_SHRINK, F_SEAL_WRITE; see SealAgainstWriting), so that no
+  // process can change it any more. The mapping is private: what this
+  // program writes into it stays its own.
   static std::shared_ptr<SharedMemory> Map(int fd);
   ~SharedMemory();
+  // Unmaps this process's view of memory made by Create (Data() is null
+  // after it) and seals it against writing: done before it is handed over.
+  // False when it cannot be sealed (a writable view of it remains).
+  bool SealAgainstWriting();
   char* Data() const { return m_Data; }
   std::size_t Size() const { return m_Bytes; }
   // The memfd of memory made by Create; -1 for mapped memory.
@@ -167,8 +190,8 @@ VREXCORE_EXPORT std::uint64_t AnswerPixelBytes(const std::vector<std::uint64_t>&
 // Refuses memory that is missing or holds fewer than bytes bytes. (Its size
 // is within the memory budget already, see RunIsolated.)
 VREXCORE_EXPORT void CheckAnswerMemory(const SharedMemory* memory, std::uint64_t bytes);
-// Ends the idle helpers of program: after an answer whose content these
-// checks refused (its helper finished its batch and may wait among them).
+// Ends the idle helpers of program, so that the next run starts one (with
+// the environment this program has then).
 VREXCORE_EXPORT void EndIdleHelpers(const std::string& program);
 
 // The helper program name in the folder of the library that holds address
@@ -180,6 +203,10 @@ VREXCORE_EXPORT std::string ProgramBesideLibrary(const void* address, const std:
 // header", "decoding its pixel data"), so that a helper that ends or stalls
 // is reported with it. Does nothing outside a helper.
 VREXCORE_EXPORT void ReportIsolatedPhase(const std::string& phase);
+// In the helper, during work: a data file that the item's file names (a
+// header's detached data), whose size its time limit then counts (see
+// IsolationLimits::countedFiles). Does nothing outside a helper.
+VREXCORE_EXPORT void ReportIsolatedDataFile(const std::string& path);
 
 // A flat encoding of plain values for the requests and results of isolated
 // work.
@@ -215,6 +242,9 @@ private:
 // The time a reader may take for an item whose files hold bytes bytes: 30 s
 // and one more for each 8 MB.
 VREXCORE_EXPORT double ReadTimeLimitForBytes(std::uint64_t bytes);
+// Sets the base of ReadTimeLimitForBytes (30 s) for the whole program: the
+// tests of stalled reads shorten it.
+VREXCORE_EXPORT void SetReadTimeLimitBaseSeconds(double seconds);
 } // namespace detail
 } // namespace vrex
 

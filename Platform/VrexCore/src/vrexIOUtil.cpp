@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vrex
@@ -107,9 +108,32 @@ std::vector<std::unique_ptr<I>> ClonesFor(const std::string& path)
   return clones;
 }
 
+// What the file at path is where it is neither a regular file nor a folder
+// ("a named pipe (FIFO)", "a character device"): such a file may never end,
+// or block whatever opens or reads it, so that no reader and no look at its
+// first bytes goes near it. Empty for other files, and for one that cannot
+// be told (whose read says why). Told without opening it.
+std::string SpecialFileKind(const std::string& path)
+{
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+    return std::string();
+  if (S_ISFIFO(status.st_mode))
+    return "a named pipe (FIFO)";
+  if (S_ISCHR(status.st_mode))
+    return "a character device";
+  if (S_ISBLK(status.st_mode))
+    return "a block device";
+  if (S_ISSOCK(status.st_mode))
+    return "a socket";
+  return "no regular file";
+}
+
 std::vector<ReaderChoice> FindReaders(const std::string& path)
 {
   std::vector<ReaderChoice> choices;
+  if (!SpecialFileKind(path).empty())
+    return choices;
   for (auto& reader : ClonesFor<IFileReader>(path))
   {
     reader->SetInput(path);
@@ -169,6 +193,10 @@ struct LoadResult
 
 LoadResult LoadOne(const std::string& path, const ReaderOptionsFunctorBase* options)
 {
+  const std::string special = SpecialFileKind(path);
+  if (!special.empty())
+    vrexThrow() << "Unable to load file: " << path << "\n  The file is " << special
+                << ", not a regular file: it is not read.";
   std::vector<ReaderChoice> choices = FindReaders(path);
   LoadInfo info;
   info.path = path;

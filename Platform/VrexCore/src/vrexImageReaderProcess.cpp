@@ -62,8 +62,14 @@ public:
     figures.addressSpace = reader.Integer();
     figures.resident = reader.Integer();
     crg::imagefile::SetMemoryFiguresOfReadingProgram(&figures);
+    // The data files the checks find in a header count in the read's time.
+    crg::imagefile::SetDataFileObserver(ReportIsolatedDataFile);
   }
-  ~ReadingProgramFigures() { crg::imagefile::SetMemoryFiguresOfReadingProgram(nullptr); }
+  ~ReadingProgramFigures()
+  {
+    crg::imagefile::SetDataFileObserver(nullptr);
+    crg::imagefile::SetMemoryFiguresOfReadingProgram(nullptr);
+  }
 };
 
 // A value of the answer that cannot be: the answer is refused.
@@ -269,14 +275,14 @@ IsolatedAnswer Answer(const std::string& request)
   return IsolatedAnswer::WithMemory(answer.Bytes(), memory);
 }
 
-// The time a read of path may take before its helper is ended: 30 s and
-// one more for each 8 MB of the file and its data files.
-double ReadTimeLimitSeconds(const std::string& path)
+// The files of a read of path that their names show: the file and, for a
+// two-file format, the data beside its header under the same stem. (Data
+// files of other names count as the helper finds them, see
+// ReportIsolatedDataFile.)
+std::vector<std::string> FilesOfRead(const std::string& path)
 {
+  std::vector<std::string> files{ path };
   std::error_code error;
-  std::uintmax_t bytes = fs::file_size(path, error);
-  if (error)
-    bytes = 0;
   // A two-file format's data lie beside its header, under the same stem.
   fs::path file(path);
   std::string extension = file.extension().string();
@@ -290,11 +296,23 @@ double ReadTimeLimitSeconds(const std::string& path)
   {
     const fs::path stem = file.parent_path() / file.stem();
     for (const char* data : { ".img", ".img.gz", ".raw", ".raw.gz", ".zraw", ".gz" })
-    {
-      const std::uintmax_t size = fs::file_size(stem.string() + data, error);
-      if (!error)
-        bytes += size;
-    }
+      if (fs::is_regular_file(stem.string() + data, error))
+        files.push_back(stem.string() + data);
+  }
+  return files;
+}
+
+// The time a read of path may take before its helper is ended, to begin
+// with: 30 s and one more for each 8 MB of the files its names show.
+double ReadTimeLimitSeconds(const std::vector<std::string>& files)
+{
+  std::uintmax_t bytes = 0;
+  for (const std::string& file : files)
+  {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (!error)
+      bytes += size;
   }
   return ReadTimeLimitForBytes(bytes);
 }
@@ -302,7 +320,8 @@ double ReadTimeLimitSeconds(const std::string& path)
 IsolationLimits LimitsFor(const std::string& path)
 {
   IsolationLimits limits;
-  limits.secondsPerItem = ReadTimeLimitSeconds(path);
+  limits.countedFiles = FilesOfRead(path);
+  limits.secondsPerItem = ReadTimeLimitSeconds(limits.countedFiles);
   // The helper may take what this program may still take: the checks
   // before its allocations judge by the same figure as they would here.
   limits.memoryBudget = MemoryLeftBytes();
@@ -310,11 +329,13 @@ IsolationLimits LimitsFor(const std::string& path)
   return limits;
 }
 
-// The result of one request; throws vrex::Exception naming the file for one
-// that did not finish.
-IsolatedResult Run(const char* kind, const std::string& path)
+// The result of one request, which check has taken before its helper
+// serves again; throws vrex::Exception naming the file for one that did not
+// finish or that check refused.
+IsolatedResult Run(const char* kind, const std::string& path, const IsolatedAnswerCheck& check)
 {
-  std::vector<IsolatedResult> results = RunIsolated(HelperProgram(), { Request(kind, path) }, LimitsFor(path));
+  std::vector<IsolatedResult> results =
+    RunIsolated(HelperProgram(), { Request(kind, path) }, LimitsFor(path), IsolatedResultPlace(), check);
   IsolatedResult& result = results.front();
   if (result.state == IsolatedResult::Done)
     return std::move(result);
@@ -327,35 +348,38 @@ IsolatedResult Run(const char* kind, const std::string& path)
 
 Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO::MetaData& metaData)
 {
-  const IsolatedResult result = Run(ImageRequest, path);
-  try
-  {
-    RecordReader reader(result.value);
-    std::uint64_t bytes = 0;
-    Image::Pointer image = ReadLayout(reader, bytes);
-    metaData = ReadMetaData(reader);
-    ReplayMessages(reader);
-    if (!reader.AtEnd())
-      RefuseAnswer("more than an image's header");
-    CheckAnswerMemory(result.memory.get(), bytes);
-    const PixelType type = image->GetPixelType(0);
-    image->SetChannelItem(
-      ImageDataItem::ImportShared(result.memory->Data(), type, static_cast<std::size_t>(bytes / type.GetSize()),
-                                  result.memory),
-      0);
-    return image;
-  }
-  catch (const vrex::Exception& e)
-  {
-    // The helper that sent it is not used again.
-    EndIdleHelpers(HelperProgram());
-    vrexThrow() << "Cannot read the image \"" << path << "\": " << e.GetDescription();
-  }
-  catch (const std::exception& e)
-  {
-    EndIdleHelpers(HelperProgram());
-    vrexThrow() << "Cannot read the image \"" << path << "\": " << e.what();
-  }
+  // The answer is checked as it arrives: a helper whose answer is refused
+  // is ended, never kept for another read.
+  Image::Pointer image;
+  Run(ImageRequest, path, [&](std::size_t, IsolatedResult& result) {
+    try
+    {
+      RecordReader reader(result.value);
+      std::uint64_t bytes = 0;
+      image = ReadLayout(reader, bytes);
+      metaData = ReadMetaData(reader);
+      ReplayMessages(reader);
+      if (!reader.AtEnd())
+        RefuseAnswer("more than an image's header");
+      CheckAnswerMemory(result.memory.get(), bytes);
+      const PixelType type = image->GetPixelType(0);
+      image->SetChannelItem(
+        ImageDataItem::ImportShared(result.memory->Data(), type, static_cast<std::size_t>(bytes / type.GetSize()),
+                                    result.memory),
+        0);
+    }
+    catch (const vrex::Exception& e)
+    {
+      image = nullptr;
+      throw std::runtime_error(e.GetDescription());
+    }
+    catch (...)
+    {
+      image = nullptr;
+      throw;
+    }
+  });
+  return image;
 }
 
 bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::MetaData& metaData, double& voxels,
@@ -363,24 +387,20 @@ bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::Met
 {
   try
   {
-    const IsolatedResult result = Run(HeaderRequest, path);
-    RecordReader reader(result.value);
-    const bool read = reader.Integer() != 0;
-    voxels = reader.Number();
-    bytes = reader.Number();
-    metaData = ReadMetaData(reader);
-    ReplayMessages(reader);
+    bool read = false;
+    Run(HeaderRequest, path, [&](std::size_t, IsolatedResult& result) {
+      RecordReader reader(result.value);
+      read = reader.Integer() != 0;
+      voxels = reader.Number();
+      bytes = reader.Number();
+      metaData = ReadMetaData(reader);
+      ReplayMessages(reader);
+    });
     // Sizes that are no count are no header.
     return read && std::isfinite(voxels) && std::isfinite(bytes) && voxels >= 0 && bytes >= 0;
   }
   catch (const vrex::Exception&)
   {
-    return false;
-  }
-  catch (const std::exception&)
-  {
-    // A damaged answer: the helper that sent it is not used again.
-    EndIdleHelpers(HelperProgram());
     return false;
   }
 }

@@ -23,6 +23,11 @@ bool ReadCancellation::CurrentIsCancelled()
   return CurrentCancellation && CurrentCancellation->IsCancelled();
 }
 
+const ReadCancellation* ReadCancellation::Current()
+{
+  return CurrentCancellation;
+}
+
 void ReadCancellation::ThrowIfCancelled()
 {
   if (CurrentIsCancelled())

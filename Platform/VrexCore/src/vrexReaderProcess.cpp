@@ -5,6 +5,7 @@
 #include "vrexReadableText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +53,9 @@ enum MessageKind : unsigned char
   Phase = 4,
   // Finished, with shared memory whose descriptor went ahead on the
   // request socket.
-  FinishedWithMemory = 5
+  FinishedWithMemory = 5,
+  // A data file the item's file names (a path), see ReportIsolatedDataFile.
+  DataFile = 6
 };
 
 // An idle helper ends after this long without a batch (the pool ends it
@@ -212,15 +216,50 @@ std::string ErrorText(int error)
   return std::strerror(error);
 }
 
+// What a start of a helper needs, owned by the start itself (the pool's
+// thread may run it after its caller gave up waiting, see
+// HelperPool::RunInPoolThread).
+struct HelperStart
+{
+  std::string program;
+  std::string name;
+  std::string parent;
+  std::vector<char*> environment;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  // This program's ends and the helper's (closed once it started).
+  int fds[4] = { -1, -1, -1, -1 };
+  pid_t pid = -1;
+  int error = 0;
+
+  HelperStart()
+  {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~HelperStart()
+  {
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int fd : fds)
+      if (fd >= 0)
+        ::close(fd);
+  }
+  HelperStart(const HelperStart&) = delete;
+  HelperStart& operator=(const HelperStart&) = delete;
+};
+
 // Starts program with one end of a new socket as its request stream (a
 // socket, so that writing to a helper that has ended never raises SIGPIPE
 // in this program) and the write end of a new pipe as its answer
 // descriptor; this program keeps the other ends, close-on-exec, in helper.
 // The helper gets the signal dispositions and mask of a new program,
-// whatever this program's threads have set. False, with the problem set,
-// when it cannot be started.
+// whatever this program's threads have set, and a process group of its
+// own. False, with the problem set, when it cannot be started (or does not
+// start within HelperPool::StartSeconds).
 bool StartHelper(const std::string& program, HelperProcess& helper, std::string& problem)
 {
+  const auto start = std::make_shared<HelperStart>();
   int request[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0)
   {
@@ -229,69 +268,83 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
   }
   int answer[2] = { -1, -1 };
   const bool made = ::pipe2(answer, O_CLOEXEC) == 0;
-  int fds[4] = { request[0], request[1], answer[0], answer[1] };
+  int* fds = start->fds;
+  fds[0] = request[0];
+  fds[1] = request[1];
+  fds[2] = answer[0];
+  fds[3] = answer[1];
   bool moved = made;
-  for (int& fd : fds)
-    if (moved && fd >= 0)
-      moved = MoveAboveHelperDescriptors(fd);
+  for (int i = 0; i < 4; ++i)
+    if (moved && fds[i] >= 0)
+      moved = MoveAboveHelperDescriptors(fds[i]);
   if (!moved)
   {
     problem = ErrorText(errno);
-    for (int fd : fds)
-      if (fd >= 0)
-        ::close(fd);
     return false;
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], RequestDescriptor);
-  posix_spawn_file_actions_adddup2(&actions, fds[3], AnswerDescriptor);
+  posix_spawn_file_actions_adddup2(&start->actions, fds[1], RequestDescriptor);
+  posix_spawn_file_actions_adddup2(&start->actions, fds[3], AnswerDescriptor);
   // Pipes of other runs (another thread's, a QProcess's) left open in the
   // helper would keep their readers waiting for it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, AnswerDescriptor + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addclosefrom_np(&start->actions, AnswerDescriptor + 1);
   sigset_t none;
   sigset_t all;
   sigemptyset(&none);
   sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string name = program;
-  char* arguments[] = { &name[0], nullptr };
+  posix_spawnattr_setsigmask(&start->attributes, &none);
+  posix_spawnattr_setsigdefault(&start->attributes, &all);
+  // The helper leads a group of its own, which ends with it.
+  posix_spawnattr_setpgroup(&start->attributes, 0);
+  posix_spawnattr_setflags(&start->attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  start->program = program;
+  start->name = program;
   // The helper is told its parent, so that it ends at once when the parent
   // ended before the helper could ask for its parent-death signal.
-  std::string parent = std::string(ParentVariable) + "=" + std::to_string(::getpid());
-  std::vector<char*> environment{ &parent[0] };
+  start->parent = std::string(ParentVariable) + "=" + std::to_string(::getpid());
+  start->environment.push_back(&start->parent[0]);
   for (char** variable = environ; variable && *variable; ++variable)
     if (std::strncmp(*variable, ParentVariable, std::strlen(ParentVariable)) != 0 ||
         (*variable)[std::strlen(ParentVariable)] != '=')
-      environment.push_back(*variable);
-  environment.push_back(nullptr);
-  pid_t pid = -1;
-  int error = 0;
+      start->environment.push_back(*variable);
+  start->environment.push_back(nullptr);
   // Started by the pool's thread, which lives as long as this program: the
   // helper's parent-death signal is sent when the thread that started it
   // ends, which would otherwise be any worker thread that reads a file.
-  HelperPool::RunInPoolThread([&]() {
-    error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environment.data());
-  });
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  ::close(fds[3]);
-  if (error != 0)
+  const bool started = HelperPool::RunInPoolThread(
+    [start]() {
+      char* arguments[] = { &start->name[0], nullptr };
+      start->error = ::posix_spawn(&start->pid, start->program.c_str(), &start->actions, &start->attributes,
+                                   arguments, start->environment.data());
+    },
+    [start]() {
+      // Started after its caller gave up: ended at once.
+      if (start->error == 0 && start->pid > 0)
+      {
+        HelperProcess late;
+        late.pid = start->pid;
+        late.pidFd = static_cast<int>(::syscall(SYS_pidfd_open, start->pid, 0));
+        HelperPool::End(late, true);
+      }
+    });
+  if (!started)
   {
-    problem = "\"" + program + "\": " + ErrorText(error);
-    ::close(fds[0]);
-    ::close(fds[2]);
+    problem = "it did not start within " + std::to_string(static_cast<int>(HelperPool::StartSeconds)) + " s";
     return false;
   }
-  helper.pid = pid;
+  if (start->error != 0)
+  {
+    problem = "\"" + program + "\": " + ErrorText(start->error);
+    return false;
+  }
+  ::close(fds[1]);
+  ::close(fds[3]);
+  helper.pid = start->pid;
+  helper.pidFd = static_cast<int>(::syscall(SYS_pidfd_open, start->pid, 0));
   helper.requestFd = fds[0];
   helper.answerFd = fds[2];
+  for (int i = 0; i < 4; ++i)
+    fds[i] = -1;
   return true;
 }
 
@@ -317,7 +370,8 @@ struct DescriptorMessage
 // What is wrong with fd as the shared memory of an answer: empty when it
 // is a memfd of 1 to mostBytes bytes, sealed against growing and
 // shrinking (so that no page of it can go away under this program's
-// mapping, which would end the program with SIGBUS).
+// mapping, which would end the program with SIGBUS) and against writing
+// (so that no process can change what this program checked and uses).
 std::string SharedMemoryProblem(int fd, std::uint64_t mostBytes)
 {
   struct stat status{};
@@ -329,6 +383,8 @@ std::string SharedMemoryProblem(int fd, std::uint64_t mostBytes)
   const int seals = ::fcntl(fd, F_GET_SEALS);
   if (seals < 0 || (seals & F_SEAL_GROW) == 0 || (seals & F_SEAL_SHRINK) == 0)
     return "its shared memory is not sealed against growing and shrinking";
+  if ((seals & F_SEAL_WRITE) == 0)
+    return "its shared memory is not sealed against writing";
   return std::string();
 }
 
@@ -411,8 +467,36 @@ std::string BatchRequest(const std::vector<std::string>& items, std::size_t firs
 }
 } // namespace
 
+namespace
+{
+// The bytes of the regular files at paths, each file counted once (by its
+// device and inode, kept in counted); a file that is no regular file, or
+// cannot be told, counts nothing.
+std::uint64_t UncountedFileBytes(const std::vector<std::string>& paths,
+                                 std::vector<std::pair<dev_t, ino_t>>& counted)
+{
+  std::uint64_t bytes = 0;
+  for (const std::string& path : paths)
+  {
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+      continue;
+    const std::pair<dev_t, ino_t> file{ status.st_dev, status.st_ino };
+    if (std::find(counted.begin(), counted.end(), file) != counted.end())
+      continue;
+    counted.push_back(file);
+    bytes += static_cast<std::uint64_t>(status.st_size);
+  }
+  return bytes;
+}
+
+// The base of every read's time limit, see ReadTimeLimitForBytes.
+std::atomic<double> ReadTimeLimitBase{ 30.0 };
+} // namespace
+
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
-                                        const IsolationLimits& limits, const IsolatedResultPlace& place)
+                                        const IsolationLimits& limits, const IsolatedResultPlace& place,
+                                        const IsolatedAnswerCheck& check)
 {
   const std::size_t count = items.size();
   std::vector<IsolatedResult> results(count);
@@ -422,9 +506,22 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   // hold a read up unseen, and nothing the helper sends within an item (its
   // phases, a payload that trickles) extends the item's time.
   auto itemStart = std::chrono::steady_clock::now();
+  // The item's time: secondsPerItem, and the time of the data files its
+  // helper named beyond the files counted in it (at most that of the
+  // memory budget in all).
+  double itemSeconds = limits.secondsPerItem;
+  std::vector<std::pair<dev_t, ino_t>> counted;
+  UncountedFileBytes(limits.countedFiles, counted);
+  const std::size_t countedByCaller = counted.size();
+  std::uint64_t dataFileBytes = 0;
   const auto secondsLeft = [&]() {
-    return limits.secondsPerItem -
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - itemStart).count();
+    return itemSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - itemStart).count();
+  };
+  const auto nextItem = [&]() {
+    itemStart = std::chrono::steady_clock::now();
+    itemSeconds = limits.secondsPerItem;
+    counted.resize(countedByCaller);
+    dataFileBytes = 0;
   };
   while (next < count)
   {
@@ -451,6 +548,12 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     // What in the helper's answers breaks the rules of the hand-over: the
     // helper is ended, and the item refused with it.
     std::string unusable;
+    // What check threw for an answer: the helper is ended, and the item
+    // refused with it.
+    std::string refused;
+    // Whether the helper itself has ended (its group is then ended, so
+    // that nothing it left holds its answer pipe).
+    bool helperEnded = false;
     // The message being received: its head, then its payload, which goes
     // where place puts it or into value.
     char head[17];
@@ -475,6 +578,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
             return "it started an item out of turn";
           return length == 0 ? std::string() : "a start with a payload";
         case Phase:
+        case DataFile:
           if (!current || index != currentIndex)
             return "a phase outside the item it works on";
           if (++phases > MostPhasesPerItem)
@@ -516,6 +620,17 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         value.clear();
         return;
       }
+      if (kind == DataFile)
+      {
+        const double perByte = (ReadTimeLimitForBytes(std::uint64_t(8) << 20) - ReadTimeLimitForBytes(0)) /
+                               static_cast<double>(std::uint64_t(8) << 20);
+        const std::uint64_t before = dataFileBytes;
+        dataFileBytes = std::min<std::uint64_t>(limits.memoryBudget,
+                                                dataFileBytes + UncountedFileBytes({ value }, counted));
+        itemSeconds += perByte * static_cast<double>(dataFileBytes - before);
+        value.clear();
+        return;
+      }
       const bool done = kind == Finished || kind == FinishedWithMemory;
       failed = failed || !done;
       // An error's text is cut to what a person reads as it arrives.
@@ -531,11 +646,31 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           return;
         }
       }
+      if (done && check)
+      {
+        try
+        {
+          check(index, results[index]);
+        }
+        catch (const std::exception& e)
+        {
+          refused = e.what();
+        }
+        catch (...)
+        {
+          refused = UnusableAnswerText("an answer its check refused");
+        }
+        if (!refused.empty())
+        {
+          results[index] = IsolatedResult();
+          return;
+        }
+      }
       current = false;
       next = index + 1;
-      itemStart = std::chrono::steady_clock::now();
+      nextItem();
     };
-    while (!batchEnded && !placeError && unusable.empty())
+    while (!batchEnded && !placeError && unusable.empty() && refused.empty())
     {
       EndIfCancelled(helper);
       const double left = secondsLeft();
@@ -544,14 +679,23 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         timedOut = true;
         break;
       }
-      pollfd p[2] = { { helper.answerFd, POLLIN, 0 }, { helper.requestFd, POLLOUT, 0 } };
-      const nfds_t watched = batchSent < batch.size() ? 2 : 1;
+      pollfd p[3] = { { helper.answerFd, POLLIN, 0 },
+                      { helperEnded ? -1 : helper.pidFd, POLLIN, 0 },
+                      { helper.requestFd, POLLOUT, 0 } };
+      const nfds_t watched = batchSent < batch.size() ? 3 : 2;
       const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, CancellationCheckMs)));
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready == 0)
         continue;
-      if (ready > 0 && watched == 2 && p[1].revents != 0)
+      if (ready > 0 && p[1].revents != 0)
+      {
+        // The helper ended: what it started goes too, and with it any hold
+        // on the answer pipe, whose end then comes after what it holds.
+        helperEnded = true;
+        ::kill(-helper.pid, SIGKILL);
+      }
+      if (ready > 0 && watched == 3 && p[2].revents != 0)
       {
         const ssize_t put = ::send(helper.requestFd, batch.data() + batchSent, batch.size() - batchSent,
                                    MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -586,7 +730,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         break;
       const char* data = chunk;
       std::size_t bytes = static_cast<std::size_t>(got);
-      while (bytes > 0 && !batchEnded && unusable.empty())
+      while (bytes > 0 && !batchEnded && unusable.empty() && refused.empty())
       {
         if (headBytes < sizeof head)
         {
@@ -658,24 +802,26 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     // end by itself (so that its signal or exit code tells what happened)
     // within the item's time, and then ended.
     bool exited = false;
-    const int status = HelperPool::End(helper, timedOut || batchEnded || !unusable.empty(),
+    const int status = HelperPool::End(helper, timedOut || batchEnded || !unusable.empty() || !refused.empty(),
                                        std::max(0.0, std::min(ClosedChannelGraceSeconds, secondsLeft())), &exited);
     if (next >= count)
       break;
     // A helper kept from an earlier batch that ended before it took this
     // one (its idle time ran out) has read nothing of it: a new one does.
-    if (reused && !heard && !timedOut && unusable.empty())
+    if (reused && !heard && !timedOut && unusable.empty() && refused.empty())
       continue;
     // The helper ended inside an item (or before its first one).
     const std::size_t culprit = current ? currentIndex : next;
     const std::string doing = phase.empty() ? std::string() : " (it was " + phase + ")";
     std::string stopped;
-    if (!unusable.empty())
+    if (!refused.empty())
+      stopped = refused;
+    else if (!unusable.empty())
       stopped = UnusableAnswerText(unusable);
     else if (timedOut)
     {
       char seconds[96];
-      std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", limits.secondsPerItem);
+      std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", itemSeconds);
       stopped = seconds + doing;
     }
     else if (!exited)
@@ -684,7 +830,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
       stopped = DescribeStatus(status, phase);
     results[culprit] = { IsolatedResult::Stopped, stopped, nullptr };
     next = culprit + 1;
-    itemStart = std::chrono::steady_clock::now();
+    nextItem();
     if (!limits.continueAfterStop)
       break;
   }
@@ -695,6 +841,15 @@ namespace
 {
 // The item a helper works on now, for ReportIsolatedPhase; -1 outside work.
 std::int64_t CurrentItem = -1;
+
+// The parent-death signal of a helper that leads its process group: it
+// ends the group, the helper included.
+constexpr int ParentDeathSignal = SIGHUP;
+
+void EndGroup(int)
+{
+  ::kill(0, SIGKILL);
+}
 
 // Sends fd over the request socket, ahead of the message that names it.
 bool SendDescriptor(int socket, int fd)
@@ -720,7 +875,12 @@ bool SendDescriptor(int socket, int fd)
 
 double ReadTimeLimitForBytes(std::uint64_t bytes)
 {
-  return 30.0 + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
+  return ReadTimeLimitBase.load() + static_cast<double>(bytes) / (8.0 * 1024 * 1024);
+}
+
+void SetReadTimeLimitBaseSeconds(double seconds)
+{
+  ReadTimeLimitBase.store(seconds);
 }
 
 void EndIdleHelpers(const std::string& program)
@@ -780,12 +940,27 @@ void ReportIsolatedPhase(const std::string& phase)
     Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), Phase, phase);
 }
 
+void ReportIsolatedDataFile(const std::string& path)
+{
+  // Within the bound of a phase, like a phase.
+  if (CurrentItem >= 0 && path.size() <= MostPhaseBytes)
+    Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), DataFile, path);
+}
+
 int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work)
 {
   // A helper ends with its program, however that ends (its work would go to
   // no one), also when the program ended before the helper could ask for
-  // that; and it leaves no core file of the data it decoded.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // that, and with it its process group (what its work started, which
+  // inherits no parent-death signal); and it leaves no core file of the
+  // data it decoded.
+  if (::getpgrp() == ::getpid())
+  {
+    std::signal(ParentDeathSignal, EndGroup);
+    ::prctl(PR_SET_PDEATHSIG, ParentDeathSignal);
+  }
+  else
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (const char* parent = std::getenv(ParentVariable))
     if (std::to_string(::getppid()) != parent)
       return 3;
@@ -845,7 +1020,11 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
       {
         const IsolatedAnswer answer = work(items[i]);
         CurrentItem = -1;
-        if (answer.Shared())
+        // The memory goes sealed against writing: nothing can change it
+        // once the parent has checked it.
+        if (answer.Shared() && !answer.Shared()->SealAgainstWriting())
+          sent = Send(AnswerDescriptor, index, Threw, "its memory cannot be sealed against writing");
+        else if (answer.Shared())
         {
           sent = SendDescriptor(RequestDescriptor, answer.Shared()->Descriptor()) &&
                  Send(AnswerDescriptor, index, FinishedWithMemory, answer.Data(), answer.Size());
@@ -888,9 +1067,10 @@ std::shared_ptr<SharedMemory> SharedMemory::Create(std::size_t bytes, bool popul
   if (fd < 0)
     throw std::bad_alloc();
   const std::size_t mapped = bytes > 0 ? bytes : 1;
-  // Its size is sealed at once: the program that maps it relies on it.
+  // Its size is sealed at once: the program that maps it relies on it (and
+  // on its content, sealed when it is handed over).
   if (::ftruncate(fd, static_cast<off_t>(mapped)) != 0 ||
-      ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) != 0)
   {
     ::close(fd);
     throw std::bad_alloc();
@@ -911,7 +1091,7 @@ std::shared_ptr<SharedMemory> SharedMemory::Map(int fd)
   struct stat status{};
   void* data = MAP_FAILED;
   if (SharedMemoryProblem(fd, UINT64_MAX).empty() && ::fstat(fd, &status) == 0)
-    data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
   // The mapping holds the memory: a loaded image keeps no descriptor.
   ::close(fd);
   if (data == MAP_FAILED)
@@ -929,9 +1109,20 @@ SharedMemory::SharedMemory(int fd, char* data, std::size_t bytes)
 
 SharedMemory::~SharedMemory()
 {
-  ::munmap(m_Data, m_Bytes > 0 ? m_Bytes : 1);
+  if (m_Data)
+    ::munmap(m_Data, m_Bytes > 0 ? m_Bytes : 1);
   if (m_Fd >= 0)
     ::close(m_Fd);
+}
+
+bool SharedMemory::SealAgainstWriting()
+{
+  if (m_Fd < 0)
+    return false;
+  if (m_Data)
+    ::munmap(m_Data, m_Bytes > 0 ? m_Bytes : 1);
+  m_Data = nullptr;
+  return ::fcntl(m_Fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) == 0;
 }
 
 IsolatedAnswer IsolatedAnswer::WithMemory(std::string text, std::shared_ptr<SharedMemory> memory)

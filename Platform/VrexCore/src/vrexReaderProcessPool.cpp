@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,11 +34,13 @@ struct IdleHelper
   Clock::time_point since;
 };
 
-// A start of a helper that a caller waits for.
+// A start of a helper that a caller waits for (or gave up waiting for).
 struct StartJob
 {
-  const std::function<void()>* start = nullptr;
+  std::function<void()> start;
+  std::function<void()> abandoned;
   bool done = false;
+  bool givenUp = false;
 };
 
 struct Idle
@@ -45,7 +48,10 @@ struct Idle
   std::mutex mutex;
   std::condition_variable started;
   std::map<std::string, std::vector<IdleHelper>> helpers;
-  std::vector<StartJob*> jobs;
+  std::vector<std::shared_ptr<StartJob>> jobs;
+  // Helpers killed that had not ended within ReapSeconds: reaped by the
+  // pool's thread when they end.
+  std::vector<HelperProcess> reaping;
   // Wakes the pool's thread (a new job, a new idle helper).
   int wake[2] = { -1, -1 };
   // Whether the pool's thread runs; false also when it could not be made
@@ -63,52 +69,60 @@ Idle& IdleHelpers()
   return *idle;
 }
 
-// The wait status of pid once it has ended; 0 when it cannot be waited for.
-int WaitFor(pid_t pid)
+// Whether the helper has ended (it is not reaped: its process id, and so
+// its process group's, stays its own until then).
+bool HasEnded(const HelperProcess& helper)
+{
+  siginfo_t info{};
+  for (;;)
+  {
+    if (::waitid(P_PID, static_cast<id_t>(helper.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+      return info.si_pid == helper.pid;
+    if (errno != EINTR)
+      return true; // not this program's child any more
+  }
+}
+
+// Whether the helper ends within seconds (not reaped).
+bool EndsWithin(const HelperProcess& helper, double seconds)
+{
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;)
+  {
+    if (HasEnded(helper))
+      return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+      return false;
+    if (helper.pidFd >= 0)
+    {
+      pollfd p{ helper.pidFd, POLLIN, 0 };
+      ::poll(&p, 1, static_cast<int>(left));
+    }
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
+  }
+}
+
+// The wait status of the helper, which has ended; 0 when it cannot be
+// waited for.
+int Reap(const HelperProcess& helper)
 {
   int status = 0;
   for (;;)
   {
-    if (::waitpid(pid, &status, 0) == pid)
+    if (::waitpid(helper.pid, &status, WNOHANG) == helper.pid)
       return status;
     if (errno != EINTR)
       return 0;
   }
 }
 
-// Whether pid ended within seconds (then reaped, its status in status).
-bool EndsWithin(pid_t pid, double seconds, int& status)
+void ClosePidFd(HelperProcess& helper)
 {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  for (;;)
-  {
-    const pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid)
-      break;
-    if (got < 0 && errno != EINTR)
-    {
-      status = 0;
-      break;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0)
-    {
-      if (pidfd >= 0)
-        ::close(pidfd);
-      return false;
-    }
-    if (pidfd >= 0)
-    {
-      pollfd p{ pidfd, POLLIN, 0 };
-      ::poll(&p, 1, static_cast<int>(left));
-    }
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
-  }
-  if (pidfd >= 0)
-    ::close(pidfd);
-  return true;
+  if (helper.pidFd >= 0)
+    ::close(helper.pidFd);
+  helper.pidFd = -1;
 }
 
 void CloseDescriptors(HelperProcess& helper)
@@ -130,8 +144,9 @@ void Wake(Idle& idle)
     }
 }
 
-// The pool's thread: starts the helpers its callers ask for, and ends the
-// idle helpers that waited long enough, ended or wrote while idle.
+// The pool's thread: starts the helpers its callers ask for, ends the idle
+// helpers that waited long enough, ended or wrote while idle, and reaps the
+// killed helpers that had not ended yet. Nothing in it waits for a helper.
 void ServePool(Idle& idle)
 {
   for (;;)
@@ -150,7 +165,10 @@ void ServePool(Idle& idle)
       for (const auto& program : idle.helpers)
         for (const IdleHelper& helper : program.second)
         {
+          // Its answer pipe (written to or closed) and its end (which a
+          // descendant that holds the pipe would hide).
           watched.push_back({ helper.process.answerFd, POLLIN, 0 });
+          watched.push_back({ helper.process.pidFd, POLLIN, 0 });
           helpers.push_back({ helper.process.pid, helper.since });
           const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               helper.since + std::chrono::seconds(HelperPool::IdleSeconds) - now)
@@ -158,6 +176,11 @@ void ServePool(Idle& idle)
           const int wait = static_cast<int>(std::max<long long>(0, left) + 1);
           timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
+      for (const HelperProcess& helper : idle.reaping)
+        watched.push_back({ helper.pidFd, POLLIN, 0 });
+      // A killed helper without a pidfd is looked at now and then.
+      if (std::any_of(idle.reaping.begin(), idle.reaping.end(), [](const HelperProcess& h) { return h.pidFd < 0; }))
+        timeout = timeout < 0 ? 1000 : std::min(timeout, 1000);
     }
     if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -166,22 +189,27 @@ void ServePool(Idle& idle)
     {
     }
 
-    std::vector<StartJob*> jobs;
+    std::vector<std::shared_ptr<StartJob>> jobs;
     {
       std::lock_guard<std::mutex> lock(idle.mutex);
       jobs.swap(idle.jobs);
     }
-    for (StartJob* job : jobs)
-      (*job->start)();
-    if (!jobs.empty())
+    for (const std::shared_ptr<StartJob>& job : jobs)
     {
-      std::lock_guard<std::mutex> lock(idle.mutex);
-      for (StartJob* job : jobs)
+      job->start();
+      bool givenUp = false;
+      {
+        std::lock_guard<std::mutex> lock(idle.mutex);
         job->done = true;
+        givenUp = job->givenUp;
+      }
+      idle.started.notify_all();
+      if (givenUp && job->abandoned)
+        job->abandoned();
     }
-    idle.started.notify_all();
 
     std::vector<HelperProcess> ending;
+    std::vector<HelperProcess> ended;
     {
       std::lock_guard<std::mutex> lock(idle.mutex);
       const auto now = Clock::now();
@@ -193,7 +221,7 @@ void ServePool(Idle& idle)
           bool stirred = false;
           for (std::size_t i = 0; i < helpers.size(); ++i)
             stirred = stirred || (helpers[i].pid == helper->process.pid && helpers[i].since == helper->since &&
-                                  watched[i + 1].revents != 0);
+                                  (watched[2 * i + 1].revents != 0 || watched[2 * i + 2].revents != 0));
           if (stirred || now - helper->since >= std::chrono::seconds(HelperPool::IdleSeconds))
           {
             ending.push_back(helper->process);
@@ -203,9 +231,32 @@ void ServePool(Idle& idle)
             ++helper;
         }
       }
+      for (auto helper = idle.reaping.begin(); helper != idle.reaping.end();)
+        if (HasEnded(*helper))
+        {
+          ended.push_back(*helper);
+          helper = idle.reaping.erase(helper);
+        }
+        else
+          ++helper;
     }
+    // Killed here, reaped once they have ended (the next round looks).
     for (HelperProcess& helper : ending)
-      HelperPool::End(helper, true);
+    {
+      CloseDescriptors(helper);
+      ::kill(-helper.pid, SIGKILL);
+      ::kill(helper.pid, SIGKILL);
+    }
+    if (!ending.empty())
+    {
+      std::lock_guard<std::mutex> lock(idle.mutex);
+      idle.reaping.insert(idle.reaping.end(), ending.begin(), ending.end());
+    }
+    for (HelperProcess& helper : ended)
+    {
+      Reap(helper);
+      ClosePidFd(helper);
+    }
   }
 }
 
@@ -249,12 +300,11 @@ HelperProcess HelperPool::Take(const std::string& program)
       helper = found->second.back().process;
       found->second.pop_back();
     }
-    // One that ended while idle (its own idle time ran out) is reaped here.
-    int status = 0;
-    if (::waitpid(helper.pid, &status, WNOHANG) == 0)
+    // One that ended while idle (its own idle time ran out) is reaped here,
+    // with what it left.
+    if (!HasEnded(helper))
       return helper;
-    helper.pid = -1;
-    End(helper, false);
+    End(helper, true);
   }
 }
 
@@ -284,33 +334,54 @@ int HelperPool::End(HelperProcess& helper, bool kill, double graceSeconds, bool*
   bool exited = false;
   if (helper.pid > 0)
   {
-    exited = !kill && EndsWithin(helper.pid, graceSeconds, status);
+    exited = !kill && EndsWithin(helper, graceSeconds);
+    // The group goes (what the helper started, and the helper itself unless
+    // it has ended) while the helper's process id is still its own; the
+    // helper once more in case its work left the group.
+    ::kill(-helper.pid, SIGKILL);
     if (!exited)
-    {
       ::kill(helper.pid, SIGKILL);
-      status = WaitFor(helper.pid);
+    if (exited || EndsWithin(helper, ReapSeconds))
+    {
+      status = Reap(helper);
+      ClosePidFd(helper);
+    }
+    else
+    {
+      status = SIGKILL; // the wait status of a process killed by SIGKILL
+      Idle& idle = IdleHelpers();
+      const bool watched = PoolThreadRuns(idle);
+      std::lock_guard<std::mutex> lock(idle.mutex);
+      idle.reaping.push_back(helper);
+      if (watched)
+        Wake(idle);
     }
     helper.pid = -1;
+    helper.pidFd = -1;
   }
   if (exitedByItself)
     *exitedByItself = exited;
   return status;
 }
 
-void HelperPool::RunInPoolThread(const std::function<void()>& start)
+bool HelperPool::RunInPoolThread(const std::function<void()>& start, const std::function<void()>& abandoned)
 {
   Idle& idle = IdleHelpers();
   if (!PoolThreadRuns(idle))
   {
     start();
-    return;
+    return true;
   }
-  StartJob job;
-  job.start = &start;
+  auto job = std::make_shared<StartJob>();
+  job->start = start;
+  job->abandoned = abandoned;
   std::unique_lock<std::mutex> lock(idle.mutex);
-  idle.jobs.push_back(&job);
+  idle.jobs.push_back(job);
   Wake(idle);
-  idle.started.wait(lock, [&job] { return job.done; });
+  if (idle.started.wait_for(lock, std::chrono::duration<double>(StartSeconds), [&job] { return job->done; }))
+    return true;
+  job->givenUp = true;
+  return false;
 }
 } // namespace detail
 } // namespace vrex

@@ -11,11 +11,13 @@ namespace vrex
 namespace detail
 {
 // A running helper program (see vrexReaderProcess.h) as its parent holds
-// it: its process, the parent's end of its request socket and of its answer
-// pipe (both close-on-exec).
+// it: its process (the leader of a process group of its own), a pidfd of
+// it, the parent's end of its request socket and of its answer pipe (all
+// close-on-exec).
 struct HelperProcess
 {
   pid_t pid = -1;
+  int pidFd = -1;
   int requestFd = -1;
   int answerFd = -1;
 };
@@ -37,13 +39,22 @@ public:
   static HelperProcess Take(const std::string& program);
   // Keeps helper for a later batch of program (ends it when enough wait).
   static void Give(const std::string& program, const HelperProcess& helper);
-  // Closes helper's descriptors, ends it (SIGKILL when kill) and returns its
-  // wait status. Without kill it waits for the helper to end by itself for
-  // at most graceSeconds, then kills it; exitedByItself tells which.
+  // Closes helper's descriptors, ends it and its process group (SIGKILL;
+  // when kill, at once) and returns its wait status. Without kill it waits
+  // for the helper to end by itself for at most graceSeconds, then kills
+  // it; exitedByItself tells which. A helper that does not end within
+  // ReapSeconds of its SIGKILL (stuck in the kernel on a hung mount, say) is
+  // left to the pool's thread to reap when it ends; its status is then that
+  // of a SIGKILL.
   static int End(HelperProcess& helper, bool kill, double graceSeconds = 2, bool* exitedByItself = nullptr);
+  static constexpr double ReapSeconds = 2;
+  // The longest a caller waits for a helper to start.
+  static constexpr double StartSeconds = 10;
   // Runs start (which starts a helper) in the pool's thread and returns
-  // when it has run.
-  static void RunInPoolThread(const std::function<void()>& start);
+  // true when it has run; false when it has not within StartSeconds: it
+  // may still run, and then abandoned runs after it in the pool's thread.
+  // Both own what they use.
+  static bool RunInPoolThread(const std::function<void()>& start, const std::function<void()>& abandoned);
 };
 } // namespace detail
 } // namespace vrex

@@ -93,11 +93,19 @@ namespace crg
         return componentSize > 1 && bigEndianData != itk::ByteSwapper<std::uint16_t>::SystemIsBigEndian();
       }
 
+      thread_local void (*dataFileObserver)(const std::string&) = nullptr;
+
       std::string resolvedDataPath(const std::string& dataFile, const std::string& filePath)
       {
-        return itksys::SystemTools::FileIsFullPath(dataFile)
-                 ? dataFile
-                 : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+        const std::string path =
+          itksys::SystemTools::FileIsFullPath(dataFile)
+            ? dataFile
+            : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+        if (dataFileObserver)
+        {
+          dataFileObserver(path);
+        }
+        return path;
       }
 
       std::uint64_t skipLines(const std::string& path, std::uint64_t offset, long lineCount)
@@ -331,6 +339,11 @@ namespace crg
       thread_local bool readingForProgram = false;
       thread_local MemoryFigures readingProgramFigures;
     } // namespace
+
+    void SetDataFileObserver(void (*observer)(const std::string& path))
+    {
+      rules::dataFileObserver = observer;
+    }
 
     void SetMemoryFiguresOfReadingProgram(const MemoryFigures* figures)
     {

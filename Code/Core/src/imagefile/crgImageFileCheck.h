@@ -114,6 +114,12 @@ namespace crg
      * figures; null: this process's own again. For the thread that reads. */
     void SetMemoryFiguresOfReadingProgram(const MemoryFigures* figures);
 
+    /** In a reader process: called with each data file that a checked
+     * header names (a detached data file, the files of a list or pattern),
+     * so that the read's time limit can count it; null: none. For the thread
+     * that reads. */
+    void SetDataFileObserver(void (*observer)(const std::string& path));
+
     /** The memory this program may still take, the one rule of every check
      * before an allocation from sizes a file or a grid claims: what its
      * address-space or data limit leaves beside the address space it holds,

@@ -18,9 +18,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -380,6 +382,34 @@ namespace
       EXPECT_EQ("old content\n", crg::testing::readFile("old.csv"));
     }
   }
+  // A named pipe given as an image (a file whose opening or reading may never
+  // end, as one on a hung mount) is refused by name at once, for the image
+  // and the mask alike: no reader opens it.
+  TEST_F(PixelDumpTool, ANamedPipeIsRefusedByNameAtOnce)
+  {
+    const std::string& a = m_Series.volumePaths[0];
+    std::remove("pipe.nrrd");
+    ASSERT_EQ(0, ::mkfifo("pipe.nrrd", 0600));
+    const std::vector<std::string> runs[] = {
+      { "-i", a, "pipe.nrrd", "-o", "dump.csv" },
+      { "-i", a, "-m", "pipe.nrrd", "-o", "dump.csv" },
+    };
+    for (const auto& arguments : runs)
+    {
+      const auto start = std::chrono::steady_clock::now();
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), arguments);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+      EXPECT_NE(std::string::npos,
+                run.out.find("Unable to load file: pipe.nrrd\n  The file is a named pipe (FIFO), not a regular file: "
+                             "it is not read."))
+        << run.out;
+      EXPECT_LT(seconds, 10.0);
+      EXPECT_FALSE(FileExists("dump.csv"));
+    }
+    std::remove("pipe.nrrd");
+  }
+
   // A sound gzip NRRD of 1.88 GB under an address-space limit of 1.9 GB, as
   // prlimit sets it: the image does not fit beside what the program holds,
   // and the refusal names the file and says so with the figures.

@@ -2,13 +2,16 @@
 // its helper: it answers as the helper does, except where the file named by
 // VREX_DICOM_STAND_IN_MODE says, at each request, "<request> <misbehaviour>"
 // (request: header, member or pixels, the kinds of DICOM requests):
-//   stall     reports its phase, then stalls
+//   stall     reports its phase, says it stalls (see below), then stalls
 //   close     closes its answer pipe and runs on
 //   phases    reports phases without end
 //   huge      announces an answer of 2^62 bytes
 //   wrap      (header, member) sizes whose product overflows
 //   small     (pixels) shared memory of 4 KB for the series' pixels
 //   unsealed  (pixels) shared memory that is not sealed against resizing
+//   writable  (pixels) shared memory that is not sealed against writing
+//   emptylut  (header, member) a Modality LUT of no entries
+//   widelut   (header, member) a Modality LUT of 8 bits with an entry of 300
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMHelperWork.h"
 #include "vrexReaderProcess.h"
@@ -21,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +75,9 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
   if (misbehaviour == "stall")
   {
     vrex::detail::ReportIsolatedPhase(task == 3 ? "reading its pixel data" : "reading its header");
+    // Says so: "<mode file>.stalled.<process id>".
+    std::ofstream(std::string(std::getenv("VREX_DICOM_STAND_IN_MODE")) + ".stalled." + std::to_string(::getpid()))
+      << "stalled";
     RunOn();
   }
   if (misbehaviour == "close")
@@ -108,6 +115,18 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
     header.dimensions[2] = 4;
     return vrex::detail::EncodeDICOMFileHeader(header);
   }
+  if ((misbehaviour == "emptylut" || misbehaviour == "widelut") && answer.Size() > 0)
+  {
+    vrex::detail::DICOMFileHeader header =
+      vrex::detail::DecodeDICOMFileHeader(std::string(answer.Data(), answer.Size()));
+    header.hasModalityLUT = true;
+    header.hasRescale = false;
+    header.lutBits = 8;
+    header.lut.clear();
+    if (misbehaviour == "widelut")
+      header.lut = { 0, 300, 2 };
+    return vrex::detail::EncodeDICOMFileHeader(header);
+  }
   if (misbehaviour == "small" && answer.Shared())
     return vrex::detail::IsolatedAnswer::WithMemory(std::string(), vrex::detail::SharedMemory::Create(4096));
   if (misbehaviour == "unsealed" && answer.Shared())
@@ -115,6 +134,13 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
     // Goes ahead of the answer's own (sealed) memory.
     const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC);
     if (fd >= 0 && ::ftruncate(fd, static_cast<off_t>(answer.Shared()->Size())) == 0)
+      SendDescriptor(fd);
+  }
+  if (misbehaviour == "writable" && answer.Shared())
+  {
+    const int fd = ::memfd_create("vrex-reader-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0 && ::ftruncate(fd, static_cast<off_t>(answer.Shared()->Size())) == 0 &&
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) == 0)
       SendDescriptor(fd);
   }
   return answer;

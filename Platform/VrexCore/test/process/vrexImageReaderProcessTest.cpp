@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -278,6 +280,75 @@ TEST_F(vrexImageReaderProcess, ALongErrorTextIsCutWhereItArrives)
     // The next read has a sound reader.
     EXPECT_EQ(8u, vrex::ItkImageIO::ReadImageFile(path)->GetDimension(0)) << standIn;
   }
+}
+
+// A stalled read of a header whose compressed data lie in a data file of
+// another name (NRRD "data file:", MetaImage ElementDataFile) is refused at
+// the limit that the data file's size gives: the base (1 s here) and one
+// second for each 8 MB of its 16 MiB of incompressible pixels.
+TEST_F(vrexImageReaderProcess, AStalledReadOfADetachedDataFileHasTheLimitOfItsSize)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  unsigned int sizes[] = { 256, 256, 256 };
+  auto image = vrex::Image::New();
+  image->Initialize(vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::UCHAR, 1), 3, sizes);
+  auto* bytes = static_cast<unsigned char*>(image->GetChannelData(0)->GetData());
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < image->GetChannelData(0)->GetSize(); ++i)
+  {
+    state = state * 1664525u + 1013904223u;
+    bytes[i] = static_cast<unsigned char>(state >> 24);
+  }
+  struct Case
+  {
+    const char* header;
+    const char* data;    // the data file ITK writes beside it
+    const char* field;   // the header's line that names it
+  };
+  const Case cases[] = {
+    { "detached.nhdr", "detached.raw.gz", "data file: " },
+    { "detached.mhd", "detached.zraw", "ElementDataFile = " },
+  };
+  vrex::detail::SetReadTimeLimitBaseSeconds(1);
+  for (const Case& c : cases)
+  {
+    const std::string path = (m_Folder / c.header).string();
+    vrex::ItkImageIO::WriteImageFile(image, path);
+    // The data file under a name of its own, which the header names.
+    fs::rename(m_Folder / c.data, m_Folder / "pixels.dat");
+    std::ifstream in(path);
+    std::ostringstream header;
+    for (std::string line; std::getline(in, line);)
+      header << (line.rfind(c.field, 0) == 0 ? c.field + std::string("pixels.dat") : line) << "\n";
+    in.close();
+    std::ofstream(path) << header.str();
+    const double dataBytes = static_cast<double>(fs::file_size(m_Folder / "pixels.dat"));
+    ASSERT_GT(dataBytes, 15.9 * 1024 * 1024) << c.header;
+    const double limit = 1.0 + (dataBytes + static_cast<double>(fs::file_size(path))) / (8.0 * 1024 * 1024);
+    char said[64];
+    std::snprintf(said, sizeof said, "the reader did not finish within %.0f s", limit);
+    Mark("stall");
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    try
+    {
+      vrex::ItkImageIO::ReadImageFile(path);
+      ADD_FAILURE() << c.header << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      text = e.what();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Unmark("stall");
+    Unmark("stalled");
+    EXPECT_NE(std::string::npos, text.find(said)) << c.header << ": " << text;
+    EXPECT_GE(seconds, limit - 0.05) << c.header;
+    EXPECT_LT(seconds, limit + 1.5) << c.header;
+    fs::remove(m_Folder / "pixels.dat");
+  }
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
 }
 
 // A loaded image keeps no descriptor: 1,100 images are held at once under a

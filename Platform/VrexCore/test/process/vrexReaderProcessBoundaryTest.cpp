@@ -1,16 +1,19 @@
 // Nothing a helper sends is trusted: stand-in helpers that break the rules
 // of the hand-over (a closed answer channel, endless phases, a trickling or
 // giant payload, messages out of turn or of no kind, shared memory that is
-// unsealed, too large, doubled or no memory at all) cost their item, refused
-// by name within its time, and the next item works. Helpers end with their
-// program, write no core file, and an idle helper that ends is reaped at
-// once.
+// unsealed, writable, too large, doubled or no memory at all) cost their
+// item, refused by name within its time, and the next item works. Memory
+// handed over cannot change any more. Helpers end with their program, and
+// what they start ends with them; they write no core file, and an idle
+// helper that ends is reaped at once. The data files a helper names count
+// in its item's time.
 #include "vrexReaderProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +63,7 @@ TEST(vrexReaderProcessBoundary, AnswersThatBreakTheHandOverAreRefusedByNameInTim
     { "unknown kind", unusable + "a message of the unknown kind 77" },
     { "out of turn", unusable + "an answer outside the item it works on" },
     { "unsealed memory", unusable + "its shared memory is not sealed against growing and shrinking" },
+    { "writable memory", unusable + "its shared memory is not sealed against writing" },
     { "memory beyond the budget", unusable + "its shared memory of 1099511627776 bytes is more than" },
     { "two memories", unusable + "it sent more than one block of shared memory" },
     { "a file for memory", unusable + "its shared memory is not sealed" },
@@ -80,11 +84,73 @@ TEST(vrexReaderProcessBoundary, AnswersThatBreakTheHandOverAreRefusedByNameInTim
   }
 }
 
+// A child of the helper that keeps the memory's descriptor tries to write
+// into it after the hand-over (by a mapping of its own and by write): the
+// content stays what was sent, while this program's own writes stay its
+// own.
+TEST(vrexReaderProcessBoundary, MemoryHandedOverCannotChangeAnyMore)
+{
+  const std::size_t n = 4096;
+  const auto results = vrex::detail::RunIsolated(StandIn, { "shared 4096, written later" });
+  ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
+  ASSERT_TRUE(results[0].memory);
+  ASSERT_EQ(n, results[0].memory->Size());
+  char* data = results[0].memory->Data();
+  data[0] = 42;
+  // The child tries for two seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(42, data[0]);
+  for (std::size_t i = 1; i < n; ++i)
+    ASSERT_EQ(static_cast<char>(i * 13 + 1), data[i]) << i;
+}
+
+// Whether pid ends within seconds (pid need not be a child).
+bool EndsWithin(pid_t pid, int seconds);
+
+std::string PidFile(const char* name)
+{
+  const fs::path file = fs::temp_directory_path() / (name + std::string(".") + std::to_string(::getpid()));
+  fs::remove(file);
+  return file.string();
+}
+
+pid_t PidIn(const std::string& file)
+{
+  for (int i = 0; i < 1000 && !fs::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pid_t pid = -1;
+  std::ifstream(file) >> pid;
+  fs::remove(file);
+  return pid;
+}
+
+// A helper that started a process which keeps its channels, and then
+// aborts: the item is refused with the helper's end at once (not at its
+// limit), the process it started ends with it, and the next item works.
+TEST(vrexReaderProcessBoundary, WhatAHelperStartedEndsWithIt)
+{
+  const std::string file = PidFile("vrexReaderProcessGrandchild");
+  vrex::detail::IsolationLimits limits;
+  limits.secondsPerItem = 20;
+  const auto start = Clock::now();
+  const auto results = vrex::detail::RunIsolated(StandIn, { "grandchild abort " + file, "after" }, limits);
+  const double seconds = SecondsSince(start);
+  const pid_t grandchild = PidIn(file);
+  ASSERT_GT(grandchild, 0);
+  ASSERT_EQ(IsolatedResult::Stopped, results[0].state);
+  EXPECT_NE(std::string::npos, results[0].value.find("the reader ended with signal 6 (abort)")) << results[0].value;
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(IsolatedResult::Done, results[1].state);
+  EXPECT_EQ("after", results[1].value);
+  EXPECT_TRUE(EndsWithin(grandchild, 5)) << "the helper's child " << grandchild << " outlived it";
+}
+
 TEST(vrexReaderProcessBoundary, AHelperEndsWithItsProgramAndWritesNoCoreFile)
 {
   const auto results = vrex::detail::RunIsolated(StandIn, { "ends with parent" });
   ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
-  EXPECT_EQ("0 " + std::to_string(SIGKILL), results[0].value);
+  // Its parent-death signal ends its process group, itself included.
+  EXPECT_EQ("0 " + std::to_string(SIGHUP), results[0].value);
 }
 
 pid_t Spawn(const std::vector<std::string>& arguments, char** environment = environ)
@@ -130,6 +196,62 @@ TEST(vrexReaderProcessBoundary, AKilledProgramLeavesNoHelperRunning)
   int status = 0;
   ASSERT_EQ(program, ::waitpid(program, &status, 0));
   EXPECT_TRUE(EndsWithin(helper, 10)) << "the helper " << helper << " outlived its program";
+}
+
+// A program killed while its helper's child holds the item: the child ends
+// with the helper.
+TEST(vrexReaderProcessBoundary, AKilledProgramLeavesNothingOfItsHelperRunning)
+{
+  const std::string file = PidFile("vrexReaderProcessHeldGrandchild");
+  const pid_t program = Spawn({ StandIn, "parent", file, "grandchild" });
+  ASSERT_GT(program, 0);
+  const pid_t grandchild = PidIn(file);
+  ASSERT_GT(grandchild, 0);
+  ::kill(program, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(program, ::waitpid(program, &status, 0));
+  EXPECT_TRUE(EndsWithin(grandchild, 10)) << "the helper's child " << grandchild << " outlived the program";
+}
+
+// The data files a helper names for its item (once each, beyond the files
+// its limit counts already) extend the item's time by the rule of every
+// read: here 1 s and 2 s for a file of 16 MB.
+TEST(vrexReaderProcessBoundary, DataFilesAHelperNamesCountInItsTime)
+{
+  const fs::path data = fs::temp_directory_path() / ("vrexReaderProcessData." + std::to_string(::getpid()));
+  {
+    std::ofstream(data.string()) << "";
+  }
+  fs::resize_file(data, std::uint64_t(16) << 20);
+  const std::string path = data.string();
+  struct Case
+  {
+    std::string request;
+    std::vector<std::string> counted;
+    double limit;
+  };
+  const Case cases[] = {
+    { "data files " + path, {}, 3 },
+    { "data files " + path + " " + path, {}, 3 },
+    { "data files " + path, { path }, 1 },
+    { "data files /nonexistent/file", {}, 1 },
+  };
+  for (const Case& c : cases)
+  {
+    vrex::detail::IsolationLimits limits;
+    limits.secondsPerItem = 1;
+    limits.countedFiles = c.counted;
+    const auto start = Clock::now();
+    const auto results = vrex::detail::RunIsolated(StandIn, { c.request }, limits);
+    const double seconds = SecondsSince(start);
+    ASSERT_EQ(IsolatedResult::Stopped, results[0].state) << c.request;
+    char said[64];
+    std::snprintf(said, sizeof said, "the reader did not finish within %.0f s", c.limit);
+    EXPECT_NE(std::string::npos, results[0].value.find(said)) << c.request << ": " << results[0].value;
+    EXPECT_GE(seconds, c.limit - 0.05) << c.request;
+    EXPECT_LT(seconds, c.limit + 1.5) << c.request;
+  }
+  fs::remove(data);
 }
 
 // A helper whose parent is gone before it could ask for its parent-death

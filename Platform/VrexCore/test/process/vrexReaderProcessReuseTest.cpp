@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,38 @@ std::set<int> OpenDescriptors()
   return open;
 }
 
+// An answer that its check refuses ends its helper before the helper could
+// serve anything else: a read that runs while the check does (here, from
+// within it) gets another helper, and so does the next read.
+TEST(vrexReaderProcessReuse, AHelperWhoseAnswerIsRefusedIsNeverHandedOn)
+{
+  const pid_t idle = HelperPid();
+  ASSERT_GT(idle, 0);
+  pid_t refused = -1;
+  pid_t during = -1;
+  const auto results = vrex::detail::RunIsolated(
+    TestHelper, { "pid", "after" }, Limits(), vrex::detail::IsolatedResultPlace(),
+    [&](std::size_t index, IsolatedResult& result) {
+      if (index != 0)
+        return;
+      refused = static_cast<pid_t>(std::stol(result.value));
+      during = HelperPid();
+      throw std::runtime_error("the test's check refused it");
+    });
+  ASSERT_EQ(2u, results.size());
+  EXPECT_EQ(IsolatedResult::Stopped, results[0].state);
+  EXPECT_EQ("the test's check refused it", results[0].value);
+  // The rest of the batch went to a new helper.
+  EXPECT_EQ(IsolatedResult::Done, results[1].state);
+  EXPECT_EQ("after", results[1].value);
+  EXPECT_EQ(idle, refused) << "the idle helper was not the one taken";
+  EXPECT_GT(during, 0);
+  EXPECT_NE(refused, during);
+  EXPECT_TRUE(ProcessIsGone(refused));
+  const pid_t next = HelperPid();
+  EXPECT_NE(refused, next);
+}
+
 TEST(vrexReaderProcessReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
 {
   // The pool's own descriptors (those of its thread's wake-up pipe, made
@@ -214,6 +247,6 @@ TEST(vrexReaderProcessReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
       ++added;
       EXPECT_NE(0, ::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
     }
-  EXPECT_EQ(2u, added); // its request socket and its answer pipe
+  EXPECT_EQ(3u, added); // its request socket, its answer pipe and its pidfd
 }
 } // namespace

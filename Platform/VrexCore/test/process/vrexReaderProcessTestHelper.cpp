@@ -1,9 +1,11 @@
 // The helper program of the isolation tests: each request says what to do
 // ("abort", "phase abort", "segfault", "shared <n>", "throw", "sleep", "allocate", "descriptors", "record <i>",
-// "bytes <n>", "pid", "limit", "wait <gate file>", "hold <pid file>", "ends with parent"), or how to
+// "bytes <n>", "pid", "limit", "wait <gate file>", "hold <pid file>", "ends with parent",
+// "data files <path>...", "shared <n>, written later", "grandchild <abort|hold> <pid file>"), or how to
 // misbehave as a reader that breaks the rules of the hand-over (those of Misbehave); anything else is
-// echoed. Started as "<program> parent <pid file>", it is a program that reads through a helper of its
-// own kind which holds its item (see "hold").
+// echoed. Started as "<program> parent <pid file> [grandchild]", it is a program that reads through a
+// helper of its own kind which holds its item (see "hold"; with grandchild, a grandchild of the program
+// holds it as well).
 #include "vrexReaderProcess.h"
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -139,13 +142,39 @@ bool Misbehave(const std::string& request)
   }
   else if (request == "memory without descriptor")
     WriteHead(item, 5, 0);
+  else if (request == "writable memory")
+  {
+    // Sealed against resizing but not writing, and written by its child
+    // after the hand-over.
+    const int fd = Memfd(4096, true);
+    auto* data = static_cast<char*>(::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    if (data == MAP_FAILED)
+      std::exit(4);
+    if (::fork() == 0)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::memset(data, 0xff, 4096);
+      std::_Exit(0);
+    }
+    SendDescriptors({ fd });
+    WriteHead(item, 5, 0);
+  }
   else
     return false;
   for (;;)
     ::pause();
 }
 
-// "shared <n>": n bytes of shared memory beside the text "filled <n>".
+// Writes this process's id to file (by a rename, whole).
+void WritePid(const std::string& file)
+{
+  std::ofstream(file + ".part") << ::getpid();
+  std::filesystem::rename(file + ".part", file);
+}
+
+// "shared <n>": n bytes of shared memory beside the text "filled <n>";
+// "shared <n>, written later": the same, and a child that keeps its
+// descriptor tries to write into it for two seconds after the hand-over.
 vrex::detail::IsolatedAnswer Work(const std::string& request)
 {
   Misbehave(request);
@@ -155,7 +184,60 @@ vrex::detail::IsolatedAnswer Work(const std::string& request)
     auto memory = vrex::detail::SharedMemory::Create(n);
     for (std::size_t i = 0; i < n; ++i)
       memory->Data()[i] = static_cast<char>(i * 13 + 1);
+    int ready[2] = { -1, -1 };
+    if (request.find("written later") != std::string::npos && ::pipe(ready) == 0 && ::fork() == 0)
+    {
+      // Without a view of its own at the hand-over (the seal waits for
+      // none), then at it again and again.
+      ::munmap(memory->Data(), n);
+      if (::write(ready[1], "r", 1) != 1)
+        std::_Exit(4);
+      const int fd = memory->Descriptor();
+      const std::string ones(n, '\xff');
+      for (int i = 0; i < 20; ++i)
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        void* view = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (view != MAP_FAILED)
+          std::memset(view, 0xff, n);
+        if (::pwrite(fd, ones.data(), n, 0) < 0)
+          continue;
+      }
+      std::_Exit(0);
+    }
+    char byte = 0;
+    if (ready[0] >= 0 && ::read(ready[0], &byte, 1) != 1)
+      std::exit(4);
     return vrex::detail::IsolatedAnswer::WithMemory("filled " + std::to_string(n), memory);
+  }
+  if (request.rfind("data files ", 0) == 0)
+  {
+    // Names each data file, then stalls.
+    std::istringstream paths(request.substr(11));
+    for (std::string path; paths >> path;)
+      vrex::detail::ReportIsolatedDataFile(path);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    return vrex::detail::IsolatedAnswer("late");
+  }
+  if (request.rfind("grandchild ", 0) == 0)
+  {
+    // A grandchild of the reader's program that keeps the channels and
+    // writes its id to the file; then the helper aborts or holds the item.
+    std::istringstream words(request.substr(11));
+    std::string then, file;
+    words >> then >> file;
+    if (::fork() == 0)
+    {
+      WritePid(file);
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+      std::_Exit(0);
+    }
+    for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (then == "abort")
+      std::abort();
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    return vrex::detail::IsolatedAnswer("held");
   }
   return Answer(request);
 }
@@ -206,9 +288,7 @@ std::string Answer(const std::string& request)
   {
     // Writes its process id to the file (by a rename, whole), then holds
     // the item for up to 30 s.
-    const std::string file = request.substr(5);
-    std::ofstream(file + ".part") << ::getpid();
-    std::filesystem::rename(file + ".part", file);
+    WritePid(request.substr(5));
     std::this_thread::sleep_for(std::chrono::seconds(30));
     return "held";
   }
@@ -254,11 +334,12 @@ std::string Answer(const std::string& request)
 
 int main(int argc, char** argv)
 {
-  if (argc == 3 && std::string(argv[1]) == "parent")
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "parent")
   {
     vrex::detail::IsolationLimits limits;
     limits.secondsPerItem = 60;
-    const auto results = vrex::detail::RunIsolated(argv[0], { std::string("hold ") + argv[2] }, limits);
+    const std::string request = (argc == 4 ? "grandchild hold " : "hold ") + std::string(argv[2]);
+    const auto results = vrex::detail::RunIsolated(argv[0], { request }, limits);
     return results[0].state == vrex::detail::IsolatedResult::Done ? 0 : 1;
   }
   return vrex::detail::ServeIsolatedRequests(Work);

@@ -18,6 +18,7 @@
 #include "vrexViewTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -37,6 +38,8 @@
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
 #include <itkImageRegionConstIterator.h>
+
+#include <sys/stat.h>
 
 using namespace vrex::hosttest;
 
@@ -154,6 +157,29 @@ TEST(WorkbenchFileIO, ABadFileIsReportedAndKeepsNoOtherOut)
   EXPECT_EQ(all->ElementAt(0)->GetName(), "ch2");
   ASSERT_EQ(boxes->texts.size(), 1);
   EXPECT_TRUE(boxes->texts.front().contains(bad)) << boxes->texts.front().toStdString();
+}
+
+// A named pipe (a file whose opening or reading may never end, as one on a
+// hung mount) given to the workbench (the command line, a drop; Qt's file
+// dialog offers none) is refused by name at once, before any read starts;
+// the file beside it loads.
+TEST(WorkbenchFileIO, ANamedPipeIsRefusedByNameAtOnce)
+{
+  auto host = StartHost(TestOptions());
+  const QString pipe = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/pipe.nii";
+  QFile::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = host->OpenFiles({pipe, HeadImage});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(result.nodes.size(), 1);
+  EXPECT_EQ(result.nodes.front()->GetName(), "ch2");
+  ASSERT_EQ(result.errors.size(), 1);
+  EXPECT_TRUE(result.errors.front().contains(pipe + "\n  The file is a named pipe (FIFO), not a regular file"))
+    << result.errors.front().toStdString();
+  // The head's read alone.
+  EXPECT_LT(seconds, 20.0);
+  QFile::remove(pipe);
 }
 
 TEST(WorkbenchFileIO, OpenFilesCountsEveryFailure)
