@@ -117,9 +117,12 @@ public:
 
   // Over all channels and components of step t, computed on each call (ITK
   // views may change pixels without touching the image's modification
-  // time). Throws vrex::Exception for an invalid step.
+  // time); ScalarRange gives both in one pass. Throws vrex::Exception for an
+  // invalid step, and ReadCancelled in a thread whose read is cancelled (see
+  // vrexReadCancellation.h).
   ScalarType GetScalarValueMin(int t = 0) const;
   ScalarType GetScalarValueMax(int t = 0) const;
+  void ScalarRange(int t, ScalarType& minimum, ScalarType& maximum) const;
 
   // Adds time steps (zero pixels); the time geometry is expanded.
   void Expand(unsigned int timeSteps) override;
@@ -142,7 +145,6 @@ private:
   ImageDataItem* EnsureBlockLocked(unsigned int n) const;
   ImageDataItem* VolumeLocked(int t, int n) const;
   bool IsOwnVolumeLocked(int t, int n) const;
-  void ScalarRange(int t, ScalarType& minimum, ScalarType& maximum) const;
   // Throws unless geometry's extents are the image's sizes.
   void CheckGeometryFits(const BaseGeometry* geometry) const;
   SlicedGeometry3D::Pointer ToImageGeometry(const BaseGeometry* geometry) const;

@@ -2,6 +2,7 @@
 
 #include "vrexArbitraryTimeGeometry.h"
 #include "vrexProportionalTimeGeometry.h"
+#include "vrexReadCancellation.h"
 
 #include <vtkImageData.h>
 
@@ -16,17 +17,27 @@ namespace
 {
 constexpr double ExtentTolerance = 1e-3;
 
+// Values between two looks at the calling thread's read cancellation: the
+// range of a large image just read (its first level window) ends soon after
+// the read's Cancel or the program's Quit.
+constexpr std::size_t RangeChunk = std::size_t(1) << 24;
+
 template <class T>
 void RangeOf(const void* data, std::size_t count, ScalarType& minimum, ScalarType& maximum)
 {
   const T* values = static_cast<const T*>(data);
-  for (std::size_t i = 0; i < count; ++i)
+  for (std::size_t begin = 0; begin < count; begin += RangeChunk)
   {
-    const ScalarType v = static_cast<ScalarType>(values[i]);
-    if (v < minimum)
-      minimum = v;
-    if (v > maximum)
-      maximum = v;
+    ReadCancellation::ThrowIfCancelled();
+    const std::size_t end = std::min(count, begin + RangeChunk);
+    for (std::size_t i = begin; i < end; ++i)
+    {
+      const ScalarType v = static_cast<ScalarType>(values[i]);
+      if (v < minimum)
+        minimum = v;
+      if (v > maximum)
+        maximum = v;
+    }
   }
 }
 

@@ -109,12 +109,13 @@ void LevelWindow::SetAuto(const Image* image)
   if (!unsignedCharScalars)
   {
     const int steps = static_cast<int>(image->GetTimeSteps());
-    minimum = image->GetScalarValueMin(0);
-    maximum = image->GetScalarValueMax(0);
+    image->ScalarRange(0, minimum, maximum);
     for (int t = 1; t < steps; ++t)
     {
-      minimum = std::min(minimum, image->GetScalarValueMin(t));
-      maximum = std::max(maximum, image->GetScalarValueMax(t));
+      ScalarType stepMinimum = 0, stepMaximum = 0;
+      image->ScalarRange(t, stepMinimum, stepMaximum);
+      minimum = std::min(minimum, stepMinimum);
+      maximum = std::max(maximum, stepMaximum);
     }
     if (!std::isfinite(minimum) || !std::isfinite(maximum))
       vrexThrow() << "Cannot set a level window from an image with non-finite values.";

@@ -39,13 +39,10 @@ public:
   // What Read gives for one file.
   struct FileRead
   {
-    // The data objects read and the name their nodes get; no data when
-    // the file failed.
-    std::vector<BaseData::Pointer> data;
-    std::string name;
-    // Read as segmentations: the data as the file gave them, whose defaults
-    // their nodes take too (as a node converted by ConvertToSegmentation).
-    std::vector<BaseData::Pointer> asRead;
+    // One node per data object read, with its name and the factory
+    // defaults (the first level window of an image among them), in no data
+    // storage yet; none when the file failed.
+    QList<DataNode::Pointer> nodes;
     // The file and the reason when it failed.
     QString error;
     // What the read warned of (the warnings the platform's diagnostics got
@@ -62,10 +59,12 @@ public:
   // LeavesOutUnreadableSeriesFiles).
   static LoadResult Load(const QStringList& files, DataStorage* storage, bool asSegmentations = false);
   // Load in two halves, for a caller that reads in another thread. Read
-  // reads one file in any thread (it touches no data storage and no
-  // node); leaveOutUnreadableSeriesFiles is the reader option of the
-  // preferences, taken in the GUI thread. Add, in the GUI thread, adds the
-  // nodes of what was read to storage and returns them.
+  // reads one file and makes its nodes in any thread (it touches no data
+  // storage); the work over all voxels (the first level window) is done
+  // there, and a cancelled read (see vrexReadCancellation.h) stops before
+  // each node with ReadCancelled. leaveOutUnreadableSeriesFiles is the
+  // reader option of the preferences, taken in the GUI thread. Add, in the
+  // GUI thread, adds the nodes of what was read to storage and returns them.
   static FileRead Read(const QString& file, bool asSegmentations, bool leaveOutUnreadableSeriesFiles);
   static QList<DataNode::Pointer> Add(const FileRead& read, DataStorage* storage);
 

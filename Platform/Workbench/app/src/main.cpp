@@ -99,13 +99,11 @@ int main(int argc, char** argv)
   // The files load with the window up, its events handled while they are
   // read; a Quit meanwhile ends their reads and the program.
   host.ShowWindow();
-  vrex::WorkbenchFileIO::LoadResult loaded = host.OpenFiles(commandLine.files);
+  // Only the failures are kept: the nodes are the data storage's, and an
+  // image removed from the Data Manager is freed, as an opened one is.
+  QStringList loadErrors = host.OpenFiles(commandLine.files).errors;
   if (!commandLine.segmentationFiles.isEmpty() && !host.IsQuitting())
-  {
-    const vrex::WorkbenchFileIO::LoadResult segmentations = host.OpenFiles(commandLine.segmentationFiles, true);
-    loaded.nodes.append(segmentations.nodes);
-    loaded.errors.append(segmentations.errors);
-  }
+    loadErrors.append(host.OpenFiles(commandLine.segmentationFiles, true).errors);
   const QStringList notSelected = commandLine.selectNames.isEmpty() || host.IsQuitting() ? QStringList()
                                                                     : host.SelectNodes(commandLine.selectNames);
 
@@ -113,9 +111,9 @@ int main(int argc, char** argv)
   if (screenshot && !host.IsQuitting())
   {
     host.ScreenshotWhenRendered(commandLine.screenshotFile, commandLine.quitAfterMs,
-                                [&exitCode, &loaded, &notSelected](bool written)
+                                [&exitCode, &loadErrors, &notSelected](bool written)
                                 {
-                                  exitCode = written && loaded.errors.isEmpty() && notSelected.isEmpty() ? 0 : 1;
+                                  exitCode = written && loadErrors.isEmpty() && notSelected.isEmpty() ? 0 : 1;
                                   QCoreApplication::exit(exitCode);
                                 });
   }

@@ -19,9 +19,10 @@ namespace vrex
 // progress dialog that names the file being read; its Cancel ends the read
 // (the reader process is killed, see vrexReadCancellation.h) and loads
 // nothing of that file nor of the read's files after it, which the log
-// names. Data storage and nodes are touched in the GUI thread only: the work
-// of each file, in the read's thread, hands what it read to a part that
-// runs in the GUI thread. GUI thread.
+// names. The data storage is touched in the GUI thread only: the work of
+// each file, in the read's thread (the read and whatever else goes over its
+// voxels), hands what it made to a part that runs in the GUI thread, unless
+// the read was cancelled meanwhile. GUI thread.
 class WorkbenchBackgroundReads
 {
 public:
@@ -35,7 +36,7 @@ public:
   struct Step
   {
     QString file;
-    // In the read's thread; touches no data storage and no node.
+    // In the read's thread; touches no data storage, nor a node in one.
     std::function<GuiPart()> work;
   };
 

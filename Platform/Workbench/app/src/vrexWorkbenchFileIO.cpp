@@ -15,6 +15,7 @@
 #include "vrexLabelSetImageHelper.h"
 #include "vrexMemoryLimit.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexReadCancellation.h"
 
 #include <algorithm>
 #include <exception>
@@ -178,6 +179,11 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
   try
   {
     const std::string path = file.toStdString();
+    std::string name;
+    std::vector<BaseData::Pointer> data;
+    // Read as segmentations: the data as the file gave them, whose defaults
+    // their nodes take too (as a node converted by ConvertToSegmentation).
+    std::vector<BaseData::Pointer> asRead;
     if (asSegmentations)
     {
       // Converted before they join the storage, so that the views see segmentations arrive (mask selectors
@@ -189,32 +195,42 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
       if (ItkImageIO::ReadImageSize(path, voxels, imageBytes))
         CheckMemoryFor(imageBytes + voxels * sizeof(LabelSetImage::LabelValueType),
                        "\"" + path + "\" cannot become a segmentation: its image and label image");
-      std::vector<BaseData::Pointer> data = IOUtil::Load(path, &options, read.name);
-      read.asRead = data;
+      asRead = IOUtil::Load(path, &options, name);
+      data = asRead;
       for (BaseData::Pointer& item : data)
       {
         QString refused;
-        item = segmentationOf(item, read.name, refused);
+        item = segmentationOf(item, name, refused);
         if (!refused.isEmpty())
         {
-          read.asRead.clear();
           read.error = QString("%1: %2").arg(file, refused);
           keepWarnings();
           return read;
         }
       }
-      read.data = std::move(data);
     }
     else
     {
-      read.data = IOUtil::Load(path, &options, read.name);
+      data = IOUtil::Load(path, &options, name);
+    }
+    // The nodes' defaults read every voxel of an image (its first level
+    // window): made here, in the reading thread, as long as the read goes on.
+    for (std::size_t i = 0; i < data.size(); ++i)
+    {
+      ReadCancellation::ThrowIfCancelled();
+      DataNode::Pointer node = DataNode::New();
+      if (i < asRead.size())
+        node->SetData(asRead[i]);
+      node->SetData(data[i]);
+      node->SetName(name);
+      nameBySeriesDescription(node);
+      read.nodes.append(node);
     }
   }
   catch (const std::exception& e)
   {
     platform::Diagnostics::Debug("loading " + file.toStdString() + ": " + e.what());
-    read.data.clear();
-    read.asRead.clear();
+    read.nodes.clear();
     read.error = QString::fromLocal8Bit(UserTextOf(e).c_str());
   }
   keepWarnings();
@@ -223,22 +239,11 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
 
 QList<DataNode::Pointer> WorkbenchFileIO::Add(const FileRead& read, DataStorage* storage)
 {
-  QList<DataNode::Pointer> nodes;
   if (storage == nullptr)
-    return nodes;
-  for (std::size_t i = 0; i < read.data.size(); ++i)
-  {
-    DataNode::Pointer node = DataNode::New();
-    if (i < read.asRead.size())
-      node->SetData(read.asRead[i]);
-    node->SetData(read.data[i]);
-    node->SetName(read.name);
-    nameBySeriesDescription(node);
-    nodes.append(node);
-  }
-  for (const DataNode::Pointer& node : nodes)
+    return {};
+  for (const DataNode::Pointer& node : read.nodes)
     storage->Add(node);
-  return nodes;
+  return read.nodes;
 }
 
 bool WorkbenchFileIO::LeavesOutUnreadableSeriesFiles()

@@ -488,8 +488,8 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, b
   WorkbenchFileIO::LoadResult result;
   if (d->storage && d->reads)
   {
-    // Each file is read in the reads' thread; its nodes join the storage
-    // here, in the GUI thread, as soon as it is read.
+    // Each file is read, and its nodes made, in the reads' thread; they
+    // join the storage here, in the GUI thread, as soon as it is read.
     const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
     const DataStorage::Pointer storage = d->storage;
     std::vector<WorkbenchBackgroundReads::Step> steps;
@@ -931,6 +931,9 @@ void WorkbenchHost::CreateMenus()
   QAction* quit = file->addAction("&Quit", this, &WorkbenchHost::Quit);
   quit->setObjectName("quit");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Ctrl+Q quits from every window of the program: a floating view, the
+  // "Reading" dialog in front.
+  quit->setShortcutContext(Qt::ApplicationShortcut);
 
   QMenu* window = addMenu(nullptr, bar, "&Window", "window");
   addMenu(window, nullptr, "Show &View", "showView");

@@ -9,6 +9,8 @@
 
 #include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
+#include "vrexLevelWindowProperty.h"
+#include "vrexReaderMemory.h"
 #include "vrexWorkbenchRunSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace vrex::hosttest;
 
@@ -173,6 +176,24 @@ void ExpectCancelled(const Observed& seen, const QString& file, vrex::WorkbenchH
     return false;
   };
   EXPECT_TRUE(QTest::qWaitFor(logged, 5000)) << "the log does not say that the read was cancelled";
+}
+
+// A gzip-compressed NRRD image of 1024 x 1024 x slices shorts at path:
+// each run of 2^20 values ramps from 0 to 999 and is 0 after, so that its
+// values span 0 to 999 and it compresses fast.
+void WriteLargeImage(const std::string& path, int slices)
+{
+  std::ofstream(path, std::ios::binary) << "NRRD0004\ntype: short\ndimension: 3\nsizes: 1024 1024 " << slices
+                                        << "\nspacings: 1 1 1\nencoding: gzip\nendian: little\n\n";
+  gzFile out = gzopen(path.c_str(), "ab1");
+  ASSERT_NE(out, nullptr);
+  std::vector<std::int16_t> run(std::size_t(1) << 20, 0);
+  for (int i = 0; i < 1000; ++i)
+    run[i] = static_cast<std::int16_t>(i);
+  const unsigned bytes = static_cast<unsigned>(run.size() * sizeof(std::int16_t));
+  for (int slice = 0; slice < slices; ++slice)
+    ASSERT_EQ(gzwrite(out, run.data(), bytes), static_cast<int>(bytes));
+  ASSERT_EQ(gzclose(out), Z_OK);
 }
 
 class WorkbenchBackgroundReads : public ::testing::Test
@@ -318,4 +339,98 @@ TEST_F(WorkbenchBackgroundReads, EveryKindOfReadIsCancelledTheSameWay)
   EXPECT_EQ(all->Size(), 2u);
   for (const auto& node : *all)
     EXPECT_EQ(node->GetName(), "before");
+}
+
+// The end of a large read (the reader's answer taken, the node made with
+// its first level window over every voxel) keeps the window answering: the
+// longest gap between the ticks of a 10 ms timer stays under 0.2 s from the
+// start of the read to well after its end. A Cancel clicked once the pixels
+// have arrived from the reader loads nothing and frees them.
+TEST_F(WorkbenchBackgroundReads, TheEndOfALargeReadKeepsTheWindowAnsweringAndItsCancelLoadsNothing)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  // 1 GiB of pixels.
+  const int slices = 512;
+  const std::uint64_t imageBytes = std::uint64_t(1024) * 1024 * slices * sizeof(std::int16_t);
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory() + "/large.nrrd");
+  WriteLargeImage(file.toStdString(), slices);
+  auto host = StartHost(TestOptions());
+  QMainWindow* window = host->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  const vrex::DataStorage::Pointer storage = host->GetDataStorage();
+
+  for (const bool cancel : { false, true })
+  {
+    SCOPED_TRACE(cancel ? "cancelled once the pixels arrived" : "loaded");
+    ASSERT_EQ(vrex::hosttest::MappedReaderMemory(), 0u);
+    // The reader waits until the dialog is up, so that the read's end comes
+    // with its Cancel in reach.
+    std::error_code error;
+    fs::remove(m_Markers / "stalled", error);
+    std::ofstream(m_Markers / "stall") << "stall";
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 longestAt = 0;
+    bool clicked = false;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&]()
+                     {
+                       const qint64 now = clock.elapsed();
+                       if (now - last > longest)
+                       {
+                         longest = now - last;
+                         longestAt = now;
+                       }
+                       last = now;
+                       auto* dialog = window->findChild<QProgressDialog*>(ReadingDialog);
+                       if (!dialog || !dialog->isVisible())
+                         return;
+                       if (fs::exists(m_Markers / "stalled"))
+                         fs::remove(m_Markers / "stall", error);
+                       if (cancel && !clicked && vrex::hosttest::MappedReaderMemory() >= imageBytes)
+                         if (auto* button = dialog->findChild<QPushButton*>())
+                         {
+                           clicked = true;
+                           button->click();
+                         }
+                     });
+    tick.start();
+    vrex::WorkbenchFileIO::LoadResult result = host->OpenFiles({ file });
+    const qint64 readMs = clock.elapsed();
+    // What follows the read in the GUI thread (the views taking the node).
+    QTest::qWait(1000);
+    tick.stop();
+    std::printf("read in %lld ms; the longest gap of the event loop %lld ms, at %lld ms\n",
+                static_cast<long long>(readMs), static_cast<long long>(longest), static_cast<long long>(longestAt));
+    EXPECT_LT(longest, 200) << "the window did not answer for " << longest << " ms, " << longestAt
+                            << " ms after the read began (it took " << readMs << " ms)";
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+    if (cancel)
+    {
+      EXPECT_TRUE(clicked) << "the read ended before its pixels were seen with the dialog up";
+      EXPECT_EQ(result.cancelled, QStringList(file));
+      EXPECT_TRUE(result.nodes.isEmpty());
+      EXPECT_EQ(storage->GetAll()->Size(), 0u);
+    }
+    else
+    {
+      ASSERT_EQ(result.nodes.size(), 1);
+      ASSERT_EQ(storage->GetAll()->Size(), 1u);
+      // The first level window was made over the image's values, 0 to 999.
+      const auto* property =
+        dynamic_cast<const vrex::LevelWindowProperty*>(result.nodes.front()->GetProperty("levelwindow"));
+      ASSERT_NE(property, nullptr);
+      EXPECT_EQ(property->GetLevelWindow().GetRangeMin(), 0.0);
+      EXPECT_EQ(property->GetLevelWindow().GetRangeMax(), 999.0);
+      storage->Remove(result.nodes.front());
+      result.nodes.clear();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([]() { return vrex::hosttest::MappedReaderMemory() == 0; }, 10000))
+      << vrex::hosttest::MappedReaderMemory() << " bytes of reader memory stay mapped";
+  }
 }
