@@ -92,6 +92,13 @@ void FitJobRelay::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVec
                               Q_ARG(const ParameterFitBackgroundJob*, pJob));
     return;
   }
+  const QString nothingFitted = NothingFittedText(pJob);
+  if (!nothingFitted.isEmpty())
+  {
+    RelayLog(vrex::LogLevel::Warn, "OnJobResultsAreAvailable",
+             "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + ": " + nothingFitted.toStdString());
+    return;
+  }
   try
   {
     if (m_Storage.IsNull())

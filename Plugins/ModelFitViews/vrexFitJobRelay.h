@@ -20,7 +20,8 @@ namespace vrex::fitview
 // OnJobStatusChanged). Once the view is closed the fit goes on: the relay
 // stores the results (and the job's further nodes) below the job's parent
 // node in the view's data storage itself and logs what became of the fit
-// (stopped, when the program quits: a quit stops every running fit).
+// (stopped, when the program quits: a quit stops every running fit; a fit
+// that fitted no curve stores nothing and is logged as a warning).
 // It deletes itself after the job's last signal (Finished). It lives in the
 // GUI thread, as a child of the application, so that a fit still running
 // at exit cannot hold the job's thread on its blocking result signal. GUI

@@ -14,15 +14,13 @@
 #include <vrexModelFitResultHelper.h>
 #include <vrexNormalizedSumOfSquaredDifferencesFitCostFunction.h>
 
+#include <vrexDynamicImageCurveReader.h>
 #include <vrexExtractTimeGrid.h>
 #include <vrexMultiLabelPredicateHelper.h>
 #include <vrexPixelBasedParameterFitImageGenerator.h>
 #include <vrexROIBasedParameterFitImageGenerator.h>
 
-#include <vrexImageCast.h>
 #include <vrexImageTimeSelector.h>
-
-#include <itkImage.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -33,7 +31,6 @@
 #include <QTextEdit>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace vrex::fitview
@@ -214,41 +211,43 @@ namespace vrex::fitview
     return mask;
   }
 
-  bool CheckMaskSelectsVoxels(const vrex::DataNode* maskNode,
-                              const vrex::Image* mask,
-                              QTextEdit* infoBox,
-                              const LogFunction& log)
+  const char* const TissueMaskAdvice = "Choose a mask with voxels, or no mask to fit every voxel.";
+
+  QString MaskProblem(const vrex::DataNode* maskNode,
+                      const vrex::Image* mask,
+                      const vrex::DataNode* referenceNode,
+                      const QString& role,
+                      const QString& advice)
   {
     if (maskNode == nullptr)
-      return true;
-    bool inside = false;
-    if (mask != nullptr)
+      return {};
+    const QString name = QString::fromStdString(maskNode->GetName());
+    const QString selectsNothing =
+      QString("The %1 \"%2\" selects no voxel: the fit cannot start with it. %3").arg(role, name, advice);
+    if (mask == nullptr)
+      return dynamic_cast<const vrex::LabelSetImage*>(maskNode->GetData()) != nullptr ? selectsNothing : QString();
+    const auto* reference =
+      referenceNode != nullptr ? dynamic_cast<const vrex::Image*>(referenceNode->GetData()) : nullptr;
+    try
     {
-      try
-      {
-        using MaskVolume = itk::Image<unsigned char, 3>;
-        MaskVolume::Pointer volume;
-        vrex::CastToItkImage(mask, volume);
-        const unsigned char* pixels = volume->GetBufferPointer();
-        const std::size_t count = volume->GetLargestPossibleRegion().GetNumberOfPixels();
-        inside = std::any_of(pixels, pixels + count, [](unsigned char value) { return value != 0; });
-      }
-      catch (const std::exception& e)
-      {
-        ReportError(infoBox, log, "OnModellingButtonClicked", QString::fromLocal8Bit(e.what()));
-        return false;
-      }
+      if (reference != nullptr && !vrex::HaveSameGrid(mask, reference))
+        return QString("The %1 \"%2\" does not lie on the grid of \"%3\": it must have the same size, spacing, "
+                       "origin and direction. The fit cannot start with it.")
+          .arg(role, name, QString::fromStdString(referenceNode->GetName()));
+      if (vrex::CollectMaskVoxels(mask, mask).empty())
+        return selectsNothing;
     }
-    else if (dynamic_cast<const vrex::LabelSetImage*>(maskNode->GetData()) == nullptr)
+    catch (const std::exception& e)
     {
-      return true;
+      return QString("The %1 \"%2\" cannot be read as a mask: %3").arg(role, name, QString::fromLocal8Bit(e.what()));
     }
-    if (!inside)
-      ReportError(infoBox, log, "OnModellingButtonClicked",
-                  QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with voxels, or "
-                          "no mask to fit every voxel.")
-                    .arg(QString::fromStdString(maskNode->GetName())));
-    return inside;
+    return {};
+  }
+
+  void ApplyStartState(QAbstractButton* start, const QString& problem)
+  {
+    start->setEnabled(problem.isEmpty());
+    start->setToolTip(problem);
   }
 
   void ApplyStrategyRule(QRadioButton* pixelBased, QRadioButton* roiBased, const vrex::Image* mask)
@@ -422,11 +421,28 @@ namespace vrex::fitview
     return notes;
   }
 
+  QString NothingFittedText(const ParameterFitBackgroundJob* job)
+  {
+    if (job == nullptr || job->GetFitSummary().fittedCurves > 0)
+      return {};
+    if (job->GetFitSummary().regionFit)
+      return "Nothing was fitted: the mask's mean curve holds NaN or infinite values, so every map would be NaN. "
+             "No result was stored.";
+    return "Nothing was fitted: every curve holds NaN or infinite values, so every map would be NaN. No result was "
+           "stored.";
+  }
+
   void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const FitEnd& end)
   {
     if (end.failed)
     {
       infoBox->append("Fitting failed: no result was stored.");
+      return;
+    }
+    if (!end.nothingFitted.isEmpty())
+    {
+      log(vrex::LogLevel::Warn, "OnJobFinished", end.nothingFitted.toStdString());
+      infoBox->append(RedBold(end.nothingFitted));
       return;
     }
     infoBox->append(finishedLine);
@@ -465,5 +481,18 @@ namespace vrex::fitview
     {
       ReportError(infoBox, log, "OnJobResultsAreAvailable", QString::fromLocal8Bit(e.what()));
     }
+  }
+
+  void TakeJobResults(vrex::DataStorage* storage,
+                      const vrex::modelFit::ModelFitResultNodeVectorType& results,
+                      const ParameterFitBackgroundJob* job,
+                      QTextEdit* infoBox,
+                      const LogFunction& log,
+                      FitEnd& end)
+  {
+    end.notes = FitNotes(job);
+    end.nothingFitted = NothingFittedText(job);
+    if (end.nothingFitted.isEmpty())
+      StoreJobResults(storage, results, job, infoBox, log);
   }
 } // namespace vrex::fitview

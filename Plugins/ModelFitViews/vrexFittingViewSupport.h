@@ -126,17 +126,30 @@ namespace vrex::fitview
                                             bool reportNoSegmentation);
 
   /**
-   * Whether Start may fit with the chosen tissue mask. True without mask node
-   * and for a node that is no segmentation (it masks nothing, as said when it
-   * was chosen). False, with an error record and a bold red line naming the
-   * node, when the mask selects no voxel: a segmentation without label, or a
-   * mask without a voxel above zero. Also false, with the reason, when the
-   * mask cannot be read as a volume.
+   * Why a fit cannot start with the chosen mask (empty when it can), naming
+   * the mask as role ("mask", "AIF mask"): "The <role> "<name>" does not lie
+   * on the grid of "<reference>": ..." when referenceNode holds an image on
+   * another grid, else "The <role> "<name>" selects no voxel: the fit cannot
+   * start with it. " and the advice, for a mask without a voxel above zero
+   * and for a segmentation without label (mask null), or the reason when the
+   * mask cannot be read. Empty without mask node, and for a node without
+   * mask that is no segmentation (it masks nothing, as said when it was
+   * chosen).
    */
-  bool CheckMaskSelectsVoxels(const vrex::DataNode* maskNode,
-                              const vrex::Image* mask,
-                              QTextEdit* infoBox,
-                              const LogFunction& log);
+  QString MaskProblem(const vrex::DataNode* maskNode,
+                      const vrex::Image* mask,
+                      const vrex::DataNode* referenceNode,
+                      const QString& role,
+                      const QString& advice);
+
+  /** The advice of MaskProblem for a tissue mask without voxels. */
+  extern const char* const TissueMaskAdvice;
+
+  /**
+   * Start as the form allows it: enabled with no tip when problem is empty,
+   * else disabled with the problem (why the fit cannot start) as its tip.
+   */
+  void ApplyStartState(QAbstractButton* start, const QString& problem);
 
   /** Without a mask the fit is pixel based (checked) and ROI based cannot be chosen. */
   void ApplyStrategyRule(QRadioButton* pixelBased, QRadioButton* roiBased, const vrex::Image* mask);
@@ -235,13 +248,24 @@ namespace vrex::fitview
   {
     QStringList notes;
     bool failed = false;
+    // Why nothing was stored although the job ran to its end (NothingFittedText).
+    QString nothingFitted;
   };
+
+  /**
+   * The warning of a finished fit that fitted no curve, because every curve
+   * (the region's mean curve) holds NaN or infinite values: its maps would
+   * be NaN everywhere, so nothing of it is stored. Empty when a curve was
+   * fitted. Read in the result slot.
+   */
+  QString NothingFittedText(const ParameterFitBackgroundJob* job);
 
   /**
    * The end of a fit in the info box. A fit whose job reported an error
    * ends with "Fitting failed: no result was stored." (never with the
-   * finished line, which would read as success). Otherwise the view's
-   * finished line, then each note in bold red, each also logged as a
+   * finished line, which would read as success); a fit that fitted nothing
+   * with its warning in bold red, also logged as a warning. Otherwise the
+   * view's finished line, then each note in bold red, each also logged as a
    * warning.
    */
   void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const FitEnd& end);
@@ -257,6 +281,18 @@ namespace vrex::fitview
                        const ParameterFitBackgroundJob* job,
                        QTextEdit* infoBox,
                        const LogFunction& log);
+
+  /**
+   * The result slot of a view: the notes and the NothingFittedText of the
+   * job into end, then StoreJobResults unless nothing was fitted (then
+   * neither the maps nor the job's additional nodes are stored).
+   */
+  void TakeJobResults(vrex::DataStorage* storage,
+                      const vrex::modelFit::ModelFitResultNodeVectorType& results,
+                      const ParameterFitBackgroundJob* job,
+                      QTextEdit* infoBox,
+                      const LogFunction& log,
+                      FitEnd& end);
 } // namespace vrex::fitview
 
 #endif

@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <locale>
+#include <sstream>
 
 namespace
 {
@@ -39,6 +41,8 @@ namespace
   const std::string& maskFileName = settings.mask;
   const std::string& formular = settings.formula;
   const bool& roibased = settings.roiBased;
+  /** -v: the fit's progress and the solver's lines (its set-up before the fit, its counts after it). */
+  const bool& verbose = settings.verbose;
   vrex::Image::Pointer image;
   vrex::Image::Pointer mask;
 
@@ -88,6 +92,30 @@ namespace
     }
   }
 
+  /** The solver's set-up: method, cost, what is fitted and the start value of each parameter. */
+  void writeSolverSetUp(const vrex::ModelParameterizerBase* parameterizer)
+  {
+    const auto model = parameterizer->GenerateParameterizedModel();
+    const auto names = model->GetParameterNames();
+    const auto start = parameterizer->GetDefaultInitialParameterization();
+    std::ostringstream line;
+    line.imbue(std::locale::classic());
+    line << "Solver: Levenberg-Marquardt, least squares (Chi^2: normalized sum of squared differences), on "
+         << (roibased ? "the mask's mean curve" : mask.IsNull() ? "every voxel's curve" : "the curve of every mask voxel")
+         << "; start values";
+    for (std::size_t k = 0; k < names.size() && k < start.size(); ++k)
+      line << (k == 0 ? " " : ", ") << names[k] << " = " << start[k];
+    std::cout << line.str() << std::endl;
+  }
+
+  /** The solver's counts of a finished fit. */
+  void writeSolverCounts(const vrex::ParameterFitImageGeneratorBase::FitSummary& summary)
+  {
+    std::cout << "Solver: " << summary.fittedCurves << (summary.fittedCurves == 1 ? " curve" : " curves")
+              << " fitted, " << summary.unmovedFits << " of them ended at their start values; "
+              << summary.nanCurves + summary.infiniteCurves << " not fitted (NaN or infinite values)." << std::endl;
+  }
+
   vrex::ModelFitFunctorBase::Pointer createDefaultFitFunctor(const vrex::ModelParameterizerBase* parameterizer)
   {
     auto functor = vrex::LevenbergMarquardtModelFitFunctor::New();
@@ -108,6 +136,8 @@ namespace
     auto fitGenerator = vrex::PixelBasedParameterFitImageGenerator::New();
     auto parameterizer = TParameterizer::New();
     configureInitialParametersOfParameterizer(parameterizer);
+    if (verbose)
+      writeSolverSetUp(parameterizer);
     vrex::ModelFitFunctorBase::Pointer functor = createDefaultFitFunctor(parameterizer);
 
     fitGenerator->SetModelParameterizer(parameterizer);
@@ -123,6 +153,8 @@ namespace
     auto fitGenerator = vrex::ROIBasedParameterFitImageGenerator::New();
     auto parameterizer = TParameterizer::New();
     configureInitialParametersOfParameterizer(parameterizer);
+    if (verbose)
+      writeSolverSetUp(parameterizer);
 
     auto statistics = vrex::MaskedDynamicImageStatisticsGenerator::New();
     statistics->SetMask(mask);
@@ -147,7 +179,7 @@ namespace
       return;
     }
     const auto* generator = dynamic_cast<vrex::ParameterFitImageGeneratorBase*>(caller);
-    if (generator)
+    if (generator && verbose)
     {
       std::cout << generator->GetProgress() * 100 << "% ";
     }
@@ -184,9 +216,14 @@ namespace
     std::cout << "Started fitting process..." << std::endl;
     generator->AddObserver(itk::AnyEvent(), command);
     generator->Generate();
-    std::cout << std::endl << "Finished fitting process" << std::endl;
+    // The progress line ends here.
+    if (verbose)
+      std::cout << std::endl;
+    std::cout << "Finished fitting process" << std::endl;
     // Fits that never left their start values say nothing about the data: the user is told how many.
     const vrex::ParameterFitImageGeneratorBase::FitSummary& summary = generator->GetFitSummary();
+    if (verbose)
+      writeSolverCounts(summary);
     const std::size_t unmoved = summary.unmovedFits;
     if (unmoved > 0)
     {

@@ -200,7 +200,8 @@ namespace vrex::cmdapps
                        "as the input image!",
                        px::Any(), true, false, false, vrexCommandLineParser::Input);
     parser.addArgument("verbose", "v", vrexCommandLineParser::Bool, "Verbose Output",
-                       "Whether to produce verbose output");
+                       "Also writes the fit's progress (a line of percentages) and the solver's lines: its set-up "
+                       "with the start values before the fit, its counts of fitted curves after it.");
     parser.addArgument("roibased", "r", vrexCommandLineParser::Bool, "Roi based fitting",
                        "Will compute a mean intesity signal over the ROI before fitting it. If this mode is used a "
                        "mask must be specified.");

@@ -60,6 +60,7 @@
 #include <QToolBox>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -823,14 +824,20 @@ TEST_F(GenericDataFittingViewTest, ControlsFollowModelFormulaMaskAndStartValues)
   EXPECT_FALSE(roi->isEnabled());
   EXPECT_TRUE(infoBox->toPlainText().contains("\"Empty labels\" has no label. It selects no voxel"))
     << infoBox->toPlainText().toStdString();
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_TRUE(start->toolTip().startsWith("The mask \"Empty labels\" selects no voxel")) << start->toolTip().toStdString();
+  Select("maskNodeSelector", nullptr);
+  EXPECT_TRUE(start->isEnabled());
 
-  // Deselecting the series leaves the mask selector's filter as it was.
+  // Deselecting the series leaves the mask selector's filter as it was; Start's tip says what is missing.
   const vrex::NodePredicateBase* maskPredicate = Get<QvrexSingleNodeSelectionWidget>("maskNodeSelector")->GetNodePredicate();
   Select("timeSeriesNodeSelector", nullptr);
   EXPECT_EQ(Get<QvrexSingleNodeSelectionWidget>("maskNodeSelector")->GetNodePredicate(), maskPredicate);
   EXPECT_FALSE(start->isEnabled());
+  EXPECT_EQ(start->toolTip(), "Start stays disabled: select a time series.");
   Select("timeSeriesNodeSelector", series);
   EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(start->toolTip().isEmpty());
 
   // An image start value without image: a red line at every update, Start disabled.
   infoBox->clear();
@@ -895,38 +902,112 @@ TEST_F(GenericDataFittingViewTest, AFailingFormulaAndARefusedSetUpLeaveTheViewId
   EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
 
   // Masks that select no voxel (a label defined without voxels, a
-  // segmentation without label) are refused before any job starts, for every
-  // strategy they allow.
+  // segmentation without label) keep Start disabled with the reason as its
+  // tip, for every strategy they allow; the info box says it when the mask
+  // is chosen.
   const HeadScene& scene = Scene();
   auto hollow = Node("Hollow", MakeLabelSet(scene.head, { 7 }, [](const itk::Index<3>&) { return 0; }));
   storage->Add(hollow);
   ChooseModel(1);
+  auto* start = Get<QPushButton>("btnModelling");
   const struct
   {
     vrex::DataNode::Pointer mask;
-    const char* strategy;
-  } refused[] = { { hollow, "radioROIbased" }, { hollow, "radioPixelBased" }, { emptyLabels, "radioPixelBased" } };
-  std::size_t errors = log.Texts(vrex::LogLevel::Error).size();
+    std::vector<const char*> strategies;
+    QString chosenLine; // the info box's line when the mask is chosen
+  } refused[] = {
+    { hollow, { "radioROIbased", "radioPixelBased" }, "" },
+    { emptyLabels, { "radioPixelBased" }, "Selected segmentation \"Empty labels\" has no label. It selects no voxel: "
+                                          "the fit cannot start with it." },
+  };
   for (const auto& r : refused)
   {
-    SCOPED_TRACE(r.mask->GetName() + " " + r.strategy);
-    Select("maskNodeSelector", r.mask);
-    Click(r.strategy);
-    ASSERT_TRUE(Get<QRadioButton>(r.strategy)->isChecked());
+    SCOPED_TRACE(r.mask->GetName());
+    const QString reason = QString("The mask \"%1\" selects no voxel: the fit cannot start with it. Choose a mask "
+                                   "with voxels, or no mask to fit every voxel.")
+                             .arg(QString::fromStdString(r.mask->GetName()));
     infoBox->clear();
-    Click("btnModelling");
+    log.Clear();
+    Select("maskNodeSelector", r.mask);
+    if (r.chosenLine.isEmpty())
+    {
+      EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, reason)) << infoBox->toPlainText().toStdString();
+      EXPECT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
+    }
+    else
+    {
+      EXPECT_TRUE(infoBox->toPlainText().contains(r.chosenLine)) << infoBox->toPlainText().toStdString();
+    }
+    for (const char* strategy : r.strategies)
+    {
+      SCOPED_TRACE(strategy);
+      Click(strategy);
+      ASSERT_TRUE(Get<QRadioButton>(strategy)->isChecked());
+      EXPECT_FALSE(start->isEnabled());
+      EXPECT_EQ(start->toolTip(), reason);
+      EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
+      EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
+      EXPECT_EQ(storage->GetAll()->size(), nodes + 1);
+    }
+  }
+  // No mask: Start fits every voxel again.
+  Select("maskNodeSelector", nullptr);
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(start->toolTip().isEmpty());
+}
+
+// A series that is NaN everywhere, and the mean curve of a region that is
+// NaN, fit nothing: the fit ends with a warning that says so, and neither
+// maps nor anything else are stored.
+TEST_F(GenericDataFittingViewTest, AFitOfNothingButNaNEndsWithAWarningAndStoresNothing)
+{
+  const HeadScene& scene = Scene();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto allNaN = Node("All NaN", WriteSeries("nan.nrrd", scene.head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
+  // NaN inside the first label, the line elsewhere.
+  auto nanRegion = Node("NaN region", WriteSeries("nanregion.nrrd", scene.head, 4, 1.0,
+                                                  [&](const itk::Index<3>& i, double t)
+                                                  { return IsFirstLabel(i) ? nan : 2.0 + t; }));
+  storage->Add(allNaN);
+  storage->Add(nanRegion);
+  const struct
+  {
+    vrex::DataNode::Pointer series;
+    bool regionFit;
+    QString warning;
+  } rows[] = {
+    { allNaN, false, "Nothing was fitted: every curve holds NaN or infinite values, so every map would be NaN. No "
+                     "result was stored." },
+    { nanRegion, true, "Nothing was fitted: the mask's mean curve holds NaN or infinite values, so every map would "
+                       "be NaN. No result was stored." },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.series->GetName());
+    Select("timeSeriesNodeSelector", row.series);
+    ChooseModel(1);
+    Select("maskNodeSelector", row.regionFit ? labels : vrex::DataNode::Pointer());
+    if (row.regionFit)
+      Click("radioROIbased");
+    infoBox->clear();
+    log.Clear();
+    const std::size_t nodes = storage->GetAll()->size();
+    PressStart();
+    ASSERT_TRUE(vrex::testing::SpinUntil([&] { return infoBox->toPlainText().contains("No result was stored."); }))
+      << infoBox->toPlainText().toStdString();
     ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
     harness.ProcessEvents();
-    EXPECT_TRUE(vrex::testing::IsRedBoldLine(
-      infoBox, QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with voxels, or no "
-                       "mask to fit every voxel.")
-                 .arg(QString::fromStdString(r.mask->GetName()))))
-      << infoBox->toPlainText().toStdString();
-    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
-    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
-    EXPECT_TRUE(Get<QWidget>("comboModel")->isEnabled());
-    EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), ++errors);
-    EXPECT_EQ(storage->GetAll()->size(), nodes + 1);
+    const auto lines = InfoLines(infoBox);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, row.warning);
+    EXPECT_EQ(lines.back().color, QColor("red"));
+    EXPECT_TRUE(lines.back().bold);
+    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting finished")) << infoBox->toPlainText().toStdString();
+    EXPECT_EQ(storage->GetAll()->size(), nodes);
+    EXPECT_TRUE(ChildNames(row.series).empty());
+    const auto warnings = log.Texts(vrex::LogLevel::Warn);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), row.warning.toStdString()), warnings.end());
+    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled()) << "the view stays usable";
   }
 }
 

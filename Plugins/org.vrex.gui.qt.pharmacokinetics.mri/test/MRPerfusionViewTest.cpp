@@ -56,6 +56,7 @@
 #include <QThreadPool>
 #include <QToolBox>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -197,8 +198,10 @@ double Baseline(const Index& i)
   return 80.0 + 10.0 * std::sin(0.4 * i[0]) + 5.0 * i[1] + 3.0 * i[2];
 }
 
-// A series of double voxels written as NRRD with its time bounds and loaded as the workbench does.
-vrex::Image::Pointer WriteSeries(const std::string& path, const std::function<double(const Index&, double)>& voxel)
+// A series of double voxels written as NRRD with its time bounds and loaded as the workbench does (its
+// spacing scaled by gridScale).
+vrex::Image::Pointer WriteSeries(const std::string& path, const std::function<double(const Index&, double)>& voxel,
+                                 double gridScale = 1.0)
 {
   const auto reference = Reference();
   auto series = Series4::New();
@@ -206,7 +209,7 @@ vrex::Image::Pointer WriteSeries(const std::string& path, const std::function<do
   series->SetRegions(Series4::SizeType{ { size3[0], size3[1], size3[2], Frames } });
   Series4::SpacingType spacing;
   for (unsigned int d = 0; d < 3; ++d)
-    spacing[d] = reference->GetSpacing()[d];
+    spacing[d] = reference->GetSpacing()[d] * gridScale;
   spacing[3] = 1000.0;
   series->SetSpacing(spacing);
   series->Allocate();
@@ -449,11 +452,12 @@ protected:
     harness.ProcessEvents();
   }
 
-  // The ends of fits: finished, or failed after an error.
+  // The ends of fits: finished, failed after an error, or without anything fitted.
   int FinishedLines() const
   {
     const QString text = infoBox->toPlainText();
-    return text.count("Fitting finished.") + text.count("Fitting failed: no result was stored.");
+    return text.count("Fitting finished.") + text.count("Fitting failed: no result was stored.") +
+           text.count("No result was stored.");
   }
 
   void PressStart()
@@ -703,8 +707,6 @@ TEST_F(MRPerfusionViewTest, BrixFitsTheSignalAndIgnoresTheConversionPage)
 TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
 {
   auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
-  auto empty = Node("Empty AIF", MakeLabelSet(3, "nothing", [](const Index&) { return false; }));
-  storage->Add(empty);
   // A dedicated AIF image whose artery holds NaN from the series' middle on: its AIF is NaN there.
   auto nanArterial = AddSignalSeries(
     "NaN arterial",
@@ -732,7 +734,6 @@ TEST_F(MRPerfusionViewTest, RefusedSettingsLeaveNothingAndTheNextRunSucceeds)
   const std::vector<ErrorRow> rows = {
     { "hematocrit 1", [&] { Get<QDoubleSpinBox>("HCLSpinBox")->setValue(1.0); },
       [&] { Get<QDoubleSpinBox>("HCLSpinBox")->setValue(Hematocrit); }, false },
-    { "AIF mask without voxels", [&] { Select("AIFMaskNodeSelector", empty); }, [] {}, false },
     // Without conversion (which takes NaN signals as 0) the AIF of the image is NaN.
     { "AIF with NaN values",
       [&]
@@ -1265,9 +1266,13 @@ TEST_F(MRPerfusionViewTest, AnAIFFileThatDoesNotCoverTheSeriesIsRefusedNamingBot
     EXPECT_TRUE(QString::fromStdString(log.Texts(vrex::LogLevel::Warn).front()).contains(path));
   }
   // The series changes the verdict: a series in ms-long frames would fit the ms file, the good file fits this one.
+  // The info box no longer ends with a refusal: it says that the file is taken.
   ReadAIFFileThroughTheDialog(WriteAIFFile("aif.csv"));
   EXPECT_TRUE(start->isEnabled());
   EXPECT_TRUE(start->toolTip().isEmpty());
+  EXPECT_TRUE(infoBox->toPlainText().endsWith(
+    "The AIF file \"" + Get<QLineEdit>("aifFilePath")->text() + "\" is read: 120 samples from 0 s to 59.5 s."))
+    << infoBox->toPlainText().toStdString();
   RunFit();
   EXPECT_TRUE(OnlyFit(series));
 }
@@ -1339,9 +1344,11 @@ TEST_F(MRPerfusionViewTest, AZeroAIFIsRefusedBeforeTheFitStarts)
   EXPECT_TRUE(OnlyFit(series));
 }
 
-// The AIF mask selector offers masks on the grid of the image the AIF is
-// taken from: the series, or the dedicated AIF image.
-TEST_F(MRPerfusionViewTest, TheAIFMaskSelectorOffersOnlyMasksOnTheAIFImagesGrid)
+// The AIF mask selector offers every mask; one that cannot give the AIF is
+// named with the reason in the info box and as Start's tip, and keeps Start
+// disabled: a mask without voxels, one on another grid than the series, and
+// one on another grid than the dedicated AIF image the AIF is taken from.
+TEST_F(MRPerfusionViewTest, AnAIFMaskWithoutVoxelsOrOnAnotherGridIsRefusedNamingIt)
 {
   auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
   // The artery's voxels on a grid of twice the spacing.
@@ -1354,14 +1361,54 @@ TEST_F(MRPerfusionViewTest, TheAIFMaskSelectorOffersOnlyMasksOnTheAIFImagesGrid)
   otherGrid->SetVolume(pixels->GetBufferPointer());
   otherGrid->AddLabel(vrex::Label::New(4, "artery"), 0);
   auto onOtherGrid = Node("Other grid", otherGrid);
+  auto empty = Node("Empty AIF", MakeLabelSet(3, "nothing", [](const Index&) { return false; }));
   storage->Add(onOtherGrid);
+  storage->Add(empty);
+  // A dedicated AIF image on the coarse grid: the mask on the series' grid does not lie on it.
+  auto coarseSeries = Node("Coarse AIF image", WriteSeries("coarse.nrrd", [](const Index&, double t) { return t; }, 2.0));
   Open();
-  auto* selector = Get<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector");
-  EXPECT_TRUE(selector->IsSelectable(onOtherGrid)) << "without a series every mask";
   Select("timeSeriesNodeSelector", series);
-  EXPECT_TRUE(selector->IsSelectable(artery));
-  EXPECT_FALSE(selector->IsSelectable(onOtherGrid));
+  Select("maskNodeSelector", tissue);
+  ChooseModel(2);
+  RelativeEnhancement();
+  auto* start = Get<QPushButton>("btnModelling");
+  auto* selector = Get<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector");
+  EXPECT_TRUE(selector->IsSelectable(onOtherGrid));
   EXPECT_FALSE(Get<QvrexSingleNodeSelectionWidget>("maskNodeSelector")->IsSelectable(onOtherGrid));
+
+  const QString gridReason = "The AIF mask \"Other grid\" does not lie on the grid of \"DCE\": it must have the "
+                             "same size, spacing, origin and direction. The fit cannot start with it.";
+  const QString emptyReason = "The AIF mask \"Empty AIF\" selects no voxel: the fit cannot start with it. Choose a "
+                              "mask with voxels in an artery.";
+  for (const auto& [mask, reason] : { std::make_pair(onOtherGrid, gridReason), std::make_pair(empty, emptyReason) })
+  {
+    SCOPED_TRACE(mask->GetName());
+    infoBox->clear();
+    log.Clear();
+    Select("AIFMaskNodeSelector", mask);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_EQ(start->toolTip(), reason);
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, reason)) << infoBox->toPlainText().toStdString();
+    ASSERT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
+    EXPECT_EQ(QString::fromStdString(log.Texts(vrex::LogLevel::Warn).front()), reason);
+  }
+
+  // The artery's mask gives the AIF; on the dedicated coarse image it does not lie on the AIF's grid.
+  Select("AIFMaskNodeSelector", artery);
+  EXPECT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+  EXPECT_TRUE(start->toolTip().isEmpty());
+  storage->Add(coarseSeries);
+  Choose("checkDedicatedAIFImage");
+  Select("AIFImageNodeSelector", coarseSeries);
+  ASSERT_EQ(Get<QvrexSingleNodeSelectionWidget>("AIFImageNodeSelector")->GetSelectedNode(), coarseSeries);
+  ASSERT_EQ(selector->GetSelectedNode(), artery);
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_EQ(start->toolTip(), "The AIF mask \"AIF\" does not lie on the grid of \"Coarse AIF image\": it must "
+                              "have the same size, spacing, origin and direction. The fit cannot start with it.");
+  Choose("checkDedicatedAIFImage");
+  EXPECT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+  RunFit();
+  EXPECT_TRUE(OnlyFit(series));
 }
 
 // Closed while its fit runs, the view leaves the fit going: the maps and
@@ -1400,10 +1447,10 @@ TEST_F(MRPerfusionViewTest, AViewClosedMidFitLeavesItsMapsInTheDataStorage)
   EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
 }
 
-// A tissue mask without voxels is refused before the fit starts: a red
-// line names it, nothing runs and nothing is added, for every strategy the
-// mask allows. A segmentation without any label (what an all-zero mask file
-// becomes) selects no voxel either.
+// A tissue mask without voxels keeps Start disabled, with the reason as its
+// tip, for every strategy the mask allows; the info box says it when the
+// mask is chosen. A segmentation without any label (what an all-zero mask
+// file becomes) selects no voxel either.
 TEST_F(MRPerfusionViewTest, AnEmptyTissueMaskIsRefusedBeforeTheFitStarts)
 {
   auto series = AddSeries("DCE", [](const Index& i, double t) { return Tofts(KtransOf(i), VeOf(i), 0.0, t); });
@@ -1418,41 +1465,98 @@ TEST_F(MRPerfusionViewTest, AnEmptyTissueMaskIsRefusedBeforeTheFitStarts)
   {
     vrex::DataNode::Pointer mask;
     std::vector<const char*> strategies;
+    const char* chosenLine;
   } cases[] = {
     { Node("Empty tissue", MakeLabelSet(5, "nothing", [](const Index&) { return false; })),
-      { "radioPixelBased", "radioROIbased" } },
-    { Node("No labels", labelLess), { "radioPixelBased" } },
+      { "radioPixelBased", "radioROIbased" }, nullptr },
+    { Node("No labels", labelLess), { "radioPixelBased" },
+      "Selected segmentation \"No labels\" has no label. It selects no voxel: the fit cannot start with it." },
   };
   Open();
   Select("timeSeriesNodeSelector", series);
   ChooseModel(2);
   Select("AIFMaskNodeSelector", artery);
   RelativeEnhancement();
+  auto* start = Get<QPushButton>("btnModelling");
   for (const auto& c : cases)
   {
+    SCOPED_TRACE(c.mask->GetName());
+    const QString reason = QString("The mask \"%1\" selects no voxel: the fit cannot start with it. Choose a mask "
+                                   "with voxels, or no mask to fit every voxel.")
+                             .arg(QString::fromStdString(c.mask->GetName()));
     storage->Add(c.mask);
+    infoBox->clear();
+    log.Clear();
+    const std::size_t nodes = storage->GetAll()->size();
     Select("maskNodeSelector", c.mask);
+    if (c.chosenLine == nullptr)
+    {
+      EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, reason)) << infoBox->toPlainText().toStdString();
+      EXPECT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
+    }
+    else
+    {
+      EXPECT_TRUE(infoBox->toPlainText().contains(c.chosenLine)) << infoBox->toPlainText().toStdString();
+    }
     EXPECT_EQ(Get<QRadioButton>("radioROIbased")->isEnabled(), c.strategies.size() > 1);
     for (const char* strategy : c.strategies)
     {
-      SCOPED_TRACE(c.mask->GetName() + " " + strategy);
+      SCOPED_TRACE(strategy);
       Choose(strategy);
-      infoBox->clear();
-      log.Clear();
-      const std::size_t nodes = storage->GetAll()->size();
-      PressStart();
-      ASSERT_TRUE(vrex::testing::SpinUntilPoolIdle());
-      harness.ProcessEvents();
-      EXPECT_TRUE(vrex::testing::IsRedBoldLine(
-        infoBox, QString("The mask \"%1\" selects no voxel: the fit is not started. Choose a mask with voxels, or "
-                         "no mask to fit every voxel.")
-                   .arg(QString::fromStdString(c.mask->GetName()))))
-        << infoBox->toPlainText().toStdString();
+      EXPECT_FALSE(start->isEnabled());
+      EXPECT_EQ(start->toolTip(), reason);
       EXPECT_FALSE(infoBox->toPlainText().contains("Fitting Data Set"));
-      EXPECT_EQ(log.Texts(vrex::LogLevel::Error).size(), 1u);
       EXPECT_EQ(storage->GetAll()->size(), nodes);
-      EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled());
     }
+  }
+  Select("maskNodeSelector", tissue);
+  EXPECT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+}
+
+// A series that is NaN everywhere, and the mean curve of a region that is
+// NaN, fit nothing: the fit ends with a warning that says so instead of
+// "Fitting finished.", and nothing is stored.
+TEST_F(MRPerfusionViewTest, AFitOfNothingButNaNEndsWithAWarningAndStoresNothing)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto allNaN = Node("All NaN", WriteSeries("allnan.nrrd", [&](const Index&, double) { return nan; }));
+  auto nanTissue = Node("NaN tissue", WriteSeries("nantissue.nrrd", [&](const Index& i, double t)
+                                                  { return InTissue(i) ? nan : Baseline(i) + t; }));
+  storage->Add(allNaN);
+  storage->Add(nanTissue);
+  const struct
+  {
+    vrex::DataNode::Pointer series;
+    bool regionFit;
+    QString warning;
+  } rows[] = {
+    { allNaN, false, "Nothing was fitted: every curve holds NaN or infinite values, so every map would be NaN. No "
+                     "result was stored." },
+    { nanTissue, true, "Nothing was fitted: the mask's mean curve holds NaN or infinite values, so every map would "
+                       "be NaN. No result was stored." },
+  };
+  Open();
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.series->GetName());
+    Select("timeSeriesNodeSelector", row.series);
+    Select("maskNodeSelector", row.regionFit ? tissue : vrex::DataNode::Pointer());
+    ChooseModel(1);
+    Get<QDoubleSpinBox>("injectiontime")->setValue(0.05);
+    if (row.regionFit)
+      Choose("radioROIbased");
+    infoBox->clear();
+    log.Clear();
+    const std::size_t nodes = storage->GetAll()->size();
+    RunFit();
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, row.warning)) << infoBox->toPlainText().toStdString();
+    EXPECT_TRUE(infoBox->toPlainText().endsWith(row.warning)) << infoBox->toPlainText().toStdString();
+    EXPECT_FALSE(infoBox->toPlainText().contains("Fitting finished.")) << infoBox->toPlainText().toStdString();
+    EXPECT_EQ(storage->GetAll()->size(), nodes);
+    EXPECT_TRUE(Children(row.series).empty());
+    const auto warnings = log.Texts(vrex::LogLevel::Warn);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), row.warning.toStdString()), warnings.end());
+    EXPECT_TRUE(Get<QPushButton>("btnModelling")->isEnabled()) << "the view stays usable";
   }
 }
 

@@ -147,28 +147,43 @@ namespace
            "parameters, or the start values already were the best fit).";
   }
 
-  /** The console lines of a complete run; the progress line is checked apart. A run with fits that ended at
-   *  their start values (or parameters that did, or curves with NaN values) has its warning lines before the
-   *  last, in this order. */
+  /** The solver's lines of a run with -v: "solver" before the fit (its set-up), "counts" after it. */
+  struct SolverLines
+  {
+    std::string setUp;
+    std::string counts;
+  };
+
+  /** The console lines of a complete run. A run with fits that ended at their start values (or parameters that
+   *  did, or curves with NaN values) has its warning lines before the last, in this order. A run with -v (solver
+   *  given) also has the solver's set-up before "Started fitting process...", the progress line after it (checked
+   *  apart) and the solver's counts after "Finished fitting process". */
   void ExpectRunLines(const ProgramRun& run, const std::string& input, const std::string& maskLine,
                       const std::string& style, const std::string& model,
-                      const std::vector<std::string>& warnings = {})
+                      const std::vector<std::string>& warnings = {}, const SolverLines* solver = nullptr)
   {
+    std::vector<std::string> expected = { FittingBanner.substr(0, FittingBanner.size() - 1), "Input: " + input,
+                                          maskLine, "Style: " + style, model };
+    if (solver != nullptr)
+      expected.push_back(solver->setUp);
+    expected.push_back("Started fitting process...");
+    const std::size_t progress = expected.size();
+    if (solver != nullptr)
+      expected.push_back("<progress>");
+    expected.push_back("Finished fitting process");
+    if (solver != nullptr)
+      expected.push_back(solver->counts);
+    expected.insert(expected.end(), warnings.begin(), warnings.end());
+    expected.push_back("Processing finished.");
     auto lines = Lines(run.out);
-    ASSERT_EQ(9u + warnings.size(), lines.size()) << run.out;
-    for (std::size_t k = 0; k < warnings.size(); ++k)
-      EXPECT_EQ(warnings[k], lines[8 + k]);
-    lines.erase(lines.begin() + 8, lines.begin() + 8 + static_cast<std::ptrdiff_t>(warnings.size()));
-    ASSERT_EQ(9u, lines.size()) << run.out;
-    EXPECT_EQ(FittingBanner, lines[0] + "\n");
-    EXPECT_EQ("Input: " + input, lines[1]);
-    EXPECT_EQ(maskLine, lines[2]);
-    EXPECT_EQ("Style: " + style, lines[3]);
-    EXPECT_EQ(model, lines[4]);
-    EXPECT_EQ("Started fitting process...", lines[5]);
-    ExpectProgressLine(lines[6], style == "ROI based" ? 1 : 2);
-    EXPECT_EQ("Finished fitting process", lines[7]);
-    EXPECT_EQ("Processing finished.", lines[8]);
+    ASSERT_EQ(expected.size(), lines.size()) << run.out;
+    if (solver != nullptr)
+    {
+      ExpectProgressLine(lines[progress], style == "ROI based" ? 1 : 2);
+      lines[progress] = "<progress>";
+    }
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(expected[k], lines[k]) << k;
   }
 
   /** Compares every voxel of the parameter image with the expected value. */
@@ -202,7 +217,8 @@ namespace
 
   TEST_F(GenericFittingTool, PixelBasedLinearFitGivesTheClosedFormLinePerVoxel)
   {
-    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "fused.nrrd", "-o", "fit.nrrd" });
+    // With -v: the progress and the solver's lines as well.
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "fused.nrrd", "-o", "fit.nrrd", "-v" });
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
     // The voxels outside the head whose line is the start line (slope 1, offset 0) end where they start.
     std::size_t atStart = 0;
@@ -217,9 +233,16 @@ namespace
     const std::size_t offsetAtStart = AtStartValue("fit_offset.nrrd", 0.0);
     ASSERT_GT(slopeAtStart, atStart);
     ASSERT_GT(offsetAtStart, atStart);
+    const SolverLines solver = {
+      "Solver: Levenberg-Marquardt, least squares (Chi^2: normalized sum of squared differences), on every voxel's "
+      "curve; start values slope = 1, offset = 0",
+      "Solver: " + std::to_string(voxels) + " curves fitted, " + std::to_string(atStart) +
+        " of them ended at their start values; 0 not fitted (NaN or infinite values)."
+    };
     ExpectRunLines(run, "fused.nrrd", "Mask:  none", "pixel based", "Model:  linear",
                    { UnmovedWarning(std::to_string(atStart) + " voxels did not move from their"),
-                     StuckWarning("slope", slopeAtStart, voxels), StuckWarning("offset", offsetAtStart, voxels) });
+                     StuckWarning("slope", slopeAtStart, voxels), StuckWarning("offset", offsetAtStart, voxels) },
+                   &solver);
 
     const auto fused = ReadImage<SeriesType>("fused.nrrd");
     const auto grid = GridSeconds(m_Series.boundsMs);

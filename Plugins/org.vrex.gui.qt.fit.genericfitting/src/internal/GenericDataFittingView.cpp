@@ -120,13 +120,28 @@ void GenericDataFittingView::OnImageNodeSelectionChanged(QList<vrex::DataNode::P
 {
   fitview::TakeTimeSeries(m_Controls.timeSeriesNodeSelector, m_Controls.maskNodeSelector,
                           m_Controls.initialValuesManager, m_TimeSeriesNode, m_TimeSeriesImage);
+  UpdateMaskProblem(false);
   UpdateGUIControls();
+}
+
+void GenericDataFittingView::UpdateMaskProblem(bool report)
+{
+  const QString problem =
+    fitview::MaskProblem(m_MaskNode, m_MaskImage, m_TimeSeriesNode, "mask", fitview::TissueMaskAdvice);
+  // A segmentation without label was named as such when it was chosen.
+  if (report && !problem.isEmpty() && problem != m_MaskProblem && m_MaskImage.IsNotNull())
+  {
+    Log(vrex::LogLevel::Warn, "OnMaskNodeSelectionChanged", problem.toStdString());
+    m_Controls.infoBox->append(fitview::RedBold(problem));
+  }
+  m_MaskProblem = problem;
 }
 
 void GenericDataFittingView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
 {
   m_MaskNode = m_Controls.maskNodeSelector->GetSelectedNode();
   m_MaskImage = fitview::MaskFromSegmentation(m_MaskNode, m_Controls.infoBox, Log, false);
+  UpdateMaskProblem(true);
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
   UpdateGUIControls();
 }
@@ -174,8 +189,24 @@ void GenericDataFittingView::UpdateGUIControls()
 
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
 
-  m_Controls.btnModelling->setEnabled(m_TimeSeriesImage.IsNotNull() && m_SelectedFactory.IsNotNull() &&
-                                      !m_IsFitting && CheckModelSettings());
+  fitview::ApplyStartState(m_Controls.btnModelling, StartProblem());
+}
+
+QString GenericDataFittingView::StartProblem() const
+{
+  if (m_IsFitting)
+    return "Start stays disabled: a fit is running.";
+  if (m_TimeSeriesImage.IsNull())
+    return "Start stays disabled: select a time series.";
+  if (m_SelectedFactory.IsNull())
+    return "Start stays disabled: select a model.";
+  if (!m_MaskProblem.isEmpty())
+    return m_MaskProblem;
+  if (IsGenericParamFactorySelected() && m_Controls.editFormula->text().isEmpty())
+    return "Start stays disabled: enter the formula of the model.";
+  if (!CheckModelSettings())
+    return "Start stays disabled: " + InvalidStartValuesText;
+  return {};
 }
 
 bool GenericDataFittingView::CheckModelSettings() const
@@ -211,8 +242,13 @@ void GenericDataFittingView::OnModellingButtonClicked()
     fitview::ShowStaticParametersWarning();
     return;
   }
-  if (!fitview::CheckMaskSelectsVoxels(m_MaskNode, m_MaskImage, m_Controls.infoBox, Log))
+  // The mask is checked when chosen; Start may still be pressed where the form was not brought up to date.
+  const QString problem = StartProblem();
+  if (!problem.isEmpty())
+  {
+    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked", problem);
     return;
+  }
 
   // The library may refuse the set-up (a parameterizer, a start value, a
   // mask or a grid), and the job may not be made: the view reports it and
@@ -378,8 +414,7 @@ void GenericDataFittingView::OnJobError(QString err)
 void GenericDataFittingView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVectorType results,
                                                       const ParameterFitBackgroundJob* pJob)
 {
-  fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
-  m_FitEnd.notes = fitview::FitNotes(pJob);
+  fitview::TakeJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log, m_FitEnd);
 }
 
 void GenericDataFittingView::OnJobProgress(double progress)

@@ -63,6 +63,10 @@ protected:
   void OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>);
   void PrepareFitConfiguration();
   bool CheckModelSettings() const;
+  /** Why Start cannot fit now (empty when it can), as Start's tip says it. */
+  QString StartProblem() const;
+  /** Takes why the chosen mask cannot be fitted with; a new reason is written to the info box when report. */
+  void UpdateMaskProblem(bool report);
   bool IsGenericParamFactorySelected() const;
   std::string GetDefaultFitName() const;
   std::string GetFitName() const;
@@ -83,6 +87,8 @@ private:
   vrex::DataNode::Pointer m_MaskNode;
   vrex::Image::Pointer m_TimeSeriesImage;
   vrex::Image::Pointer m_MaskImage;
+  // Why the chosen mask cannot be fitted with (MaskProblem), taken when the mask or the series changes.
+  QString m_MaskProblem;
   vrex::ModelFactoryBase::Pointer m_SelectedFactory;
   vrex::SimpleBarrierConstraintChecker::Pointer m_Constraints;
   bool m_IsFitting = false;

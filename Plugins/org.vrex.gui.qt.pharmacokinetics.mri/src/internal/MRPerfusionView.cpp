@@ -35,7 +35,6 @@
 #include <vrexNodePredicateDataType.h>
 #include <vrexNodePredicateDimension.h>
 #include <vrexNodePredicateFunction.h>
-#include <vrexNodePredicateGeometry.h>
 #include <vrexNodePredicateNot.h>
 #include <vrexNodePredicateOr.h>
 #include <vrexNodePredicateProperty.h>
@@ -135,9 +134,11 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
   connect(m_Controls.maskNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
           &MRPerfusionView::OnMaskNodeSelectionChanged);
   connect(m_Controls.AIFMaskNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
+          &MRPerfusionView::UpdateAIFMaskProblem);
+  connect(m_Controls.AIFMaskNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
           &MRPerfusionView::UpdateGUIControls);
   connect(m_Controls.AIFImageNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
-          &MRPerfusionView::UpdateAIFMaskPredicate);
+          &MRPerfusionView::UpdateAIFMaskProblem);
   connect(m_Controls.AIFImageNodeSelector, &QvrexAbstractNodeSelectionWidget::CurrentSelectionChanged, this,
           &MRPerfusionView::UpdateGUIControls);
 
@@ -149,8 +150,9 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
   m_Controls.aifFilePath->setVisible(false);
   m_Controls.radioAIFImage->setChecked(true);
   m_Controls.AIFMaskNodeSelector->SetDataStorage(GetDataStorage());
-  m_AIFMaskPredicate = m_MaskPredicate;
-  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_AIFMaskPredicate);
+  // Every mask is offered: one that cannot give the AIF (on another grid, without voxels) is named with the
+  // reason, rather than left out without a word.
+  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_MaskPredicate);
   m_Controls.AIFMaskNodeSelector->setVisible(true);
   m_Controls.AIFMaskNodeSelector->setEnabled(true);
   m_Controls.AIFMaskNodeSelector->SetAutoSelectNewNodes(true);
@@ -170,7 +172,7 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
           SLOT(setEnabled(bool)));
   connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFImageNodeSelector,
           SLOT(setVisible(bool)));
-  connect(m_Controls.checkDedicatedAIFImage, &QCheckBox::toggled, this, &MRPerfusionView::UpdateAIFMaskPredicate);
+  connect(m_Controls.checkDedicatedAIFImage, &QCheckBox::toggled, this, &MRPerfusionView::UpdateAIFMaskProblem);
   connect(m_Controls.checkDedicatedAIFImage, SIGNAL(toggled(bool)), this, SLOT(UpdateGUIControls()));
   connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.btnAIFFile, SLOT(setEnabled(bool)));
   connect(m_Controls.radioAIFFile, SIGNAL(toggled(bool)), m_Controls.btnAIFFile, SLOT(setVisible(bool)));
@@ -248,31 +250,49 @@ void MRPerfusionView::OnImageNodeSelectionChanged(QList<vrex::DataNode::Pointer>
     m_Controls.spinBox_baselineStartTimeStep->setMaximum(last);
     m_Controls.spinBox_baselineEndTimeStep->setMaximum(last);
   }
-  UpdateAIFMaskPredicate();
+  UpdateMaskProblem(false);
+  UpdateAIFMaskProblem();
   UpdateGUIControls();
 }
 
-void MRPerfusionView::UpdateAIFMaskPredicate()
+void MRPerfusionView::UpdateMaskProblem(bool report)
+{
+  const QString problem =
+    fitview::MaskProblem(m_MaskNode, m_MaskImage, m_TimeSeriesNode, "mask", fitview::TissueMaskAdvice);
+  // A segmentation without label was named as such when it was chosen.
+  if (report && !problem.isEmpty() && problem != m_MaskProblem && m_MaskImage.IsNotNull())
+  {
+    Log(vrex::LogLevel::Warn, "OnMaskNodeSelectionChanged", problem.toStdString());
+    m_Controls.infoBox->append(fitview::RedBold(problem));
+  }
+  m_MaskProblem = problem;
+}
+
+void MRPerfusionView::UpdateAIFMaskProblem()
 {
   // The AIF is taken from the dedicated AIF image when one is chosen, else from the series: the mask must lie
-  // on that image's grid, as the tissue mask on the series'.
-  vrex::DataNode::Pointer source = m_TimeSeriesNode;
-  if (m_Controls.checkDedicatedAIFImage->isChecked())
-    source = m_Controls.AIFImageNodeSelector->GetSelectedNode();
-  const auto* image = source.IsNotNull() ? dynamic_cast<const vrex::Image*>(source->GetData()) : nullptr;
-  if (image != nullptr)
-    m_AIFMaskPredicate = vrex::NodePredicateAnd::New(
-                           m_MaskPredicate, vrex::NodePredicateGeometry::New(image->GetTimeGeometry()->GetGeometryForTimeStep(0)))
-                           .GetPointer();
-  else
-    m_AIFMaskPredicate = m_MaskPredicate;
-  m_Controls.AIFMaskNodeSelector->SetNodePredicate(m_AIFMaskPredicate);
+  // on that image's grid.
+  const vrex::DataNode::Pointer maskNode = m_Controls.AIFMaskNodeSelector->GetSelectedNode();
+  const vrex::DataNode::Pointer source = m_Controls.checkDedicatedAIFImage->isChecked()
+                                           ? m_Controls.AIFImageNodeSelector->GetSelectedNode()
+                                           : m_TimeSeriesNode;
+  const auto* mask = maskNode.IsNotNull() ? dynamic_cast<const vrex::Image*>(maskNode->GetData()) : nullptr;
+  const QString problem = fitview::MaskProblem(maskNode, mask, source, "AIF mask",
+                                               "Choose a mask with voxels in an artery.");
+  const bool fromMask = IsAIFModel(m_SelectedFactory) && m_Controls.radioAIFImage->isChecked();
+  if (fromMask && !problem.isEmpty() && problem != m_AIFMaskProblem)
+  {
+    Log(vrex::LogLevel::Warn, "UpdateAIFMaskProblem", problem.toStdString());
+    m_Controls.infoBox->append(fitview::RedBold(problem));
+  }
+  m_AIFMaskProblem = problem;
 }
 
 void MRPerfusionView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
 {
   m_MaskNode = m_Controls.maskNodeSelector->GetSelectedNode();
   m_MaskImage = fitview::MaskFromSegmentation(m_MaskNode, m_Controls.infoBox, Log, true);
+  UpdateMaskProblem(true);
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
   UpdateGUIControls();
 }
@@ -311,13 +331,11 @@ void MRPerfusionView::UpdateGUIControls()
 
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
 
-  m_Controls.btnModelling->setEnabled(m_TimeSeriesImage.IsNotNull() && m_SelectedFactory.IsNotNull() &&
-                                      !m_IsFitting && CheckModelSettings());
+  fitview::ApplyStartState(m_Controls.btnModelling, StartProblem());
 
-  // Why an AIF file keeps Start disabled: on the button, and once per new reason in the info box.
+  // Why an AIF file keeps Start disabled: on the button (above), and once per new reason in the info box.
   const QString aifProblem =
     isAIFModel && m_Controls.radioAIFFile->isChecked() ? AIFFileProblem() : QString();
-  m_Controls.btnModelling->setToolTip(aifProblem);
   if (aifProblem != m_ReportedAIFFileProblem)
   {
     m_ReportedAIFFileProblem = aifProblem;
@@ -369,6 +387,54 @@ bool MRPerfusionView::CheckModelSettings() const
                                  m_Controls.infoBox, Log, InvalidStartValuesText))
     return false;
   return ok;
+}
+
+QString MRPerfusionView::StartProblem() const
+{
+  if (m_IsFitting)
+    return "Start stays disabled: a fit is running.";
+  if (m_TimeSeriesImage.IsNull())
+    return "Start stays disabled: select a time series.";
+  if (m_SelectedFactory.IsNull())
+    return "Start stays disabled: select a model.";
+  if (!m_MaskProblem.isEmpty())
+    return m_MaskProblem;
+  if (IsBrix(m_SelectedFactory) && !(m_Controls.injectiontime->value() > 0.0))
+    return "Start stays disabled: the injection time must be above 0.";
+  if (IsAIFModel(m_SelectedFactory))
+  {
+    if (m_Controls.radioAIFImage->isChecked())
+    {
+      if (m_Controls.AIFMaskNodeSelector->GetSelectedNode().IsNull())
+        return "Start stays disabled: choose the AIF mask.";
+      if (m_Controls.checkDedicatedAIFImage->isChecked() &&
+          m_Controls.AIFImageNodeSelector->GetSelectedNode().IsNull())
+        return "Start stays disabled: choose the dedicated AIF image.";
+      if (!m_AIFMaskProblem.isEmpty())
+        return m_AIFMaskProblem;
+    }
+    else if (m_Controls.radioAIFFile->isChecked())
+    {
+      const QString file = AIFFileProblem();
+      if (!file.isEmpty())
+        return file;
+    }
+    const bool enhancement = m_Controls.radioButton_absoluteEnhancement->isChecked() ||
+                             m_Controls.radioButton_relativeEnchancement->isChecked();
+    const bool flipAngles = m_Controls.radioButtonUsingT1viaVFA->isChecked();
+    if (enhancement && !(m_Controls.factorSpinBox->value() > 0.0))
+      return "Start stays disabled: the conversion factor must be above 0.";
+    if (flipAngles && !(m_Controls.FlipangleSpinBox->value() > 0.0 && m_Controls.TRSpinBox->value() > 0.0 &&
+                        m_Controls.RelaxivitySpinBox->value() > 0.0))
+      return "Start stays disabled: the flip angle, TR and relaxivity must be above 0.";
+    if (flipAngles && m_Controls.PDWImageNodeSelector->GetSelectedNode().IsNull())
+      return "Start stays disabled: choose the PDW image.";
+    if ((enhancement || flipAngles) && !CheckBaselineSelectionSettings())
+      return "Start stays disabled: the baseline's first time step lies after its last.";
+  }
+  if (!CheckModelSettings())
+    return "Start stays disabled: " + InvalidStartValuesText;
+  return {};
 }
 
 bool MRPerfusionView::CheckBaselineSelectionSettings() const
@@ -472,6 +538,13 @@ void MRPerfusionView::ReadAIFFile(const QString& path)
                                       : QString("the AIF file \"%1\" cannot be opened.").arg(path);
   }
   UpdateGUIControls();
+  // The refusals of files read before are history now: the box says that this one is taken.
+  if (!m_FileAIFTimes.empty() && AIFFileProblem().isEmpty())
+    m_Controls.infoBox->append(fitview::Green(QString("The AIF file \"%1\" is read: %2 samples from %3 s to %4 s.")
+                                                .arg(path)
+                                                .arg(m_FileAIFTimes.size())
+                                                .arg(*std::min_element(m_FileAIFTimes.begin(), m_FileAIFTimes.end()))
+                                                .arg(*std::max_element(m_FileAIFTimes.begin(), m_FileAIFTimes.end()))));
 }
 
 void MRPerfusionView::OnModellingButtonClicked()
@@ -481,8 +554,13 @@ void MRPerfusionView::OnModellingButtonClicked()
     fitview::ShowStaticParametersWarning();
     return;
   }
-  if (!fitview::CheckMaskSelectsVoxels(m_MaskNode, m_MaskImage, m_Controls.infoBox, Log))
+  // The masks are checked when chosen; Start may still be pressed where the form was not brought up to date.
+  const QString problem = StartProblem();
+  if (!problem.isEmpty())
+  {
+    fitview::ReportError(m_Controls.infoBox, Log, "OnModellingButtonClicked", problem);
     return;
+  }
   m_FitInputConverted = false;
   m_AIFInputConverted = false;
   // The libraries may refuse the set-up (a hematocrit of 1, an AIF mask
@@ -840,8 +918,7 @@ void MRPerfusionView::OnJobError(QString err)
 void MRPerfusionView::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVectorType results,
                                                const ParameterFitBackgroundJob* pJob)
 {
-  fitview::StoreJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log);
-  m_FitEnd.notes = fitview::FitNotes(pJob);
+  fitview::TakeJobResults(GetDataStorage(), results, pJob, m_Controls.infoBox, Log, m_FitEnd);
 }
 
 void MRPerfusionView::OnJobProgress(double progress)

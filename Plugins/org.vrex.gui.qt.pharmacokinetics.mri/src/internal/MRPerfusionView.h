@@ -76,8 +76,13 @@ protected:
   /** Why the AIF of the file cannot be used now (empty when it can): nothing read, an unreadable or empty
    * file, or times that do not cover the series' time range. */
   QString AIFFileProblem() const;
-  /** The AIF mask selector offers masks on the grid of the image the AIF is taken from. */
-  void UpdateAIFMaskPredicate();
+  /** Why Start cannot fit now (empty when it can), as Start's tip says it. */
+  QString StartProblem() const;
+  /** Takes why the chosen tissue mask cannot be fitted with; a new reason is written to the info box when report. */
+  void UpdateMaskProblem(bool report);
+  /** Takes why the chosen AIF mask cannot give the AIF (no voxel, not on the grid of the image the AIF is
+   * taken from); a new reason is written to the info box while the AIF comes from a mask. */
+  void UpdateAIFMaskProblem();
   bool CheckBaselineSelectionSettings() const;
   std::string GetDefaultFitName() const;
   std::string GetFitName() const;
@@ -130,7 +135,9 @@ private:
   bool m_AIFFilePathTyped = false;
   // The AIF file problem last written to the info box.
   QString m_ReportedAIFFileProblem;
-  vrex::NodePredicateBase::Pointer m_AIFMaskPredicate;
+  // Why the chosen masks cannot be fitted with (MaskProblem), taken when they or their images change.
+  QString m_MaskProblem;
+  QString m_AIFMaskProblem;
   // The relay of the running fit (null when none runs).
   QPointer<QObject> m_FitRelay;
   // What the result of the running fit says beyond its maps (fits that did not move), shown when it ends.
