@@ -436,8 +436,9 @@ namespace crg
           if (std::isfinite(slope) && slope != 0.0 && !std::isfinite(intercept))
             refuse("Its scl_inter is " + numberText(intercept) + " beside the scl_slope " + numberText(slope) +
                    ": the values it scales would be no numbers.");
-          // nibabel refuses a quaternion longer than 1 (beyond rounding).
-          if (readField<std::int32_t>(bytes, 344, swapped) > 0)
+          // nibabel refuses a quaternion longer than 1 (beyond rounding)
+          // where it gives the geometry (a qform code, no sform code).
+          if (readField<std::int32_t>(bytes, 344, swapped) > 0 && readField<std::int32_t>(bytes, 348, swapped) <= 0)
           {
             double length = 0.0;
             for (std::size_t i = 0; i < 3; ++i)
@@ -880,11 +881,13 @@ namespace crg
           {
             checkFloats(256, 0, 6, "quatern_b..qoffset_z");
             // nibabel refuses a quaternion longer than 1 beyond the
-            // rounding of its float numbers.
+            // rounding of its float numbers where it gives the geometry
+            // (no sform code).
             double length = 0.0;
             for (std::size_t i = 0; i < 3; ++i)
               length += std::pow(static_cast<double>(readField<float>(bytes, 256 + 4 * i, swapped)), 2);
-            if (1.0 - length < -3.0 * std::numeric_limits<float>::epsilon())
+            if (readField<std::int16_t>(bytes, 254, swapped) <= 0 &&
+                1.0 - length < -3.0 * std::numeric_limits<float>::epsilon())
               refuse("Its quaternion (quatern_b..quatern_d) is longer than 1: it is no rotation.");
           }
           if (readField<std::int16_t>(bytes, 254, swapped) > 0)

@@ -487,6 +487,29 @@ TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelRea
   EXPECT_EQ(4u, rows);
 }
 
+// The quaternion of 10,000 that is refused as the geometry, beside an sform
+// (sform_code 2): nibabel takes the sform and never reads the quaternion,
+// and so does the reader.
+TEST(vrexImageFileFindings, AQuaternionBesideAnSformIsNotTheGeometry)
+{
+  const std::string source = std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/nifti_quaternion_far_longer_than_1_loads.nii";
+  std::ifstream in(source, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 352u);
+  const std::int16_t sformCode = 2;
+  const float srow[12] = { 1, 0, 0, 3, 0, 1, 0, -4, 0, 0, 1, 5 };
+  std::memcpy(bytes.data() + 254, &sformCode, 2);
+  std::memcpy(bytes.data() + 280, srow, sizeof srow);
+  const std::string path = Absolute("nifti_quaternion_beside_sform.nii");
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const Loaded loaded = Load(path);
+  ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+  const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
+  // RAS (3, -4, 5) in LPS, x and y mirrored.
+  EXPECT_EQ((std::vector<double>{ -3.0, 4.0, 5.0 }), ours.origin);
+  EXPECT_EQ((std::vector<double>{ -1, 0, 0, 0, -1, 0, 0, 0, 1 }), ours.direction);
+}
+
 // ---- Analyze 7.5 pairs: nibabel's geometry (SPM's rule) ----
 
 // Pairs that nibabel writes (int16, 5x4x3, voxels 1.5 x 2 x 2.5): without an
