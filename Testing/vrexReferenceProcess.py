@@ -404,6 +404,23 @@ def read_libtiff(path):
         return read_tifffile(copy, 'libtiff')
 
 
+def read_tifffile_white(path):
+    """tifffile's values with min-is-white grey inverted, white the largest
+    value of its bits (the grey sample of grey with alpha; alpha as stored),
+    where tifffile gives the stored values."""
+    import tifffile
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        white = page.photometric == tifffile.PHOTOMETRIC.MINISWHITE
+        bits = page.bitspersample
+    image = read_tifffile(path, 'tifffile-white')
+    if white:
+        values = image['values'].reshape(-1, image['components'])
+        values[:, 0] = float(2 ** bits - 1) - values[:, 0]
+        image['values'] = values.flatten()
+    return image
+
+
 # ---- NRRD: teem's own reader decodes, its raw little endian copy is read.
 NRRD_TYPES = {
     'signed char': 'i1', 'int8': 'i1', 'int8_t': 'i1', 'uchar': 'u1', 'unsigned char': 'u1', 'uint8': 'u1',
@@ -509,6 +526,7 @@ READERS = {
     'pydicom-enhanced': read_pydicom_enhanced,
     'pil': read_pil,
     'tifffile': read_tifffile,
+    'tifffile-white': read_tifffile_white,
     'libtiff': read_libtiff,
     'unu': read_unu,
 }

@@ -67,12 +67,11 @@ struct Variant
   // The key of the README rule that refuses it (Rules below), or nullptr
   // for a file that reads.
   const char* rule = nullptr;
-  // Whether only size and values are compared: for Analyze files, which
-  // have no orientation, and for the Enhanced MR images that gdcmconv makes
-  // of compressed multi-frame MR files (their pixel spacing belongs in
-  // functional groups that gdcmconv leaves out: GDCM then takes 1 mm and
-  // pydicom the plain Pixel Spacing, which such an image does not have by
-  // the DICOM standard).
+  // Whether only size and values are compared: for the Enhanced MR images
+  // that gdcmconv makes of compressed multi-frame MR files (their pixel
+  // spacing belongs in functional groups that gdcmconv leaves out: GDCM
+  // then takes 1 mm and pydicom the plain Pixel Spacing, which such an
+  // image does not have by the DICOM standard).
   bool valuesOnly = false;
 };
 
@@ -174,6 +173,47 @@ const Variant Tiff[] = {
   { "tiff_pil_grey_alpha8.tif",    "py: pil(OUT, 'LA')",                                       "pil" },
   { "tiff_gm_u16.tif",             "gm convert tiff_u16.tif \"$OUT\"",                         "tifffile" },
   { "tiff_vips_deflate_u16.tif",   "vips tiffsave tiff_u16.tif \"$OUT\" --compression deflate", "libtiff" },
+  // Min-is-white grey, with alpha too: inverted at every depth (8 bits as
+  // PIL reads it; tifffile gives the stored values); grey with alpha in
+  // separate planes.
+  { "tiff_min_is_white_u8.tif",    "py: tif(OUT, 'uint8', photometric='miniswhite')",          "pil" },
+  { "tiff_min_is_white_u16.tif",   "py: tif(OUT, 'uint16', photometric='miniswhite')",         "tifffile-white" },
+  { "tiff_min_is_white_grey_alpha8.tif", "py: tif(OUT, 'uint8', (5, 7, 2), photometric='miniswhite', extrasamples=[2])", "tifffile-white" },
+  { "tiff_min_is_white_grey_alpha16.tif", "py: tif(OUT, 'uint16', (5, 7, 2), photometric='miniswhite', extrasamples=[2])", "tifffile-white" },
+  { "tiff_vips_min_is_white_grey_alpha8.tif", "vips tiffsave tiff_vips_grey_alpha8.tif \"$OUT\" --miniswhite", "tifffile-white" },
+  { "tiff_grey_alpha8_planes.tif", "py: tif(OUT, 'uint8', (2, 5, 7), photometric='minisblack', planarconfig='separate', extrasamples=[2])", "tifffile" },
+  { "tiff_grey_alpha8_planes_zip.tif", "tiffcp -c zip tiff_grey_alpha8_planes.tif \"$OUT\"",   "tifffile" },
+  // Real sizes: strips of more than libtiff's 8 KB, which libtiff otherwise
+  // cuts into strips of 8 KB ("strip chopping") - one strip (tifffile's,
+  // PIL's and ImageMagick's default), many, and tiffcp's -r.
+  { "tiff_256_u8.tif",             "py: tif(OUT, 'uint8', (256, 256))",                        "tifffile" },
+  { "tiff_256_u16.tif",            "py: tif(OUT, 'uint16', (256, 256))",                       "tifffile" },
+  { "tiff_256_s32.tif",            "py: tif(OUT, 'int32', (256, 256))",                        "tifffile" },
+  { "tiff_256_u32_big_endian.tif", "py: tif(OUT, 'uint32', (256, 256), byteorder='>')",        "tifffile" },
+  { "tiff_256_f32.tif",            "py: tif(OUT, 'float32', (256, 256))",                      "tifffile" },
+  { "tiff_256_f32_big_endian.tif", "py: tif(OUT, 'float32', (256, 256), byteorder='>')",       "tifffile" },
+  { "tiff_256_u16_bigtiff.tif",    "py: tif(OUT, 'uint16', (256, 256), bigtiff=True)",         "tifffile" },
+  { "tiff_256_rgb8.tif",           "py: tif(OUT, 'uint8', (256, 256, 3), photometric='rgb')",  "tifffile" },
+  { "tiff_256_rgb8_planes.tif",    "py: tif(OUT, 'uint8', (3, 256, 256), photometric='rgb', planarconfig='separate')", "tifffile" },
+  { "tiff_256_grey_alpha16.tif",   "py: tif(OUT, 'uint16', (256, 256, 2), photometric='minisblack', extrasamples=[2])", "tifffile" },
+  { "tiff_256_min_is_white_u8.tif", "py: tif(OUT, 'uint8', (256, 256), photometric='miniswhite')", "pil" },
+  { "tiff_256_min_is_white_grey_alpha16.tif", "py: tif(OUT, 'uint16', (256, 256, 2), photometric='miniswhite', extrasamples=[2])", "tifffile-white" },
+  { "tiff_imagej_stack_u16.tif",   "py: tif(OUT, 'uint16', (4, 256, 192), imagej=True)",       "tifffile" },
+  { "tiff_imagej_stack_f32.tif",   "py: tif(OUT, 'float32', (3, 200, 300), imagej=True)",      "tifffile" },
+  { "tiff_512x384_u8_strips_of_64_rows.tif", "py: tif(OUT, 'uint8', (384, 512), rowsperstrip=64)", "tifffile" },
+  { "tiff_512x384_u16_deflate.tif", "py: tif(OUT, 'uint16', (384, 512), compression='zlib')",   "tifffile" },
+  { "tiff_256_tiffcp_r256_u8.tif", "tiffcp -r 256 tiff_256_u8.tif \"$OUT\"",                   "libtiff" },
+  { "tiff_256_tiffcp_lzw_u16.tif", "tiffcp -c lzw tiff_256_u16.tif \"$OUT\"",                  "libtiff" },
+  { "tiff_256_tiffcp_big_endian_s32.tif", "tiffcp -B tiff_256_s32.tif \"$OUT\"",               "libtiff" },
+  { "tiff_256_im_none_u8.tif",     "/usr/bin/convert tiff_256_u8.tif -compress None \"$OUT\"", "libtiff" },
+  { "tiff_256_im_none_rgb8.tif",   "/usr/bin/convert tiff_256_rgb8.tif -compress None \"$OUT\"", "libtiff" },
+  { "tiff_256_pil_grey8.tif",      "py: pil(OUT, 'L', (256, 256))",                            "pil" },
+  { "tiff_300x200_pil_grey16.tif", "py: pil(OUT, 'I;16', (300, 200))",                         "pil" },
+  { "tiff_256_pil_rgb8.tif",       "py: pil(OUT, 'RGB', (256, 256))",                          "pil" },
+  { "tiff_512x300_pil_1bit.tif",   "py: pil(OUT, '1', (512, 300))",                            "pil" },
+  { "tiff_256_pil_palette8.tif",   "py: pil(OUT, 'P', (256, 256))",                            "pil" },
+  { "tiff_256_vips_grey_alpha8.tif", "vips bandjoin_const tiff_256_u8.tif \"$OUT\" 200",       "tifffile" },
+  { "tiff_256_gm_palette8.tif",    "gm convert tiff_256_u8.tif -type Palette \"$OUT\"",        "pil" },
 };
 
 // ---- BMP: PIL's files (BITMAPINFOHEADER), top-down copies of them,
@@ -208,6 +248,11 @@ const Variant Bmp[] = {
   { "bmp_netpbm_os2_rgb24.bmp",    "ppmtobmp -os2 -bpp 24 bmp_source_rgb.ppm > \"$OUT\"",      "pil" },
   { "bmp_gm_rgb24.bmp",            "gm convert bmp_source_rgb.png \"$OUT\"",                   "pil" },
   { "bmp_gm_grey.bmp",             "gm convert bmp_source_grey.png \"$OUT\"",                  "pil" },
+  // Real sizes.
+  { "bmp_256_pil_rgb24.bmp",       "py: pil(OUT, 'RGB', (256, 256))",                          "pil" },
+  { "bmp_300x200_pil_palette8.bmp", "py: pil(OUT, 'P', (300, 200))",                           "pil" },
+  { "bmp_256_source_rgb.png",      "py: pil(OUT, 'RGB', (256, 256), smooth=True)",             nullptr },
+  { "bmp_256_im_v3_rle8.bmp",      "/usr/bin/convert bmp_256_source_rgb.png -type Palette -compress RLE BMP3:\"$OUT\"", "pil" },
 };
 
 // ---- PNG: PIL's bit depths and colour types, ImageMagick's interlaced,
@@ -245,6 +290,11 @@ const Variant Png[] = {
   { "png_gm_rgb8.png",             "gm convert png_pil_rgb8.png \"$OUT\"",                     "pil" },
   { "png_vips_grey_alpha8.png",    "vips copy png_pil_grey_alpha8.png \"$OUT\"",               "pil" },
   { "png_vips_rgb16.png",          "vips copy png_im_rgb16.png \"$OUT\"",                      "unu" },
+  // Real sizes: image data in several IDAT chunks.
+  { "png_256_pil_grey8.png",       "py: pil(OUT, 'L', (256, 256))",                            "pil" },
+  { "png_300x200_pil_grey16.png",  "py: pil(OUT, 'I;16', (300, 200))",                         "pil" },
+  { "png_256_pil_rgba8.png",       "py: pil(OUT, 'RGBA', (256, 256))",                         "pil" },
+  { "png_256_im_interlaced_rgb16.png", "/usr/bin/convert png_256_pil_rgba8.png -alpha off -depth 16 -interlace PNG PNG48:\"$OUT\"", "unu" },
 };
 
 // ---- JPEG: PIL's (libjpeg-turbo) baseline, progressive, grey, 4:4:4 and
@@ -267,6 +317,9 @@ const Variant Jpeg[] = {
   { "jpeg_im_rgb_baseline.jpg",    "/usr/bin/convert jpeg_source.ppm -quality 90 \"$OUT\"",   "pil" },
   { "jpeg_im_rgb_progressive.jpg", "/usr/bin/convert jpeg_source.ppm -interlace JPEG \"$OUT\"", "pil" },
   { "jpeg_im_grey.jpg",            "/usr/bin/convert jpeg_source_grey.pgm \"$OUT\"",          "pil" },
+  // Real sizes.
+  { "jpeg_320x240_pil_rgb.jpg",    "py: pil(OUT, 'RGB', (320, 240), smooth=True)",             "pil" },
+  { "jpeg_320x240_pil_grey_progressive.jpg", "py: pil(OUT, 'L', (320, 240), smooth=True, progressive=True)", "pil" },
 };
 
 // ---- NRRD: teem's unu makes every encoding, byte order, detached headers,
@@ -337,10 +390,14 @@ const Variant Nifti[] = {
   { "nifti_time_pair.hdr",         "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=1.5, pair=True)", "nibabel" },
   { "nifti_time_scaled.nii.gz",    "py: nii(OUT, (5, 4, 3, 6), unit='sec', pixdim=1.5, slope=0.5, inter=1.0)", "nibabel" },
   { "nifti_2d.nii",                "py: nii(OUT, (5, 4))",                                     "nibabel" },
-  // Analyze 7.5 has no orientation (nibabel puts the origin at the image's
-  // centre, ITK at 0): its values alone are compared.
-  { "nifti_analyze_s16.hdr",       "py: analyze(OUT)",                                         "nibabel", nullptr, true },
-  { "nifti_analyze_spm_scale.hdr", "py: analyze(OUT, 0.5)",                                    "nibabel", nullptr, true },
+  // Analyze 7.5 with nibabel's geometry: about the image's centre, x
+  // mirrored; SPM's originator; SPM's matrix file beside the pair.
+  { "nifti_analyze_s16.hdr",       "py: analyze(OUT)",                                         "nibabel" },
+  { "nifti_analyze_spm_scale.hdr", "py: analyze(OUT, 0.5)",                                    "nibabel" },
+  { "nifti_analyze_originator.hdr", "py: analyze(OUT, origin=(2, 3, 2))",                      "nibabel" },
+  { "nifti_analyze_spm_mat.hdr",   "py: analyze(OUT, mat=rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0)))", "nibabel" },
+  { "nifti_analyze_64x64x24.hdr",  "py: analyze(OUT, shape=(64, 64, 24))",                     "nibabel" },
+  { "nifti_s16_64x64x24.nii.gz",   "py: nii(OUT, (64, 64, 24))",                               "nibabel" },
   { "nifti2_s16.nii",              "py: nii(OUT, version=2)",                                  "nibabel" },
   { "nifti2_scaled.nii.gz",        "py: nii(OUT, version=2, slope=0.5, inter=-1.0)",           "nibabel" },
   { "nifti2_pair.hdr",             "py: nii(OUT, version=2, pair=True)",                       "nibabel" },
@@ -354,9 +411,9 @@ const Variant Nifti[] = {
   { "nifti2_2d.nii",               "py: nii(OUT, (5, 4), version=2)",                          "nibabel" },
   { "nifti2_time_offset_msec.nii.gz", "py: nii(OUT, (5, 4, 3, 6), version=2, unit='msec', pixdim=250.0, toffset=125.0)", "nibabel" },
   { "nifti_time_offset_usec_pair.hdr", "py: nii(OUT, (5, 4, 3, 6), unit='usec', pixdim=250000.0, toffset=-500000.0, pair=True)", "nibabel" },
-  { "nifti_analyze_spm_scale_inter.hdr", "py: analyze(OUT, 0.25, -10.0)",                      "nibabel", nullptr, true },
-  { "nifti_analyze_spm_gl_cal.hdr", "py: analyze(OUT, gl=(-3000, 3000), cal=(-1.0, 1.0))",    "nibabel", nullptr, true },
-  { "nifti_analyze_spm_gl_only.hdr", "py: analyze(OUT, gl=(-3000, 3000))",                     "nibabel", nullptr, true },
+  { "nifti_analyze_spm_scale_inter.hdr", "py: analyze(OUT, 0.25, -10.0)",                      "nibabel" },
+  { "nifti_analyze_spm_gl_cal.hdr", "py: analyze(OUT, gl=(-3000, 3000), cal=(-1.0, 1.0))",    "nibabel" },
+  { "nifti_analyze_spm_gl_only.hdr", "py: analyze(OUT, gl=(-3000, 3000))",                     "nibabel" },
   // One geometry rule for NIfTI-1 and NIfTI-2: the sform before a
   // quaternion that disagrees, the voxel sizes about the centre without
   // either, space in metres and microns; gzip pairs as nibabel writes them;

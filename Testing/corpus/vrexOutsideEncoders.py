@@ -155,15 +155,23 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
             f.write(data)
 
 
-def analyze(out, scale=None, inter=None, gl=None, cal=None):
+def analyze(out, scale=None, inter=None, gl=None, cal=None, origin=None, mat=None, shape=(5, 4, 3)):
     """An Analyze 7.5 pair by nibabel; with scale, SPM's scale factor in
     funused1 (the field NIfTI-1 made scl_slope), with inter its intercept
     in funused2; gl and cal, (min, max) pairs, the recorded ranges of the
-    stored (glmin, glmax) and the scaled values (cal_min, cal_max)."""
+    stored (glmin, glmax) and the scaled values (cal_min, cal_max); origin,
+    SPM's originator (the 1-based voxel of the origin); mat, an affine that
+    nibabel's SPM99 writer keeps in a .mat file beside the pair."""
     import nibabel
-    values = ramp((5, 4, 3), 'int16', -3000, 3000)
-    nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), out)
+    values = ramp(shape, 'int16', -3000, 3000)
+    if mat is not None:
+        nibabel.Spm99AnalyzeImage(values, mat).to_filename(out)
+    else:
+        nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), out)
     with open(out, 'r+b') as f:
+        if origin is not None:
+            f.seek(253)
+            f.write(struct.pack('<3h', *origin))
         if scale is not None:
             f.seek(112)
             f.write(struct.pack('<ff', scale, inter or 0.0))

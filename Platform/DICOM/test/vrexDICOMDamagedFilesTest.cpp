@@ -12,6 +12,7 @@
 #include <vrexIOUtil.h>
 #include <vrexImage.h>
 #include <vrexPreferenceListReaderOptionsFunctor.h>
+#include <vrexReadableText.h>
 
 #include <itkGDCMImageIO.h>
 #include <itkGDCMImageIOFactory.h>
@@ -126,6 +127,9 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     { "jpegls_300KB_claims_4.3GB_takes_4.2GB.dcm", "its JPEG-LS pixel data do not start with a JPEG-LS frame header" },
     { "jpeg2000_300KB_claims_4.3GB_takes_4.2GB.dcm",
       "its JPEG 2000 pixel data do not start with a JPEG 2000 frame header" },
+    // A value of 32 KB, quoted in the refusal cut with "…".
+    { "photometric_32KB_ended_the_program_wording_it.dcm",
+      "its Photometric Interpretation (0028,0004) \"MMMMMMMMMMMMMMMM" },
   };
   std::size_t index = 0;
   for (const Case& c : cases)
@@ -146,6 +150,7 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
     EXPECT_TRUE(crg::testing::startsWith(text, "Unable to load file: " + path)) << text;
     EXPECT_NE(std::string::npos, text.find("\"" + path + "\"")) << text;
     EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
+    EXPECT_LT(text.size(), 3u * vrex::MostReadableTextBytes) << text;
   }
   EXPECT_TRUE(LoadOneImage(PydicomTestFiles + "MR_small.dcm"));
 }

@@ -14,6 +14,8 @@
 #include <vrexReadCancellation.h>
 #include <vrexIOUtil.h>
 #include <vrexReaderProcess.h>
+#include <vrexExceptionText.h>
+#include <vrexReadableText.h>
 #include <vrexReaderMemory.h>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,34 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
     Behave("none");
     const vrex::Image::Pointer image = vrex::DICOMReaderService::ReadSeries(File("b.dcm"));
     EXPECT_EQ(3u, image->GetDimension(2)) << c.mode;
+  }
+}
+
+// A helper whose error is a text of 64 KB or 64 MB: the refusal names the
+// file, with the helper's text cut to what a person reads.
+TEST_F(vrexDICOMHelperAnswers, AnErrorTextOfAnyLengthIsCutWhereItArrives)
+{
+  const std::string ellipsis = "\xE2\x80\xA6";
+  for (const char* mode : { "header error64k", "header error64m", "pixels error64k", "pixels error64m" })
+  {
+    Behave(mode);
+    std::string text;
+    try
+    {
+      vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+      ADD_FAILURE() << mode << ": the read succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      text = e.GetDescription();
+      EXPECT_LE(vrex::UserTextOf(e).size(), vrex::MostReadableTextBytes) << mode;
+    }
+    EXPECT_NE(std::string::npos, text.find("DICOM file \"" + File("a.dcm") + "\": xxxxxxxx")) << mode << ": "
+                                                                                             << text.substr(0, 300);
+    EXPECT_NE(std::string::npos, text.find(ellipsis)) << mode;
+    EXPECT_LE(text.size(), 2 * vrex::MostReadableTextBytes) << mode;
+    Behave("none");
+    EXPECT_EQ(3u, vrex::DICOMReaderService::ReadSeries(File("b.dcm"))->GetDimension(2)) << mode;
   }
 }
 

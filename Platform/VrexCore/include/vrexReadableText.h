@@ -14,8 +14,9 @@ namespace vrex
 constexpr std::size_t MostReadableTextBytes = 4096;
 
 // text as a person is shown it: as it is up to MostReadableTextBytes bytes;
-// a longer one cut at the start of a UTF-8 character and ended with "…",
-// within the same bound.
+// of a longer one its start and its last quarter of that bound (where a
+// refusal says what is wrong with the value it quotes), cut at the starts of
+// UTF-8 characters, with "…" between them, within the same bound.
 VREXCORE_EXPORT std::string ReadableText(std::string text);
 } // namespace vrex
 

@@ -65,7 +65,7 @@ TEST(vrexExceptionText, TheUserTextHasNoSourceLocationsOrAddresses)
 
 // Texts of one run of a character, of 64 KB and 64 MB (the most a reader
 // process may send): the user's text is cut to MostReadableTextBytes, whole
-// UTF-8 ending in "…", beginning as the text does.
+// UTF-8 with a "…", beginning and ending as the text does.
 TEST(vrexExceptionText, ALongTextIsCutToWhatAPersonReads)
 {
   const std::string runs[] = { "a", ".", ":", "(", "0", "\xC3\xA9" /* é */, "\xE2\x82\xAC" /* € */ };
@@ -81,14 +81,17 @@ TEST(vrexExceptionText, ALongTextIsCutToWhatAPersonReads)
       while (text.size() + run.size() <= bytes)
         text += run;
       const std::string head = "Cannot read the file \"" + text.substr(0, 30 * run.size()) + "\": ";
-      for (const std::string& full : { text, head + text, "Exception: Reader(0x1): " + text })
+      const std::string tail = "\" does not exist.";
+      for (const std::string& full : { text, head + text, "Exception: Reader(0x1): " + text + tail })
       {
         const std::string user = vrex::UserTextOf(std::runtime_error(full));
+        const std::string start = full == head + text ? head : text.substr(0, 30 * run.size());
+        const std::string end = full == head + text || full == text ? text.substr(0, 30 * run.size()) : tail;
         EXPECT_LE(user.size(), vrex::MostReadableTextBytes) << run << " " << bytes;
-        EXPECT_TRUE(EndsWith(user, Ellipsis)) << run << " " << bytes;
+        EXPECT_NE(std::string::npos, user.find(Ellipsis)) << run << " " << bytes;
         EXPECT_TRUE(WholeUtf8(user)) << run << " " << bytes;
-        EXPECT_EQ(full == head + text ? head : text.substr(0, 64), user.substr(0, full == head + text ? head.size() : 64))
-          << run << " " << bytes;
+        EXPECT_EQ(0u, user.find(start)) << run << " " << bytes;
+        EXPECT_TRUE(EndsWith(user, end)) << run << " " << bytes;
       }
     }
 }
@@ -100,6 +103,9 @@ TEST(vrexExceptionText, ATextAPersonReadsStaysWhole)
   EXPECT_EQ("", vrex::ReadableText(""));
   const std::string cut = vrex::ReadableText(fits + "y");
   EXPECT_EQ(vrex::MostReadableTextBytes, cut.size());
-  EXPECT_EQ(fits.substr(0, vrex::MostReadableTextBytes - Ellipsis.size()) + Ellipsis, cut);
+  const std::size_t tail = vrex::MostReadableTextBytes / 4;
+  EXPECT_EQ(fits.substr(0, vrex::MostReadableTextBytes - Ellipsis.size() - tail) + Ellipsis +
+              fits.substr(0, tail - 1) + "y",
+            cut);
 }
 } // namespace

@@ -436,8 +436,9 @@ namespace crg
           if (std::isfinite(slope) && slope != 0.0 && !std::isfinite(intercept))
             refuse("Its scl_inter is " + numberText(intercept) + " beside the scl_slope " + numberText(slope) +
                    ": the values it scales would be no numbers.");
-          // nibabel refuses a quaternion longer than 1 (beyond rounding).
-          if (readField<std::int32_t>(bytes, 344, swapped) > 0)
+          // nibabel refuses a quaternion longer than 1 (beyond rounding)
+          // where it gives the geometry (a qform code, no sform code).
+          if (readField<std::int32_t>(bytes, 344, swapped) > 0 && readField<std::int32_t>(bytes, 348, swapped) <= 0)
           {
             double length = 0.0;
             for (std::size_t i = 0; i < 3; ++i)
@@ -728,6 +729,52 @@ namespace crg
         imageIO.SetComponentType(rescaled(header) ? rescaledType(header) : stored);
       }
 
+      namespace
+      {
+        // The geometry of an Analyze 7.5 pair as nibabel (SPM99's rule)
+        // gives it, where ITK 5.2's reader puts voxel 0 at the origin with
+        // unmirrored axes: SPM's matrix file beside the pair, else the
+        // voxel sizes (x mirrored) about SPM's originator (the 1-based voxel
+        // of the origin, five 16-bit numbers at byte 253) where it is set
+        // and within twice the image, else about the image's centre.
+        void setAnalyzeGeometry(itk::ImageIOBase& imageIO, const std::string& filePath,
+                                const std::array<char, 540>& bytes, bool swapped)
+        {
+          bool single = false;
+          std::string stem = niftiHeaderPath(filePath, single);
+          if (lowerExtension(stem) == ".gz")
+            stem = withoutLastExtension(stem);
+          stem = withoutLastExtension(stem);
+          Affine affine{};
+          if (spmMatAffine(stem + ".mat", affine))
+            return setGeometryFromAffine(imageIO, affine, "SPM matrix (.mat)");
+          const std::int16_t axes = readField<std::int16_t>(bytes, 40, swapped);
+          double size[3], zoom[3], origin[3];
+          bool originSet = false;
+          bool originWithin = true;
+          for (std::size_t r = 0; r < 3; ++r)
+          {
+            const bool present = static_cast<std::int16_t>(r) < axes;
+            size[r] = present ? readField<std::int16_t>(bytes, 42 + 2 * r, swapped) : 1.0;
+            // niftilib (ITK's reader) takes a voxel size of 0 as 1.
+            const double stored = present ? readField<float>(bytes, 80 + 4 * r, swapped) : 1.0;
+            zoom[r] = (stored == 0.0 || !std::isfinite(stored) ? 1.0 : stored) * (r == 0 ? -1.0 : 1.0);
+            origin[r] = readField<std::int16_t>(bytes, 253 + 2 * r, swapped);
+            originSet = originSet || origin[r] != 0.0;
+            originWithin = originWithin && origin[r] > -size[r] && origin[r] < 2.0 * size[r];
+          }
+          for (std::size_t r = 0; r < 3; ++r)
+          {
+            const double centre = originSet && originWithin ? origin[r] - 1.0 : (size[r] - 1.0) / 2.0;
+            for (std::size_t c = 0; c < 3; ++c)
+              affine[r][c] = r == c ? zoom[r] : 0.0;
+            affine[r][3] = -centre * zoom[r];
+          }
+          setGeometryFromAffine(imageIO, affine,
+                                originSet && originWithin ? "SPM originator" : "voxel sizes (pixdim)");
+        }
+      } // namespace
+
       void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath)
       {
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO")
@@ -741,6 +788,8 @@ namespace crg
           imageIO.SetOrigin(3, header.timeOffset);
         if (header.nifti && header.size == 348)
           setNifti1Geometry(imageIO, bytes, header.swapped, false);
+        if (!header.nifti && header.size == 348)
+          setAnalyzeGeometry(imageIO, filePath, bytes, header.swapped);
         // ITK's reader gives an Analyze file's stored values, without SPM's
         // scale factor.
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
@@ -829,7 +878,18 @@ namespace crg
         {
           // The quaternion and the affine where their codes say they are used.
           if (readField<std::int16_t>(bytes, 252, swapped) > 0)
+          {
             checkFloats(256, 0, 6, "quatern_b..qoffset_z");
+            // nibabel refuses a quaternion longer than 1 beyond the
+            // rounding of its float numbers where it gives the geometry
+            // (no sform code).
+            double length = 0.0;
+            for (std::size_t i = 0; i < 3; ++i)
+              length += std::pow(static_cast<double>(readField<float>(bytes, 256 + 4 * i, swapped)), 2);
+            if (readField<std::int16_t>(bytes, 254, swapped) <= 0 &&
+                1.0 - length < -3.0 * std::numeric_limits<float>::epsilon())
+              refuse("Its quaternion (quatern_b..quatern_d) is longer than 1: it is no rotation.");
+          }
           if (readField<std::int16_t>(bytes, 254, swapped) > 0)
             checkFloats(280, 0, 12, "srow_x..srow_z");
         }

@@ -192,6 +192,12 @@ namespace crg
        * image for an Analyze file that SPM's scale factor rescales (its
        * data then decoded by DecodeImageData). */
       void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
+      /** SPM's voxel-to-world affine (RAS, from voxel 0) of an Analyze pair
+       * in its MATLAB 4 or 5 file matPath (crgImageFileSpmMat.cpp): its
+       * matrix "mat", else "M" with x mirrored, as nibabel reads it. False
+       * where there is no such file or it is empty; refuses one that
+       * cannot be read or holds neither matrix. */
+      bool spmMatAffine(const std::string& matPath, double (&affine)[3][4]);
       /** Whether the file (or the header of its pair) is NIfTI-2, which ITK
        * 5.2's reader does not read. */
       bool nifti2File(const std::string& filePath);

@@ -128,6 +128,18 @@ namespace crg
           return page;
         }
 
+        bool minIsWhite(const TiffSamples& page)
+        {
+          return page.photometric == PHOTOMETRIC_MINISWHITE;
+        }
+
+        // Grey and grey with alpha (one extra sample), in whole bytes.
+        bool greyOfBytes(const TiffSamples& page)
+        {
+          return (page.samples == 1 || page.samples == 2) && page.bits % 8 == 0 &&
+                 (page.photometric == PHOTOMETRIC_MINISBLACK || minIsWhite(page));
+        }
+
         // One grey sample of 1, 2 or 4 bits a pixel, or one palette index
         // of up to 8 bits.
         bool greyBelowByte(const TiffSamples& page)
@@ -147,17 +159,21 @@ namespace crg
         // bits and grey with alpha (ImageMagick, vips and GraphicsMagick
         // write it) through libtiff's RGBA interface, with an alpha channel
         // the file does not have or the grey and alpha bytes taken in turn
-        // as pixels; and palette indices through the colour map's 16-bit
-        // values. Such pages are decoded here: as stored (YCbCr as RGB, grey
-        // and alpha as two components), grey of fewer bits scaled to 8 bits
-        // and palettes as their colours' 8 bits, as PIL reads them.
+        // as pixels; palette indices through the colour map's 16-bit
+        // values; and min-is-white grey as stored. Such pages are decoded
+        // here: as stored (YCbCr as RGB, grey and alpha as two components),
+        // grey of fewer bits scaled to 8 bits and palettes as their colours'
+        // 8 bits, as PIL reads them; min-is-white grey of any depth inverted
+        // (white the largest value), its alpha as stored.
         bool decodedHere(const TiffSamples& page)
         {
           const bool integer32 =
             page.bits == 32 && (page.format == SAMPLEFORMAT_UINT || page.format == SAMPLEFORMAT_INT);
           const bool planes = page.planar == PLANARCONFIG_SEPARATE && page.samples > 1;
-          const bool greyAlpha = page.samples == 2 && page.photometric == PHOTOMETRIC_MINISBLACK;
-          return integer32 || planes || greyAlpha || greyBelowByte(page) || paletteIndices(page) ||
+          const bool greyAlpha = page.samples == 2 && greyOfBytes(page);
+          // ITK's reader gives min-is-white grey as stored (a negative).
+          const bool whiteGrey = minIsWhite(page) && greyOfBytes(page) && page.bits <= 16;
+          return integer32 || planes || greyAlpha || whiteGrey || greyBelowByte(page) || paletteIndices(page) ||
                  (page.jpegYCbCr() && page.samples == 3 && page.bits == 8);
         }
 
@@ -227,8 +243,11 @@ namespace crg
         // where PIL and tifffile refuse the file. StripOffsets and
         // StripByteCounts hold one number for each of the page's strips
         // (libtiff reads a list of another length without a note, and the
-        // strips from where it then points). Empty where the directory at
-        // offset keeps to that; otherwise what is wrong.
+        // strips from where it then points). A page is in strips or in
+        // tiles: libtiff takes TileOffsets for StripOffsets (and the other
+        // way round), reading the pixels from where the tag it read last
+        // points. Empty where the directory at offset keeps to that;
+        // otherwise what is wrong.
         std::string layoutTagProblem(const std::string& filePath, std::uint64_t offset, int page, std::uint64_t strips)
         {
           std::ifstream file(filePath, std::ios::in | std::ios::binary);
@@ -258,7 +277,11 @@ namespace crg
                              { 339, "SampleFormat" } };
           // libtiff has read this directory: its entries are in the file.
           constexpr std::uint16_t stripOffsetsTag = 273, stripByteCountsTag = 279;
+          constexpr std::uint16_t tileWidthTag = 322, tileLengthTag = 323, tileOffsetsTag = 324,
+                                  tileByteCountsTag = 325;
           std::uint64_t offsetsCount = strips, byteCountsCount = strips;
+          bool stripTags = false;
+          bool tileTags = false;
           for (std::uint64_t entry = 0; entry < entries && entry < 65536 && file; ++entry)
           {
             file.seekg(static_cast<std::streamoff>(offset + (bigTIFF ? 8 : 2) + entry * entryBytes));
@@ -269,6 +292,9 @@ namespace crg
               offsetsCount = count;
             else if (tag == stripByteCountsTag)
               byteCountsCount = count;
+            stripTags = stripTags || tag == stripOffsetsTag || tag == stripByteCountsTag;
+            tileTags = tileTags || tag == tileWidthTag || tag == tileLengthTag || tag == tileOffsetsTag ||
+                       tag == tileByteCountsTag;
             constexpr std::uint16_t typeShort = 3, typeLong = 4, typeLong8 = 16;
             if (type == typeShort || type == typeLong || (bigTIFF && type == typeLong8))
               continue;
@@ -282,6 +308,11 @@ namespace crg
                 return text.str();
               }
           }
+          if (stripTags && tileTags)
+            return "Page " + std::to_string(page) +
+                   " of the TIFF file gives both strips (StripOffsets, StripByteCounts) and tiles (TileWidth, "
+                   "TileLength, TileOffsets, TileByteCounts): it is stored in one of them, but the file does not say "
+                   "which.";
           if (offsetsCount != strips || byteCountsCount != strips)
           {
             std::ostringstream text;
@@ -292,6 +323,11 @@ namespace crg
           }
           return {};
         }
+
+        // libtiff's mode of reading a file as stored: without strip
+        // chopping ("c"), which otherwise cuts one large uncompressed strip
+        // into strips of about 8 KB, whose count is then not the file's.
+        constexpr const char* readAsStored = "rc";
 
         struct TIFFCloser
         {
@@ -306,7 +342,7 @@ namespace crg
         // (a damaged tag that libtiff ignores, a directory it cannot read)
         // refuses the file, naming it.
         const QuietTIFF quiet;
-        TIFF* tiff = TIFFOpen(filePath.c_str(), "r");
+        TIFF* tiff = TIFFOpen(filePath.c_str(), readAsStored);
         if (tiff == nullptr)
           refuse("The TIFF file's header or first directory cannot be read (" +
                  (firstTIFFMessage.empty() ? std::string("libtiff") : firstTIFFMessage) + ").");
@@ -355,10 +391,33 @@ namespace crg
             problem = text.str();
             break;
           }
+          // One min-is-white rule (white the largest value): for unsigned
+          // grey samples, with alpha or without, of 1 to 16 bits.
+          if (minIsWhite(samples) &&
+              !(samples.format == SAMPLEFORMAT_UINT && samples.bits <= 16 &&
+                (greyBelowByte(samples) || greyOfBytes(samples))))
+          {
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file stores min-is-white grey in " << samples.samples
+                 << " samples of " << samples.bits << " bits (sample format " << samples.format
+                 << "), which this reader does not take (min-is-white grey: unsigned samples of 1 to 16 bits, "
+                 << "with one alpha sample or none).";
+            problem = text.str();
+            break;
+          }
+          if (samples.photometric == PHOTOMETRIC_PALETTE && samples.samples != 1)
+          {
+            std::ostringstream text;
+            text << "Page " << page << " of the TIFF file stores palette indices with " << samples.samples - 1
+                 << (samples.samples == 2 ? " extra sample" : " extra samples")
+                 << " a pixel, which this reader does not take (palette indices alone).";
+            problem = text.str();
+            break;
+          }
           if (decodedHere(samples) && !greyBelowByte(samples) && !paletteIndices(samples) &&
               (samples.bits % 8 != 0 || (samples.planar == PLANARCONFIG_SEPARATE &&
                                          samples.photometric != PHOTOMETRIC_RGB &&
-                                         samples.photometric != PHOTOMETRIC_MINISBLACK)))
+                                         samples.photometric != PHOTOMETRIC_MINISBLACK && !minIsWhite(samples))))
           {
             std::ostringstream text;
             text << "Page " << page << " of the TIFF file stores its " << samples.samples << " samples of "
@@ -446,7 +505,7 @@ namespace crg
       bool tiffDecodedHere(const std::string& filePath)
       {
         const QuietTIFF quiet;
-        const TIFFFile tiff(TIFFOpen(filePath.c_str(), "r"));
+        const TIFFFile tiff(TIFFOpen(filePath.c_str(), readAsStored));
         if (!tiff)
           return false;
         do
@@ -460,7 +519,7 @@ namespace crg
       void readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO)
       {
         const QuietTIFF quiet;
-        const TIFFFile tiff(TIFFOpen(filePath.c_str(), "r"));
+        const TIFFFile tiff(TIFFOpen(filePath.c_str(), readAsStored));
         if (!tiff)
           refuse("The TIFF file cannot be opened.");
         const TiffSamples page = samplesOf(tiff.get());
@@ -500,7 +559,7 @@ namespace crg
       void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes)
       {
         const QuietTIFF quiet;
-        const TIFFFile tiff(TIFFOpen(filePath.c_str(), "r"));
+        const TIFFFile tiff(TIFFOpen(filePath.c_str(), readAsStored));
         if (!tiff)
           refuse("The TIFF file cannot be opened.");
         const TiffSamples first = samplesOf(tiff.get());
@@ -569,6 +628,25 @@ namespace crg
             for (std::uint64_t i = 0; i < pixels; ++i)
               std::memcpy(rowsOut + i * pixelBytes + plane * sampleBytes, strip.data() + i * sampleBytes,
                           static_cast<std::size_t>(sampleBytes));
+          }
+          // Min-is-white grey of whole bytes: the grey sample (the first)
+          // inverted, in the byte order libtiff gave it (this machine's).
+          if (!expanded && minIsWhite(samples) && sampleBytes <= 2)
+          {
+            const std::uint64_t pixels = static_cast<std::uint64_t>(samples.width) * samples.height;
+            for (std::uint64_t i = 0; i < pixels; ++i)
+            {
+              unsigned char* grey = pageOut + i * pixelBytes;
+              if (sampleBytes == 1)
+                *grey = static_cast<unsigned char>(255u - *grey);
+              else
+              {
+                std::uint16_t value = 0;
+                std::memcpy(&value, grey, 2);
+                value = static_cast<std::uint16_t>(65535u - value);
+                std::memcpy(grey, &value, 2);
+              }
+            }
           }
         }
       }

@@ -12,6 +12,8 @@
 //   writable  (pixels) shared memory that is not sealed against writing
 //   emptylut  (header, member) a Modality LUT of no entries
 //   widelut   (header, member) a Modality LUT of 8 bits with an entry of 300
+//   error64k  an error whose text is one run of 64 KB
+//   error64m  the same of 64 MB, the most a message may carry
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMHelperWork.h"
 #include "vrexReaderProcess.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -91,6 +94,8 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
       vrex::detail::ReportIsolatedPhase("reading its header");
     RunOn();
   }
+  if (misbehaviour == "error64k" || misbehaviour == "error64m")
+    throw std::runtime_error(std::string(std::size_t(64) << (misbehaviour == "error64k" ? 10 : 20), 'x'));
   if (misbehaviour == "huge")
   {
     // Item 0 (the first of its run), finished, 2^62 bytes to come.

@@ -285,7 +285,17 @@ TEST_F(ImageDifferentialNifti, EveryRowOpensWithTheReferenceValuesAndGeometryOrI
     if (row.reference != Reference::Nibabel)
     {
       ASSERT_TRUE(itk.read) << itk.error;
-      EXPECT_EQ("", vrex::testing::FirstDifference(ours, itk)) << "against ITK";
+      // ITK 5.2 puts an Analyze pair's voxel 0 at 0 with unmirrored axes,
+      // where the reader gives nibabel's geometry (vrexImageFileFindingsTest
+      // compares it with nibabel's affine): the values and voxel sizes are
+      // ITK's.
+      ReferenceImage itkValues = itk;
+      if (std::string(row.form) == ".analyze")
+      {
+        itkValues.origin.clear();
+        itkValues.direction.clear();
+      }
+      EXPECT_EQ("", vrex::testing::FirstDifference(ours, itkValues)) << "against ITK";
     }
     if (row.reference != Reference::Itk)
     {

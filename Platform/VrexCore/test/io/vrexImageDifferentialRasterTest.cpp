@@ -700,7 +700,8 @@ TEST_F(RasterDifferential, TiffCodecsAndRatiosOutsideTheRulesAreRefused)
 // The findings of the differential campaign against the formats' own readers
 // and files of ImageMagick's default BMP header: a damaged file is refused
 // naming its damage, a sound one reads with the values of PIL and (TIFF)
-// tifffile.
+// tifffile; min-is-white grey with alpha with tifffile's (stored) values, the
+// grey inverted (PIL does not read it).
 TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
 {
   enum class Reference
@@ -708,13 +709,16 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
     Refused,
     Pil,
     PilAndTifffile,
-    Tifffile
+    Tifffile,
+    TifffileGreyInverted
   };
   const struct
   {
     const char* file;
     Reference reference;
     const char* cause;
+    // TifffileGreyInverted: the bits of the grey sample.
+    unsigned bits = 0;
   } findings[] = {
     { "bmp_24bit_data_offset_0_loads_header_bytes_as_pixels.bmp", Reference::Refused,
       "The BMP pixel data offset of 0 bytes lies inside the file's headers, which end at byte 54" },
@@ -742,6 +746,25 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
       "gives its samples the sample format 4 (void, of no known kind)" },
     { "tiff_float_stripoffsets_count3_first_0_loads_header_bytes_as_pixels.tif", Reference::Refused,
       "gives 3 StripOffsets and 1 StripByteCounts, where its rows take 1 strip." },
+    // One uncompressed strip of more than libtiff's 8 KB: PIL's, tifffile's
+    // (BigTIFF too), ImageMagick's and tiffcp's.
+    { "one_strip_pil_g8_256.tif", Reference::PilAndTifffile, nullptr },
+    { "one_strip_im_none_g8_256.tif", Reference::PilAndTifffile, nullptr },
+    { "one_strip_tiffcp_r256_g8_256.tif", Reference::PilAndTifffile, nullptr },
+    { "one_strip_tifffile_g16_256.tif", Reference::PilAndTifffile, nullptr },
+    { "one_strip_bigtiff_g16_onestrip.tif", Reference::PilAndTifffile, nullptr },
+    // Min-is-white: inverted at every depth (8 bits as PIL reads it).
+    { "eight_bit_pnm_g8_miniswhite.tif", Reference::Pil, nullptr },
+    { "eight_bit_vips_g8_miniswhite.tif", Reference::Pil, nullptr },
+    { "vips_ga8_miniswhite.tif", Reference::TifffileGreyInverted, nullptr, 8 },
+    { "tf_ga16_miniswhite_rows8.tif", Reference::TifffileGreyInverted, nullptr, 16 },
+    // GraphicsMagick's palette with an extra sample, which PIL does not
+    // read and tifffile gives as indices.
+    { "gm_palette_grey_alpha.tif", Reference::Refused,
+      "stores palette indices with 1 extra sample a pixel, which this reader does not take" },
+    // libtiff reads the pixels from TileOffsets (zeros), PIL from StripOffsets.
+    { "bilevel_strips_with_stray_TileOffsets.tif", Reference::Refused,
+      "gives both strips (StripOffsets, StripByteCounts) and tiles" },
   };
   for (const auto& finding : findings)
   {
@@ -761,6 +784,16 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
       continue;
     }
     ASSERT_TRUE(ours.read) << ours.error;
+    if (finding.reference == Reference::TifffileGreyInverted)
+    {
+      ReferenceImage tifffile = vrex::testing::ReadWithTifffile(path);
+      ASSERT_TRUE(tifffile.read) << tifffile.error;
+      ASSERT_EQ(2u, tifffile.components);
+      for (std::size_t i = 0; i < tifffile.values.size(); i += 2)
+        tifffile.values[i] = static_cast<double>((1u << finding.bits) - 1u) - tifffile.values[i];
+      EXPECT_EQ("", FirstDifference(ours, tifffile));
+      continue;
+    }
     if (finding.reference != Reference::Tifffile)
     {
       const ReferenceImage pil = GreyWhereChannelsAgree(vrex::testing::ReadWithPil(path), ours.components);

@@ -10,6 +10,7 @@
 #include "vrexImage.h"
 #include "vrexImageAsReference.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexReadableText.h"
 #include "vrexReferenceReaders.h"
 #include "vrexTestFiles.h"
 
@@ -149,6 +150,10 @@ const Finding Findings[] = {
   { "metaimage_offset_4_numbers_for_3_axes_loads_first_three.mha",
     "Offset \"-10 3 3 7\" holds 4 numbers, more than the 3 of its 3 axes" },
   { "gipl_dims_5x4x0_loads_first_slice_of_3.gipl", "The GIPL sizes 5x4x0x1 hold a 0" },
+  // A data-file name of 30,000 characters, quoted in the refusal cut with "…".
+  { "metaimage_datafile_name_30KB_ended_the_program_wording_it.mhd", "eeeeeeeeeeeeeeee" },
+  // qform_code 1 with b² + c² + d² of 10,000 (nibabel: "w2 should be positive").
+  { "nifti_quaternion_far_longer_than_1_loads.nii", "Its quaternion (quatern_b..quatern_d) is longer than 1" },
 };
 
 TEST(vrexImageFileFindings, DamagedFilesAreRefusedNamingTheirDamage)
@@ -162,6 +167,7 @@ TEST(vrexImageFileFindings, DamagedFilesAreRefusedNamingTheirDamage)
     EXPECT_TRUE(loaded.image.IsNull());
     EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
     EXPECT_NE(std::string::npos, loaded.refusal.find(finding.damage)) << loaded.refusal;
+    EXPECT_LT(loaded.refusal.size(), 3u * vrex::MostReadableTextBytes) << loaded.refusal;
   }
 }
 
@@ -395,6 +401,34 @@ TEST(vrexImageFileFindings, TeemTimeAxesAndSlicesOpenAsUnuReadsThem)
 
 // ---- NIfTI affines in float32 (nibabel), orthonormal to their precision ----
 
+// The rest of a script's line: nibabel's affine (15 numbers, see below),
+// then the values.
+void ReadAffineAndValues(std::istringstream& words, std::vector<double>& affine, std::vector<double>& values)
+{
+  affine.assign(15, 0.0);
+  for (double& number : affine)
+    words >> number;
+  for (double value; words >> value;)
+    values.push_back(value);
+}
+
+// nibabel's affine (RAS; its 3 x 3 part row by row, the translation, the
+// axes' lengths) against the platform's geometry (LPS): x and y change sign;
+// the voxel sizes are the lengths of the affine's axes.
+void ExpectNibabelAffine(const std::vector<double>& affine, const ReferenceImage& ours)
+{
+  const double sign[3] = { -1.0, -1.0, 1.0 };
+  ASSERT_EQ(3u, ours.spacing.size());
+  for (std::size_t c = 0; c < 3; ++c)
+  {
+    EXPECT_NEAR(affine[12 + c], ours.spacing[c], 1e-6);
+    EXPECT_NEAR(sign[c] * affine[9 + c], ours.origin[c], 1e-6);
+    for (std::size_t r = 0; r < 3; ++r)
+      EXPECT_NEAR(sign[r] * affine[3 * r + c] / affine[12 + c], ours.direction[3 * r + c], 1e-6)
+        << "direction " << r << " " << c;
+  }
+}
+
 const char* const SformScript = R"(
 import struct, sys, numpy, nibabel
 folder = sys.argv[1]
@@ -436,12 +470,8 @@ TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelRea
     std::string name, path;
     words >> name >> path;
     SCOPED_TRACE(name);
-    std::vector<double> affine(15);
-    for (double& number : affine)
-      words >> number;
-    std::vector<double> values;
-    for (double value; words >> value;)
-      values.push_back(value);
+    std::vector<double> affine, values;
+    ReadAffineAndValues(words, affine, values);
     const Loaded loaded = Load(path);
     if (name == "sform_sheared")
     {
@@ -452,19 +482,127 @@ TEST(vrexImageFileFindings, NiftiSformOrthonormalToItsPrecisionOpensAsNibabelRea
     ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
     const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
     EXPECT_EQ(values, ours.values);
-    // nibabel's affine (RAS) against the platform's geometry (LPS): x and y
-    // change sign; the voxel sizes are the lengths of the affine's axes.
-    const double sign[3] = { -1.0, -1.0, 1.0 };
-    for (std::size_t c = 0; c < 3; ++c)
-    {
-      EXPECT_NEAR(affine[12 + c], ours.spacing[c], 1e-6);
-      EXPECT_NEAR(sign[c] * affine[9 + c], ours.origin[c], 1e-6);
-      for (std::size_t r = 0; r < 3; ++r)
-        EXPECT_NEAR(sign[r] * affine[3 * r + c] / affine[12 + c], ours.direction[3 * r + c], 1e-6)
-          << "direction " << r << " " << c;
-    }
+    ExpectNibabelAffine(affine, ours);
   }
   EXPECT_EQ(4u, rows);
+}
+
+// The quaternion of 10,000 that is refused as the geometry, beside an sform
+// (sform_code 2): nibabel takes the sform and never reads the quaternion,
+// and so does the reader.
+TEST(vrexImageFileFindings, AQuaternionBesideAnSformIsNotTheGeometry)
+{
+  const std::string source = std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/nifti_quaternion_far_longer_than_1_loads.nii";
+  std::ifstream in(source, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 352u);
+  const std::int16_t sformCode = 2;
+  const float srow[12] = { 1, 0, 0, 3, 0, 1, 0, -4, 0, 0, 1, 5 };
+  std::memcpy(bytes.data() + 254, &sformCode, 2);
+  std::memcpy(bytes.data() + 280, srow, sizeof srow);
+  const std::string path = Absolute("nifti_quaternion_beside_sform.nii");
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const Loaded loaded = Load(path);
+  ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+  const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
+  // RAS (3, -4, 5) in LPS, x and y mirrored.
+  EXPECT_EQ((std::vector<double>{ -3.0, 4.0, 5.0 }), ours.origin);
+  EXPECT_EQ((std::vector<double>{ -1, 0, 0, 0, -1, 0, 0, 0, 1 }), ours.direction);
+}
+
+// ---- Analyze 7.5 pairs: nibabel's geometry (SPM's rule) ----
+
+// Pairs that nibabel writes (int16, 5x4x3, voxels 1.5 x 2 x 2.5): without an
+// origin (about the centre, x mirrored), with SPM's originator (and one
+// beyond twice the image, which is not taken), with SPM's matrix file beside
+// the pair as nibabel's SPM99 writer, scipy (MATLAB 5, compressed too) and
+// MATLAB 4 with "M" alone write it; and the two pairs of the corpus.
+const char* const AnalyzeScript = R"(
+import struct, sys, numpy, nibabel, scipy.io
+folder, corpus = sys.argv[1], sys.argv[2]
+data = (numpy.arange(60, dtype=numpy.int16) * 3 - 20).reshape((5, 4, 3), order='F')
+angle = numpy.deg2rad(20.0)
+mat = numpy.eye(4)
+mat[:3, :3] = numpy.array([[numpy.cos(angle), -numpy.sin(angle), 0], [numpy.sin(angle), numpy.cos(angle), 0], [0, 0, 1]]) @ numpy.diag([-1.5, 2.0, 2.5])
+mat[:3, 3] = [12.0, -7.0, 4.0]
+for name, origin, matrices, fmt, compressed in (
+        ('plain', None, None, None, False), ('originator', (2, 3, 2), None, None, False),
+        ('originator_beyond', (40, 3, 2), None, None, False), ('spm99_mat', None, 'spm99', None, False),
+        ('mat5', None, {'mat': mat}, '5', False), ('mat5_compressed_M', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat}, '5', True),
+        ('mat4_M', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat}, '4', False)):
+    path = folder + '/analyze_' + name + '.hdr'
+    if matrices == 'spm99':
+        nibabel.Spm99AnalyzeImage(data, mat).to_filename(path)
+    else:
+        nibabel.AnalyzeImage(data, numpy.diag([1.5, 2.0, 2.5, 1.0])).to_filename(path)
+    if origin is not None:
+        with open(path, 'r+b') as f:
+            f.seek(253)
+            f.write(struct.pack('<3h', *origin))
+    if isinstance(matrices, dict):
+        scipy.io.savemat(path[:-4] + '.mat', matrices, format=fmt, do_compression=compressed)
+for path in [folder + '/analyze_' + n + '.hdr' for n in ('plain', 'originator', 'originator_beyond', 'spm99_mat', 'mat5', 'mat5_compressed_M', 'mat4_M')] + \
+        [corpus + '/analyze_plain/analyze_plain.hdr', corpus + '/analyze_spm_origin/analyze_spm_origin.hdr']:
+    read = nibabel.load(path)
+    m = read.affine
+    zooms = numpy.linalg.norm(m[:3, :3], axis=0)
+    print(path, ' '.join(repr(float(v)) for v in list(m[:3, :3].flatten()) + list(m[:3, 3]) + list(zooms)),
+          ' '.join(repr(float(v)) for v in read.get_fdata().flatten(order='F')))
+)";
+
+TEST(vrexImageFileFindings, AnalyzePairsOpenWithNibabelsAffine)
+{
+  const vrex::testing::ProgramRun run =
+    vrex::testing::RunPython(AnalyzeScript, { Absolute(""), VREX_IMAGE_FILE_CORPUS_DIR });
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  std::istringstream lines(run.out);
+  std::size_t rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows)
+  {
+    std::istringstream words(line);
+    std::string path;
+    words >> path;
+    SCOPED_TRACE(path);
+    std::vector<double> affine, values;
+    ReadAffineAndValues(words, affine, values);
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal;
+    const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
+    EXPECT_EQ(values, ours.values);
+    ExpectNibabelAffine(affine, ours);
+  }
+  EXPECT_EQ(9u, rows);
+}
+
+// An SPM matrix file beside a pair that holds no matrix of SPM's, or is no
+// MATLAB file: refused, naming it.
+TEST(vrexImageFileFindings, AnalyzePairWithAnUnreadableMatrixFileIsRefused)
+{
+  const std::string folder = Absolute("analyze_bad_mat");
+  fs::create_directories(folder);
+  const std::string pair = std::string(VREX_IMAGE_FILE_CORPUS_DIR) + "/analyze_plain/analyze_plain";
+  const struct
+  {
+    const char* name;
+    std::string bytes;
+    const char* refusal;
+  } cases[] = {
+    { "text", "not a MATLAB file at all, but text", "cannot be read (a MATLAB 4 or 5 file)" },
+    { "other_matrix", std::string("\0\0\0\0\1\0\0\0\1\0\0\0\0\0\0\0\2\0\0\0X\0", 22) + std::string(8, '\0'),
+      "holds no 4 x 4 matrix \"mat\" or \"M\"" },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string stem = folder + "/" + c.name;
+    fs::copy_file(pair + ".hdr", stem + ".hdr", fs::copy_options::overwrite_existing);
+    fs::copy_file(pair + ".img", stem + ".img", fs::copy_options::overwrite_existing);
+    std::ofstream(stem + ".mat", std::ios::binary) << c.bytes;
+    const Loaded loaded = Load(stem + ".hdr");
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos, loaded.refusal.find(stem + ".mat")) << loaded.refusal;
+    EXPECT_NE(std::string::npos, loaded.refusal.find(c.refusal)) << loaded.refusal;
+  }
 }
 
 // ---- damaged NIfTI-2 headers (540 bytes), refused by the rules of NIfTI-1 ----

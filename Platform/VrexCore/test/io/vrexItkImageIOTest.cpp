@@ -1171,24 +1171,28 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
       continue;
     const std::string path = entry.path().string();
     const std::string name = entry.path().filename().string();
-    if (entry.path().extension().string().rfind(".raw", 0) == 0)
-      continue; // a data file of a header beside it
+    if (entry.path().extension().string().rfind(".raw", 0) == 0 || entry.path().extension() == ".mat")
+      continue; // a data file of a header beside it, SPM's matrix beside a pair
     SCOPED_TRACE(name);
     const auto start = std::chrono::steady_clock::now();
     // Sound files load (their values are checked against the format's own
     // reader in the differential tests): scaled NIfTI files, a slope of 0
     // that means no scaling, a pair with a data offset, NRRD data file
     // values with '%' but no %d conversion (one file), a JFIF 2.01 JPEG,
-    // 32-bit integer, separate-plane RGB and 2-bit grey TIFF files, V5 BMP files. A gzip stream with
-    // a second gzip header behind it loads or is refused by name.
+    // 32-bit integer, separate-plane RGB and 2-bit grey TIFF files, TIFF
+    // files in one strip of more than 8 KB, min-is-white grey (with alpha
+    // too), V5 BMP files, Analyze pairs. A gzip stream with a second gzip
+    // header behind it loads or is refused by name.
     static const std::set<std::string> sound = {
       "nifti_scaled_int16_2x3x4.nii", "nifti_scaled_int16_2x3x4.nii.gz",
       "nifti_uint8_scl_slope0_scl_inter5_loads_plus5.nii", "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg",
       "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", "tiff_int32_10x7_pil_loads_all_zeros.tif",
-      "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", "tiff_grey_2bit_loads_as_rgba.tif"
+      "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", "tiff_grey_2bit_loads_as_rgba.tif",
+      "tf_ga16_miniswhite_rows8.tif", "vips_ga8_miniswhite.tif"
     };
     const std::string folder = entry.path().parent_path().filename().string();
-    if (sound.count(name) || name.rfind("bmp_v5_", 0) == 0 || folder == "nifti_pair_off32" ||
+    if (sound.count(name) || name.rfind("bmp_v5_", 0) == 0 || name.rfind("one_strip_", 0) == 0 ||
+        name.rfind("eight_bit_", 0) == 0 || folder == "nifti_pair_off32" || folder.rfind("analyze_", 0) == 0 ||
         folder.rfind("nrrd_pattern_fmt_", 0) == 0)
     {
       EXPECT_EQ(1u, vrex::IOUtil::Load(path).size());
@@ -1210,7 +1214,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(54u, refused);
+  EXPECT_EQ(58u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files

@@ -1,6 +1,7 @@
 #include "QvrexWorkbenchApplication.h"
 
 #include "vrexPlatformDiagnostics.h"
+#include "vrexReadableText.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -28,7 +29,8 @@ bool QvrexWorkbenchApplication::notify(QObject* receiver, QEvent* event)
   }
   catch (const std::exception& e)
   {
-    ReportException(QString::fromLocal8Bit(e.what()), receiver);
+    // Shown in a message box: of a readable length, whatever it quotes.
+    ReportException(QString::fromLocal8Bit(vrex::ReadableText(e.what()).c_str()), receiver);
   }
   catch (...)
   {

@@ -292,6 +292,20 @@ const Finding Findings[] = {
     RefusalSeconds },
   { VREX_DICOM_FINDINGS_DIR, "photometric_MONOCHROME_truncated_loads_inverted.dcm", FindingOpened::AsFile, FindingOutcome::Refused, RefusalPeakMegabytes,
     RefusalSeconds },
+  // Values of 30 and 32 KB that the reader refuses and the program once
+  // died wording (a MetaImage data-file name, a DICOM Photometric
+  // Interpretation); a NIfTI quaternion far longer than 1; Analyze pairs,
+  // one with SPM's matrix file beside it (nibabel's geometry).
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_datafile_name_30KB_ended_the_program_wording_it.mhd", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "photometric_32KB_ended_the_program_wording_it.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nifti_quaternion_far_longer_than_1_loads.nii", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "analyze_plain.hdr", FindingOpened::AsFile, FindingOutcome::Loads, RefusalPeakMegabytes,
+    RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "analyze_spm_origin.hdr", FindingOpened::AsFile, FindingOutcome::Loads,
+    RefusalPeakMegabytes, RefusalSeconds },
   // A registration whose field file is a damaged DICOM file: no DICOM
   // parsing happens in the program.
   { VREX_REGISTRATION_FINDINGS_DIR, "field3D.crgr", FindingOpened::AsRegistration, FindingOutcome::Refused,
