@@ -73,12 +73,21 @@ namespace vrex
 // - RT doses (files with a DoseGridScaling (3004,000E)) are read in Gy: the
 //   stored values times the scaling, as double. A single-frame dose without
 //   a Number of Frames or frame offsets is read as one frame.
-// - Several temporal positions (0020,0100) become time steps in ascending
-//   order; each must be a complete volume on the grid of the first. A
-//   step's time bounds come from its files' acquisition times (0008,0032),
-//   in ms relative to the first step, when every step has one and they
-//   increase (the last step lasts as long as the one before); otherwise the
-//   steps are proportional, 0 ms onwards, 1 ms each.
+// - Several temporal positions (0020,0100; a frame's Temporal Position
+//   Index or Dimension Index Value of time) become time steps in ascending
+//   order; each must be a complete volume on the grid of the first. Slices
+//   that repeat at their positions without them are told into time points
+//   by the first of Acquisition (Date)Time, Trigger Time, Acquisition
+//   Number, Frame Reference Time and Content Time that gives every
+//   position's slices distinct times, as many at each; slices at one
+//   position that none tells apart are refused by name. A step's time
+//   bounds come from the first of those times (the one that told the points
+//   apart first) that gives every step a time of its own, increasing (ms
+//   relative to the first step; the last step lasts as long as the one
+//   before); Acquisition and Content Times of one date that pass midnight
+//   are taken modulo 24 h, with a warning. Otherwise the steps are the
+//   temporal positions taken as seconds (1 s each), and a warning names
+//   each time read and what it holds.
 // - Every non-binary element of every file (file meta group included; VR
 //   other than OB, OW, OF, OD, OL, OV, UN and SQ) becomes the data property
 //   "DICOM.GGGG.EEEE" (upper-case hex), a TemporoSpatialStringProperty with

@@ -620,9 +620,12 @@ std::string TimeText(int source, double seconds)
 // Clock times (Acquisition and Content Time) of a series that passes
 // midnight under one date, or without one: where the slices' times of one
 // day lie less than 12 h apart only across midnight, those after midnight
-// are taken on the next day (modulo 24 h), and a warning says so.
-void UnwrapMidnight(std::vector<DICOMFileHeader>& headers, const std::string& file)
+// are taken on the next day (modulo 24 h). Returns the warnings that say so
+// (for a series of several time points: the times of one volume time
+// nothing).
+std::vector<std::string> UnwrapMidnight(std::vector<DICOMFileHeader>& headers, const std::string& file)
 {
+  std::vector<std::string> warnings;
   constexpr double Day = 86400.0;
   for (int source : { detail::AcquisitionTimeSource, detail::ContentTimeSource })
   {
@@ -646,12 +649,13 @@ void UnwrapMidnight(std::vector<DICOMFileHeader>& headers, const std::string& fi
     for (DICOMFileHeader& header : headers)
       if (header.time[source] - day * Day <= lastAfterMidnight)
         header.time[source] += Day;
-    vrex::platform::Diagnostics::Warning(
+    warnings.push_back(
       "The times of the DICOM series of \"" + file + "\" pass midnight under one date: its " +
       TimeTagOf(headers.front(), source) + " run from " + TimeText(source, clocks[widest + 1]) + " to " +
       TimeText(source, lastAfterMidnight) + ", so they are taken modulo 24 h (the times after midnight on the next "
       "day).");
   }
+  return warnings;
 }
 
 // Slices that repeat at their positions without a temporal position get one
@@ -751,7 +755,7 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
                       ? "\": some of its frames have a temporal position (Temporal Position Index (0020,9128)) and "
                         "some do not."
                       : "\": some of its files have a temporal position (0020,0100) and some do not.");
-  UnwrapMidnight(headers, file);
+  const std::vector<std::string> midnight = UnwrapMidnight(headers, file);
   toldBy = withTemporal == 0 ? AssignTimePoints(headers, headers.front().orientation, file) : NoTimePointSource;
   std::map<long, Step> byPosition;
   for (DICOMFileHeader& header : headers)
@@ -779,8 +783,16 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
     if (step.size() != first.size())
       vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": its temporal positions hold "
                   << first.size() << " and " << step.size() << " slices.";
+  const auto warnOfMidnight = [&midnight, &steps]() {
+    if (steps.size() > 1)
+      for (const std::string& warning : midnight)
+        vrex::platform::Diagnostics::Warning(warning);
+  };
   if (!positioned)
+  {
+    warnOfMidnight();
     return steps;
+  }
 
   // Slices at one position, or gaps of differing size, would be stacked
   // into a volume of wrong geometry.
@@ -807,6 +819,7 @@ std::vector<Step> SortIntoSteps(std::vector<DICOMFileHeader> headers, const std:
                     << " does not lie on the grid of the first temporal position.";
     }
   WarnOfTilt(first, orientation, file);
+  warnOfMidnight();
   return steps;
 }
 
