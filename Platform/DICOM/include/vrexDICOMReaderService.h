@@ -43,7 +43,11 @@ namespace vrex
 //   what this program may still use (its address-space limit) and the
 //   computer's memory. The helper decodes the slices into one block of
 //   shared memory, made once the first slice is decoded and sealed against
-//   resizing, which becomes the image's pixels without a copy.
+//   resizing, and against writing when it is handed over with the last
+//   slice, which becomes the image's pixels without a copy. A Modality LUT
+//   of no entries or of more than its descriptor allows is refused as an
+//   answer this program cannot use. The header scan of a long series runs
+//   in threads of the read, within its cancellation.
 // - Values are the stored values through the modality LUT (ITK's rescale),
 //   MONOCHROME1 ones too (ITK's GDCM image IO would invert them; the
 //   photometric interpretation is the DICOM.0028.0004 property); pixels of

@@ -31,9 +31,9 @@ std::string SeriesMemberRequest(const std::string& path, const std::string& seri
 // from ITK's (slices whose rescale makes ITK choose another type), so that
 // every slice of a series arrives in one type. The file is slice slot of
 // the slots slices of one batch of such requests, in order: they go into one
-// block of shared memory, slots x sliceBytes, at slot x sliceBytes. The
-// first slice's answer carries the block (made once that slice has been
-// decoded), the others' nothing; the helper lets it go after the last.
+// block of shared memory, slots x sliceBytes, at slot x sliceBytes (made
+// once the first slice has been decoded). The last slice's answer carries
+// the block, sealed against writing, the others' nothing.
 std::string PixelsRequest(const DICOMFileHeader& header, std::size_t sliceBytes, int component, std::size_t slot,
                           std::size_t slots);
 

@@ -92,8 +92,8 @@ using IsolatedAnswerCheck = std::function<void(std::size_t index, IsolatedResult
 // Nothing the helper sends is trusted: messages out of their order, of an
 // unknown kind or beyond their length (a phase 4 KB, a text 64 MB, a placed
 // payload what place took), more than 256 phases for one item, and shared
-// memory that is not a memfd sealed against growing and shrinking or is
-// larger than the memory budget end the helper, and the item is Stopped
+// memory that is not a memfd sealed against growing, shrinking and writing
+// or is larger than the memory budget end the helper, and the item is Stopped
 // with UnusableAnswerText; a helper that closes its answer channel before
 // the batch ends is ended (Stopped: how it ended). Shared memory is mapped
 // and its descriptor closed at once. An answer that check refuses ends its
@@ -173,8 +173,10 @@ private:
 // each batch's memory budget, and answers each request with work(request)
 // (a thrown exception's message: Failed), until its standard input ends or
 // stays idle for a minute. It ends with its parent (a parent-death signal,
-// and at once when its parent has gone before it starts) and writes no core
-// file. Returns the program's exit code.
+// which ends its process group with it, and at once when its parent has gone
+// before it starts) and writes no core file. Shared memory of an answer is
+// sealed against writing before it goes (see SealAgainstWriting). Returns
+// the program's exit code.
 VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
 
 // The checks of an answer's content, for the reading code of every helper

@@ -4,6 +4,7 @@
 // within a couple of seconds, with exit code 0 and no reader process left.
 #include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
+#include "vrexPythonTestSupport.h"
 #include "vrexWorkbenchRunSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,3 +119,89 @@ INSTANTIATE_TEST_SUITE_P(Ways, VrexWorkbenchQuitWhileReading,
                                            ReadQuitWay{ "TheWindowsCloseButton", "close-window" },
                                            ReadQuitWay{ "CtrlQ", "key Ctrl+Q" }),
                          [](const ::testing::TestParamInfo<ReadQuitWay>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// A series of 70 files (pydicom's CT_small.dcm, one slice each) whose first
+// file is stored plain and the rest deflated: the first file's header reads,
+// the headers of the rest, scanned by several reader processes at once,
+// inflate, and so stall under the test's inflate.
+void WriteLongDeflatedSeries(const std::string& directory)
+{
+  const auto run = vrex::testing::RunPython(R"(
+import sys
+import pydicom
+from pydicom.uid import ExplicitVRLittleEndian, DeflatedExplicitVRLittleEndian, generate_uid
+source = pydicom.dcmread(pydicom.data.get_testdata_file('CT_small.dcm'))
+series = generate_uid()
+for k in range(70):
+    ds = source.copy()
+    ds.SeriesInstanceUID = series
+    ds.SOPInstanceUID = generate_uid()
+    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+    ds.ImagePositionPatient = [0.0, 0.0, float(k)]
+    ds.InstanceNumber = k + 1
+    ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian if k == 0 else DeflatedExplicitVRLittleEndian
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.save_as('%s/s%03d.dcm' % (sys.argv[1], k), write_like_original=False)
+)",
+                                            { directory });
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+} // namespace
+
+// Quit during the header scan of a long series (several reader processes at
+// once, each stalled): the program ends within a second, with no reader
+// process left.
+TEST(VrexWorkbenchQuitDuringASeriesScan, EndsTheScanAndTheProgramAtOnce)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string directory = crg::testing::testWorkingDirectory() + "/quit-during-a-series-scan";
+  const fs::path markers = fs::path(directory) / "markers";
+  const fs::path series = fs::path(directory) / "series";
+  std::error_code error;
+  fs::remove_all(directory, error);
+  fs::create_directories(markers);
+  fs::create_directories(series);
+  WriteLongDeflatedSeries(series.string());
+  std::ofstream(markers / "stall") << "stall";
+
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("VREX_PLUGIN_PATH");
+  environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
+  environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
+  environment.insert("VREX_TEST_DRIVER_STEPS", "while-reading; wait-reading; report-reading; trigger quit");
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(VREX_WORKBENCH_PROGRAM,
+                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
+                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view",
+                  ReadQuitDriverView, QString::fromStdString((series / "s000.dcm").string()) });
+  ASSERT_TRUE(process.waitForStarted(10000));
+  // The quit comes once a reader of the scan has stalled.
+  for (int i = 0; i < 3000 && !fs::exists(markers / "stalled"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(markers / "stalled"));
+  const QString quit = "driver: trigger quit: ok";
+  const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, quit, 60000);
+  ASSERT_TRUE(run.output.contains(quit)) << run.output.toStdString();
+  ASSERT_TRUE(run.ended) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains("driver: reading 1\n")) << run.output.toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << run.output.toStdString();
+  std::printf("the program ended %lld ms after the quit\n", static_cast<long long>(run.endMs));
+  EXPECT_LT(run.endMs, 1000) << run.output.toStdString();
+
+  std::ifstream stalled(markers / "stalled");
+  pid_t reader = -1;
+  ASSERT_TRUE(static_cast<bool>(stalled >> reader));
+  for (int i = 0; i < 200 && ProcessRuns(reader); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(ProcessRuns(reader)) << "the reader process " << reader << " outlived its program";
+  if (ProcessRuns(reader))
+    ::kill(reader, SIGKILL);
+  fs::remove(markers / "stall", error);
+}
