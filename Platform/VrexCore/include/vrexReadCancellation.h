@@ -15,7 +15,9 @@ namespace vrex
 // files) checks the reading thread's cancellation several times a second:
 // once it is cancelled, the reader process is ended (SIGKILL) and reaped and
 // the read throws ReadCancelled; a read that starts after the cancellation
-// throws at once. Work the reading program does itself is not interrupted.
+// throws at once. Work the reading program does itself is not interrupted,
+// but for the scans of an image's values (Image::ScalarRange, the first
+// level window of a node made in the reading thread), which throw too.
 class VREXCORE_EXPORT ReadCancellation
 {
 public:

@@ -931,8 +931,8 @@ void WorkbenchHost::CreateMenus()
   QAction* quit = file->addAction("&Quit", this, &WorkbenchHost::Quit);
   quit->setObjectName("quit");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  // Ctrl+Q quits from every window of the program: a floating view, the
-  // "Reading" dialog in front.
+  // Ctrl+Q quits from every window of the program that no modal dialog
+  // blocks: a floating view, the "Reading" dialog in front.
   quit->setShortcutContext(Qt::ApplicationShortcut);
 
   QMenu* window = addMenu(nullptr, bar, "&Window", "window");

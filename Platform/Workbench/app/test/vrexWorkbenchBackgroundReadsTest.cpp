@@ -33,7 +33,6 @@
 #include <string>
 
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace vrex::hosttest;
 
@@ -176,24 +175,6 @@ void ExpectCancelled(const Observed& seen, const QString& file, vrex::WorkbenchH
     return false;
   };
   EXPECT_TRUE(QTest::qWaitFor(logged, 5000)) << "the log does not say that the read was cancelled";
-}
-
-// A gzip-compressed NRRD image of 1024 x 1024 x slices shorts at path:
-// each run of 2^20 values ramps from 0 to 999 and is 0 after, so that its
-// values span 0 to 999 and it compresses fast.
-void WriteLargeImage(const std::string& path, int slices)
-{
-  std::ofstream(path, std::ios::binary) << "NRRD0004\ntype: short\ndimension: 3\nsizes: 1024 1024 " << slices
-                                        << "\nspacings: 1 1 1\nencoding: gzip\nendian: little\n\n";
-  gzFile out = gzopen(path.c_str(), "ab1");
-  ASSERT_NE(out, nullptr);
-  std::vector<std::int16_t> run(std::size_t(1) << 20, 0);
-  for (int i = 0; i < 1000; ++i)
-    run[i] = static_cast<std::int16_t>(i);
-  const unsigned bytes = static_cast<unsigned>(run.size() * sizeof(std::int16_t));
-  for (int slice = 0; slice < slices; ++slice)
-    ASSERT_EQ(gzwrite(out, run.data(), bytes), static_cast<int>(bytes));
-  ASSERT_EQ(gzclose(out), Z_OK);
 }
 
 class WorkbenchBackgroundReads : public ::testing::Test
@@ -354,7 +335,7 @@ TEST_F(WorkbenchBackgroundReads, TheEndOfALargeReadKeepsTheWindowAnsweringAndIts
   const int slices = 512;
   const std::uint64_t imageBytes = std::uint64_t(1024) * 1024 * slices * sizeof(std::int16_t);
   const QString file = QString::fromStdString(crg::testing::testWorkingDirectory() + "/large.nrrd");
-  WriteLargeImage(file.toStdString(), slices);
+  ASSERT_TRUE(WriteLargeImage(file.toStdString(), slices));
   auto host = StartHost(TestOptions());
   QMainWindow* window = host->GetMainWindow();
   ASSERT_NE(window, nullptr);

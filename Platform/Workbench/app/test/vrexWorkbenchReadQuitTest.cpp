@@ -1,7 +1,10 @@
 // Quit while a file of the command line reads in the real program, whose
 // reader process never answers (the test's inflate stalls it): File > Quit,
-// the window's close button and Ctrl+Q each end the read and the program
-// within a couple of seconds, with exit code 0 and no reader process left.
+// the window's close button and Ctrl+Q (into the main window, and into the
+// "Reading" dialog in front) each end the read and the program within a
+// second, with exit code 0 and no reader process left; so does a Quit at
+// the end of a large read. An image of the command line removed from the
+// Data Manager is freed.
 #include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
 #include "vrexPythonTestSupport.h"
@@ -99,7 +102,7 @@ TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
   std::printf("the program ended %lld ms after the quit\n", static_cast<long long>(endMs));
-  EXPECT_LT(endMs, 2500) << output.toStdString();
+  EXPECT_LT(endMs, 1000) << output.toStdString();
   EXPECT_FALSE(output.contains("the program ends with work still running")) << output.toStdString();
 
   // The reader stalled on the file when the program quit, and is gone.
@@ -117,7 +120,97 @@ TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
 INSTANTIATE_TEST_SUITE_P(Ways, VrexWorkbenchQuitWhileReading,
                          ::testing::Values(ReadQuitWay{ "FileQuit", "trigger quit" },
                                            ReadQuitWay{ "TheWindowsCloseButton", "close-window" },
-                                           ReadQuitWay{ "CtrlQ", "key Ctrl+Q" }),
+                                           ReadQuitWay{ "CtrlQ", "key Ctrl+Q" },
+                                           ReadQuitWay{ "CtrlQInTheReadingDialog",
+                                                        "key-in org.vrex.workbench.reading Ctrl+Q" }),
+                         [](const ::testing::TestParamInfo<ReadQuitWay>& info) { return std::string(info.param.name); });
+
+// The program keeps no image of its command line beyond the data storage:
+// removed from the Data Manager, its pixels are no longer mapped.
+TEST(VrexWorkbenchCommandLineImages, AreFreedWhenRemovedFromTheDataManager)
+{
+  const std::string directory = crg::testing::testWorkingDirectory() + "/command-line-image-removed";
+  fs::create_directories(directory);
+  const std::string file = directory + "/freed.nii";
+  vrex::hosttest::WriteTestImage(file);
+
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("VREX_PLUGIN_PATH");
+  environment.insert("VREX_TEST_DRIVER_STEPS", "report-mapped; remove freed; wait-unmapped; report-mapped; trigger quit");
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(VREX_WORKBENCH_PROGRAM,
+                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
+                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view", ReadQuitDriverView,
+                  QString::fromStdString(file) });
+  ASSERT_TRUE(process.waitForStarted(10000));
+  const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, "driver: trigger quit: ok", 90000);
+  const std::string output = run.output.toStdString();
+  ASSERT_TRUE(run.ended) << output;
+  EXPECT_EQ(process.exitCode(), 0) << output;
+  // Mapped while loaded (32 x 32 x 16 shorts at least), then not.
+  const std::size_t first = output.find("driver: reader memory ");
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_GE(std::stoull(output.substr(first + 22)), 32u * 32u * 16u * 2u) << output;
+  EXPECT_NE(output.find("driver: remove freed: ok"), std::string::npos) << output;
+  EXPECT_NE(output.find("driver: wait-unmapped: ok"), std::string::npos) << output;
+  EXPECT_NE(output.find("driver: reader memory 0 bytes"), std::string::npos) << output;
+}
+
+// Quit at the end of a read of 1 GiB of pixels from the command line, once
+// the pixels have arrived from the reader (the image's node and its first
+// level window are being made): the window answers to the quit, and the
+// program ends within a second.
+TEST(VrexWorkbenchLargeRead, AQuitAtItsEndEndsTheProgramWithinASecond)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string directory = crg::testing::testWorkingDirectory() + "/large-read";
+  const fs::path markers = fs::path(directory) / "markers";
+  fs::create_directories(markers);
+  const std::string file = directory + "/large.nrrd";
+  const int slices = 512;
+  ASSERT_TRUE(vrex::hosttest::WriteLargeImage(file, slices));
+  // The reader waits until the gaps are watched.
+  std::ofstream(markers / "stall") << "stall";
+
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("VREX_PLUGIN_PATH");
+  environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
+  environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
+  environment.insert("VREX_TEST_DRIVER_STEPS",
+                     QString("while-reading; wait-reading; watch-gaps; wait-mapped %1; report-gaps; trigger quit")
+                       .arg(1024ull * 1024 * slices * 2));
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(VREX_WORKBENCH_PROGRAM,
+                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
+                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view", ReadQuitDriverView,
+                  QString::fromStdString(file) });
+  ASSERT_TRUE(process.waitForStarted(10000));
+  const vrex::hosttest::ProcessEnd watched = vrex::hosttest::RunToLine(process, "driver: watch-gaps: ok", 60000);
+  std::error_code error;
+  fs::remove(markers / "stall", error);
+  ASSERT_TRUE(watched.output.contains("driver: watch-gaps: ok")) << watched.output.toStdString();
+  const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, "driver: trigger quit: ok", 90000);
+  const std::string output = (watched.output + run.output).toStdString();
+  ASSERT_TRUE(run.ended) << output;
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << output;
+  EXPECT_NE(output.find("driver: wait-mapped " + std::to_string(1024ull * 1024 * slices * 2) + ": ok"),
+            std::string::npos)
+    << output;
+  std::printf("the program ended %lld ms after the quit\n", static_cast<long long>(run.endMs));
+  EXPECT_LT(run.endMs, 1000) << output;
+  EXPECT_EQ(output.find("the program ends with work still running"), std::string::npos) << output;
+  const std::size_t gap = output.find("driver: longest gap ");
+  ASSERT_NE(gap, std::string::npos) << output;
+  const long long longest = std::stoll(output.substr(gap + 20));
+  std::printf("the longest gap of the event loop: %lld ms\n", longest);
+  EXPECT_LT(longest, 200) << output;
+}
                          [](const ::testing::TestParamInfo<ReadQuitWay>& info) { return std::string(info.param.name); });
 
 namespace

@@ -2,10 +2,10 @@
 #define VREXWORKBENCHRUNSUPPORT_H
 
 // What the tests of running the workbench share: the run of a program to
-// its end, or up to a line of its output and on to its end, and an image
+// its end, or up to a line of its output and on to its end, and images
 // whose read inflates in the reader (which the tests' stall library can
-// stop there).
-// Header only; Qt Core and ITK.
+// stop there), a small and a large one.
+// Header only; Qt Core, ITK and zlib.
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,7 +14,12 @@
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
 
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace vrex::hosttest
 {
@@ -29,8 +34,8 @@ struct ProcessEnd
 };
 
 // Reads the started process's output until it holds line (or the process
-// ends, or waitMs pass), then waits up to 30 s for its end.
-inline ProcessEnd RunToLineThenEnd(QProcess& process, const QString& line, int waitMs = 120000)
+// ends, or waitMs pass); the process goes on.
+inline ProcessEnd RunToLine(QProcess& process, const QString& line, int waitMs = 120000)
 {
   ProcessEnd end;
   QElapsedTimer waiting;
@@ -40,6 +45,13 @@ inline ProcessEnd RunToLineThenEnd(QProcess& process, const QString& line, int w
     process.waitForReadyRead(100);
     end.output += QString::fromLocal8Bit(process.readAll());
   }
+  return end;
+}
+
+// RunToLine, then waits up to 30 s for the process's end.
+inline ProcessEnd RunToLineThenEnd(QProcess& process, const QString& line, int waitMs = 120000)
+{
+  ProcessEnd end = RunToLine(process, line, waitMs);
   QElapsedTimer ending;
   ending.start();
   end.ended = process.waitForFinished(30000);
@@ -89,6 +101,31 @@ inline void WriteTestImage(const std::string& path)
   writer->SetInput(image);
   writer->SetFileName(path);
   writer->Update();
+}
+// A gzip-compressed NRRD image of 1024 x 1024 x slices shorts at path
+// (slices 512: 1 GiB of pixels): each run of 2^20 values ramps from 0 to 999
+// and is 0 after, so that its values span 0 to 999 and it compresses fast.
+// False when it could not be written.
+inline bool WriteLargeImage(const std::string& path, int slices)
+{
+  {
+    std::ofstream header(path, std::ios::binary);
+    header << "NRRD0004\ntype: short\ndimension: 3\nsizes: 1024 1024 " << slices
+           << "\nspacings: 1 1 1\nencoding: gzip\nendian: little\n\n";
+    if (!header)
+      return false;
+  }
+  gzFile out = gzopen(path.c_str(), "ab1");
+  if (out == nullptr)
+    return false;
+  std::vector<std::int16_t> run(std::size_t(1) << 20, 0);
+  for (int i = 0; i < 1000; ++i)
+    run[i] = static_cast<std::int16_t>(i);
+  const unsigned bytes = static_cast<unsigned>(run.size() * sizeof(std::int16_t));
+  bool written = true;
+  for (int slice = 0; slice < slices && written; ++slice)
+    written = gzwrite(out, run.data(), bytes) == static_cast<int>(bytes);
+  return gzclose(out) == Z_OK && written;
 }
 } // namespace vrex::hosttest
 

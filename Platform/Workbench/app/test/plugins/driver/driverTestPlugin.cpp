@@ -1,5 +1,7 @@
 #include "driverTestPlugin.h"
 
+#include "vrexReaderMemory.h"
+
 #include "orvaneAbstractUICTKPlugin.h"
 #include "orvaneExtensionType.h"
 #include "orvaneIWorkbenchPartSite.h"
@@ -271,6 +273,39 @@ void driverTestView::RunNext()
     return WaitUntil(
       step, [](QMainWindow* window) { return window->property("vrexReading").toBool(); },
       "no read of files began within a minute");
+  if (verb == "watch-gaps")
+  {
+    // The ticks of a 10 ms timer: the longest time between two is the
+    // longest the window did not answer.
+    if (!m_GapTimer)
+    {
+      m_GapTimer = new QTimer(this);
+      m_GapTimer->setInterval(10);
+      connect(m_GapTimer, &QTimer::timeout, this,
+              [this]()
+              {
+                const qint64 now = m_GapClock.elapsed();
+                if (now - m_LastTick > m_LongestGap)
+                {
+                  m_LongestGap = now - m_LastTick;
+                  m_LongestGapEnd = now;
+                }
+                m_LastTick = now;
+              });
+    }
+    m_GapClock.start();
+    m_LastTick = 0;
+    m_LongestGap = 0;
+    m_LongestGapEnd = 0;
+    m_GapTimer->start();
+    return Done(step, QString());
+  }
+  if (verb == "report-gaps")
+  {
+    std::printf("driver: longest gap %lld ms, ended %lld ms after watch-gaps\n", static_cast<long long>(m_LongestGap),
+                static_cast<long long>(m_LongestGapEnd));
+    return Done(step, QString());
+  }
   if (verb == "report-reading")
   {
     // Whether the program waits for a read of files now.
@@ -343,6 +378,51 @@ void driverTestView::RunNext()
     QTest::keySequence(window, QKeySequence(argument));
     return;
   }
+  if (verb == "key-in")
+    return KeyIn(step, argument.section(' ', 0, 0), argument.section(' ', 1));
+  if (verb == "remove")
+  {
+    // The row's node selected in a tree (the data manager's), then the
+    // tree's "Remove" (its menu item and the Delete key).
+    for (QTreeView* tree : window->findChildren<QTreeView*>())
+    {
+      QAbstractItemModel* model = tree->model();
+      if (!model || model->rowCount() == 0 || !tree->selectionModel())
+        continue;
+      const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, argument, 1,
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+      if (found.isEmpty())
+        continue;
+      tree->selectionModel()->select(found.front(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      for (QAction* action : tree->actions())
+      {
+        if (action->text().remove('&') == "Remove" && action->isEnabled())
+        {
+          action->trigger();
+          return Done(step, QString());
+        }
+      }
+      return Done(step, "the tree has no enabled Remove");
+    }
+    return Done(step, "no tree has a row of that name");
+  }
+  if (verb == "report-mapped")
+  {
+    std::printf("driver: reader memory %llu bytes\n",
+                static_cast<unsigned long long>(vrex::hosttest::MappedReaderMemory()));
+    return Done(step, QString());
+  }
+  if (verb == "wait-mapped")
+  {
+    const unsigned long long bytes = argument.toULongLong();
+    return WaitUntil(
+      step, [bytes](QMainWindow*) { return vrex::hosttest::MappedReaderMemory() >= bytes; },
+      "the images of the reader processes did not arrive within a minute");
+  }
+  if (verb == "wait-unmapped")
+    return WaitUntil(
+      step, [](QMainWindow*) { return vrex::hosttest::MappedReaderMemory() == 0; },
+      "images of the reader processes stay mapped for 10 s", 10000);
   if (verb == "click-link")
     return ClickLink(step, argument);
   if (verb == "wait")
@@ -698,19 +778,19 @@ void driverTestView::CheckOpenViews(const QString& step)
 }
 
 void driverTestView::WaitUntil(const QString& step, const std::function<bool(QMainWindow*)>& met,
-                               const QString& failure, int attempt)
+                               const QString& failure, int limitMs, int attempt)
 {
   QMainWindow* window = Window();
   if (!window)
     return Done(step, "no main window");
   if (met(window))
     return Done(step, QString());
-  if (attempt >= 600)
+  if (attempt >= limitMs / 100)
     return Done(step, failure);
   QPointer<driverTestView> self(this);
-  QTimer::singleShot(100, this, [self, step, met, failure, attempt]() {
+  QTimer::singleShot(100, this, [self, step, met, failure, limitMs, attempt]() {
     if (self)
-      self->WaitUntil(step, met, failure, attempt + 1);
+      self->WaitUntil(step, met, failure, limitMs, attempt + 1);
   });
 }
 
@@ -756,6 +836,34 @@ void driverTestView::Press(const QString& step, const QString& text, int attempt
     if (self)
       self->Press(step, text, attempt + 1);
   });
+}
+
+void driverTestView::KeyIn(const QString& step, const QString& name, const QString& keys, int attempt)
+{
+  QWidget* target = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+  {
+    if (widget->objectName() == name && widget->isVisible())
+      target = widget;
+  }
+  if (!target)
+  {
+    if (attempt >= 100)
+      return Done(step, "no shown window of that name");
+    QPointer<driverTestView> self(this);
+    QTimer::singleShot(100, this, [self, step, name, keys, attempt]() {
+      if (self)
+        self->KeyIn(step, name, keys, attempt + 1);
+    });
+    return;
+  }
+  // As the "key" step, into that window once it has the focus.
+  target->activateWindow();
+  target->raise();
+  if (!QTest::qWaitForWindowActive(target, 5000))
+    return Done(step, "the window does not take the focus");
+  Done(step, QString());
+  QTest::keySequence(target, QKeySequence(keys));
 }
 
 void driverTestView::ClickLink(const QString& step, const QString& href, int attempt)

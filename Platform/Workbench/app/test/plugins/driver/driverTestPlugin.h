@@ -13,6 +13,7 @@
 class QLabel;
 class QMainWindow;
 class QSemaphore;
+class QTimer;
 
 // Does in the real program what a user does with the window, one step after
 // the other, as the variable VREX_TEST_DRIVER_STEPS lists them
@@ -32,6 +33,23 @@ class QSemaphore;
 //   wait-text NAME TEXT  until the text edit or label of that object name
 //                     shows TEXT (a minute at most)
 //   wait-reading      until the program reads files (a minute at most)
+//   watch-gaps        from now on the ticks of a 10 ms timer are watched
+//   report-gaps       prints "driver: longest gap N ms, ended T ms after
+//                     watch-gaps": the longest time between two of those
+//                     ticks (the longest the window did not answer), and
+//                     when it ended
+//   key-in NAME KEYS  KEYS typed into the shown window (a dialog) of that
+//                     object name, once it has the focus (10 s at most for
+//                     it to show); reported before, as the key may end the
+//                     program
+//   remove TEXT       the row TEXT of a tree (the data manager's) selected,
+//                     then the tree's Remove
+//   report-mapped     prints "driver: reader memory N bytes": what the
+//                     program maps of the memory of the reader processes
+//                     (the pixels of the images they gave it)
+//   wait-mapped BYTES until the program maps at least BYTES of it (a minute
+//                     at most)
+//   wait-unmapped     until the program maps none of it (10 s at most)
 //   press TEXT        a click on the button TEXT of the open modal dialog
 //                     (a message box, say), once it is open; a message
 //                     box's text is printed first ("driver: dialog: TEXT")
@@ -129,18 +147,26 @@ private:
   void ReportMxNWhenDrawn(const QString& step, qint64 startMs, double startCpuMs, int attempt);
   // Clicks the button once the modal dialog is open (tried for 10 s).
   void Press(const QString& step, const QString& text, int attempt = 0);
+  // Types keys into the window of that name once it is shown (10 s at most).
+  void KeyIn(const QString& step, const QString& name, const QString& keys, int attempt = 0);
   void CheckViews(const QString& step, QStringList ids);
   void CheckOpenViews(const QString& step);
   void WaitText(const QString& step, const QString& name, const QString& text);
-  // Done once met(the main window) holds, looked at every 100 ms for a
-  // minute at most; failure otherwise.
+  // Done once met(the main window) holds, looked at every 100 ms for
+  // limitMs at most; failure otherwise.
   void WaitUntil(const QString& step, const std::function<bool(QMainWindow*)>& met, const QString& failure,
-                 int attempt = 0);
+                 int limitMs = 60000, int attempt = 0);
 
   QPointer<QLabel> m_State;
   QStringList m_Steps;
   // Steps wait for the reads of files (see RunNext).
   bool m_WaitForReads = true;
+  // The event loop's gaps since "watch-gaps".
+  QPointer<QTimer> m_GapTimer;
+  QElapsedTimer m_GapClock;
+  qint64 m_LastTick = 0;
+  qint64 m_LongestGap = 0;
+  qint64 m_LongestGapEnd = 0;
   // Released when the steps are done (or the view goes): ends the pool job.
   std::shared_ptr<QSemaphore> m_Running;
 };
