@@ -60,6 +60,33 @@ namespace crg
       }
     }
 
+    namespace
+    {
+      // Why no loader takes a kernel entry, in the user's words: its type and
+      // dimensions, which name what is missing (an unknown type, a type of
+      // other dimensions, a kernel stored as the inversion of the other).
+      std::string describeUnreadKernel(const std::string& role, const structuredData::Element& kernel)
+      {
+        const auto found = structuredData::findNextSubElement(kernel.getSubElementBegin(), kernel.getSubElementEnd(),
+                                                              "KernelType", "", "");
+        const structuredData::Element* type = found != kernel.getSubElementEnd() ? found->GetPointer() : nullptr;
+        const auto attribute = [&kernel](const char* name) {
+          return kernel.attributeExists(name) ? "\"" + kernel.getAttribute(name) + "\"" : std::string("none");
+        };
+        std::ostringstream text;
+        text << "The " << role << " kernel ";
+        if (type == nullptr || type->getValue().empty())
+          text << "names no kernel type (KernelType)";
+        else
+          text << "is of the type \"" << type->getValue() << "\"";
+        text << ", from " << attribute("InputDimensions") << " to " << attribute("OutputDimensions")
+             << " dimensions: no kernel loader of this build reads such a kernel (known types are read only in the "
+                "dimensions they are written for; a kernel stored as the inversion of the other needs that one "
+                "readable).";
+        return text.str();
+      }
+    } // namespace
+
     RegistrationFileReader::RegistrationPointer RegistrationFileReader::doRead(const std::string& filePath) const
     {
       if (this->GetDebug())
@@ -117,7 +144,9 @@ namespace crg
         std::ostringstream request;
         request << inverseRequest;
         crgExceptionMacro(core::MissingProviderException,
-                          << "No responsible loader available for given inverse request. Request:" << request.str());
+                          << "No responsible loader available for given inverse request. "
+                          << describeUnreadKernel("inverse", *inverseRequest.kernelElement)
+                          << " Request:" << request.str());
       }
       const KernelPointer inverseKernel = inverseLoader->loadKernel(inverseRequest);
 
@@ -132,8 +161,9 @@ namespace crg
           std::ostringstream request;
           request << directRequest;
           crgExceptionMacro(core::MissingProviderException,
-                            << "No responsible loader available for given direct request. Request:"
-                            << request.str());
+                            << "No responsible loader available for given direct request. "
+                            << describeUnreadKernel("direct", *directRequest.kernelElement)
+                            << " Request:" << request.str());
         }
         directKernel = directLoader->loadKernel(directRequest);
       }

@@ -460,7 +460,7 @@ namespace
   const std::string matrixReason = "Error: convert structured data into itk matrix. Reason: ";
   const std::string arrayReason = "Error: convert structured data into itk fixed array. Reason: ";
   const std::string noDirect = "Illegal registration file. No direct kernel entry found";
-  const std::string noDirectLoader = "No responsible loader available for given direct request. Request:Data: ";
+  const std::string noDirectLoader = "No responsible loader available for given direct request. The direct kernel ";
   const std::string matrixLoader = "Exception: MatrixModelBasedKernelLoader(";
   const std::string fieldLoader = "FieldKernelLoader(";
 
@@ -472,10 +472,14 @@ namespace
     { "onlyDirect", { Kind::Framework, { "Illegal registration file. No inverse kernel entry found" } } },
     { "kernelWithoutID", { Kind::Framework, { noDirect } } },
     { "kernelIDCase", { Kind::Framework, { noDirect } } },
-    { "unknownKernelType", { Kind::MissingProvider, { noDirectLoader, "Tag: Kernel" } } },
+    { "unknownKernelType", { Kind::MissingProvider, { noDirectLoader, "is of the type \"AffineKernel\", from \"2\" to "
+                                                      "\"2\" dimensions: no kernel loader of this build reads such a "
+                                                      "kernel",
+                                                      "Request:Data: ", "Tag: Kernel" } } },
     { "kernelTypeLowerCase", { Kind::MissingProvider, { noDirectLoader } } },
     { "bothInverting",
-      { Kind::MissingProvider, { "No responsible loader available for given inverse request. Request:Data: " } } },
+      { Kind::MissingProvider, { "No responsible loader available for given inverse request. The inverse kernel is of "
+                                 "the type \"", "Request:Data: " } } },
     { "mixedDimensions",
       { Kind::Framework, { matrixLoader, "Error. Cannot add kernel. Registration has not the correct dimension." } } },
     { "matrix2Dto3D", { Kind::MissingProvider, { noDirectLoader } } },

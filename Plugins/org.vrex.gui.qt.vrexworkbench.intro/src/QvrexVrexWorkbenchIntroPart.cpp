@@ -19,6 +19,10 @@
 #include <vrexPseudoLogStream.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -127,6 +131,11 @@ void QvrexVrexWorkbenchIntroPart::CreateQtPartControl(QWidget* parent)
   m_Controls = std::make_unique<Ui::QvrexWelcomeScreenViewControls>();
   m_Controls->setupUi(control);
 
+  if (!WebViewCanStart())
+  {
+    ShowPlainPage(control);
+    return;
+  }
   m_View->view = new QWebEngineView(control);
   connect(m_View->view.data(), &QWebEngineView::loadStarted, this, [this]() { SetDrawing(true); });
   connect(m_View->view.data(), &QWebEngineView::loadFinished, this, &QvrexVrexWorkbenchIntroPart::OnLoadFinished);
@@ -135,6 +144,36 @@ void QvrexVrexWorkbenchIntroPart::CreateQtPartControl(QWidget* parent)
   m_View->view->setPage(m_View->page);
   m_View->view->load(QUrl(PageUrl));
   m_Controls->m_WebViewLayout->addWidget(m_View->view);
+}
+
+bool QvrexVrexWorkbenchIntroPart::WebViewCanStart()
+{
+  // The application's shared context is made at its start; it is invalid where the platform makes none.
+  const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+  return shared != nullptr && shared->isValid();
+}
+
+void QvrexVrexWorkbenchIntroPart::ShowPlainPage(QWidget* control)
+{
+  // Qt WebEngine ends the program where it gets no OpenGL context: the page's text is shown instead, its
+  // links working as in the web view, without the tips (which the page's script shows one at a time).
+  VREX_WARN << "The welcome page is shown as plain text: its web view needs an OpenGL context, which this display ("
+            << QGuiApplication::platformName().toStdString() << ") does not offer.";
+  QString html;
+  QFile page(QString(PageUrl).mid(3));
+  if (page.open(QIODevice::ReadOnly))
+    html = QString::fromUtf8(page.readAll());
+  const int tips = html.indexOf("<div class=\"tips\"");
+  const int end = html.lastIndexOf("</body>");
+  if (tips >= 0 && end > tips)
+    html = html.left(tips) + "</div>\n" + html.mid(end);
+  auto* text = new QTextBrowser(control);
+  text->setObjectName("welcomePageText");
+  text->setOpenLinks(false);
+  text->setHtml(html);
+  connect(text, &QTextBrowser::anchorClicked, this,
+          [this](const QUrl& url) { QvrexWebEnginePage::FollowLink(this, url); });
+  m_Controls->m_WebViewLayout->addWidget(text);
 }
 
 void QvrexVrexWorkbenchIntroPart::CreateConnections()

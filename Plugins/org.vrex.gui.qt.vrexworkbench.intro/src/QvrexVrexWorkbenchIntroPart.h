@@ -23,7 +23,10 @@ class QvrexWelcomeScreenViewControls;
 // root preference "showIntro": true while it is open, false once the user
 // closes it, true when the workbench closes with it open. While a load runs
 // and until the page has drawn, the view's property "vrexBusy" is true (the
-// workbench's screenshot waits for it). GUI thread only.
+// workbench's screenshot waits for it). Where the web view cannot start (no
+// OpenGL context, as on the offscreen platform) the page's text is shown in
+// a QTextBrowser ("welcomePageText") instead, with a warning in the log.
+// GUI thread only.
 class QvrexVrexWorkbenchIntroPart : public orvane::QtIntroPart
 {
   Q_OBJECT
@@ -41,7 +44,10 @@ public:
   // Loads the page again (its tips follow the preference anew).
   void ReloadPage();
 
-  // Null until the control exists.
+  // Whether this display gives the web view the OpenGL context it needs.
+  static bool WebViewCanStart();
+
+  // Null until the control exists, and where the web view cannot start.
   QWebEngineView* GetWebView() const;
   QvrexWebEnginePage* GetWebPage() const;
 
@@ -56,6 +62,8 @@ private:
   // a load until the page has drawn after it, its load failed or the probe's
   // limit passed.
   void SetDrawing(bool drawing);
+  // The page's text in the control, where the web view cannot start.
+  void ShowPlainPage(QWidget* control);
   void ProbePainted(unsigned int drawing, QElapsedTimer since);
 
   std::unique_ptr<Ui::QvrexWelcomeScreenViewControls> m_Controls;

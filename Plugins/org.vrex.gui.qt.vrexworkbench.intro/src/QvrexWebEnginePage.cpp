@@ -30,6 +30,11 @@ QvrexWebEnginePage::~QvrexWebEnginePage() = default;
 
 bool QvrexWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
 {
+  return FollowLink(m_IntroPart, url);
+}
+
+bool QvrexWebEnginePage::FollowLink(QvrexVrexWorkbenchIntroPart* introPart, const QUrl& url)
+{
   // QUrl keeps schemes and hosts in lower case. Every scheme that contains
   // the workbench's name is the workbench's own; those links never load.
   const QString scheme = url.scheme();
@@ -37,7 +42,7 @@ bool QvrexWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType
   {
     const QString path = url.path(QUrl::FullyDecoded);
     if (!path.isEmpty() && url.host(QUrl::FullyDecoded) == QLatin1String(PerspectivesHost))
-      ShowPerspective(QString(path).remove('/').simplified());
+      ShowPerspective(introPart, QString(path).remove('/').simplified());
     return false;
   }
   // Only https itself goes to the desktop's browser. A look-alike scheme
@@ -54,11 +59,11 @@ bool QvrexWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType
   return true;
 }
 
-void QvrexWebEnginePage::ShowPerspective(const QString& perspectiveId)
+void QvrexWebEnginePage::ShowPerspective(QvrexVrexWorkbenchIntroPart* introPart, const QString& perspectiveId)
 {
-  if (!m_IntroPart)
+  if (introPart == nullptr)
     return;
-  const orvane::IIntroSite::Pointer site = m_IntroPart->GetIntroSite();
+  const orvane::IIntroSite::Pointer site = introPart->GetIntroSite();
   const orvane::IWorkbenchWindow::Pointer window = site ? site->GetWorkbenchWindow() : orvane::IWorkbenchWindow::Pointer();
   const orvane::IWorkbench::Pointer workbench = window ? window->GetWorkbench() : orvane::IWorkbench::Pointer();
   if (!workbench)

@@ -29,8 +29,12 @@ public:
   // Public, so that the navigation rules can be driven directly.
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
+  // The rules above for a link of the page shown by introPart (in this page
+  // or as plain text): true when the link is to load in the page itself.
+  static bool FollowLink(QvrexVrexWorkbenchIntroPart* introPart, const QUrl& url);
+
 private:
-  void ShowPerspective(const QString& perspectiveId);
+  static void ShowPerspective(QvrexVrexWorkbenchIntroPart* introPart, const QString& perspectiveId);
 
   QPointer<QvrexVrexWorkbenchIntroPart> m_IntroPart;
 };

@@ -439,7 +439,8 @@ TEST_F(IntroTest, ShowIntroFollowsHowThePageWasClosed)
 namespace
 {
 // The workbench program of the build tree (or $VREX_TEST_WORKBENCH, e.g.
-// the installed one) with the head, without --no-intro.
+// the installed one) without --no-intro, with the head when withHead (which
+// brings the display in front of the page).
 struct WorkbenchRun
 {
   vrex::testing::ProgramRun run;
@@ -447,7 +448,8 @@ struct WorkbenchRun
   QRect editorArea;
 };
 
-WorkbenchRun RunWorkbench(const QString& directory, const QString& name, const QString& preferences)
+WorkbenchRun RunWorkbench(const QString& directory, const QString& name, const QString& preferences,
+                          bool withHead = false)
 {
   const QString program = qEnvironmentVariableIsSet("VREX_TEST_WORKBENCH") ? qEnvironmentVariable("VREX_TEST_WORKBENCH")
                                                                            : QString(VREX_WORKBENCH_PROGRAM);
@@ -460,9 +462,11 @@ WorkbenchRun RunWorkbench(const QString& directory, const QString& name, const Q
   }
   const QString png = directory + "/" + name + ".png";
   WorkbenchRun result;
-  result.run = vrex::testing::RunProgram(program.toStdString(),
-                                         { "--preferences", prefs.toStdString(), "/usr/share/mricron/templates/ch2.nii.gz",
-                                           "--screenshot", png.toStdString(), "--quit-after", "30000" });
+  std::vector<std::string> arguments = { "--preferences", prefs.toStdString(), "--screenshot", png.toStdString(),
+                                         "--quit-after", "30000" };
+  if (withHead)
+    arguments.push_back("/usr/share/mricron/templates/ch2.nii.gz");
+  result.run = vrex::testing::RunProgram(program.toStdString(), arguments);
   result.shot = QImage(png);
   vrex::testing::SaveScreenshot(result.shot, "welcome-workbench-" + name);
   const QRegularExpressionMatch area =
@@ -507,16 +511,21 @@ TEST(IntroInTheWorkbench, GreetsAFreshStartAndFollowsThePreferences)
   EXPECT_GT(CountOf(colours, Background), area * 2 / 5);
   EXPECT_EQ(CountOf(colours, TipsBox), 0);
 
-  // The page closed last time: the display instead, with the head.
-  const WorkbenchRun noIntro =
-    RunWorkbench(directory.path(), "no-intro", PreferencesText("  <entry key=\"showIntro\" value=\"false\"/>\n"));
-  ASSERT_EQ(noIntro.run.exitCode, 0) << noIntro.run.out << noIntro.run.err;
-  colours = Colours(noIntro.shot, noIntro.editorArea);
-  EXPECT_LT(CountOf(colours, Background), area / 20);
-  int greys = 0;
-  for (const auto& colour : colours)
-    greys += qRed(colour.first) == qGreen(colour.first) && qGreen(colour.first) == qBlue(colour.first);
-  EXPECT_GT(greys, 100) << "the head in the display";
+  // The page closed last time, and a fresh start with a file: the display in front, with the head.
+  for (const auto& [name, preferences] :
+       { std::make_pair("no-intro", PreferencesText("  <entry key=\"showIntro\" value=\"false\"/>\n")),
+         std::make_pair("fresh-with-head", QString()) })
+  {
+    SCOPED_TRACE(name);
+    const WorkbenchRun withHead = RunWorkbench(directory.path(), name, preferences, true);
+    ASSERT_EQ(withHead.run.exitCode, 0) << withHead.run.out << withHead.run.err;
+    colours = Colours(withHead.shot, withHead.editorArea);
+    EXPECT_LT(CountOf(colours, Background), area / 20);
+    int greys = 0;
+    for (const auto& colour : colours)
+      greys += qRed(colour.first) == qGreen(colour.first) && qGreen(colour.first) == qBlue(colour.first);
+    EXPECT_GT(greys, 100) << "the head in the display";
+  }
 }
 
 // The real program with the system's plug-ins and the driver plug-in, whose
@@ -552,7 +561,9 @@ DrivenRun RunDriven(const QString& directory, const QString& name, const QString
 
 // The welcome page, closed by its tab's close button, comes back from
 // Window > Welcome page; its link to the editor perspective, clicked, shows
-// that perspective (the data manager goes) and brings the display to the front.
+// that perspective (the data manager goes) and brings the display to the
+// front (the head given at start has brought it there first: Window >
+// Welcome page brings the page back before the click).
 TEST(IntroInTheWorkbench, TheWindowMenuReopensThePageAndItsLinksShowPerspectives)
 {
   QTemporaryDir directory;
@@ -565,7 +576,8 @@ TEST(IntroInTheWorkbench, TheWindowMenuReopensThePageAndItsLinksShowPerspectives
     bool dataManagerShown;
   } rows[] = {
     { "reopened", "close-tab Welcome; trigger welcomePage", true, true },
-    { "editor-link", "click-link vrex://perspectives/org.vrex.vrexworkbench.perspectives.editor", false, false },
+    { "editor-link", "trigger welcomePage; click-link vrex://perspectives/org.vrex.vrexworkbench.perspectives.editor",
+      false, false },
   };
   for (const auto& row : rows)
   {

@@ -14,6 +14,7 @@
 #include <limits>
 #include <locale>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -336,6 +337,18 @@ namespace crg
           return true;
         }
 
+        // Whether teem knows the space (its names and their short forms, in
+        // any case): it refuses any other ("couldn't parse space").
+        bool isNrrdSpace(const std::string& space)
+        {
+          static const std::set<std::string> spaces = {
+            "right-anterior-superior", "ras", "left-anterior-superior", "las", "left-posterior-superior", "lps",
+            "right-anterior-superior-time", "rast", "left-anterior-superior-time", "last",
+            "left-posterior-superior-time", "lpst", "scanner-xyz", "scanner-xyz-time", "3d-right-handed",
+            "3d-left-handed", "3d-right-handed-time", "3d-left-handed-time" };
+          return spaces.count(itksys::SystemTools::LowerCase(space)) > 0;
+        }
+
         // Whether teem takes an axis of this kind as a domain axis (one
         // that places samples: space or time), not one of components.
         bool isDomainKind(const std::string& kind)
@@ -352,6 +365,12 @@ namespace crg
         if (!readNrrdHeader(filePath, header))
           return;
         nrrdDataFiles(header, filePath);
+        const std::string space = field(header, "space");
+        if (!space.empty() && !isNrrdSpace(space))
+          refuse("The NRRD space \"" + space + "\" is none of the format's spaces (right-anterior-superior, "
+                 "left-anterior-superior, left-posterior-superior or their short forms RAS, LAS, LPS, each also with "
+                 "time, scanner-xyz, 3D-right-handed, 3D-left-handed, ...); a space of other axes is given by "
+                 "\"space dimension\" instead.");
         // The sizes: one whole number of at least 1 per axis (teem reads
         // "1.5" as 1 and leaves the rest of the data unread).
         const std::string sizes = field(header, "sizes");

@@ -148,8 +148,26 @@ namespace crg
       // it, GIPL whether the file is compressed) is a second opinion.
       if (!imageIO.CanReadFile(filePath.c_str()))
       {
-        rules::refuse(std::string("ITK's ") + imageIO.GetNameOfClass() + " does not take the file as " +
-                      FileFamilyName(IdentifyImageFile(filePath)) + ".");
+        const std::string family = FileFamilyName(IdentifyImageFile(filePath));
+        // Some IOs take only files of their own names: a file of the format under another name is refused
+        // for its name.
+        const std::string fileName = itksys::SystemTools::LowerCase(itksys::SystemTools::GetFilenameName(filePath));
+        const std::string extension = itksys::SystemTools::GetFilenameLastExtension(fileName);
+        const auto& names = imageIO.GetSupportedReadExtensions();
+        const bool named = std::any_of(names.begin(), names.end(), [&fileName](const std::string& name) {
+          const std::string ending = itksys::SystemTools::LowerCase(name);
+          return fileName.size() >= ending.size() && fileName.compare(fileName.size() - ending.size(), ending.size(), ending) == 0;
+        });
+        if (!names.empty() && !named)
+        {
+          std::string list;
+          for (const std::string& name : names)
+            list += (list.empty() ? "\"" : ", \"") + name + "\"";
+          rules::refuse("It is " + family + " data named \"" + (extension.empty() ? std::string("(no extension)") : extension) +
+                        "\", and ITK's " + imageIO.GetNameOfClass() + " reads only files named " + list +
+                        ": rename it to one of these.");
+        }
+        rules::refuse(std::string("ITK's ") + imageIO.GetNameOfClass() + " does not take the file as " + family + ".");
       }
     }
   } // namespace imagefile

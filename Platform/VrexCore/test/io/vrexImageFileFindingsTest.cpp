@@ -274,6 +274,10 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
     { "origin_nan",
       "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (1,0,0) (0,1,0) (0,0,1)\nspace origin: (nan,0,0)\n",
       12, "The NRRD space origin \"(nan,0,0)\" holds \"nan\"" },
+    // teem knows no such space.
+    { "space_quaternion",
+      "dimension: 3\nsizes: 3 2 2\nspace: quaternion\nspace directions: (1,0,0) (0,1,0) (0,0,1)\n", 12,
+      "The NRRD space \"quaternion\" is none of the format's spaces (right-anterior-superior, " },
     // The last 24 bytes of the file would take in the end of the header.
     { "byte_skip_end_short", "dimension: 3\nsizes: 3 2 2\nbyte skip: -1\n", 8,
       "The header claims 24 bytes of image data, the file holds 16" },
@@ -286,6 +290,19 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
     EXPECT_TRUE(loaded.image.IsNull());
     EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
     EXPECT_NE(std::string::npos, loaded.refusal.find(row.damage)) << loaded.refusal;
+  }
+  // A sound NRRD file under another format's name: ITK's NRRD reader takes only its own names.
+  {
+    const std::string nrrdPath = NrrdFile("named_png", 12, "dimension: 3\nsizes: 3 2 2\n");
+    const std::string path = Absolute("nrrd_named.png");
+    fs::copy_file(nrrdPath, path, fs::copy_options::overwrite_existing);
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.image.IsNull());
+    EXPECT_NE(std::string::npos,
+              loaded.refusal.find("It is NRRD data named \".png\", and ITK's NrrdImageIO reads only files named "
+                                  "\".nrrd\", \".nhdr\": rename it to one of these."))
+      << loaded.refusal;
+    EXPECT_TRUE(Load(nrrdPath).image.IsNotNull()) << "the same file under its own name";
   }
   const DamagedHeader metaImage[] = {
     { "offset_nan", "Offset = nan 5 3\n", 60, "The MetaImage Offset \"nan 5 3\" holds \"nan\", which is no number" },

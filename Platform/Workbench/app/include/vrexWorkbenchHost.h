@@ -84,7 +84,8 @@ public:
   // whose Cancel loads nothing of that file and of the files after it
   // (listed in the result's cancelled), and Quit cancels it. With
   // asSegmentations the images become segmentations (masks), see
-  // WorkbenchFileIO::Load.
+  // WorkbenchFileIO::Load. Loaded nodes bring the display editor to the
+  // front when the welcome page was in front of it.
   WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files, bool asSegmentations = false);
   // Saves every node of the active storage as a scene into directory (an
   // "index.xml" and one file per data object); false, with the reasons
@@ -167,6 +168,9 @@ public slots:
   void ShowLog();
   // Opens the welcome page (Window > Welcome page) or brings it to the front.
   void ShowWelcomePage();
+  // Brings the display editor of the active storage in front of the
+  // welcome page, when the page is open and in front; else nothing changes.
+  void ShowDisplayOverWelcomePage();
   // Ends the event loop (File > Quit, closing the main window), whatever
   // the layout: the caller's Shutdown then writes the preferences. While
   // jobs run, an interactive host first names them and offers "Stop and

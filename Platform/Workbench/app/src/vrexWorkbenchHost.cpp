@@ -528,6 +528,8 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, b
       d->viewsInitialized = true;
       ReinitNodes({});
     }
+    // What was loaded is to be seen, not the page that greets an empty workbench.
+    ShowDisplayOverWelcomePage();
   }
   if (!result.errors.isEmpty())
   {
@@ -1378,6 +1380,18 @@ void WorkbenchHost::ShowWelcomePage()
     return;
   if (orvane::IWorkbenchPage::Pointer page = GetPage())
     page->Activate(orvane::IWorkbenchPart::Pointer(intro.GetPointer()));
+}
+
+void WorkbenchHost::ShowDisplayOverWelcomePage()
+{
+  const orvane::IWorkbenchPage::Pointer page = GetPage();
+  if (!page || !d->workbench)
+    return;
+  const orvane::IIntroPart::Pointer intro = d->workbench->GetIntroManager()->GetIntro();
+  if (!intro || !page->IsPartVisible(orvane::IWorkbenchPart::Pointer(intro.GetPointer())))
+    return;
+  if (const orvane::IEditorPart::Pointer editor = page->FindEditor(MakeStorageInput()))
+    page->Activate(orvane::IWorkbenchPart::Pointer(editor.GetPointer()));
 }
 
 void WorkbenchHost::Quit()

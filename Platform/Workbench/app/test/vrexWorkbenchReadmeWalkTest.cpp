@@ -1,8 +1,8 @@
 // The README's walk "Fit a DCE series with a mask and an AIF" in the real
 // program: the README's own commands make the example files (in the test's
 // folder instead of /tmp/coregis-demo, with the build's programs), the
-// driver does what the walk says, and once the maps above Ktrans are
-// unticked as the README says, the display and the level window show Ktrans
+// driver does what the walk says, and once the maps listed below Ktrans
+// are unticked as the README says, the display and the level window show Ktrans
 // (0.05 to 0.35 /min along x).
 #include "crgTestSupport.h"
 #include "vrexWidgetDumpTestSupport.h"
@@ -18,7 +18,7 @@
 #include <QString>
 #include <QStringList>
 
-TEST(VrexWorkbenchReadme, TheFitWalkShowsKtransOnceTheMapsAboveItAreUnticked)
+TEST(VrexWorkbenchReadme, TheFitWalkShowsKtransOnceTheMapsBelowItAreUnticked)
 {
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/readme-demo";
   QFile readme(README_FILE);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -240,6 +242,84 @@ RGBImage::Pointer readPng(const QString& file)
 
 // A screenshot run with a DICOM series, a selection and the three test views
 // waits for the job and the page, and its widget dump shows them.
+// Files given at start bring the display in front of the welcome page. Where
+// the page's web view cannot start (the offscreen platform makes no OpenGL
+// context) the page shows its text without it, the log says so, and the run
+// goes on to its end: without files the page is in front, with its text.
+TEST(VrexWorkbenchSmoke, FilesBringTheDisplayOverTheWelcomePageAlsoWithoutAWebView)
+{
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
+  const struct
+  {
+    const char* name;
+    bool offscreen;
+    bool withFile;
+    const char* front;
+  } rows[] = {
+    {"display", false, true, "Display"},
+    {"offscreen", true, true, "Display"},
+    {"offscreen-empty", true, false, "Welcome"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    const QString png = directory + "/start-" + row.name + ".png";
+    const QString json = directory + "/start-" + row.name + ".json";
+    // The system's plug-ins alone (the test plug-ins bring a welcome page of their own), with a fresh
+    // preferences file: the welcome page greets the start.
+    const QString preferences = directory + "/start-" + row.name + "-preferences.xml";
+    QFile::remove(preferences);
+    QStringList arguments = {"--plugin-path", PRODUCT_PLUGIN_DIR, "--preferences", preferences};
+    if (row.withFile)
+      arguments << "/usr/share/mricron/templates/ch2.nii.gz";
+    arguments << "--dump-widgets" << json << "--screenshot" << png << "--quit-after" << "20000";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VREX_PLUGIN_PATH");
+    if (row.offscreen)
+    {
+      environment.insert("QT_QPA_PLATFORM", "offscreen");
+      environment.remove("DISPLAY");
+      environment.remove("WAYLAND_DISPLAY");
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(VREX_WORKBENCH_PROGRAM, arguments);
+    const ProgramRun run = vrex::hosttest::RunToEnd(process, 60000);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QJsonArray widgets = vrex::testing::ReadWidgetDump(json);
+    EXPECT_EQ(vrex::testing::FindDumpedWidget(widgets, "orvaneEditorArea").value("currentText").toString(), row.front);
+    const bool plainPage = run.output.contains("The welcome page is shown as plain text: its web view needs an "
+                                               "OpenGL context, which this display (offscreen) does not offer.");
+    EXPECT_EQ(plainPage, row.offscreen) << run.output.toStdString();
+    if (!row.withFile)
+      EXPECT_TRUE(vrex::testing::FindDumpedWidget(widgets, "welcomePageText")
+                    .value("text")
+                    .toString()
+                    .startsWith("Welcome to the VREX Workbench"))
+        << run.output.toStdString();
+    if (row.offscreen)
+      continue;
+    // On the display the head is drawn in the editor area: well over a hundred grey levels.
+    const QRegularExpressionMatch area =
+      QRegularExpression("screenshot written to .* \\(editor area (\\d+) (\\d+) (\\d+) (\\d+)\\)").match(run.output);
+    ASSERT_TRUE(area.hasMatch()) << run.output.toStdString();
+    const RGBImage::Pointer image = readPng(png);
+    RGBImage::RegionType region;
+    region.SetIndex({area.captured(1).toLong(), area.captured(2).toLong()});
+    region.SetSize({area.captured(3).toULong(), area.captured(4).toULong()});
+    region.Crop(image->GetLargestPossibleRegion());
+    std::set<int> greys;
+    for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, region); !it.IsAtEnd(); ++it)
+    {
+      const auto pixel = it.Get();
+      if (pixel[0] == pixel[1] && pixel[1] == pixel[2])
+        greys.insert(pixel[0]);
+    }
+    EXPECT_GE(greys.size(), 100u);
+  }
+}
+
 TEST(VrexWorkbenchSmoke, TheWidgetDumpShowsTheSelectionTheFinishedJobThePageAndTheLog)
 {
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
