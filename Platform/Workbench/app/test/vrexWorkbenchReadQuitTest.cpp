@@ -211,7 +211,6 @@ TEST(VrexWorkbenchLargeRead, AQuitAtItsEndEndsTheProgramWithinASecond)
   std::printf("the longest gap of the event loop: %lld ms\n", longest);
   EXPECT_LT(longest, 200) << output;
 }
-                         [](const ::testing::TestParamInfo<ReadQuitWay>& info) { return std::string(info.param.name); });
 
 namespace
 {
