@@ -12,6 +12,7 @@
 //   writable  (pixels) shared memory that is not sealed against writing
 //   emptylut  (header, member) a Modality LUT of no entries
 //   widelut   (header, member) a Modality LUT of 8 bits with an entry of 300
+//   fewframes (header, member) functional groups of 2 frames for 3 frames
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMHelperWork.h"
 #include "vrexReaderProcess.h"
@@ -113,6 +114,14 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
     // 8 bytes.
     header.dimensions[0] = header.dimensions[1] = 0x7fffffff;
     header.dimensions[2] = 4;
+    return vrex::detail::EncodeDICOMFileHeader(header);
+  }
+  if (misbehaviour == "fewframes" && answer.Size() > 0)
+  {
+    vrex::detail::DICOMFileHeader header =
+      vrex::detail::DecodeDICOMFileHeader(std::string(answer.Data(), answer.Size()));
+    header.numberOfFrames = 3;
+    header.frames.resize(2);
     return vrex::detail::EncodeDICOMFileHeader(header);
   }
   if ((misbehaviour == "emptylut" || misbehaviour == "widelut") && answer.Size() > 0)
