@@ -88,9 +88,15 @@ void CheckImageInformation(const DICOMFileHeader& header)
 
 // Refuses the tables of header that cannot be used: a Modality LUT of no
 // entries or of more than its descriptor allows (65536, of 8 to 16 bits
-// each): throws std::runtime_error with detail::UnusableAnswerText.
+// each), functional groups of another count than the frames (the helper
+// sends none or one per frame): throws std::runtime_error with
+// detail::UnusableAnswerText.
 void CheckTables(const DICOMFileHeader& header)
 {
+  if (!header.frames.empty() && header.frames.size() != header.numberOfFrames)
+    throw std::runtime_error(detail::UnusableAnswerText(
+      "the functional groups of " + std::to_string(header.frames.size()) + " frames for " +
+      std::to_string(header.numberOfFrames) + " frames"));
   if (!header.hasModalityLUT)
     return;
   std::string why;

@@ -128,6 +128,7 @@ TEST_F(vrexDICOMHelperAnswers, AnswersThisProgramCannotUseAreRefusedByName)
     { "header emptylut", header + "a Modality LUT of 0 entries)." },
     { "member emptylut", member + "a Modality LUT of 0 entries)" },
     { "header widelut", header + "a Modality LUT entry beyond its 8 bits)." },
+    { "header fewframes", header + "the functional groups of 2 frames for 3 frames)." },
   };
 
   for (const Case& c : cases)

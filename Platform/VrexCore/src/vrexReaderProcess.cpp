@@ -66,6 +66,9 @@ constexpr int IdleSeconds = HelperPool::IdleSeconds;
 // a phase and of any text (an answer without a place of its own, an
 // error), so that no helper can make this program wait or grow without end.
 constexpr std::size_t MostPhasesPerItem = 256;
+// The data files of one item that count in its time (the helper names no
+// more of them: a pattern of a million files counts its first ones).
+constexpr std::size_t MostDataFilesPerItem = 256;
 constexpr std::uint64_t MostPhaseBytes = 4096;
 constexpr std::uint64_t MostTextBytes = std::uint64_t(64) << 20;
 
@@ -465,10 +468,7 @@ std::string BatchRequest(const std::vector<std::string>& items, std::size_t firs
   framed.Text(batch.Bytes());
   return framed.Bytes();
 }
-} // namespace
 
-namespace
-{
 // The bytes of the regular files at paths, each file counted once (by its
 // device and inode, kept in counted); a file that is no regular file, or
 // cannot be told, counts nothing.
@@ -544,6 +544,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     std::size_t currentIndex = next;
     std::string phase;        // what the current item's work reported doing
     std::size_t phases = 0;   // the phase messages of the current item
+    std::size_t dataFiles = 0; // the data file messages of the current item
     bool timedOut = false;
     // What in the helper's answers breaks the rules of the hand-over: the
     // helper is ended, and the item refused with it.
@@ -577,8 +578,13 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
           if (current || index != next)
             return "it started an item out of turn";
           return length == 0 ? std::string() : "a start with a payload";
-        case Phase:
         case DataFile:
+          if (!current || index != currentIndex)
+            return "a data file outside the item it works on";
+          if (++dataFiles > MostDataFilesPerItem)
+            return "more than " + std::to_string(MostDataFilesPerItem) + " data files for one item";
+          return length <= MostPhaseBytes ? std::string() : "a data file name of " + std::to_string(length) + " bytes";
+        case Phase:
           if (!current || index != currentIndex)
             return "a phase outside the item it works on";
           if (++phases > MostPhasesPerItem)
@@ -612,6 +618,7 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
         currentIndex = index;
         phase.clear();
         phases = 0;
+        dataFiles = 0;
         return;
       }
       if (kind == Phase)
@@ -841,6 +848,8 @@ namespace
 {
 // The item a helper works on now, for ReportIsolatedPhase; -1 outside work.
 std::int64_t CurrentItem = -1;
+// The data files ReportIsolatedDataFile has named for it.
+std::vector<std::string> ReportedDataFiles;
 
 // The parent-death signal of a helper that leads its process group: it
 // ends the group, the helper included.
@@ -942,9 +951,13 @@ void ReportIsolatedPhase(const std::string& phase)
 
 void ReportIsolatedDataFile(const std::string& path)
 {
-  // Within the bound of a phase, like a phase.
-  if (CurrentItem >= 0 && path.size() <= MostPhaseBytes)
-    Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), DataFile, path);
+  // Each file once, within the bounds the parent holds to.
+  std::vector<std::string>& reported = ReportedDataFiles;
+  if (CurrentItem < 0 || path.size() > MostPhaseBytes || reported.size() >= MostDataFilesPerItem ||
+      std::find(reported.begin(), reported.end(), path) != reported.end())
+    return;
+  reported.push_back(path);
+  Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), DataFile, path);
 }
 
 int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work)
@@ -1016,6 +1029,7 @@ int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)
         return 3;
       bool sent = false;
       CurrentItem = static_cast<std::int64_t>(index);
+      ReportedDataFiles.clear();
       try
       {
         const IsolatedAnswer answer = work(items[i]);

@@ -14,6 +14,7 @@
 //   widelut   (header, member) a Modality LUT of 8 bits with an entry of 300
 //   error64k  an error whose text is one run of 64 KB
 //   error64m  the same of 64 MB, the most a message may carry
+//   fewframes (header, member) functional groups of 2 frames for 3 frames
 #include "vrexDICOMFileHeader.h"
 #include "vrexDICOMHelperWork.h"
 #include "vrexReaderProcess.h"
@@ -118,6 +119,14 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
     // 8 bytes.
     header.dimensions[0] = header.dimensions[1] = 0x7fffffff;
     header.dimensions[2] = 4;
+    return vrex::detail::EncodeDICOMFileHeader(header);
+  }
+  if (misbehaviour == "fewframes" && answer.Size() > 0)
+  {
+    vrex::detail::DICOMFileHeader header =
+      vrex::detail::DecodeDICOMFileHeader(std::string(answer.Data(), answer.Size()));
+    header.numberOfFrames = 3;
+    header.frames.resize(2);
     return vrex::detail::EncodeDICOMFileHeader(header);
   }
   if ((misbehaviour == "emptylut" || misbehaviour == "widelut") && answer.Size() > 0)
