@@ -1109,3 +1109,35 @@ TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitLeavesItsMapsWithTheS
   EXPECT_TRUE(closedRecord);
   EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
 }
+
+// Closed while a fit of nothing but NaN runs: the fit stores nothing and
+// the log says why.
+TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitOfNothingButNaNStoresNothing)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto allNaN = Node("All NaN", WriteSeries("nan.nrrd", Scene().head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
+  storage->Add(allNaN);
+  Select("timeSeriesNodeSelector", allNaN);
+  ChooseModel(1);
+  const std::size_t nodes = storage->GetAll()->size();
+  PressStart();
+  ASSERT_TRUE(harness.CloseView(ViewId));
+  const std::string warning = "The fit \"" + LinearName +
+                              "_pixel\" of the closed generic data fitting view: Nothing was fitted: every curve "
+                              "holds NaN or infinite values, so every map would be NaN. No result was stored.";
+  EXPECT_TRUE(vrex::testing::SpinUntil(
+    [&] {
+      const auto warnings = log.Texts(vrex::LogLevel::Warn);
+      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+    }));
+  EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  harness.ProcessEvents();
+  EXPECT_EQ(storage->GetAll()->size(), nodes);
+  EXPECT_TRUE(ChildNames(allNaN).empty());
+  for (const auto& text : log.Texts(vrex::LogLevel::Info))
+  {
+    EXPECT_EQ(text.find("of the closed generic data fitting view stored"), std::string::npos) << text;
+    EXPECT_EQ(text.find("of the closed generic data fitting view finished"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
+}
