@@ -438,7 +438,10 @@ QString MRPerfusionView::StartProblem() const
       return "Start stays disabled: the baseline's first time step lies after its last.";
   }
   if (!CheckModelSettings())
-    return "Start stays disabled: " + InvalidStartValuesText;
+    return m_Controls.radioButton_StartParameters->isChecked() &&
+               !m_Controls.initialValuesManager->hasValidInitialValues()
+             ? "Start stays disabled: " + InvalidStartValuesText
+             : QString("Start stays disabled: the settings are incomplete.");
   return {};
 }
 
