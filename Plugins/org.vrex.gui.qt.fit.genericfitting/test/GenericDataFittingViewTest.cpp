@@ -825,7 +825,8 @@ TEST_F(GenericDataFittingViewTest, ControlsFollowModelFormulaMaskAndStartValues)
   EXPECT_TRUE(infoBox->toPlainText().contains("\"Empty labels\" has no label. It selects no voxel"))
     << infoBox->toPlainText().toStdString();
   EXPECT_FALSE(start->isEnabled());
-  EXPECT_TRUE(start->toolTip().startsWith("The mask \"Empty labels\" selects no voxel")) << start->toolTip().toStdString();
+  EXPECT_TRUE(start->toolTip().startsWith("The mask \"Empty labels\" selects no voxel"))
+    << start->toolTip().toStdString();
   Select("maskNodeSelector", nullptr);
   EXPECT_TRUE(start->isEnabled());
 
@@ -963,7 +964,8 @@ TEST_F(GenericDataFittingViewTest, AFitOfNothingButNaNEndsWithAWarningAndStoresN
 {
   const HeadScene& scene = Scene();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto allNaN = Node("All NaN", WriteSeries("nan.nrrd", scene.head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
+  auto allNaN =
+    Node("All NaN", WriteSeries("nan.nrrd", scene.head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
   // NaN inside the first label, the line elsewhere.
   auto nanRegion = Node("NaN region", WriteSeries("nanregion.nrrd", scene.head, 4, 1.0,
                                                   [&](const itk::Index<3>& i, double t)
@@ -1115,7 +1117,8 @@ TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitLeavesItsMapsWithTheS
 TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitOfNothingButNaNStoresNothing)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto allNaN = Node("All NaN", WriteSeries("nan.nrrd", Scene().head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
+  auto allNaN =
+    Node("All NaN", WriteSeries("nan.nrrd", Scene().head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
   storage->Add(allNaN);
   Select("timeSeriesNodeSelector", allNaN);
   ChooseModel(1);

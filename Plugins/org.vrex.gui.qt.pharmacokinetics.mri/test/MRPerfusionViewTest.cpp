@@ -1365,7 +1365,8 @@ TEST_F(MRPerfusionViewTest, AnAIFMaskWithoutVoxelsOrOnAnotherGridIsRefusedNaming
   storage->Add(onOtherGrid);
   storage->Add(empty);
   // A dedicated AIF image on the coarse grid: the mask on the series' grid does not lie on it.
-  auto coarseSeries = Node("Coarse AIF image", WriteSeries("coarse.nrrd", [](const Index&, double t) { return t; }, 2.0));
+  auto coarseSeries =
+    Node("Coarse AIF image", WriteSeries("coarse.nrrd", [](const Index&, double t) { return t; }, 2.0));
   Open();
   Select("timeSeriesNodeSelector", series);
   Select("maskNodeSelector", tissue);
