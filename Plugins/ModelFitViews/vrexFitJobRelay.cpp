@@ -95,6 +95,8 @@ void FitJobRelay::OnJobResultsAreAvailable(vrex::modelFit::ModelFitResultNodeVec
   const QString nothingFitted = NothingFittedText(pJob);
   if (!nothingFitted.isEmpty())
   {
+    // Its end is this warning, not a finished fit.
+    m_Failed = true;
     RelayLog(vrex::LogLevel::Warn, "OnJobResultsAreAvailable",
              "The fit \"" + m_FitName + "\" of the closed " + m_ViewTitle + ": " + nothingFitted.toStdString());
     return;

@@ -101,7 +101,9 @@ namespace
     std::ostringstream line;
     line.imbue(std::locale::classic());
     line << "Solver: Levenberg-Marquardt, least squares (Chi^2: normalized sum of squared differences), on "
-         << (roibased ? "the mask's mean curve" : mask.IsNull() ? "every voxel's curve" : "the curve of every mask voxel")
+         << (roibased          ? "the mask's mean curve"
+             : mask.IsNull() ? "every voxel's curve"
+                             : "the curve of every mask voxel")
          << "; start values";
     for (std::size_t k = 0; k < names.size() && k < start.size(); ++k)
       line << (k == 0 ? " " : ", ") << names[k] << " = " << start[k];

@@ -825,7 +825,8 @@ TEST_F(GenericDataFittingViewTest, ControlsFollowModelFormulaMaskAndStartValues)
   EXPECT_TRUE(infoBox->toPlainText().contains("\"Empty labels\" has no label. It selects no voxel"))
     << infoBox->toPlainText().toStdString();
   EXPECT_FALSE(start->isEnabled());
-  EXPECT_TRUE(start->toolTip().startsWith("The mask \"Empty labels\" selects no voxel")) << start->toolTip().toStdString();
+  EXPECT_TRUE(start->toolTip().startsWith("The mask \"Empty labels\" selects no voxel"))
+    << start->toolTip().toStdString();
   Select("maskNodeSelector", nullptr);
   EXPECT_TRUE(start->isEnabled());
 
@@ -963,7 +964,8 @@ TEST_F(GenericDataFittingViewTest, AFitOfNothingButNaNEndsWithAWarningAndStoresN
 {
   const HeadScene& scene = Scene();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto allNaN = Node("All NaN", WriteSeries("nan.nrrd", scene.head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
+  auto allNaN =
+    Node("All NaN", WriteSeries("nan.nrrd", scene.head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
   // NaN inside the first label, the line elsewhere.
   auto nanRegion = Node("NaN region", WriteSeries("nanregion.nrrd", scene.head, 4, 1.0,
                                                   [&](const itk::Index<3>& i, double t)
@@ -1107,5 +1109,38 @@ TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitLeavesItsMapsWithTheS
   for (const auto& text : log.Texts(vrex::LogLevel::Info))
     closedRecord = closedRecord || text.find("generic data fitting view was closed while the fit") != std::string::npos;
   EXPECT_TRUE(closedRecord);
+  EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
+}
+
+// Closed while a fit of nothing but NaN runs: the fit stores nothing and
+// the log says why.
+TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitOfNothingButNaNStoresNothing)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto allNaN =
+    Node("All NaN", WriteSeries("nan.nrrd", Scene().head, 4, 1.0, [&](const itk::Index<3>&, double) { return nan; }));
+  storage->Add(allNaN);
+  Select("timeSeriesNodeSelector", allNaN);
+  ChooseModel(1);
+  const std::size_t nodes = storage->GetAll()->size();
+  PressStart();
+  ASSERT_TRUE(harness.CloseView(ViewId));
+  const std::string warning = "The fit \"" + LinearName +
+                              "_pixel\" of the closed generic data fitting view: Nothing was fitted: every curve "
+                              "holds NaN or infinite values, so every map would be NaN. No result was stored.";
+  EXPECT_TRUE(vrex::testing::SpinUntil(
+    [&] {
+      const auto warnings = log.Texts(vrex::LogLevel::Warn);
+      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+    }));
+  EXPECT_TRUE(vrex::testing::SpinUntilPoolIdle());
+  harness.ProcessEvents();
+  EXPECT_EQ(storage->GetAll()->size(), nodes);
+  EXPECT_TRUE(ChildNames(allNaN).empty());
+  for (const auto& text : log.Texts(vrex::LogLevel::Info))
+  {
+    EXPECT_EQ(text.find("of the closed generic data fitting view stored"), std::string::npos) << text;
+    EXPECT_EQ(text.find("of the closed generic data fitting view finished"), std::string::npos) << text;
+  }
   EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
 }

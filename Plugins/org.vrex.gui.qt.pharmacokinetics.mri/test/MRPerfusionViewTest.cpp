@@ -1365,12 +1365,11 @@ TEST_F(MRPerfusionViewTest, AnAIFMaskWithoutVoxelsOrOnAnotherGridIsRefusedNaming
   storage->Add(onOtherGrid);
   storage->Add(empty);
   // A dedicated AIF image on the coarse grid: the mask on the series' grid does not lie on it.
-  auto coarseSeries = Node("Coarse AIF image", WriteSeries("coarse.nrrd", [](const Index&, double t) { return t; }, 2.0));
+  auto coarseSeries =
+    Node("Coarse AIF image", WriteSeries("coarse.nrrd", [](const Index&, double t) { return t; }, 2.0));
   Open();
   Select("timeSeriesNodeSelector", series);
   Select("maskNodeSelector", tissue);
-  ChooseModel(2);
-  RelativeEnhancement();
   auto* start = Get<QPushButton>("btnModelling");
   auto* selector = Get<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector");
   EXPECT_TRUE(selector->IsSelectable(onOtherGrid));
@@ -1380,7 +1379,15 @@ TEST_F(MRPerfusionViewTest, AnAIFMaskWithoutVoxelsOrOnAnotherGridIsRefusedNaming
                              "same size, spacing, origin and direction. The fit cannot start with it.";
   const QString emptyReason = "The AIF mask \"Empty AIF\" selects no voxel: the fit cannot start with it. Choose a "
                               "mask with voxels in an artery.";
-  for (const auto& [mask, reason] : { std::make_pair(onOtherGrid, gridReason), std::make_pair(empty, emptyReason) })
+  // Chosen before a model that takes an AIF: said once the model is chosen.
+  Select("AIFMaskNodeSelector", onOtherGrid);
+  EXPECT_FALSE(infoBox->toPlainText().contains(gridReason)) << infoBox->toPlainText().toStdString();
+  ChooseModel(2);
+  RelativeEnhancement();
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, gridReason)) << infoBox->toPlainText().toStdString();
+  EXPECT_EQ(infoBox->toPlainText().count(gridReason), 1);
+  EXPECT_EQ(start->toolTip(), gridReason);
+  for (const auto& [mask, reason] : { std::make_pair(empty, emptyReason), std::make_pair(onOtherGrid, gridReason) })
   {
     SCOPED_TRACE(mask->GetName());
     infoBox->clear();

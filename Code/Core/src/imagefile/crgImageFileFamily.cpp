@@ -156,16 +156,17 @@ namespace crg
         const auto& names = imageIO.GetSupportedReadExtensions();
         const bool named = std::any_of(names.begin(), names.end(), [&fileName](const std::string& name) {
           const std::string ending = itksys::SystemTools::LowerCase(name);
-          return fileName.size() >= ending.size() && fileName.compare(fileName.size() - ending.size(), ending.size(), ending) == 0;
+          return fileName.size() >= ending.size() &&
+                 fileName.compare(fileName.size() - ending.size(), ending.size(), ending) == 0;
         });
         if (!names.empty() && !named)
         {
           std::string list;
           for (const std::string& name : names)
             list += (list.empty() ? "\"" : ", \"") + name + "\"";
-          rules::refuse("It is " + family + " data named \"" + (extension.empty() ? std::string("(no extension)") : extension) +
-                        "\", and ITK's " + imageIO.GetNameOfClass() + " reads only files named " + list +
-                        ": rename it to one of these.");
+          const std::string shown = extension.empty() ? std::string("(no extension)") : extension;
+          rules::refuse("It is " + family + " data named \"" + shown + "\", and ITK's " + imageIO.GetNameOfClass() +
+                        " reads only files named " + list + ": rename it to one of these.");
         }
         rules::refuse(std::string("ITK's ") + imageIO.GetNameOfClass() + " does not take the file as " + family + ".");
       }

@@ -205,7 +205,10 @@ QString GenericDataFittingView::StartProblem() const
   if (IsGenericParamFactorySelected() && m_Controls.editFormula->text().isEmpty())
     return "Start stays disabled: enter the formula of the model.";
   if (!CheckModelSettings())
-    return "Start stays disabled: " + InvalidStartValuesText;
+    return m_Controls.radioButton_StartParameters->isChecked() &&
+               !m_Controls.initialValuesManager->hasValidInitialValues()
+             ? "Start stays disabled: " + InvalidStartValuesText
+             : QString("Start stays disabled: the settings are incomplete.");
   return {};
 }
 

@@ -163,6 +163,7 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
   m_Controls.checkDedicatedAIFImage->setEnabled(true);
   m_Controls.HCLSpinBox->setValue(vrex::AterialInputFunctionGenerator::DEFAULT_HEMATOCRIT_LEVEL);
 
+  connect(m_Controls.radioAIFImage, &QRadioButton::toggled, this, &MRPerfusionView::UpdateAIFMaskProblem);
   connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFMaskNodeSelector, SLOT(setVisible(bool)));
   connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.AIFMaskNodeSelector, SLOT(setEnabled(bool)));
   connect(m_Controls.radioAIFImage, SIGNAL(toggled(bool)), m_Controls.labelAIFMask, SLOT(setVisible(bool)));
@@ -279,13 +280,16 @@ void MRPerfusionView::UpdateAIFMaskProblem()
   const auto* mask = maskNode.IsNotNull() ? dynamic_cast<const vrex::Image*>(maskNode->GetData()) : nullptr;
   const QString problem = fitview::MaskProblem(maskNode, mask, source, "AIF mask",
                                                "Choose a mask with voxels in an artery.");
-  const bool fromMask = IsAIFModel(m_SelectedFactory) && m_Controls.radioAIFImage->isChecked();
-  if (fromMask && !problem.isEmpty() && problem != m_AIFMaskProblem)
+  m_AIFMaskProblem = problem;
+  // Said once per new reason while the AIF comes from a mask (a mask chosen before that is said when it does).
+  if (!IsAIFModel(m_SelectedFactory) || !m_Controls.radioAIFImage->isChecked() || problem == m_ReportedAIFMaskProblem)
+    return;
+  m_ReportedAIFMaskProblem = problem;
+  if (!problem.isEmpty())
   {
     Log(vrex::LogLevel::Warn, "UpdateAIFMaskProblem", problem.toStdString());
     m_Controls.infoBox->append(fitview::RedBold(problem));
   }
-  m_AIFMaskProblem = problem;
 }
 
 void MRPerfusionView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
@@ -303,6 +307,7 @@ void MRPerfusionView::OnModellSet(int index)
   if (m_SelectedFactory.IsNotNull())
     m_Constraints = fitview::LoadModelDefaults(m_SelectedFactory, 0, m_Controls.initialValuesManager,
                                                m_Controls.constraintManager);
+  UpdateAIFMaskProblem();
   UpdateGUIControls();
 }
 
@@ -433,7 +438,10 @@ QString MRPerfusionView::StartProblem() const
       return "Start stays disabled: the baseline's first time step lies after its last.";
   }
   if (!CheckModelSettings())
-    return "Start stays disabled: " + InvalidStartValuesText;
+    return m_Controls.radioButton_StartParameters->isChecked() &&
+               !m_Controls.initialValuesManager->hasValidInitialValues()
+             ? "Start stays disabled: " + InvalidStartValuesText
+             : QString("Start stays disabled: the settings are incomplete.");
   return {};
 }
 

@@ -138,6 +138,8 @@ private:
   // Why the chosen masks cannot be fitted with (MaskProblem), taken when they or their images change.
   QString m_MaskProblem;
   QString m_AIFMaskProblem;
+  // The AIF mask problem last written to the info box.
+  QString m_ReportedAIFMaskProblem;
   // The relay of the running fit (null when none runs).
   QPointer<QObject> m_FitRelay;
   // What the result of the running fit says beyond its maps (fits that did not move), shown when it ends.
