@@ -326,11 +326,12 @@ def dynamic(folder, slices=2, times=3, trigger=None, temporal=True, acquisition=
 
 def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,
              shared_rescale=None, temporal_index=True, time_dimension=True, orientation=(1, 0, 0, 0, 1, 0),
-             syntax='explicit', frame_times=True):
+             syntax='explicit', frame_times=True, frame_time_step=2.5):
     """An enhanced CT or MR image of slices x times frames by the standard's
     multi-frame functional groups: Pixel Measures and Plane Orientation
     shared, Plane Position, Frame Content (Temporal Position Index,
-    Dimension Index Values, Frame Acquisition DateTime 2.5 s apart) and
+    Dimension Index Values, Frame Acquisition DateTime frame_time_step s
+    apart, backwards where it is negative) and
     Pixel Value Transformation per frame (slopes and intercepts per frame,
     else shared_rescale in the shared groups). Frames in time, then
     position order (descending: from the last slice); gaps: the distances
@@ -411,7 +412,9 @@ def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=Non
             else:
                 content.DimensionIndexValues = [k + 1]
             if frame_times:
-                content.FrameAcquisitionDateTime = '202601011100%02d.%d00000' % (int(2.5 * t), 5 * (t % 2))
+                seconds = max(0.0, -frame_time_step * (times - 1)) + frame_time_step * t
+                content.FrameAcquisitionDateTime = '2026010111%02d%02d.%06d' % (
+                    seconds // 60, seconds % 60, round(seconds % 1 * 1e6))
             item.FrameContentSequence = [content]
             if slopes is not None:
                 transformation = Dataset()

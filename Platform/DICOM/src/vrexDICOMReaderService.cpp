@@ -588,8 +588,8 @@ std::string TimeText(int source, double seconds)
     text << seconds * 1000.0 << " ms";
     return text.str();
   }
-  double days = std::floor(seconds / Day);
-  double clock = seconds - days * Day;
+  const double days = std::floor(seconds / Day);
+  const double clock = seconds - days * Day;
   if (dated)
   {
     // The civil date of days since 1970-01-01 (proleptic Gregorian).
@@ -605,20 +605,17 @@ std::string TimeText(int source, double seconds)
     text << std::setfill('0') << std::setw(4) << year << '-' << std::setw(2) << month << '-' << std::setw(2) << day
          << ' ';
   }
-  const int hours = static_cast<int>(clock / 3600);
-  const int minutes = static_cast<int>((clock - hours * 3600) / 60);
-  const double rest = clock - hours * 3600 - minutes * 60;
-  text << std::setfill('0') << std::setw(2) << hours << ':' << std::setw(2) << minutes << ':' << std::setw(2)
-       << static_cast<int>(rest);
-  const double fraction = rest - std::floor(rest);
-  if (fraction > 5e-7)
+  const long long micro = std::llround(clock * 1e6); // of the day
+  const long long second = micro / 1000000;
+  text << std::setfill('0') << std::setw(2) << second / 3600 << ':' << std::setw(2) << second / 60 % 60 << ':'
+       << std::setw(2) << second % 60;
+  if (micro % 1000000 != 0)
   {
     std::ostringstream digits;
-    digits.imbue(std::locale::classic());
-    digits << std::fixed << std::setprecision(6) << fraction;
-    std::string part = digits.str().substr(1); // ".500000"
+    digits << std::setfill('0') << std::setw(6) << micro % 1000000;
+    std::string part = digits.str();
     part.erase(part.find_last_not_of('0') + 1);
-    text << part;
+    text << '.' << part;
   }
   return text.str();
 }

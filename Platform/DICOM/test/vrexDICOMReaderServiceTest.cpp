@@ -434,6 +434,34 @@ TEST(vrexDICOMReaderService, TimePointsWithoutATemporalPositionAreToldByTheirTim
   }
 }
 
+// An enhanced MR image (the outside-encoder corpus's, by pydicom) whose
+// Frame Acquisition DateTimes run against its Temporal Position Indices:
+// 1 s steps, and the warning says that the times run against the temporal
+// positions, naming the attribute and the times it holds.
+TEST(vrexDICOMReaderService, EnhancedFrameTimesRunningAgainstTheTemporalPositionsAreSaidSo)
+{
+  const vrex::testing::ProgramRun written = vrex::testing::RunPython(
+    "import os, sys\n"
+    "sys.path.insert(0, os.path.dirname(sys.argv[1]))\n"
+    "import vrexOutsideEncoders as corpus\n"
+    "os.makedirs('against', exist_ok=True)\n"
+    "corpus.enhanced('against/file.dcm', 'MR', slices=2, times=2, frame_time_step=-2.5)\n",
+    { VREX_OUTSIDE_ENCODERS_SCRIPT });
+  ASSERT_EQ(0, written.exitCode) << written.err;
+  CapturedWarnings warnings;
+  const vrex::Image::Pointer image = LoadImage("against/file.dcm");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(1u, warnings.texts.size());
+  EXPECT_EQ(1u, warnings.Containing("run against its temporal positions: its Frame Acquisition DateTime (0018,9074) "
+                                    "is 2026-01-01 11:00:02.5 at Temporal Position Index 1 and 2026-01-01 11:00:00 "
+                                    "at Temporal Position Index 2; their Temporal Position Index (0020,9128) is taken "
+                                    "as seconds, time steps of 1 s assumed."))
+    << warnings.texts.front();
+  const vrex::TimeGeometry* time = image->GetTimeGeometry();
+  ASSERT_EQ(2u, time->CountTimeSteps());
+  EXPECT_DOUBLE_EQ(1000.0, time->GetMinimumTimePoint(1));
+}
+
 // A series whose slice positions run off the slices' normal (a CT series
 // of gantry tilt) loads stacked along the normal, with the distance between
 // the positions as its spacing, and a warning names the tilt and its angle.
