@@ -7,6 +7,7 @@
 #include "vrexIFileReader.h"
 #include "vrexIFileWriter.h"
 #include "vrexMemoryLimit.h"
+#include "vrexReadableText.h"
 #include "vrexStringProperty.h"
 
 #include "vrexPlatformDiagnostics.h"
@@ -59,7 +60,9 @@ std::string ExceptionText(const std::exception_ptr& error, const std::string& wh
   }
   catch (const std::exception& e)
   {
-    platform::Diagnostics::Debug(what + ": " + e.what());
+    // A failure may quote a value of the file of any length: the log line
+    // is cut as a refusal is.
+    platform::Diagnostics::Debug(ReadableText(what + ": " + e.what()));
     return UserTextOf(e);
   }
   catch (...)
