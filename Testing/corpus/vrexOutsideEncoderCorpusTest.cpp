@@ -214,6 +214,13 @@ const Variant Tiff[] = {
   { "tiff_256_pil_palette8.tif",   "py: pil(OUT, 'P', (256, 256))",                            "pil" },
   { "tiff_256_vips_grey_alpha8.tif", "vips bandjoin_const tiff_256_u8.tif \"$OUT\" 200",       "tifffile" },
   { "tiff_256_gm_palette8.tif",    "gm convert tiff_256_u8.tif -type Palette \"$OUT\"",        "pil" },
+  // GraphicsMagick's grey with alpha as palette indices with an extra
+  // sample: the palette's colours with alpha.
+  { "tiff_source_grey_alpha.png",  "py: pil(OUT, 'LA')",                                       nullptr },
+  { "tiff_gm_palette_grey_alpha8.tif", "gm convert tiff_source_grey_alpha.png \"$OUT\"",     "tifffile-palette" },
+  { "tiff_gm_palette_matte8.tif",  "gm convert tiff_im_grey_alpha8.tif -type PaletteMatte \"$OUT\"", "tifffile-palette" },
+  { "tiff_256_source_grey_alpha.png", "py: pil(OUT, 'LA', (256, 256))",                       nullptr },
+  { "tiff_256_gm_palette_matte8.tif", "gm convert tiff_256_source_grey_alpha.png -type PaletteMatte \"$OUT\"", "tifffile-palette" },
 };
 
 // ---- BMP: PIL's files (BITMAPINFOHEADER), top-down copies of them,
