@@ -400,7 +400,7 @@ namespace crg
             break;
           }
           // One min-is-white rule (white the largest value): for unsigned
-          // grey samples, with alpha or without, of 1 to 16 bits.
+          // grey samples, with alpha or without, of 1, 2, 4, 8 or 16 bits.
           if (minIsWhite(samples) &&
               !(samples.format == SAMPLEFORMAT_UINT && samples.bits <= 16 &&
                 (greyBelowByte(samples) || greyOfBytes(samples))))
@@ -408,8 +408,8 @@ namespace crg
             std::ostringstream text;
             text << "Page " << page << " of the TIFF file stores min-is-white grey in " << samples.samples
                  << " samples of " << samples.bits << " bits (sample format " << samples.format
-                 << "), which this reader does not take (min-is-white grey: unsigned samples of 1 to 16 bits, "
-                 << "with one alpha sample or none).";
+                 << "), which this reader does not take (min-is-white grey: unsigned samples of 1, 2, 4, 8 or 16 "
+                 << "bits, with one alpha sample or none).";
             problem = text.str();
             break;
           }
