@@ -24,7 +24,7 @@ namespace vrex::testing
     ReferenceProcess& operator=(const ReferenceProcess&) = delete;
 
     /** The file as the reader reads it ("nibabel", "pydicom", "pydicom-pil",
-     *  "pydicom-series", "pil", "tifffile", "tifffile-white" (min-is-white grey inverted), "unu"; see the script). A reader
+     *  "pydicom-series", "pil", "tifffile", "tifffile-white" (min-is-white grey inverted), "tifffile-palette" (indices as colours), "unu"; see the script). A reader
      *  that does not answer within timeoutSeconds is ended (and started
      *  again with the next request): the answer is a failed read saying so. */
     ReferenceImage Read(const std::string& reader, const std::string& path, int timeoutSeconds = 60);

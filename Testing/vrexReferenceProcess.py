@@ -421,6 +421,23 @@ def read_tifffile_white(path):
     return image
 
 
+def read_tifffile_palette(path):
+    """tifffile's values with palette indices as their colours (the colour
+    map's high bytes), an extra sample beside them as alpha."""
+    import tifffile
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        colours = None
+        if page.photometric == tifffile.PHOTOMETRIC.PALETTE:
+            colours = (page.colormap >> 8).astype(numpy.float64).T
+    image = read_tifffile(path, 'tifffile-palette')
+    if colours is not None:
+        values = image['values'].reshape(-1, image['components'])
+        image['values'] = numpy.concatenate([colours[values[:, 0].astype(int)], values[:, 1:]], axis=1).flatten()
+        image['components'] = 3 + image['components'] - 1
+    return image
+
+
 # ---- NRRD: teem's own reader decodes, its raw little endian copy is read.
 NRRD_TYPES = {
     'signed char': 'i1', 'int8': 'i1', 'int8_t': 'i1', 'uchar': 'u1', 'unsigned char': 'u1', 'uint8': 'u1',
@@ -527,6 +544,7 @@ READERS = {
     'pil': read_pil,
     'tifffile': read_tifffile,
     'tifffile-white': read_tifffile_white,
+    'tifffile-palette': read_tifffile_palette,
     'libtiff': read_libtiff,
     'unu': read_unu,
 }

@@ -38,7 +38,7 @@ struct IsolatedResult
   enum State
   {
     Done,    // value holds what the work returned (unless placed)
-    Failed,  // the work threw; value holds the message
+    Failed,  // the work threw; value holds the message, cut by ReadableText
     Stopped, // the helper died or timed out on it; value says how
     NotRun   // an earlier item ended the run (see RunIsolated)
   };

@@ -741,12 +741,11 @@ namespace crg
                                 const std::array<char, 540>& bytes, bool swapped)
         {
           bool single = false;
-          std::string stem = niftiHeaderPath(filePath, single);
-          if (lowerExtension(stem) == ".gz")
-            stem = withoutLastExtension(stem);
-          stem = withoutLastExtension(stem);
+          const std::string headerPath = niftiHeaderPath(filePath, single);
+          // nibabel looks for the matrix of a compressed pair in a
+          // compressed file ("name.mat.gz"), which SPM does not write.
           Affine affine{};
-          if (spmMatAffine(stem + ".mat", affine))
+          if (lowerExtension(headerPath) != ".gz" && spmMatAffine(withoutLastExtension(headerPath) + ".mat", affine))
             return setGeometryFromAffine(imageIO, affine, "SPM matrix (.mat)");
           const std::int16_t axes = readField<std::int16_t>(bytes, 40, swapped);
           double size[3], zoom[3], origin[3];

@@ -141,7 +141,8 @@ namespace crg
         }
 
         // One grey sample of 1, 2 or 4 bits a pixel, or one palette index
-        // of up to 8 bits.
+        // of up to 8 bits (or of 8 bits with an extra sample beside it,
+        // GraphicsMagick's grey with alpha).
         bool greyBelowByte(const TiffSamples& page)
         {
           return page.samples == 1 && (page.bits == 1 || page.bits == 2 || page.bits == 4) &&
@@ -149,8 +150,9 @@ namespace crg
         }
         bool paletteIndices(const TiffSamples& page)
         {
-          return page.samples == 1 && page.photometric == PHOTOMETRIC_PALETTE &&
-                 (page.bits == 1 || page.bits == 2 || page.bits == 4 || page.bits == 8);
+          return page.photometric == PHOTOMETRIC_PALETTE &&
+                 ((page.samples == 1 && (page.bits == 1 || page.bits == 2 || page.bits == 4 || page.bits == 8)) ||
+                  (page.samples == 2 && page.bits == 8 && page.planar == PLANARCONFIG_CONTIG));
         }
 
         // ITK 5.2's reader gives 32-bit integer samples as zeros (or memory
@@ -185,7 +187,7 @@ namespace crg
         }
         std::uint64_t outputComponents(const TiffSamples& page)
         {
-          return paletteIndices(page) ? 3 : page.samples;
+          return paletteIndices(page) ? (page.samples == 2 ? 4 : 3) : page.samples;
         }
 
         // The palette of a page, each colour in PIL's 8 bits (the high byte
@@ -211,7 +213,8 @@ namespace crg
         // One stored row of grey below a byte or palette indices (the
         // first pixel in the high bits of the first byte) as the image's
         // bytes: grey scaled to 0..255 (white 255, a min-is-white page
-        // inverted), indices as their colours.
+        // inverted), indices as their colours (an extra sample beside an
+        // index as the colour's alpha).
         void expandRow(const unsigned char* stored, unsigned char* out, const TiffSamples& page,
                        const std::vector<unsigned char>& colours)
         {
@@ -219,9 +222,14 @@ namespace crg
           const unsigned largest = (1u << bits) - 1u;
           for (std::uint32_t x = 0; x < page.width; ++x)
           {
-            const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
+            const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits * page.samples;
             const unsigned value = (stored[bit / 8] >> (8 - bits - bit % 8)) & largest;
-            if (!colours.empty())
+            if (!colours.empty() && page.samples == 2)
+            {
+              std::memcpy(out + 4 * x, colours.data() + 3 * value, 3);
+              out[4 * x + 3] = stored[bit / 8 + 1];
+            }
+            else if (!colours.empty())
               std::memcpy(out + 3 * x, colours.data() + 3 * value, 3);
             else
               out[x] = static_cast<unsigned char>(
@@ -392,7 +400,7 @@ namespace crg
             break;
           }
           // One min-is-white rule (white the largest value): for unsigned
-          // grey samples, with alpha or without, of 1 to 16 bits.
+          // grey samples, with alpha or without, of 1, 2, 4, 8 or 16 bits.
           if (minIsWhite(samples) &&
               !(samples.format == SAMPLEFORMAT_UINT && samples.bits <= 16 &&
                 (greyBelowByte(samples) || greyOfBytes(samples))))
@@ -400,17 +408,19 @@ namespace crg
             std::ostringstream text;
             text << "Page " << page << " of the TIFF file stores min-is-white grey in " << samples.samples
                  << " samples of " << samples.bits << " bits (sample format " << samples.format
-                 << "), which this reader does not take (min-is-white grey: unsigned samples of 1 to 16 bits, "
-                 << "with one alpha sample or none).";
+                 << "), which this reader does not take (min-is-white grey: unsigned samples of 1, 2, 4, 8 or 16 "
+                 << "bits, with one alpha sample or none).";
             problem = text.str();
             break;
           }
-          if (samples.photometric == PHOTOMETRIC_PALETTE && samples.samples != 1)
+          if (samples.photometric == PHOTOMETRIC_PALETTE && samples.samples != 1 && !paletteIndices(samples))
           {
             std::ostringstream text;
-            text << "Page " << page << " of the TIFF file stores palette indices with " << samples.samples - 1
-                 << (samples.samples == 2 ? " extra sample" : " extra samples")
-                 << " a pixel, which this reader does not take (palette indices alone).";
+            text << "Page " << page << " of the TIFF file stores palette indices of " << samples.bits
+                 << " bits with " << samples.samples - 1 << (samples.samples == 2 ? " extra sample" : " extra samples")
+                 << (samples.planar == PLANARCONFIG_SEPARATE ? " in separate planes" : "")
+                 << ", which this reader does not take (palette indices alone, or 8-bit ones with one extra sample "
+                 << "beside them).";
             problem = text.str();
             break;
           }
@@ -599,7 +609,8 @@ namespace crg
             const std::uint64_t rows = std::min<std::uint64_t>(samples.rowsPerStrip, samples.height - firstRow);
             // A stored row of expanded pixels is padded to a whole byte.
             const std::uint64_t storedRow =
-              expanded ? (static_cast<std::uint64_t>(samples.width) * samples.bits + 7) / 8 : samples.width * storedPixel;
+              expanded ? (static_cast<std::uint64_t>(samples.width) * samples.bits * samples.samples + 7) / 8
+                       : samples.width * storedPixel;
             const std::uint64_t wanted = rows * storedRow;
             strip.resize(static_cast<std::size_t>(std::max<std::uint64_t>(wanted, TIFFStripSize64(tiff.get()))));
             const tmsize_t got = TIFFReadEncodedStrip(tiff.get(), static_cast<std::uint32_t>(piece), strip.data(),

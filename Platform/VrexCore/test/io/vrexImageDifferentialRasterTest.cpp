@@ -11,6 +11,8 @@
 #include "vrexImageAsReference.h"
 #include "vrexReferenceReaders.h"
 
+#include <vrexPythonTestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -701,7 +704,9 @@ TEST_F(RasterDifferential, TiffCodecsAndRatiosOutsideTheRulesAreRefused)
 // and files of ImageMagick's default BMP header: a damaged file is refused
 // naming its damage, a sound one reads with the values of PIL and (TIFF)
 // tifffile; min-is-white grey with alpha with tifffile's (stored) values, the
-// grey inverted (PIL does not read it).
+// grey inverted, and palette indices with an extra sample as tifffile's
+// indices through the colour map's high bytes with the extra sample as alpha
+// (PIL reads neither).
 TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
 {
   enum class Reference
@@ -710,7 +715,8 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
     Pil,
     PilAndTifffile,
     Tifffile,
-    TifffileGreyInverted
+    TifffileGreyInverted,
+    TifffilePaletteColours
   };
   const struct
   {
@@ -758,10 +764,8 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
     { "eight_bit_vips_g8_miniswhite.tif", Reference::Pil, nullptr },
     { "vips_ga8_miniswhite.tif", Reference::TifffileGreyInverted, nullptr, 8 },
     { "tf_ga16_miniswhite_rows8.tif", Reference::TifffileGreyInverted, nullptr, 16 },
-    // GraphicsMagick's palette with an extra sample, which PIL does not
-    // read and tifffile gives as indices.
-    { "gm_palette_grey_alpha.tif", Reference::Refused,
-      "stores palette indices with 1 extra sample a pixel, which this reader does not take" },
+    // GraphicsMagick's palette with an extra sample.
+    { "gm_palette_grey_alpha.tif", Reference::TifffilePaletteColours, nullptr },
     // libtiff reads the pixels from TileOffsets (zeros), PIL from StripOffsets.
     { "bilevel_strips_with_stray_TileOffsets.tif", Reference::Refused,
       "gives both strips (StripOffsets, StripByteCounts) and tiles" },
@@ -784,6 +788,27 @@ TEST(RasterFindings, ReadAsTheFormatsReadersReadThemOrAreRefusedByName)
       continue;
     }
     ASSERT_TRUE(ours.read) << ours.error;
+    if (finding.reference == Reference::TifffilePaletteColours)
+    {
+      const vrex::testing::ProgramRun run = vrex::testing::RunPython(R"(
+import sys, numpy, tifffile
+with tifffile.TiffFile(sys.argv[1]) as tiff:
+    page = tiff.pages[0]
+    stored = page.asarray()
+    colours = (page.colormap >> 8).astype(numpy.uint8).T
+rgba = numpy.concatenate([colours[stored[..., 0]], stored[..., 1:]], axis=-1)
+print(' '.join(str(int(v)) for v in rgba.flatten()))
+)",
+                                                                     { path });
+      ASSERT_EQ(0, run.exitCode) << run.err;
+      std::istringstream words(run.out);
+      std::vector<double> values;
+      for (double value; words >> value;)
+        values.push_back(value);
+      ASSERT_EQ(4u, ours.components);
+      EXPECT_EQ(values, ours.values);
+      continue;
+    }
     if (finding.reference == Reference::TifffileGreyInverted)
     {
       ReferenceImage tifffile = vrex::testing::ReadWithTifffile(path);

@@ -8,6 +8,7 @@
 // otherwise); neither program ends on it, and the workbench loads the head.
 // The files come from the corpora that CTest replays; a file the corpus does
 // not hold (yet) is skipped.
+#include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
 #include "vrexPythonTestSupport.h"
 #include "vrexReferenceReaders.h"
@@ -423,6 +424,46 @@ FindingRun runPixelDumpOnFinding(const QString& file, FindingOpened opened, cons
   const QString input = fileArgument(file, opened);
   return runWatched({ VREX_PIXEL_DUMP_PROGRAM, "-i", input, "-o", folder + "/dump.csv" }, folder, input,
                     folder + "/dump-time.txt", "Input: " + input + "\n");
+}
+
+// The program (the workbench on the head, or PixelDumpTool) with a reader
+// that answers every image with an error of bytes bytes (a stand-in for the
+// reader's work preloaded into its reader processes): the refusal names the
+// file, shows the error cut to a readable length, and the program ends by
+// itself with exit code 1.
+TEST(vrexWorkbenchLongReaderErrors, AreRefusedByNameAtAReadableLength)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  if (!QFileInfo::exists(FindingsHead))
+    GTEST_SKIP() << FindingsHead << " is not installed";
+  const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/long_reader_errors";
+  QDir().mkpath(folder);
+  for (const char* standIn : { "an error of 64 KB", "an error of 64 MB" })
+    for (const bool workbench : { true, false })
+    {
+      SCOPED_TRACE(std::string(standIn) + (workbench ? " workbench" : " PixelDumpTool"));
+      QStringList arguments = { "env", QString("LD_PRELOAD=") + VREX_READER_STAND_IN_LIBRARY,
+                                QString("VREX_READER_STAND_IN=") + standIn };
+      if (workbench)
+        arguments += { VREX_WORKBENCH_PROGRAM, "--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences",
+                       folder + "/preferences.xml", "--no-intro", FindingsHead, "--screenshot", folder + "/shot.png",
+                       "--quit-after", "3000" };
+      else
+        arguments += { VREX_PIXEL_DUMP_PROGRAM, "-i", FindingsHead, "-o", folder + "/dump.csv" };
+      const FindingRun run = runWatched(arguments, folder, FindingsHead, folder + "/time.txt",
+                                        workbench ? QString() : QString("Input: ") + FindingsHead + "\n");
+      const std::string output = run.output.toStdString();
+      ASSERT_TRUE(run.exitedNormally) << output.substr(0, 2000);
+      EXPECT_EQ(1, run.exitCode) << output.substr(0, 2000);
+      EXPECT_GE(run.namedAfterSeconds, 0.0) << output.substr(0, 2000);
+      EXPECT_TRUE(run.output.contains(QString("Cannot read the image \"") + FindingsHead + "\": xxxxxxxx"))
+        << output.substr(0, 2000);
+      EXPECT_TRUE(run.output.contains(QString::fromUtf8("\xE2\x80\xA6"))) << output.substr(0, 2000);
+      // The program's own lines besides the refusal, and the refusal at
+      // most twice (the log and the message) at its most.
+      EXPECT_LT(output.size(), 20000u) << output.substr(0, 2000);
+    }
 }
 
 // The values of the file as the independent reader reads them: nibabel for
