@@ -426,6 +426,17 @@ FindingRun runPixelDumpOnFinding(const QString& file, FindingOpened opened, cons
                     folder + "/dump-time.txt", "Input: " + input + "\n");
 }
 
+// The length of the longest line of a program's output: a refusal and the
+// log's lines of it quote a file's values cut to a readable length, however
+// long the value.
+int longestLine(const QString& output)
+{
+  int longest = 0;
+  for (const QString& line : output.split('\n'))
+    longest = std::max(longest, int(line.size()));
+  return longest;
+}
+
 // The program (the workbench on the head, or PixelDumpTool) with a reader
 // that answers every image with an error of bytes bytes (a stand-in for the
 // reader's work preloaded into its reader processes): the refusal names the
@@ -544,6 +555,7 @@ TEST_P(vrexWorkbenchFindings, IsRefusedByNameOrLoadsAndTheHeadLoads)
   ASSERT_TRUE(run.exitedNormally) << output;
   EXPECT_TRUE(run.output.contains("loaded the node ch2")) << output;
   EXPECT_TRUE(QFileInfo::exists(folder + "/shot.png")) << output;
+  EXPECT_LT(longestLine(run.output), 6000) << output.substr(0, 2000);
   // The node of a file is named after the file without its extension.
   QString node = finding.name;
   if (node.endsWith(".gz"))
@@ -575,6 +587,7 @@ TEST_P(vrexWorkbenchFindings, IsRefusedByNameOrLoadsAndTheHeadLoads)
   const FindingRun dump = runPixelDumpOnFinding(file, finding.opened, folder);
   const std::string dumpOutput = dump.output.toStdString();
   ASSERT_TRUE(dump.exitedNormally) << dumpOutput;
+  EXPECT_LT(longestLine(dump.output), 6000) << dumpOutput.substr(0, 2000);
   const bool dumped = dump.exitCode == 0;
   if (finding.outcome == FindingOutcome::Refused || (finding.outcome == FindingOutcome::LoadsOrRefused && !dumped))
   {
