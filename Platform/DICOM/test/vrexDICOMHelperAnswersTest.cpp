@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -39,6 +40,10 @@ namespace fs = std::filesystem;
 
 // The program started in place of the DICOM helper; none when empty.
 std::string StandIn;
+// How long a start of the stand-in takes beside its own start (a start
+// that hangs, as one from a hung mount would), and the last one started.
+std::atomic<int> StartDelaySeconds{ 0 };
+std::atomic<pid_t> LastStarted{ -1 };
 } // namespace
 
 // The reader process code starts helpers by posix_spawn: this program's
@@ -54,7 +59,12 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
   const std::string helper = "/VrexDICOMHelper";
   const bool replaced = !StandIn.empty() && program.size() >= helper.size() &&
                         program.compare(program.size() - helper.size(), helper.size(), helper) == 0;
-  return real(pid, replaced ? StandIn.c_str() : path, actions, attributes, argv, envp);
+  if (replaced && StartDelaySeconds > 0)
+    std::this_thread::sleep_for(std::chrono::seconds(StartDelaySeconds.load()));
+  const int error = real(pid, replaced ? StandIn.c_str() : path, actions, attributes, argv, envp);
+  if (replaced && error == 0)
+    LastStarted = *pid;
+  return error;
 }
 
 namespace
@@ -254,6 +264,47 @@ TEST_F(vrexDICOMHelperAnswers, ACancelledHeaderScanOfALongSeriesEndsItsHelpers)
   // Ended and reaped.
   for (const pid_t helper : stalled)
     EXPECT_TRUE(::kill(helper, 0) != 0 && errno == ESRCH) << "the helper " << helper << " is left";
+}
+
+// A start of a helper that hangs (here 11 s) is given up after 10 s: the
+// read is refused with that, the helper started late is ended at once, and
+// the next read works.
+TEST_F(vrexDICOMHelperAnswers, AHelperThatDoesNotStartInTimeIsGivenUp)
+{
+  // No idle helper to take.
+  vrex::detail::EndIdleHelpers(
+    vrex::detail::ProgramBesideLibrary(reinterpret_cast<const void*>(&vrex::DICOMReaderService::ReadSeries),
+                                       "VrexDICOMHelper"));
+  StartDelaySeconds = 11;
+  LastStarted = -1;
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  StartDelaySeconds = 0;
+  EXPECT_NE(std::string::npos, text.find("Cannot read the DICOM file \"" + File("a.dcm") +
+                                         "\": no process could be started to read it (it did not start within 10 s)."))
+    << text;
+  EXPECT_GE(seconds, 10.0);
+  EXPECT_LT(seconds, 11.0);
+  // The late helper is ended once it has started.
+  for (int i = 0; i < 400 && LastStarted < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t late = LastStarted;
+  ASSERT_GT(late, 0);
+  for (int i = 0; i < 300 && ::kill(late, 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(::kill(late, 0) != 0 && errno == ESRCH) << "the late helper " << late << " is left";
+  const vrex::Image::Pointer image = vrex::DICOMReaderService::ReadSeries(File("b.dcm"));
+  EXPECT_EQ(3u, image->GetDimension(2));
 }
 
 TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)
