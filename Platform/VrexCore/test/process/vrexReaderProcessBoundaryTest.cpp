@@ -86,12 +86,13 @@ TEST(vrexReaderProcessBoundary, AnswersThatBreakTheHandOverAreRefusedByNameInTim
 
 // A child of the helper that keeps the memory's descriptor tries to write
 // into it after the hand-over (by a mapping of its own and by write): the
-// content stays what was sent, while this program's own writes stay its
-// own.
+// content stays what was sent, on the page this program wrote to (its own
+// copy) and on the page it did not.
 TEST(vrexReaderProcessBoundary, MemoryHandedOverCannotChangeAnyMore)
 {
-  const std::size_t n = 4096;
-  const auto results = vrex::detail::RunIsolated(StandIn, { "shared 4096, written later" });
+  const std::size_t n = 2 * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto results =
+    vrex::detail::RunIsolated(StandIn, { "shared " + std::to_string(n) + ", written later" });
   ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
   ASSERT_TRUE(results[0].memory);
   ASSERT_EQ(n, results[0].memory->Size());
