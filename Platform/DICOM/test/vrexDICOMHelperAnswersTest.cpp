@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -41,6 +42,10 @@ namespace fs = std::filesystem;
 
 // The program started in place of the DICOM helper; none when empty.
 std::string StandIn;
+// How long a start of the stand-in takes beside its own start (a start
+// that hangs, as one from a hung mount would), and the last one started.
+std::atomic<int> StartDelaySeconds{ 0 };
+std::atomic<pid_t> LateStarted{ -1 };
 } // namespace
 
 // The reader process code starts helpers by posix_spawn: this program's
@@ -56,7 +61,13 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
   const std::string helper = "/VrexDICOMHelper";
   const bool replaced = !StandIn.empty() && program.size() >= helper.size() &&
                         program.compare(program.size() - helper.size(), helper.size(), helper) == 0;
-  return real(pid, replaced ? StandIn.c_str() : path, actions, attributes, argv, envp);
+  const bool late = replaced && StartDelaySeconds > 0;
+  if (late)
+    std::this_thread::sleep_for(std::chrono::seconds(StartDelaySeconds.load()));
+  const int error = real(pid, replaced ? StandIn.c_str() : path, actions, attributes, argv, envp);
+  if (late && error == 0)
+    LateStarted = *pid;
+  return error;
 }
 
 namespace
@@ -284,6 +295,50 @@ TEST_F(vrexDICOMHelperAnswers, ACancelledHeaderScanOfALongSeriesEndsItsHelpers)
   // Ended and reaped.
   for (const pid_t helper : stalled)
     EXPECT_TRUE(::kill(helper, 0) != 0 && errno == ESRCH) << "the helper " << helper << " is left";
+}
+
+// A start of a helper that hangs (here 11 s) is given up after 10 s: the
+// read is refused with that, the next read starts its helper at once (the
+// hung start holds up nothing else), and the helper started late is ended
+// once it has started.
+TEST_F(vrexDICOMHelperAnswers, AHelperThatDoesNotStartInTimeIsGivenUp)
+{
+  // No idle helper to take.
+  vrex::detail::EndIdleHelpers(
+    vrex::detail::ProgramBesideLibrary(reinterpret_cast<const void*>(&vrex::DICOMReaderService::ReadSeries),
+                                       "VrexDICOMHelper"));
+  StartDelaySeconds = 11;
+  LateStarted = -1;
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(File("a.dcm"));
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  StartDelaySeconds = 0;
+  EXPECT_NE(std::string::npos, text.find("Cannot read the DICOM file \"" + File("a.dcm") +
+                                         "\": no process could be started to read it (it did not start within 10 s)."))
+    << text;
+  EXPECT_GE(seconds, 10.0);
+  EXPECT_LT(seconds, 11.0);
+  const auto next = std::chrono::steady_clock::now();
+  const vrex::Image::Pointer image = vrex::DICOMReaderService::ReadSeries(File("b.dcm"));
+  EXPECT_EQ(3u, image->GetDimension(2));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - next).count(), 0.9);
+  // The late helper is ended once it has started.
+  for (int i = 0; i < 400 && LateStarted < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t late = LateStarted;
+  ASSERT_GT(late, 0);
+  for (int i = 0; i < 300 && ::kill(late, 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(::kill(late, 0) != 0 && errno == ESRCH) << "the late helper " << late << " is left";
 }
 
 TEST_F(vrexDICOMHelperAnswers, PixelsArriveInTheHelpersSharedMemory)

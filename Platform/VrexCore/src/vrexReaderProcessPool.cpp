@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -48,7 +49,12 @@ struct Idle
   std::mutex mutex;
   std::condition_variable started;
   std::map<std::string, std::vector<IdleHelper>> helpers;
-  std::vector<std::shared_ptr<StartJob>> jobs;
+  // The starts to run, the threads that run them (see StartHelpers) and
+  // how many of those wait for one.
+  std::deque<std::shared_ptr<StartJob>> jobs;
+  std::condition_variable jobsWaiting;
+  std::size_t starters = 0;
+  std::size_t freeStarters = 0;
   // Helpers killed that had not ended within ReapSeconds: reaped by the
   // pool's thread when they end.
   std::vector<HelperProcess> reaping;
@@ -144,9 +150,37 @@ void Wake(Idle& idle)
     }
 }
 
-// The pool's thread: starts the helpers its callers ask for, ends the idle
-// helpers that waited long enough, ended or wrote while idle, and reaps the
-// killed helpers that had not ended yet. Nothing in it waits for a helper.
+// A thread that starts the helpers callers ask for, one after another; it
+// lives as long as the program (a helper's parent-death signal follows the
+// thread that started it). A start that hangs (a helper on a hung mount)
+// holds up its thread alone: the next start goes to another.
+void StartHelpers(Idle& idle)
+{
+  std::unique_lock<std::mutex> lock(idle.mutex);
+  for (;;)
+  {
+    ++idle.freeStarters;
+    idle.jobsWaiting.wait(lock, [&idle] { return !idle.jobs.empty(); });
+    --idle.freeStarters;
+    const std::shared_ptr<StartJob> job = idle.jobs.front();
+    idle.jobs.pop_front();
+    lock.unlock();
+    job->start();
+    lock.lock();
+    job->done = true;
+    idle.started.notify_all();
+    if (job->givenUp && job->abandoned)
+    {
+      lock.unlock();
+      job->abandoned();
+      lock.lock();
+    }
+  }
+}
+
+// The pool's thread: ends the idle helpers that waited long enough, ended
+// or wrote while idle, and reaps the killed helpers that had not ended yet.
+// Nothing in it waits for a helper.
 void ServePool(Idle& idle)
 {
   for (;;)
@@ -187,25 +221,6 @@ void ServePool(Idle& idle)
     char drain[64];
     while (::read(idle.wake[0], drain, sizeof drain) > 0)
     {
-    }
-
-    std::vector<std::shared_ptr<StartJob>> jobs;
-    {
-      std::lock_guard<std::mutex> lock(idle.mutex);
-      jobs.swap(idle.jobs);
-    }
-    for (const std::shared_ptr<StartJob>& job : jobs)
-    {
-      job->start();
-      bool givenUp = false;
-      {
-        std::lock_guard<std::mutex> lock(idle.mutex);
-        job->done = true;
-        givenUp = job->givenUp;
-      }
-      idle.started.notify_all();
-      if (givenUp && job->abandoned)
-        job->abandoned();
     }
 
     std::vector<HelperProcess> ending;
@@ -367,17 +382,29 @@ int HelperPool::End(HelperProcess& helper, bool kill, double graceSeconds, bool*
 bool HelperPool::RunInPoolThread(const std::function<void()>& start, const std::function<void()>& abandoned)
 {
   Idle& idle = IdleHelpers();
-  if (!PoolThreadRuns(idle))
-  {
-    start();
-    return true;
-  }
   auto job = std::make_shared<StartJob>();
   job->start = start;
   job->abandoned = abandoned;
   std::unique_lock<std::mutex> lock(idle.mutex);
+  // A thread more where every one is busy (or hangs), a few at most.
+  constexpr std::size_t MostStarters = 8;
+  if (idle.freeStarters <= idle.jobs.size() && idle.starters < MostStarters)
+    try
+    {
+      std::thread(StartHelpers, std::ref(idle)).detach();
+      ++idle.starters;
+    }
+    catch (const std::exception&)
+    {
+      if (idle.starters == 0)
+      {
+        lock.unlock();
+        start();
+        return true;
+      }
+    }
   idle.jobs.push_back(job);
-  Wake(idle);
+  idle.jobsWaiting.notify_one();
   if (idle.started.wait_for(lock, std::chrono::duration<double>(StartSeconds), [&job] { return job->done; }))
     return true;
   job->givenUp = true;

@@ -25,11 +25,13 @@ struct HelperProcess
 // The helpers that finished a batch cleanly and wait for the next one, per
 // program: a helper serves one batch at a time, so a caller takes one here
 // (or starts one) and gives it back when its batch went well. Thread-safe.
-// A thread of the pool, which lives as long as the program, starts every
+// Threads of the pool, which live as long as the program, start every
 // helper (a helper's parent-death signal follows the thread that started
-// it, so no helper dies with a worker thread that ends) and ends idle
-// helpers: one that waited IdleSeconds, and at once one that ended or wrote
-// anything while idle, so that none lingers as a zombie.
+// it, so no helper dies with a worker thread that ends; a start that hangs
+// holds up its own thread alone). The pool's thread ends idle helpers: one
+// that waited IdleSeconds, and at once one that ended or wrote anything
+// while idle, so that none lingers as a zombie; and it reaps helpers that
+// were killed and ended late. No thread of the pool waits for a helper.
 class HelperPool
 {
 public:
@@ -50,10 +52,10 @@ public:
   static constexpr double ReapSeconds = 2;
   // The longest a caller waits for a helper to start.
   static constexpr double StartSeconds = 10;
-  // Runs start (which starts a helper) in the pool's thread and returns
-  // true when it has run; false when it has not within StartSeconds: it
-  // may still run, and then abandoned runs after it in the pool's thread.
-  // Both own what they use.
+  // Runs start (which starts a helper) in a start thread of the pool and
+  // returns true when it has run; false when it has not within
+  // StartSeconds: it may still run, and then abandoned runs after it in
+  // that thread. Both own what they use.
   static bool RunInPoolThread(const std::function<void()>& start, const std::function<void()>& abandoned);
 };
 } // namespace detail

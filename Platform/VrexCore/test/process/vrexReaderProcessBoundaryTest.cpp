@@ -86,12 +86,13 @@ TEST(vrexReaderProcessBoundary, AnswersThatBreakTheHandOverAreRefusedByNameInTim
 
 // A child of the helper that keeps the memory's descriptor tries to write
 // into it after the hand-over (by a mapping of its own and by write): the
-// content stays what was sent, while this program's own writes stay its
-// own.
+// content stays what was sent, on the page this program wrote to (its own
+// copy) and on the page it did not.
 TEST(vrexReaderProcessBoundary, MemoryHandedOverCannotChangeAnyMore)
 {
-  const std::size_t n = 4096;
-  const auto results = vrex::detail::RunIsolated(StandIn, { "shared 4096, written later" });
+  const std::size_t n = 2 * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto results =
+    vrex::detail::RunIsolated(StandIn, { "shared " + std::to_string(n) + ", written later" });
   ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
   ASSERT_TRUE(results[0].memory);
   ASSERT_EQ(n, results[0].memory->Size());
@@ -125,24 +126,40 @@ pid_t PidIn(const std::string& file)
 }
 
 // A helper that started a process which keeps its channels, and then
-// aborts: the item is refused with the helper's end at once (not at its
-// limit), the process it started ends with it, and the next item works.
+// aborts or stalls: the item is refused with the helper's end at once, or at
+// its limit (not at the end of what the process it started does), the
+// process it started ends with it, and the next item works.
 TEST(vrexReaderProcessBoundary, WhatAHelperStartedEndsWithIt)
 {
-  const std::string file = PidFile("vrexReaderProcessGrandchild");
-  vrex::detail::IsolationLimits limits;
-  limits.secondsPerItem = 20;
-  const auto start = Clock::now();
-  const auto results = vrex::detail::RunIsolated(StandIn, { "grandchild abort " + file, "after" }, limits);
-  const double seconds = SecondsSince(start);
-  const pid_t grandchild = PidIn(file);
-  ASSERT_GT(grandchild, 0);
-  ASSERT_EQ(IsolatedResult::Stopped, results[0].state);
-  EXPECT_NE(std::string::npos, results[0].value.find("the reader ended with signal 6 (abort)")) << results[0].value;
-  EXPECT_LT(seconds, 5.0);
-  EXPECT_EQ(IsolatedResult::Done, results[1].state);
-  EXPECT_EQ("after", results[1].value);
-  EXPECT_TRUE(EndsWithin(grandchild, 5)) << "the helper's child " << grandchild << " outlived it";
+  struct Case
+  {
+    const char* then;
+    double limit;
+    const char* said;
+    double within;
+  };
+  const Case cases[] = {
+    { "abort", 20, "the reader ended with signal 6 (abort)", 5 },
+    { "hold", 1, "the reader did not finish within 1 s", 3 },
+  };
+  for (const Case& c : cases)
+  {
+    const std::string file = PidFile("vrexReaderProcessGrandchild");
+    vrex::detail::IsolationLimits limits;
+    limits.secondsPerItem = c.limit;
+    const auto start = Clock::now();
+    const auto results =
+      vrex::detail::RunIsolated(StandIn, { "grandchild " + std::string(c.then) + " " + file, "after" }, limits);
+    const double seconds = SecondsSince(start);
+    const pid_t grandchild = PidIn(file);
+    ASSERT_GT(grandchild, 0) << c.then;
+    ASSERT_EQ(IsolatedResult::Stopped, results[0].state) << c.then;
+    EXPECT_NE(std::string::npos, results[0].value.find(c.said)) << c.then << ": " << results[0].value;
+    EXPECT_LT(seconds, c.within) << c.then;
+    EXPECT_EQ(IsolatedResult::Done, results[1].state) << c.then;
+    EXPECT_EQ("after", results[1].value) << c.then;
+    EXPECT_TRUE(EndsWithin(grandchild, 5)) << c.then << ": the helper's child " << grandchild << " outlived it";
+  }
 }
 
 TEST(vrexReaderProcessBoundary, AHelperEndsWithItsProgramAndWritesNoCoreFile)
