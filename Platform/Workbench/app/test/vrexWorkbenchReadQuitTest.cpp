@@ -55,6 +55,26 @@ bool ProcessRuns(pid_t pid)
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
 }
 
+// Starts the workbench with the test driver's view, its steps and the file;
+// where markers is given, with the test's stall shim in its readers.
+void StartWithDriver(QProcess& process, const std::string& directory, const QString& steps, const std::string& file,
+                     const fs::path& markers = fs::path())
+{
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("VREX_PLUGIN_PATH");
+  if (!markers.empty())
+  {
+    environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
+    environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
+  }
+  environment.insert("VREX_TEST_DRIVER_STEPS", steps);
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(VREX_WORKBENCH_PROGRAM, { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
+                                          QString::fromStdString(directory + "/preferences.xml"), "--no-intro",
+                                          "--open-view", ReadQuitDriverView, QString::fromStdString(file) });
+}
+
 class VrexWorkbenchQuitWhileReading : public ::testing::TestWithParam<ReadQuitWay>
 {
 };
@@ -74,20 +94,10 @@ TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
   vrex::hosttest::WriteTestImage(file);
 
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
-  environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
   // The steps come once the window has settled and the file reads, and
   // say that it still reads.
-  environment.insert("VREX_TEST_DRIVER_STEPS",
-                     QString("while-reading; wait-reading; report-reading; %1").arg(GetParam().step));
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(VREX_WORKBENCH_PROGRAM,
-                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
-                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view", ReadQuitDriverView,
-                  QString::fromStdString(file) });
+  StartWithDriver(process, directory, QString("while-reading; wait-reading; report-reading; %1").arg(GetParam().step),
+                  file, markers);
   ASSERT_TRUE(process.waitForStarted(10000));
 
   const QString quit = QString("driver: %1: ok").arg(GetParam().step);
@@ -135,15 +145,7 @@ TEST(VrexWorkbenchCommandLineImages, AreFreedWhenRemovedFromTheDataManager)
   vrex::hosttest::WriteTestImage(file);
 
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("VREX_TEST_DRIVER_STEPS", "report-mapped; remove freed; wait-unmapped; report-mapped; trigger quit");
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(VREX_WORKBENCH_PROGRAM,
-                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
-                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view", ReadQuitDriverView,
-                  QString::fromStdString(file) });
+  StartWithDriver(process, directory, "report-mapped; remove freed; wait-unmapped; report-mapped; trigger quit", file);
   ASSERT_TRUE(process.waitForStarted(10000));
   const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, "driver: trigger quit: ok", 90000);
   const std::string output = run.output.toStdString();
@@ -176,19 +178,10 @@ TEST(VrexWorkbenchLargeRead, AQuitAtItsEndEndsTheProgramWithinASecond)
   std::ofstream(markers / "stall") << "stall";
 
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
-  environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
-  environment.insert("VREX_TEST_DRIVER_STEPS",
-                     QString("while-reading; wait-reading; watch-gaps; wait-mapped %1; report-gaps; trigger quit")
-                       .arg(1024ull * 1024 * slices * 2));
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(VREX_WORKBENCH_PROGRAM,
-                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
-                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view", ReadQuitDriverView,
-                  QString::fromStdString(file) });
+  StartWithDriver(process, directory,
+                  QString("while-reading; wait-reading; watch-gaps; wait-mapped %1; report-gaps; trigger quit")
+                    .arg(1024ull * 1024 * slices * 2),
+                  file, markers);
   ASSERT_TRUE(process.waitForStarted(10000));
   const vrex::hosttest::ProcessEnd watched = vrex::hosttest::RunToLine(process, "driver: watch-gaps: ok", 60000);
   std::error_code error;
@@ -261,17 +254,8 @@ TEST(VrexWorkbenchQuitDuringASeriesScan, EndsTheScanAndTheProgramAtOnce)
   std::ofstream(markers / "stall") << "stall";
 
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("VREX_PLUGIN_PATH");
-  environment.insert("LD_PRELOAD", VREX_WORKBENCH_STALL_SHIM);
-  environment.insert("VREX_READER_TEST_MARKERS", QString::fromStdString(markers.string()));
-  environment.insert("VREX_TEST_DRIVER_STEPS", "while-reading; wait-reading; report-reading; trigger quit");
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(VREX_WORKBENCH_PROGRAM,
-                { "--plugin-path", DRIVER_PLUGIN_DIR, "--preferences",
-                  QString::fromStdString(directory + "/preferences.xml"), "--no-intro", "--open-view",
-                  ReadQuitDriverView, QString::fromStdString((series / "s000.dcm").string()) });
+  StartWithDriver(process, directory, "while-reading; wait-reading; report-reading; trigger quit",
+                  (series / "s000.dcm").string(), markers);
   ASSERT_TRUE(process.waitForStarted(10000));
   // The quit comes once a reader of the scan has stalled.
   for (int i = 0; i < 3000 && !fs::exists(markers / "stalled"); ++i)
