@@ -36,6 +36,25 @@ using RGBImage = itk::Image<itk::RGBPixel<unsigned char>, 2>;
 
 using ProgramRun = vrex::hosttest::ProgramRun;
 
+// The grey levels (pixels of equal red, green and blue) within rect of the
+// image: a display window without an image has two (the black background
+// and the white frame), one that draws the head well over a hundred.
+std::size_t greyLevels(const RGBImage* image, const QRect& rect)
+{
+  RGBImage::RegionType region;
+  region.SetIndex({ rect.x(), rect.y() });
+  region.SetSize({ static_cast<itk::SizeValueType>(rect.width()), static_cast<itk::SizeValueType>(rect.height()) });
+  region.Crop(image->GetLargestPossibleRegion());
+  std::set<int> greys;
+  for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, region); !it.IsAtEnd(); ++it)
+  {
+    const auto pixel = it.Get();
+    if (pixel[0] == pixel[1] && pixel[1] == pixel[2])
+      greys.insert(pixel[0]);
+  }
+  return greys.size();
+}
+
 // The real program, as a user starts it, with the test plug-in folder and
 // the preferences (which keep the views open at the end) in preferences;
 // started by the launcher's command when one is given.
@@ -101,18 +120,8 @@ TEST(VrexWorkbenchSmoke, ScreenshotShowsTheOpenedViewAndTheLoadedHead)
                                QRect(editors.x(), editors.center().y(), editors.width() / 2, editors.height() / 2),
                                QRect(editors.center(), editors.size() / 2)})
   {
-    RGBImage::RegionType region;
-    region.SetIndex({quarter.x(), quarter.y()});
-    region.SetSize({static_cast<itk::SizeValueType>(quarter.width()), static_cast<itk::SizeValueType>(quarter.height())});
-    region.Crop(image->GetLargestPossibleRegion());
-    std::set<int> greys;
-    for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, region); !it.IsAtEnd(); ++it)
-    {
-      const auto pixel = it.Get();
-      if (pixel[0] == pixel[1] && pixel[1] == pixel[2])
-        greys.insert(pixel[0]);
-    }
-    EXPECT_GE(greys.size(), 100u) << greys.size() << " grey levels in the editor quarter at " << quarter.x() << ","
+    const std::size_t greys = greyLevels(image, quarter);
+    EXPECT_GE(greys, 100u) << greys << " grey levels in the editor quarter at " << quarter.x() << ","
                                   << quarter.y();
   }
 }
@@ -305,18 +314,9 @@ TEST(VrexWorkbenchSmoke, FilesBringTheDisplayOverTheWelcomePageAlsoWithoutAWebVi
       QRegularExpression("screenshot written to .* \\(editor area (\\d+) (\\d+) (\\d+) (\\d+)\\)").match(run.output);
     ASSERT_TRUE(area.hasMatch()) << run.output.toStdString();
     const RGBImage::Pointer image = readPng(png);
-    RGBImage::RegionType region;
-    region.SetIndex({area.captured(1).toLong(), area.captured(2).toLong()});
-    region.SetSize({area.captured(3).toULong(), area.captured(4).toULong()});
-    region.Crop(image->GetLargestPossibleRegion());
-    std::set<int> greys;
-    for (itk::ImageRegionConstIteratorWithIndex<RGBImage> it(image, region); !it.IsAtEnd(); ++it)
-    {
-      const auto pixel = it.Get();
-      if (pixel[0] == pixel[1] && pixel[1] == pixel[2])
-        greys.insert(pixel[0]);
-    }
-    EXPECT_GE(greys.size(), 100u);
+    EXPECT_GE(greyLevels(image, QRect(area.captured(1).toInt(), area.captured(2).toInt(), area.captured(3).toInt(),
+                                      area.captured(4).toInt())),
+              100u);
   }
 }
 
