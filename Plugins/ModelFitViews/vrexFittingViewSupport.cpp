@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
 
@@ -150,6 +151,13 @@ namespace vrex::fitview
     roiBased->SetFitFunctor(functor);
     roiBased->SetSignal(signal);
     roiBased->SetTimeGrid(vrex::ExtractTimeGrid(dynamicImage));
+  }
+
+  void KeepInfoBoxLines(QTextEdit* infoBox)
+  {
+    constexpr int InfoBoxLines = 6;
+    const int margins = 2 * (infoBox->frameWidth() + static_cast<int>(infoBox->document()->documentMargin()));
+    infoBox->setMinimumHeight(InfoBoxLines * infoBox->fontMetrics().lineSpacing() + margins);
   }
 
   QString RedBold(const QString& text)

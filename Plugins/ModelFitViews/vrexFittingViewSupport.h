@@ -104,6 +104,11 @@ namespace vrex::fitview
                               const itk::Array<double>& signal,
                               const vrex::Image* dynamicImage);
 
+  /** Gives the info box the height of InfoBoxLines lines of its font at
+   *  least: a form lower than its dock scrolls there instead of squeezing
+   *  the box to a line or two. */
+  void KeepInfoBoxLines(QTextEdit* infoBox);
+
   /** The text of an info-box line in bold red. */
   QString RedBold(const QString& text);
   /** The text of an info-box line in green. */

@@ -418,3 +418,26 @@ TEST_F(MRPerfusionInWorkbench, AStartValueOf0Point005TypedInTheTableReachesTheFi
   EXPECT_EQ(atEmptyVoxel["Ktrans"], 0.0);
   EXPECT_EQ(atEmptyVoxel["ve"], 0.005);
 }
+
+// With the Brix model chosen at the window's default size, the strategy's
+// radio buttons keep the height they need: the dock scrolls the form rather
+// than squeeze its group boxes.
+TEST_F(MRPerfusionInWorkbench, TheBrixModelLeavesTheFittingStrategyUncut)
+{
+  auto* model = Child<QComboBox>("comboModel");
+  const int brix = model->findText("Brix", Qt::MatchContains);
+  ASSERT_GT(brix, 0);
+  model->setCurrentIndex(brix);
+  QApplication::processEvents();
+  ASSERT_TRUE(Child<QWidget>("groupDescBrix")->isVisible());
+  Screenshot("perfusion-brix-strategy");
+  for (const char* name : { "radioPixelBased", "radioROIbased" })
+  {
+    SCOPED_TRACE(name);
+    auto* radio = Child<QRadioButton>(name);
+    EXPECT_GE(radio->height(), radio->sizeHint().height());
+    // Inside its group box's contents, below the title.
+    const QRect inGroup(radio->mapTo(Child<QWidget>("groupBox"), QPoint(0, 0)), radio->size());
+    EXPECT_TRUE(Child<QWidget>("groupBox")->contentsRect().contains(inGroup)) << inGroup.y() << "+" << inGroup.height();
+  }
+}

@@ -193,6 +193,7 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
 
   // Start values and constraints.
   m_Controls.groupBox_FitConfiguration->hide();
+  fitview::KeepInfoBoxLines(m_Controls.infoBox);
   fitview::SetUpFitConfiguration(this, m_Controls.radioButton_StartParameters, m_Controls.initialValuesManager,
                                  m_Controls.checkBox_Constraints, m_Controls.constraintManager, GetDataStorage());
 
