@@ -201,8 +201,8 @@ namespace vrex::fitview
       // No first label to take: the mask selects no voxel, and Start refuses it.
       const std::string text = "Selected segmentation \"" + node->GetName() +
                                "\" has no label. It selects no voxel: the fit cannot start with it.";
-      log(vrex::LogLevel::Info, "OnMaskNodeSelectionChanged", text);
-      infoBox->append(QString::fromStdString(text));
+      log(vrex::LogLevel::Warn, "OnMaskNodeSelectionChanged", text);
+      infoBox->append(RedBold(QString::fromStdString(text)));
       return nullptr;
     }
     if (labels.size() > 1)
