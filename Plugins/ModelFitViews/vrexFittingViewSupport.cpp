@@ -31,7 +31,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QToolBox>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vrex::fitview
@@ -158,6 +160,20 @@ namespace vrex::fitview
     constexpr int InfoBoxLines = 6;
     const int margins = 2 * (infoBox->frameWidth() + static_cast<int>(infoBox->document()->documentMargin()));
     infoBox->setMinimumHeight(InfoBoxLines * infoBox->fontMetrics().lineSpacing() + margins);
+  }
+
+  void KeepToolBoxPagesWhole(QToolBox* toolBox)
+  {
+    // Qt puts each page in a frameless scroll area of its own: the tool
+    // box's least height holds the current one at its least height.
+    const QWidget* current = toolBox->currentWidget();
+    const QWidget* area = current != nullptr ? current->parentWidget()->parentWidget() : nullptr;
+    if (area == nullptr)
+      return;
+    int tallest = 0;
+    for (int k = 0; k < toolBox->count(); ++k)
+      tallest = std::max(tallest, toolBox->widget(k)->minimumSizeHint().height());
+    toolBox->setMinimumHeight(toolBox->minimumSizeHint().height() - area->minimumSizeHint().height() + tallest);
   }
 
   QString RedBold(const QString& text)

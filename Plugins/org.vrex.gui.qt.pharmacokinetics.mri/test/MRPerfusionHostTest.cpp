@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -420,8 +421,9 @@ TEST_F(MRPerfusionInWorkbench, AStartValueOf0Point005TypedInTheTableReachesTheFi
 }
 
 // With the Brix model chosen at the window's default size, the strategy's
-// radio buttons keep the height they need: the dock scrolls the form rather
-// than squeeze its group boxes.
+// radio buttons keep the height they need, and the open page of the fit
+// configuration shows its content without scrolling: the dock scrolls the
+// form rather than squeeze its group boxes.
 TEST_F(MRPerfusionInWorkbench, TheBrixModelLeavesTheFittingStrategyUncut)
 {
   auto* model = Child<QComboBox>("comboModel");
@@ -440,4 +442,8 @@ TEST_F(MRPerfusionInWorkbench, TheBrixModelLeavesTheFittingStrategyUncut)
     const QRect inGroup(radio->mapTo(Child<QWidget>("groupBox"), QPoint(0, 0)), radio->size());
     EXPECT_TRUE(Child<QWidget>("groupBox")->contentsRect().contains(inGroup)) << inGroup.y() << "+" << inGroup.height();
   }
+  auto* page = Child<QWidget>("groupStartParameter");
+  auto* pageArea = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+  ASSERT_NE(pageArea, nullptr);
+  EXPECT_GE(pageArea->viewport()->height(), page->minimumSizeHint().height());
 }

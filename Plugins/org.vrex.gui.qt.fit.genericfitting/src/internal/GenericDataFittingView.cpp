@@ -191,6 +191,7 @@ void GenericDataFittingView::UpdateGUIControls()
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
 
   fitview::ApplyStartState(m_Controls.btnModelling, StartProblem());
+  fitview::KeepToolBoxPagesWhole(m_Controls.toolboxConfiguration);
 }
 
 QString GenericDataFittingView::StartProblem() const

@@ -338,6 +338,7 @@ void MRPerfusionView::UpdateGUIControls()
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
 
   fitview::ApplyStartState(m_Controls.btnModelling, StartProblem());
+  fitview::KeepToolBoxPagesWhole(m_Controls.toolboxConfiguration);
 
   // Why an AIF file keeps Start disabled: on the button (above), and once per new reason in the info box.
   const QString aifProblem =
