@@ -28,9 +28,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QToolBox>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vrex::fitview
@@ -152,6 +155,27 @@ namespace vrex::fitview
     roiBased->SetTimeGrid(vrex::ExtractTimeGrid(dynamicImage));
   }
 
+  void KeepInfoBoxLines(QTextEdit* infoBox)
+  {
+    constexpr int InfoBoxLines = 6;
+    const int margins = 2 * (infoBox->frameWidth() + static_cast<int>(infoBox->document()->documentMargin()));
+    infoBox->setMinimumHeight(InfoBoxLines * infoBox->fontMetrics().lineSpacing() + margins);
+  }
+
+  void KeepToolBoxPagesWhole(QToolBox* toolBox)
+  {
+    // Qt puts each page in a frameless scroll area of its own: the tool
+    // box's least height holds the current one at its least height.
+    const QWidget* current = toolBox->currentWidget();
+    const QWidget* area = current != nullptr ? current->parentWidget()->parentWidget() : nullptr;
+    if (area == nullptr)
+      return;
+    int tallest = 0;
+    for (int k = 0; k < toolBox->count(); ++k)
+      tallest = std::max(tallest, toolBox->widget(k)->minimumSizeHint().height());
+    toolBox->setMinimumHeight(toolBox->minimumSizeHint().height() - area->minimumSizeHint().height() + tallest);
+  }
+
   QString RedBold(const QString& text)
   {
     return "<font color='red'><b>" + text + "</b></font>";
@@ -193,8 +217,8 @@ namespace vrex::fitview
       // No first label to take: the mask selects no voxel, and Start refuses it.
       const std::string text = "Selected segmentation \"" + node->GetName() +
                                "\" has no label. It selects no voxel: the fit cannot start with it.";
-      log(vrex::LogLevel::Info, "OnMaskNodeSelectionChanged", text);
-      infoBox->append(QString::fromStdString(text));
+      log(vrex::LogLevel::Warn, "OnMaskNodeSelectionChanged", text);
+      infoBox->append(RedBold(QString::fromStdString(text)));
       return nullptr;
     }
     if (labels.size() > 1)

@@ -38,6 +38,7 @@ class QLineEdit;
 class QObject;
 class QRadioButton;
 class QTextEdit;
+class QToolBox;
 class QvrexInitialValuesManagerWidget;
 class QvrexSimpleBarrierManagerWidget;
 class QvrexSingleNodeSelectionWidget;
@@ -103,6 +104,16 @@ namespace vrex::fitview
                               const vrex::ModelFitFunctorBase* functor,
                               const itk::Array<double>& signal,
                               const vrex::Image* dynamicImage);
+
+  /** Gives the info box the height of InfoBoxLines lines of its font at
+   *  least: a form lower than its dock scrolls there instead of squeezing
+   *  the box to a line or two. */
+  void KeepInfoBoxLines(QTextEdit* infoBox);
+
+  /** Gives the tool box the height of its tab buttons and its tallest page
+   *  at least, so that the open page shows its content whole; called again
+   *  when the pages' content changes. */
+  void KeepToolBoxPagesWhole(QToolBox* toolBox);
 
   /** The text of an info-box line in bold red. */
   QString RedBold(const QString& text);

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
   const std::string countError = vrex::cmdapps::CheckFuseTimeBoundCount(settings);
   if (!countError.empty())
   {
-    std::cerr << countError;
+    vrex::cmdapps::ReportRefusal(countError);
     return EXIT_FAILURE;
   }
   vrex::cmdapps::CompleteFuseTimeBounds(settings);
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
   const std::string notIncreasing = vrex::cmdapps::CheckIncreasingTimeBounds(timebounds);
   if (!notIncreasing.empty())
   {
-    std::cerr << notIncreasing << std::endl;
+    vrex::cmdapps::ReportRefusal(notIncreasing);
     return EXIT_FAILURE;
   }
 

@@ -281,7 +281,7 @@ int main(int argc, char** argv)
   const std::string modelError = vrex::cmdapps::SelectGenericFitModel(settings, formulaParameters);
   if (!modelError.empty())
   {
-    std::cerr << modelError << std::endl;
+    vrex::cmdapps::ReportRefusal(modelError);
     return EXIT_FAILURE;
   }
 

@@ -160,8 +160,19 @@ namespace
     }
   };
 
-  ImageMapType ConvertImageTimeSteps(const vrex::Image* image)
+  /** Refuses a 2D image by name: the table's rows are voxels of a 3D grid. */
+  void CheckThreeDimensional(const vrex::Image& image, const std::string& path, const std::string& role)
   {
+    if (image.GetSpatialDimension() != 3)
+    {
+      vrexThrow() << "The " << role << " \"" << path << "\" is a " << image.GetSpatialDimension()
+                  << "D image; PixelDumpTool takes 3D images (and 3D+t images).";
+    }
+  }
+
+  ImageMapType ConvertImageTimeSteps(const vrex::Image* image, const std::string& path)
+  {
+    CheckThreeDimensional(*image, path, "input");
     ImageMapType result;
     const unsigned int steps = image->GetTimeGeometry()->CountTimeSteps();
     for (unsigned int t = 0; t < steps; ++t)
@@ -221,6 +232,14 @@ namespace
                 << std::endl;
       mask = FirstTimeStep(mask);
     }
+    if (mask.IsNotNull())
+    {
+      CheckThreeDimensional(*mask, maskFileName, "mask");
+    }
+    else
+    {
+      CheckThreeDimensional(*images.front(), inFilenames.front(), "input");
+    }
     reference = mask.IsNotNull() ? mask : FirstTimeStep(images.front());
 
     try
@@ -229,7 +248,7 @@ namespace
     }
     catch (const std::exception& e)
     {
-      std::cerr << "Error extracting image geometry. Error text: " << e.what();
+      std::cerr << "Error extracting image geometry. Error text: " << e.what() << std::endl;
       throw;
     }
 
@@ -248,7 +267,7 @@ namespace
       const std::string& caption = captions[w];
       try
       {
-        const ImageMapType steps = ConvertImageTimeSteps(images[w]);
+        const ImageMapType steps = ConvertImageTimeSteps(images[w], inFilenames[w]);
         if (steps.size() == 1)
         {
           InsertColumn(caption, steps.begin()->second, caption);
@@ -485,7 +504,7 @@ int main(int argc, char** argv)
   const std::string captionError = vrex::cmdapps::CheckPixelDumpCaptions(settings);
   if (!captionError.empty())
   {
-    std::cerr << captionError;
+    vrex::cmdapps::ReportRefusal(captionError);
     return EXIT_FAILURE;
   }
 

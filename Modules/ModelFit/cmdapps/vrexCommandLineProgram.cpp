@@ -105,9 +105,14 @@ namespace vrex::cmdapps
     return {};
   }
 
+  void ReportRefusal(const std::string& message)
+  {
+    std::cerr << message << std::endl;
+  }
+
   void ReportCommandLineError(const vrexCommandLineParser& parser, const std::string& message)
   {
-    std::cerr << "Invalid command line: " << message << std::endl;
+    ReportRefusal("Invalid command line: " + message);
     std::cout << parser.helpText();
   }
 
@@ -124,7 +129,7 @@ namespace vrex::cmdapps
     }
     catch (const std::exception& e)
     {
-      std::cerr << "Invalid command line: " << e.what() << std::endl;
+      ReportRefusal(std::string("Invalid command line: ") + e.what());
     }
     return false;
   }

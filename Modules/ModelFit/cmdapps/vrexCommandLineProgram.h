@@ -63,6 +63,10 @@ namespace vrex::cmdapps
    *  the usage (the help text) to standard output. */
   void ReportCommandLineError(const vrexCommandLineParser& parser, const std::string& message);
 
+  /** Writes the message of a refusal before the run to standard error with a
+   *  line end, so that the log lines that may follow start on their own line. */
+  void ReportRefusal(const std::string& message);
+
   /** The refusal of a mask without any voxel above 0: "The mask "<path>"
    *  selects no voxel: " and the consequence. */
   std::string EmptyMaskMessage(const std::string& maskPath, const std::string& consequence);

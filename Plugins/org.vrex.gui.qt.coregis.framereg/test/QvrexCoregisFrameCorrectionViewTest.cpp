@@ -648,7 +648,9 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, FollowsTheBrowserSelectionAndPropose
 {
   ASSERT_TRUE(OpenFrameView());
   EXPECT_FALSE(view.Load()->isEnabled());
-  EXPECT_EQ("TextLabel", view.SelectedName()->text());
+  // Before any choice the field says where the algorithm comes from.
+  const QString noChoice = "Select an algorithm in the algorithm browser.";
+  EXPECT_EQ(noChoice, view.SelectedName()->text());
   const QString source = "org.vrex.test.source";
   using Infos = vrex::CRGAlgorithmInfoSelection::InfoVectorType;
 
@@ -656,7 +658,7 @@ TEST_F(QvrexCoregisFrameCorrectionViewTest, FollowsTheBrowserSelectionAndPropose
   workbench->harness->PostSelection(source, orvane::ISelection::ConstPointer(new vrex::CRGAlgorithmInfoSelection(Infos())));
   EXPECT_TRUE(workbench->StatusErrors().empty());
   EXPECT_FALSE(view.Load()->isEnabled());
-  EXPECT_EQ("TextLabel", view.SelectedName()->text());
+  EXPECT_EQ(noChoice, view.SelectedName()->text());
 
   // Two records: the first is shown; an empty selection keeps it; other selections change nothing.
   auto translation =

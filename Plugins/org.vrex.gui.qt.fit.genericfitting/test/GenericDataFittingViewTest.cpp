@@ -1144,3 +1144,19 @@ TEST_F(GenericDataFittingViewTest, ClosingTheViewDuringAFitOfNothingButNaNStores
   }
   EXPECT_TRUE(log.Texts(vrex::LogLevel::Error).empty());
 }
+
+// With a model chosen, the info box keeps room for several lines of its
+// messages: the dock scrolls the form rather than squeeze the box.
+TEST_F(GenericDataFittingViewTest, AChosenModelLeavesTheInfoBoxItsLines)
+{
+  Select("timeSeriesNodeSelector", series);
+  for (int model : { 1, 2 })
+  {
+    SCOPED_TRACE(model);
+    ChooseModel(model);
+    vrex::testing::SaveScreenshot(controls->grab().toImage(),
+                                  "generic-fitting-model-" + QString::number(model));
+    const int lines = infoBox->viewport()->height() / infoBox->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 5) << infoBox->height();
+  }
+}

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -417,4 +418,32 @@ TEST_F(MRPerfusionInWorkbench, AStartValueOf0Point005TypedInTheTableReachesTheFi
   ASSERT_EQ(atEmptyVoxel.count("ve"), 1u) << infoBox->toPlainText().toStdString();
   EXPECT_EQ(atEmptyVoxel["Ktrans"], 0.0);
   EXPECT_EQ(atEmptyVoxel["ve"], 0.005);
+}
+
+// With the Brix model chosen at the window's default size, the strategy's
+// radio buttons keep the height they need, and the open page of the fit
+// configuration shows its content without scrolling: the dock scrolls the
+// form rather than squeeze its group boxes.
+TEST_F(MRPerfusionInWorkbench, TheBrixModelLeavesTheFittingStrategyUncut)
+{
+  auto* model = Child<QComboBox>("comboModel");
+  const int brix = model->findText("Brix", Qt::MatchContains);
+  ASSERT_GT(brix, 0);
+  model->setCurrentIndex(brix);
+  QApplication::processEvents();
+  ASSERT_TRUE(Child<QWidget>("groupDescBrix")->isVisible());
+  Screenshot("perfusion-brix-strategy");
+  for (const char* name : { "radioPixelBased", "radioROIbased" })
+  {
+    SCOPED_TRACE(name);
+    auto* radio = Child<QRadioButton>(name);
+    EXPECT_GE(radio->height(), radio->sizeHint().height());
+    // Inside its group box's contents, below the title.
+    const QRect inGroup(radio->mapTo(Child<QWidget>("groupBox"), QPoint(0, 0)), radio->size());
+    EXPECT_TRUE(Child<QWidget>("groupBox")->contentsRect().contains(inGroup)) << inGroup.y() << "+" << inGroup.height();
+  }
+  auto* page = Child<QWidget>("groupStartParameter");
+  auto* pageArea = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+  ASSERT_NE(pageArea, nullptr);
+  EXPECT_GE(pageArea->viewport()->height(), page->minimumSizeHint().height());
 }

@@ -1496,15 +1496,11 @@ TEST_F(MRPerfusionViewTest, AnEmptyTissueMaskIsRefusedBeforeTheFitStarts)
     log.Clear();
     const std::size_t nodes = storage->GetAll()->size();
     Select("maskNodeSelector", c.mask);
-    if (c.chosenLine == nullptr)
-    {
-      EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, reason)) << infoBox->toPlainText().toStdString();
-      EXPECT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
-    }
-    else
-    {
-      EXPECT_TRUE(infoBox->toPlainText().contains(c.chosenLine)) << infoBox->toPlainText().toStdString();
-    }
+    // Either refusal is one red line in the box and one warning in the log.
+    EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, c.chosenLine ? QString(c.chosenLine) : reason))
+      << infoBox->toPlainText().toStdString();
+    EXPECT_EQ(log.Texts(vrex::LogLevel::Warn).size(), 1u);
+    EXPECT_TRUE(log.Texts(vrex::LogLevel::Info).empty());
     EXPECT_EQ(Get<QRadioButton>("radioROIbased")->isEnabled(), c.strategies.size() > 1);
     for (const char* strategy : c.strategies)
     {

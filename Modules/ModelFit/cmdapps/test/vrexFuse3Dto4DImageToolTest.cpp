@@ -140,7 +140,7 @@ namespace
     const std::string& a = m_Series.volumePaths[0];
     const std::string& b = m_Series.volumePaths[1];
     const std::string boundsMessage = "Cannot fuse images. Explicitly specified time bounds do not match. Use --help "
-                                      "for more information on how to specify time bounds correctly.";
+                                      "for more information on how to specify time bounds correctly.\n";
     const struct
     {
       std::vector<std::string> arguments;

@@ -316,6 +316,11 @@ namespace
     vrex::IOUtil::Save(points, "points.vps");
     crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
     crg::testing::writeTextFile("old.csv", "old content\n");
+    using FlatImageType = itk::Image<unsigned char, 2>;
+    auto flat = FlatImageType::New();
+    flat->SetRegions(FlatImageType::SizeType{ { 16, 8 } });
+    flat->Allocate(true);
+    WriteImage(flat.GetPointer(), "flat.tif");
     const std::string& a = m_Series.volumePaths[0];
     const struct
     {
@@ -325,7 +330,7 @@ namespace
       bool loads;
     } cases[] = {
       { { "-i", a, "-c", "one", "two", "-o", "old.csv" },
-        "Cannot dump images. Number of given captions does not equal number of given images.", "", false },
+        "Cannot dump images. Number of given captions does not equal number of given images.\n", "", false },
       { { "-i", "-o", "old.csv" }, "Invalid command line: The option \"--inputs\" needs at least one value.\n", "",
         false },
       { { "-i", a, "-c", "-o", "old.csv" },
@@ -351,6 +356,11 @@ namespace
       { { "-i", a, "-m", "points.vps", "-o", "old.csv" }, "",
         "The mask file \"points.vps\" holds no image but data of type PointSet.", true },
       { { "-i", a, "-m", "missing.nrrd", "-o", "old.csv" }, "", "Unable to load file: missing.nrrd", true },
+      // A 2D image as the table's grid, with its cause worded and the log on its own line.
+      { { "-i", "flat.tif", "-o", "old.csv" }, "",
+        "The input \"flat.tif\" is a 2D image; PixelDumpTool takes 3D images (and 3D+t images).", true },
+      { { "-i", a, "-m", "flat.tif", "-o", "old.csv" }, "",
+        "The mask \"flat.tif\" is a 2D image; PixelDumpTool takes 3D images (and 3D+t images).", true },
       { { "-i", a, "-o", "no/such/dir/dump.csv" }, "", "Cannot write the output \"no/such/dir/dump.csv\": the directory \"no/such/dir\" does not exist.", false },
       { { "-i", a, "-o", "." }, "", "Cannot write the output \".\": it is a directory.", false },
     };

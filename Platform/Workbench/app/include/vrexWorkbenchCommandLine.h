@@ -12,7 +12,7 @@ namespace vrex
 //   VrexWorkbench [files...] [--segmentation FILE]... [--plugin-path DIR]... [--no-intro]
 //                 [--open-view ID]... [--open-editor ID] [--preferences FILE]
 //                 [--select NAME]... [--screenshot FILE [--quit-after MS]
-//                 [--dump-widgets FILE]] [--list-plugins] [--help]
+//                 [--dump-widgets FILE]] [--list-plugins] [--list-views] [--help]
 // Options also take the "--option=value" form. Everything that is not an
 // option is a file to load; "--" ends the options.
 struct VREXWORKBENCHHOST_EXPORT WorkbenchCommandLine
@@ -34,6 +34,7 @@ struct VREXWORKBENCHHOST_EXPORT WorkbenchCommandLine
   // How long a screenshot run waits for the windows to render at most.
   int quitAfterMs = 5000;
   bool listPlugins = false;
+  bool listViews = false;
   bool help = false;
 
   // Parses the arguments after the program name. False, with the reason in

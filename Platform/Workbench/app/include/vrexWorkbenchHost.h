@@ -136,6 +136,9 @@ public:
   // Every plug-in (built-ins included) with symbolic name, version, state and
   // location, one per line, then each problem.
   QString DescribePlugins() const;
+  // Every view of the started plug-ins with id, name and category ("Other"
+  // without one), one per line, sorted by id: what --open-view takes.
+  QString DescribeViews() const;
 
   // The main window with the content of its GL windows.
   QImage GrabWindow() const;

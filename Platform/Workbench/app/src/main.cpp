@@ -43,7 +43,7 @@ int main(int argc, char** argv)
   if (!hasDisplay())
   {
     // Listing needs no window; anything else would end in Qt's abort.
-    if (!rawArguments.contains("--list-plugins"))
+    if (!rawArguments.contains("--list-plugins") && !rawArguments.contains("--list-views"))
     {
       std::fputs("VrexWorkbench: there is no display (DISPLAY is not set). Run it on a desktop, headless under\n"
                  "\"xvfb-run -a\" (scripts/run.sh --screenshot FILE does so), or with QT_QPA_PLATFORM=offscreen.\n",
@@ -84,15 +84,19 @@ int main(int argc, char** argv)
   options.openViews = commandLine.openViews;
   options.openEditor = commandLine.openEditor;
   const bool screenshot = !commandLine.screenshotFile.isEmpty();
-  options.interactive = !screenshot && !commandLine.listPlugins;
+  const bool listing = commandLine.listPlugins || commandLine.listViews;
+  options.interactive = !screenshot && !listing;
   options.logToConsole = !options.interactive;
   options.widgetDumpFile = commandLine.widgetDumpFile;
 
   vrex::WorkbenchHost host(options);
   host.Start();
-  if (commandLine.listPlugins)
+  if (listing)
   {
-    std::fputs(host.DescribePlugins().toUtf8().constData(), stdout);
+    if (commandLine.listPlugins)
+      std::fputs(host.DescribePlugins().toUtf8().constData(), stdout);
+    if (commandLine.listViews)
+      std::fputs(host.DescribeViews().toUtf8().constData(), stdout);
     return 0;
   }
 

@@ -67,6 +67,11 @@ bool WorkbenchCommandLine::Parse(const QStringList& arguments, QString* error)
       if (!flag(listPlugins))
         return false;
     }
+    else if (name == "--list-views")
+    {
+      if (!flag(listViews))
+        return false;
+    }
     else if (name == "--help")
     {
       if (!flag(help))
@@ -143,7 +148,8 @@ QString WorkbenchCommandLine::UsageText()
     "                        variable VREX_PLUGIN_PATH adds \":\"-separated folders;\n"
     "                        default <program folder>/../lib/plugins\n"
     "  --no-intro            do not show the intro\n"
-    "  --open-view ID        open the view ID after start-up (repeatable)\n"
+    "  --open-view ID        open the view ID after start-up (repeatable); --list-views\n"
+    "                        prints the ids\n"
     "  --open-editor ID      open the editor ID on the data storage\n"
     "  --preferences FILE    keep the preferences in FILE\n"
     "  --select NAME         select the nodes named NAME in the data manager once\n"
@@ -158,6 +164,8 @@ QString WorkbenchCommandLine::UsageText()
     "                        path, part, dock, geometry in the PNG, content) as JSON\n"
     "                        to FILE\n"
     "  --list-plugins        print every plug-in with its state and problems, then quit\n"
+    "  --list-views          print the id, name and category of every view of the\n"
+    "                        started plug-ins (the ids --open-view takes), then quit\n"
     "  --help                print this text\n"
     "\n"
     "The exit code is 0 after a normal run; with --screenshot it is not 0 when\n"

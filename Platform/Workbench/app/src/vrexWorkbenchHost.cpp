@@ -173,6 +173,20 @@ public:
 private:
   QHelpEngineCore* m_Engine;
 };
+
+// The views the plug-ins contribute, as Window > Show View offers them: the
+// testing harness's stand-in parts left out.
+QList<orvane::ConfigurationElement::Pointer> OfferedViews(const orvane::ExtensionRegistry& registry)
+{
+  QList<orvane::ConfigurationElement::Pointer> views;
+  for (const auto& element : registry.GetConfigurationElementsFor(orvane::ExtensionPoints::Views))
+  {
+    const QString id = element->GetAttribute("id");
+    if (element->GetName() == "view" && !id.isEmpty() && !id.startsWith("org.vrex.testing.harness."))
+      views.append(element);
+  }
+  return views;
+}
 } // namespace
 
 // Tells the host which parts open, so that the data manager gets the
@@ -764,6 +778,21 @@ QString WorkbenchHost::DescribePlugins() const
   return text;
 }
 
+QString WorkbenchHost::DescribeViews() const
+{
+  QStringList lines;
+  if (d->workbench)
+  {
+    for (const auto& element : OfferedViews(*d->workbench->GetExtensionRegistry()))
+    {
+      const QString category = element->GetAttribute("category").isEmpty() ? "Other" : element->GetAttribute("category");
+      lines << QString("%1\t%2\t%3").arg(element->GetAttribute("id"), element->GetAttribute("name"), category);
+    }
+  }
+  lines.sort();
+  return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
+}
+
 QImage WorkbenchHost::GrabWindow() const
 {
   if (!d->window)
@@ -992,12 +1021,9 @@ void WorkbenchHost::FillShowViewMenu()
     categories.emplace_back(name, sub);
     return sub;
   };
-  for (const auto& element :
-       d->workbench->GetExtensionRegistry()->GetConfigurationElementsFor(orvane::ExtensionPoints::Views))
+  for (const auto& element : OfferedViews(*d->workbench->GetExtensionRegistry()))
   {
     const QString id = element->GetAttribute("id");
-    if (element->GetName() != "view" || id.isEmpty() || id.startsWith("org.vrex.testing.harness."))
-      continue;
     const QString category = element->GetAttribute("category").isEmpty() ? "Other" : element->GetAttribute("category");
     QAction* action = categoryMenu(category)->addAction(contributedIcon(element),
                                                        element->GetAttribute("name").isEmpty() ? id

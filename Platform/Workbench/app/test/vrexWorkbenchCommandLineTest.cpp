@@ -61,10 +61,11 @@ const ParseCase parseCases[] = {
      EXPECT_EQ(c.preferencesFile, "p.xml");
      EXPECT_EQ(c.openEditor, "e");
    }},
-  {"FlagsAndEndOfOptions", {"--list-plugins", "--help", "--", "--file-with-dashes"}, true,
+  {"FlagsAndEndOfOptions", {"--list-plugins", "--list-views", "--help", "--", "--file-with-dashes"}, true,
    [](const auto& c)
    {
      EXPECT_TRUE(c.listPlugins);
+     EXPECT_TRUE(c.listViews);
      EXPECT_TRUE(c.help);
      EXPECT_EQ(c.files, QStringList({"--file-with-dashes"}));
    }},
@@ -93,6 +94,7 @@ const ParseCase parseCases[] = {
   {"BadNumber", {"--quit-after", "soon"}, false, {}},
   {"NegativeNumber", {"--quit-after", "-5"}, false, {}},
   {"FlagWithValue", {"--no-intro=yes"}, false, {}},
+  {"ListViewsWithValue", {"--list-views=all"}, false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkbenchCommandLineParse, ::testing::ValuesIn(parseCases),
@@ -113,7 +115,7 @@ TEST(WorkbenchCommandLine, UsageNamesEveryOption)
 {
   const QString usage = vrex::WorkbenchCommandLine::UsageText();
   for (const char* option : {"--plugin-path", "--no-intro", "--open-view", "--open-editor", "--preferences",
-                             "--screenshot", "--quit-after", "--list-plugins", "--help", "VREX_PLUGIN_PATH",
+                             "--screenshot", "--quit-after", "--list-plugins", "--list-views", "--help", "VREX_PLUGIN_PATH",
                              "--select", "--dump-widgets", "--segmentation"})
     EXPECT_TRUE(usage.contains(option)) << option;
 }

@@ -140,6 +140,24 @@ TEST(VrexWorkbenchSmoke, ListPluginsNamesTheTestPluginAndTheBuiltIns)
     EXPECT_TRUE(run.output.contains(QString(builtIn) + "\t-\tACTIVE\tbuilt-in")) << builtIn;
 }
 
+// --list-views prints the views of the started plug-ins, one a line as
+// "id<TAB>name<TAB>category", sorted by id; --help points to it.
+TEST(VrexWorkbenchSmoke, ListViewsNamesTheViewsThatOpenViewTakes)
+{
+  const ProgramRun run = runWorkbench({"--list-views"});
+  ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+  QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
+  lines = lines.filter(QRegularExpression("^[^\t]+\t[^\t]*\t[^\t]+$"));
+  for (const char* line : {"org.vrex.test.host.views.color\tColour view\tHost tests",
+                           "org.vrex.test.host.views.uncategorized\tUncategorised view\tOther"})
+    EXPECT_TRUE(lines.contains(line)) << line << "\n" << run.output.toStdString();
+  QStringList sorted = lines;
+  sorted.sort();
+  EXPECT_EQ(lines, sorted);
+  const ProgramRun help = runWorkbench({"--help"});
+  EXPECT_TRUE(help.output.contains("--list-views")) << help.output.toStdString();
+}
+
 // A screenshot run fails when a file of the command line does not load (the
 // picture is written all the same) or the picture cannot be written.
 TEST(VrexWorkbenchSmoke, AScreenshotRunFailsWhenAFileOrThePictureFails)

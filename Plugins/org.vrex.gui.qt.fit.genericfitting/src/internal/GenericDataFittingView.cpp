@@ -105,6 +105,7 @@ void GenericDataFittingView::CreateQtPartControl(QWidget* parent)
   connect(m_Controls.checkMaskInfo, SIGNAL(toggled(bool)), m_Controls.labelMaskInfo, SLOT(setVisible(bool)));
 
   m_Controls.groupBox_FitConfiguration->hide();
+  fitview::KeepInfoBoxLines(m_Controls.infoBox);
   fitview::SetUpFitConfiguration(this, m_Controls.radioButton_StartParameters, m_Controls.initialValuesManager,
                                  m_Controls.checkBox_Constraints, m_Controls.constraintManager, GetDataStorage());
 
@@ -190,6 +191,7 @@ void GenericDataFittingView::UpdateGUIControls()
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
 
   fitview::ApplyStartState(m_Controls.btnModelling, StartProblem());
+  fitview::KeepToolBoxPagesWhole(m_Controls.toolboxConfiguration);
 }
 
 QString GenericDataFittingView::StartProblem() const

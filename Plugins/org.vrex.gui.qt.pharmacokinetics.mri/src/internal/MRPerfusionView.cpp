@@ -193,6 +193,7 @@ void MRPerfusionView::CreateQtPartControl(QWidget* parent)
 
   // Start values and constraints.
   m_Controls.groupBox_FitConfiguration->hide();
+  fitview::KeepInfoBoxLines(m_Controls.infoBox);
   fitview::SetUpFitConfiguration(this, m_Controls.radioButton_StartParameters, m_Controls.initialValuesManager,
                                  m_Controls.checkBox_Constraints, m_Controls.constraintManager, GetDataStorage());
 
@@ -337,6 +338,7 @@ void MRPerfusionView::UpdateGUIControls()
   fitview::ApplyStrategyRule(m_Controls.radioPixelBased, m_Controls.radioROIbased, m_MaskImage);
 
   fitview::ApplyStartState(m_Controls.btnModelling, StartProblem());
+  fitview::KeepToolBoxPagesWhole(m_Controls.toolboxConfiguration);
 
   // Why an AIF file keeps Start disabled: on the button (above), and once per new reason in the info box.
   const QString aifProblem =
