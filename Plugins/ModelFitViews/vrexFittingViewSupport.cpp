@@ -268,6 +268,23 @@ namespace vrex::fitview
     return {};
   }
 
+  void TakeTissueMaskProblem(QString& problem,
+                             const vrex::DataNode* maskNode,
+                             const vrex::Image* mask,
+                             const vrex::DataNode* timeSeriesNode,
+                             bool report,
+                             QTextEdit* infoBox,
+                             const LogFunction& log)
+  {
+    const QString now = MaskProblem(maskNode, mask, timeSeriesNode, "mask", TissueMaskAdvice);
+    if (report && !now.isEmpty() && now != problem && mask)
+    {
+      log(vrex::LogLevel::Warn, "OnMaskNodeSelectionChanged", now.toStdString());
+      infoBox->append(RedBold(now));
+    }
+    problem = now;
+  }
+
   void ApplyStartState(QAbstractButton* start, const QString& problem)
   {
     start->setEnabled(problem.isEmpty());

@@ -157,6 +157,20 @@ namespace vrex::fitview
   extern const char* const TissueMaskAdvice;
 
   /**
+   * The tissue mask's MaskProblem against the series (with TissueMaskAdvice)
+   * into problem; a new one is told, when report, as a red line in infoBox
+   * and a warning, unless the mask is a segmentation without label (told as
+   * such when it was chosen).
+   */
+  void TakeTissueMaskProblem(QString& problem,
+                             const vrex::DataNode* maskNode,
+                             const vrex::Image* mask,
+                             const vrex::DataNode* timeSeriesNode,
+                             bool report,
+                             QTextEdit* infoBox,
+                             const LogFunction& log);
+
+  /**
    * Start as the form allows it: enabled with no tip when problem is empty,
    * else disabled with the problem (why the fit cannot start) as its tip.
    */

@@ -127,15 +127,8 @@ void GenericDataFittingView::OnImageNodeSelectionChanged(QList<vrex::DataNode::P
 
 void GenericDataFittingView::UpdateMaskProblem(bool report)
 {
-  const QString problem =
-    fitview::MaskProblem(m_MaskNode, m_MaskImage, m_TimeSeriesNode, "mask", fitview::TissueMaskAdvice);
-  // A segmentation without label was named as such when it was chosen.
-  if (report && !problem.isEmpty() && problem != m_MaskProblem && m_MaskImage.IsNotNull())
-  {
-    Log(vrex::LogLevel::Warn, "OnMaskNodeSelectionChanged", problem.toStdString());
-    m_Controls.infoBox->append(fitview::RedBold(problem));
-  }
-  m_MaskProblem = problem;
+  fitview::TakeTissueMaskProblem(m_MaskProblem, m_MaskNode, m_MaskImage, m_TimeSeriesNode, report, m_Controls.infoBox,
+                                 Log);
 }
 
 void GenericDataFittingView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
