@@ -1230,17 +1230,27 @@ int WorkbenchHost::LoadScene(const QString& directory)
     // here; what either throws is handled below.
     DataStorage::SetOfObjects::Pointer nodes;
     std::exception_ptr failure;
+    // What the reads of the scene's data files warned of, for the note that
+    // files opened on their own show too.
+    QList<QPair<QString, QStringList>> warnings;
     const std::string folder = directory.toStdString();
     const DataStorage::Pointer storage = d->storage;
     const QStringList cancelled = d->reads->Run(
       { { directory,
-          [scene, folder, storage, &nodes, &before, &failure]() -> WorkbenchBackgroundReads::GuiPart
+          [scene, folder, storage, &nodes, &before, &failure, &warnings]() -> WorkbenchBackgroundReads::GuiPart
           {
             try
             {
               auto read = std::make_shared<const SceneIO::Scene>(scene->ReadScene(folder));
-              return [scene, read, storage, &nodes, &before, &failure]()
+              return [scene, read, storage, &nodes, &before, &failure, &warnings]()
               {
+                for (const auto& file : read->readWarnings)
+                {
+                  QStringList texts;
+                  for (const std::string& text : file.second)
+                    texts.append(QString::fromStdString(text));
+                  warnings.append({ QString::fromStdString(file.first), texts });
+                }
                 try
                 {
                   before = storage->GetAll()->Size();
@@ -1276,6 +1286,8 @@ int WorkbenchHost::LoadScene(const QString& directory)
                                           .arg(count)
                                           .arg(static_cast<qulonglong>(before));
     StatusBar::GetInstance()->DisplayText(added.toUtf8().constData(), 10000);
+    if (!d->quitting)
+      WorkbenchReadWarnings::Show(d->window, warnings);
     if (count > 0)
       ReinitNodes({});
     return count;

@@ -599,6 +599,19 @@ corpus.dynamic(os.path.join(sys.argv[1], 'untimed'))
 corpus.series(os.path.join(sys.argv[1], 'tilted'), signed=1, modality='CT', gantry_tilt=15.0)
 )";
 
+// The note of what reads warned of, and its text (empty without a note).
+QDialog* ReadWarningsNote(vrex::WorkbenchHost& host)
+{
+  return host.GetMainWindow()->findChild<QDialog*>("org.vrex.workbench.readwarnings");
+}
+
+QString ReadWarningsText(vrex::WorkbenchHost& host)
+{
+  QDialog* note = ReadWarningsNote(host);
+  auto* text = note ? note->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
+  return text ? text->toPlainText() : QString();
+}
+
 // A read whose warnings change how its data are taken (time steps assumed,
 // a tilted series) shows them in a note beside the main window, not modal,
 // that names each file and gives the warnings in full: the user sees them
@@ -611,13 +624,8 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   const vrex::testing::ProgramRun written =
     vrex::testing::RunPython(WarnedSeriesScript, { folder.toStdString(), VREX_OUTSIDE_ENCODERS_SCRIPT });
   ASSERT_EQ(written.exitCode, 0) << written.err;
-  const auto note = [&host]() {
-    return host->GetMainWindow()->findChild<QDialog*>("org.vrex.workbench.readwarnings");
-  };
-  const auto noteText = [&note]() {
-    auto* text = note() ? note()->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
-    return text ? text->toPlainText() : QString();
-  };
+  const auto note = [&host]() { return ReadWarningsNote(*host); };
+  const auto noteText = [&host]() { return ReadWarningsText(*host); };
 
   ASSERT_TRUE(host->OpenFiles({ HeadImage }).errors.isEmpty());
   EXPECT_EQ(note(), nullptr) << noteText().toStdString();
@@ -649,6 +657,41 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   for (int i = 0; i < 100 && note() != nullptr; ++i)
     QTest::qWait(10);
   EXPECT_EQ(note(), nullptr);
+}
+
+// The data files of a scene are read as files opened on their own are: what
+// their reads warn of shows in the same note, each file named. A scene of
+// one four-dimensional MetaImage, whose format stores no time unit, warns
+// that its time axis's numbers are taken as milliseconds.
+TEST(WorkbenchFileIO, ASceneLoadsReadWarningsShowInTheNote)
+{
+  auto host = StartHost(TestOptions());
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/warned-scene";
+  ASSERT_TRUE(QDir().mkpath(directory));
+  using SeriesImage = itk::Image<float, 4>;
+  auto series = SeriesImage::New();
+  series->SetRegions(SeriesImage::SizeType{ { 3, 2, 2, 3 } });
+  series->Allocate();
+  series->FillBuffer(1.0f);
+  auto writer = itk::ImageFileWriter<SeriesImage>::New();
+  writer->SetInput(series);
+  const QString data = directory + "/series.mha";
+  writer->SetFileName(data.toStdString());
+  writer->Update();
+  QFile index(directory + "/index.xml");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Scene version=\"1\"><Node uid=\"n1\" name=\"series\"><Data file=\"series.mha\"/></Node></Scene>\n");
+  index.close();
+
+  ASSERT_EQ(host->LoadScene(directory), 1);
+  QDialog* note = ReadWarningsNote(*host);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  const QString text = ReadWarningsText(*host);
+  EXPECT_TRUE(text.contains(data + ":")) << text.toStdString();
+  EXPECT_TRUE(text.contains("The time axis of \"" + data + "\" names no unit; its numbers are taken as "))
+    << text.toStdString();
 }
 
 // The "Segmentations" type of File > Open loads a binary NIfTI mask as a
