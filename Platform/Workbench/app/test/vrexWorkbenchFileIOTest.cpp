@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -692,6 +693,50 @@ TEST(WorkbenchFileIO, ASceneLoadsReadWarningsShowInTheNote)
   EXPECT_TRUE(text.contains(data + ":")) << text.toStdString();
   EXPECT_TRUE(text.contains("The time axis of \"" + data + "\" names no unit; its numbers are taken as "))
     << text.toStdString();
+}
+
+// A refused file's cause reads in the status bar and in the Log however long
+// its path: the status bar shortens the message in the middle, so that its
+// end shows within the bar's room, and gives it whole as its tooltip; the
+// Log wraps the line at its width, every line of it inside the viewport.
+TEST(WorkbenchFileIO, ARefusedFilesCauseShowsInTheStatusBarAndTheLog)
+{
+  auto host = StartHost(TestOptions());
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" +
+                       QString("a-folder-of-a-long-name/").repeated(16) + "missing.nrrd";
+  const auto result = host->OpenFiles({ file });
+  ASSERT_EQ(result.errors.size(), 1);
+  const QString error = result.errors.front();
+  const QString full = "1 file(s) could not be loaded: " + error;
+
+  QStatusBar* bar = host->GetMainWindow()->statusBar();
+  const QString shown = bar->currentMessage();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(error.right(12))) << shown.toStdString() << "\n" << error.toStdString();
+  EXPECT_TRUE(shown.startsWith("1 file(s) could not be loaded: ")) << shown.toStdString();
+  EXPECT_LT(bar->fontMetrics().horizontalAdvance(shown), bar->width());
+  EXPECT_EQ(bar->toolTip(), full);
+
+  QvrexLogWidget* log = host->GetLogWidget();
+  QListWidgetItem* line = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT(
+    [&]()
+    {
+      for (int i = 0; i < log->count(); ++i)
+        if (log->item(i)->toolTip() == error &&
+            QvrexLogWidget::LevelOf(log->item(i)) == vrex::platform::Diagnostics::Level::Error)
+          line = log->item(i);
+      return line != nullptr;
+    }(),
+    5000);
+  const QRect rect = log->visualItemRect(line);
+  const int width = log->viewport()->width();
+  ASSERT_GT(width, 0);
+  EXPECT_LE(rect.right(), width);
+  // At least as many lines as the text's length over the width.
+  const int lines = log->fontMetrics().horizontalAdvance(line->text()) / width + 1;
+  EXPECT_GE(rect.height(), lines * log->fontMetrics().height()) << rect.height() << " for " << lines << " lines";
+  EXPECT_GE(lines, 2);
 }
 
 // The "Segmentations" type of File > Open loads a binary NIfTI mask as a
