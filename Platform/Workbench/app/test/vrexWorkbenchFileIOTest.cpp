@@ -739,6 +739,21 @@ TEST(WorkbenchFileIO, ARefusedFilesCauseShowsInTheStatusBarAndTheLog)
   EXPECT_GE(lines, 2);
 }
 
+// Images and segmentations opened in one go (the command line's files and
+// --segmentation files) are counted together in the status bar.
+TEST(WorkbenchFileIO, ImagesAndSegmentationsOpenedTogetherAreCountedTogether)
+{
+  auto host = StartHost(TestOptions());
+  const QString mask = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/counted-mask.nii.gz";
+  WriteHeadMask(mask);
+  const auto result = host->OpenFiles(QStringList{ HeadImage }, QStringList{ mask });
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  ASSERT_EQ(result.nodes.size(), 2);
+  EXPECT_EQ(host->GetMainWindow()->statusBar()->currentMessage(), "2 node(s) loaded");
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 2u);
+  EXPECT_NE(dynamic_cast<vrex::LabelSetImage*>(result.nodes[1]->GetData()), nullptr);
+}
+
 // The "Segmentations" type of File > Open loads a binary NIfTI mask as a
 // segmentation; the same file opened as an image is one, until "Convert to
 // segmentation" of the data manager makes it a segmentation. An image of
