@@ -9,6 +9,7 @@
 #include <itkObject.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrex
@@ -76,6 +77,9 @@ public:
     std::vector<std::size_t> order;
     // Per node, the saved UID of its data (empty: none).
     std::vector<std::string> dataUIDs;
+    // The data files whose read warned (their paths), each with the
+    // warnings of its read in full, in index order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> readWarnings;
   };
   Scene ReadScene(const std::string& directory);
   DataStorage::SetOfObjects::Pointer AddScene(const Scene& scene, DataStorage* storage);

@@ -934,7 +934,13 @@ SceneIO::Scene SceneIO::ReadScene(const std::string& directory)
       if (!entry.dataFile.empty())
       {
         const std::string path = (fs::path(directory) / entry.dataFile).string();
-        std::vector<BaseData::Pointer> data = IOUtil::Load(path);
+        std::vector<BaseData::Pointer> data;
+        {
+          const platform::Diagnostics::WarningCapture capture;
+          data = IOUtil::Load(path);
+          if (!capture.Texts().empty())
+            scene.readWarnings.emplace_back(path, capture.Texts());
+        }
         if (data.size() > 1)
           Report("The data file \"" + entry.dataFile + "\" holds " + std::to_string(data.size()) +
                  " data objects; the node \"" + entry.name + "\" gets the first.");

@@ -2,6 +2,8 @@
 
 #include "vrexConcentrationConversion.h"
 
+#include <vrexFittingViewSupport.h>
+
 #include <QvrexResultViewForm.h>
 
 #include <vrexModelFitResultRelationRule.h>
@@ -73,7 +75,6 @@ void ConcentrationCurveConverterView::CreateQtPartControl(QWidget* parent)
   m_Parent = parent;
   m_Controls.setupUi(QvrexCreateResultViewFormWidget(parent));
 
-  m_Controls.btnConvertToConcentration->setEnabled(false);
   connect(m_Controls.btnConvertToConcentration, &QPushButton::clicked, this,
           &ConcentrationCurveConverterView::OnConvertToConcentrationButtonClicked);
 
@@ -146,6 +147,7 @@ void ConcentrationCurveConverterView::CreateQtPartControl(QWidget* parent)
   for (QSpinBox* frame : { m_Controls.spinBox_baselineStartTimeStep, m_Controls.spinBox_baselineEndTimeStep,
                            m_Controls.spinBox_baselineStartTimeStepT2, m_Controls.spinBox_baselineEndTimeStepT2 })
     connect(frame, qOverload<int>(&QSpinBox::valueChanged), this, &ConcentrationCurveConverterView::OnSettingChanged);
+  UpdateConvertButton();
 }
 
 void ConcentrationCurveConverterView::OnModeChanged()
@@ -162,7 +164,6 @@ void ConcentrationCurveConverterView::OnSettingChanged()
   m_Controls.groupBox_T2->setVisible(t2);
   m_Controls.groupBox_BaselineRangeSelectionT2->setVisible(t2);
 
-  bool enabled = false;
   if (t1)
   {
     const bool is3D = m_Controls.radioButton3D->isChecked();
@@ -175,41 +176,64 @@ void ConcentrationCurveConverterView::OnSettingChanged()
       if (m_Controls.radioButton_absoluteEnhancement->isChecked() ||
           m_Controls.radioButton_relativeEnchancement->isChecked() || m_Controls.radioButtonUsingT1viaVFA->isChecked())
         m_Controls.groupBox_baselineRangeSelection->show();
-      enabled = m_selectedImage.IsNotNull() && CheckSettings();
     }
     else if (is3D)
     {
       m_Controls.groupConcentration->show();
       m_Controls.groupBox_baselineRangeSelection->hide();
-      enabled = m_selectedImage.IsNotNull() && m_selectedBaselineImage.IsNotNull() && CheckSettings();
     }
   }
   else if (t2)
-  {
     m_Controls.groupConcentration->hide();
-    enabled = m_selectedImage.IsNotNull() && CheckSettings();
-  }
-  m_Controls.btnConvertToConcentration->setEnabled(enabled);
+  UpdateConvertButton();
 }
 
-bool ConcentrationCurveConverterView::CheckSettings() const
+QString ConcentrationCurveConverterView::ConvertProblem() const
 {
-  if (m_Controls.radioButton_T1->isChecked())
+  const bool t1 = m_Controls.radioButton_T1->isChecked();
+  const bool t2 = m_Controls.radioButton_T2->isChecked();
+  if (!t1 && !t2)
+    return "Convert stays disabled: choose T1 or T2 weighted MRI.";
+  if (t2)
   {
-    bool ok = false;
-    if (m_Controls.radioButton_absoluteEnhancement->isChecked() ||
-        m_Controls.radioButton_relativeEnchancement->isChecked())
-      ok = m_Controls.factorSpinBox->value() > 0.0;
-    else
-      ok = m_Controls.radioButtonUsingT1viaVFA->isChecked() && m_Controls.FlipangleSpinBox->value() > 0.0 &&
-           m_Controls.TRSpinBox->value() > 0.0 && m_Controls.RelaxivitySpinBox->value() > 0.0 &&
-           m_Controls.PDWImageNodeSelector->GetSelectedNode().IsNotNull();
-    return ok && m_Controls.spinBox_baselineStartTimeStep->value() <= m_Controls.spinBox_baselineEndTimeStep->value();
+    if (m_selectedImage.IsNull())
+      return "Convert stays disabled: select a time series.";
+    if (!(m_Controls.T2EchoTimeSpinBox->value() > 0.0 && m_Controls.T2FactorSpinBox->value() > 0.0))
+      return "Convert stays disabled: the conversion factor and the echo time must be above 0.";
+    if (m_Controls.spinBox_baselineStartTimeStepT2->value() > m_Controls.spinBox_baselineEndTimeStepT2->value())
+      return "Convert stays disabled: the baseline's first time step lies after its last.";
+    return {};
   }
-  if (m_Controls.radioButton_T2->isChecked())
-    return m_Controls.T2EchoTimeSpinBox->value() > 0.0 && m_Controls.T2FactorSpinBox->value() > 0.0 &&
-           m_Controls.spinBox_baselineStartTimeStepT2->value() <= m_Controls.spinBox_baselineEndTimeStepT2->value();
-  return false;
+  const bool is3D = m_Controls.radioButton3D->isChecked();
+  if (!is3D && !m_Controls.radioButton4D->isChecked())
+    return "Convert stays disabled: choose a 3D or a 4D image.";
+  if (m_selectedImage.IsNull())
+    return is3D ? "Convert stays disabled: select a 3D image and a baseline image."
+                : "Convert stays disabled: select a time series.";
+  const bool enhancement = m_Controls.radioButton_absoluteEnhancement->isChecked() ||
+                           m_Controls.radioButton_relativeEnchancement->isChecked();
+  const bool flipAngles = m_Controls.radioButtonUsingT1viaVFA->isChecked();
+  if (!enhancement && !flipAngles)
+    return "Convert stays disabled: choose absolute or relative signal enhancement, or variable flip angle.";
+  // A 3D image converts against its baseline image by enhancement only.
+  if (is3D && flipAngles)
+    return "Convert stays disabled: a 3D image converts by absolute or relative signal enhancement, not by "
+           "variable flip angle.";
+  if (enhancement && !(m_Controls.factorSpinBox->value() > 0.0))
+    return "Convert stays disabled: the conversion factor must be above 0.";
+  if (flipAngles && !(m_Controls.FlipangleSpinBox->value() > 0.0 && m_Controls.TRSpinBox->value() > 0.0 &&
+                      m_Controls.RelaxivitySpinBox->value() > 0.0))
+    return "Convert stays disabled: the flip angle, TR and relaxivity must be above 0.";
+  if (flipAngles && m_Controls.PDWImageNodeSelector->GetSelectedNode().IsNull())
+    return "Convert stays disabled: choose the PDW image.";
+  if (m_Controls.spinBox_baselineStartTimeStep->value() > m_Controls.spinBox_baselineEndTimeStep->value())
+    return "Convert stays disabled: the baseline's first time step lies after its last.";
+  return {};
+}
+
+void ConcentrationCurveConverterView::UpdateConvertButton()
+{
+  vrex::fitview::ApplyStartState(m_Controls.btnConvertToConcentration, ConvertProblem());
 }
 
 void ConcentrationCurveConverterView::OnNodeSelectionChanged(QList<vrex::DataNode::Pointer> /*nodes*/)
@@ -246,11 +270,6 @@ void ConcentrationCurveConverterView::OnNodeSelectionChanged(QList<vrex::DataNod
   if (m_Controls.radioButton_T2->isChecked())
   {
     m_selectedNode = m_Controls.t2TimeSeriesNodeSelector->GetSelectedNode();
-    if (m_selectedNode.IsNull())
-    {
-      m_Controls.btnConvertToConcentration->setEnabled(false);
-      return;
-    }
     m_selectedImage = ImageOf(m_selectedNode);
     if (m_selectedImage.IsNotNull())
     {
@@ -258,7 +277,7 @@ void ConcentrationCurveConverterView::OnNodeSelectionChanged(QList<vrex::DataNod
       m_Controls.spinBox_baselineEndTimeStepT2->setMaximum(LastTimeStep(m_selectedImage));
     }
   }
-  m_Controls.btnConvertToConcentration->setEnabled(m_selectedImage.IsNotNull() && CheckSettings());
+  UpdateConvertButton();
 }
 
 vrex::ConcentrationConversionSettings ConcentrationCurveConverterView::T1Settings() const

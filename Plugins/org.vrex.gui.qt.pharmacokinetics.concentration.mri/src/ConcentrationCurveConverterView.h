@@ -39,9 +39,14 @@ protected slots:
   // Shows the groups of the chosen modality, dimension and method and
   // enables the convert button.
   void OnSettingChanged();
-  // Whether the numbers of the chosen method are usable (each > 0, baseline
-  // start <= end; the PDW flip angle is not checked).
-  bool CheckSettings() const;
+  // Why Convert cannot run with the form as it is (no image selected, a
+  // number of the chosen method not above 0, baseline start after its end,
+  // a 3D image with variable flip angle; the PDW flip angle is not
+  // checked); empty when it can.
+  QString ConvertProblem() const;
+  // Convert enabled when it can run, else disabled with the problem as its
+  // tooltip.
+  void UpdateConvertButton();
 
 protected:
   void CreateQtPartControl(QWidget* parent) override;

@@ -142,7 +142,18 @@ protected:
     harness.ProcessEvents();
   }
 
-  bool ConvertEnabled() const { return Get<QPushButton>("btnConvertToConcentration")->isEnabled(); }
+  // Whether Convert is enabled; disabled, its tooltip says why (as Start of
+  // the fitting views does), enabled it has none.
+  bool ConvertEnabled() const
+  {
+    const auto* convert = Get<QPushButton>("btnConvertToConcentration");
+    if (convert->isEnabled())
+      EXPECT_EQ(convert->toolTip(), QString());
+    else
+      EXPECT_TRUE(convert->toolTip().startsWith("Convert stays disabled: ")) << convert->toolTip().toStdString();
+    return convert->isEnabled();
+  }
+  QString ConvertTip() const { return Get<QPushButton>("btnConvertToConcentration")->toolTip(); }
 
 
   // The single child "<name>_Concentration" of the node, visible.
@@ -222,6 +233,7 @@ TEST_F(ConcentrationCurveConverterViewTest, FreshViewShowsOnlyTheModalitiesAndTh
   EXPECT_TRUE(Get<QRadioButton>("radioButton_T2")->isVisible());
   EXPECT_TRUE(Get<QPushButton>("btnConvertToConcentration")->isVisible());
   EXPECT_FALSE(ConvertEnabled());
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: choose T1 or T2 weighted MRI.");
   for (QRadioButton* radio : controls->findChildren<QRadioButton*>())
     EXPECT_FALSE(radio->isChecked()) << radio->objectName().toStdString();
   for (QWidget* widget : controls->findChildren<QWidget*>())
@@ -249,6 +261,8 @@ TEST_F(ConcentrationCurveConverterViewTest, TheButtonFollowsTheSettingsAndTheSel
   Choose("radioButton_T1");
   EXPECT_TRUE(Get<QWidget>("groupBox_T1")->isVisible());
   EXPECT_FALSE(Get<QWidget>("groupConcentration")->isVisible());
+  EXPECT_FALSE(ConvertEnabled());
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: choose a 3D or a 4D image.");
   Choose("radioButton4D");
   EXPECT_TRUE(Get<QWidget>("groupBox4D")->isVisible());
   EXPECT_FALSE(Get<QWidget>("groupBox3D")->isVisible());
@@ -263,8 +277,11 @@ TEST_F(ConcentrationCurveConverterViewTest, TheButtonFollowsTheSettingsAndTheSel
   EXPECT_TRUE(Get<QWidget>("groupBox4D")->isVisible());
   Choose("radioButton4D");
   EXPECT_TRUE(Get<QRadioButton>("radioButton4D")->isChecked());
+  EXPECT_FALSE(ConvertEnabled());
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: select a time series.");
   Select("timeSeriesNodeSelector", series);
   EXPECT_FALSE(ConvertEnabled()) << "factor 0";
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: the conversion factor must be above 0.");
   SetValue("factorSpinBox", 0.01);
   EXPECT_TRUE(ConvertEnabled());
 
@@ -273,6 +290,7 @@ TEST_F(ConcentrationCurveConverterViewTest, TheButtonFollowsTheSettingsAndTheSel
   SetValue("spinBox_baselineEndTimeStep", 4);
   SetValue("spinBox_baselineStartTimeStep", 5);
   EXPECT_FALSE(ConvertEnabled()) << "start after end";
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: the baseline's first time step lies after its last.");
   SetValue("spinBox_baselineStartTimeStep", 4);
   EXPECT_TRUE(ConvertEnabled()) << "start equal to end";
 
@@ -286,6 +304,7 @@ TEST_F(ConcentrationCurveConverterViewTest, TheButtonFollowsTheSettingsAndTheSel
   SetValue("FlipangleSpinBox", 15.0);
   SetValue("RelaxivitySpinBox", 4.5);
   EXPECT_FALSE(ConvertEnabled()) << "no PDW image";
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: choose the PDW image.");
   Select("PDWImageNodeSelector", volume);
   EXPECT_TRUE(ConvertEnabled()) << "a PDW image enables the button at once";
 
@@ -296,7 +315,16 @@ TEST_F(ConcentrationCurveConverterViewTest, TheButtonFollowsTheSettingsAndTheSel
   EXPECT_FALSE(Get<QWidget>("groupBox_baselineRangeSelection")->isVisible());
   Select("image3DNodeSelector", volume);
   EXPECT_FALSE(ConvertEnabled()) << "no baseline image";
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: select a 3D image and a baseline image.");
   Select("baselineImageNodeSelector", baseline);
+  EXPECT_TRUE(ConvertEnabled());
+  // A 3D image converts by enhancement only: variable flip angle gave no
+  // image (a refusal after the click) and now keeps Convert disabled.
+  Choose("radioButtonUsingT1viaVFA");
+  EXPECT_FALSE(ConvertEnabled());
+  EXPECT_EQ(ConvertTip(), "Convert stays disabled: a 3D image converts by absolute or relative signal enhancement, "
+                          "not by variable flip angle.");
+  Choose("radioButton_absoluteEnhancement");
   EXPECT_TRUE(ConvertEnabled());
   for (const char* box : { "spinBox_baselineStartTimeStep", "spinBox_baselineEndTimeStep" })
     EXPECT_EQ(Get<QSpinBox>(box)->maximum(), 0) << box;
@@ -556,6 +584,7 @@ TEST_F(ConcentrationCurveConverterViewTest, DynamicConversionsRecoverTheClosedFo
 
 // Refused settings: the message box names the reason, an error record is
 // logged, nothing is added, the settings stay, and a valid click then works.
+// (A 3D image with variable flip angle keeps Convert disabled instead.)
 TEST_F(ConcentrationCurveConverterViewTest, RefusedConversionsAreReportedAndAddNothing)
 {
   auto series = MakeNode("Series", MakeSeries([](const itk::Index<3>& i, unsigned int t) {
@@ -577,23 +606,6 @@ TEST_F(ConcentrationCurveConverterViewTest, RefusedConversionsAreReportedAndAddN
     std::function<void()> repair;
   };
   const Row rows[] = {
-    { "3D with variable flip angle",
-      [&] {
-        Choose("radioButton_T1");
-        Choose("radioButton3D");
-        Select("image3DNodeSelector", volume);
-        Select("baselineImageNodeSelector", baseline);
-        Choose("radioButtonUsingT1viaVFA");
-        SetValue("TRSpinBox", TR);
-        SetValue("FlipangleSpinBox", Alpha);
-        SetValue("RelaxivitySpinBox", R1);
-        Select("PDWImageNodeSelector", pdw);
-      },
-      "Cannot generate concentration node. Passed image is null. parameter name: ",
-      [&] {
-        Choose("radioButton_relativeEnchancement");
-        SetValue("factorSpinBox", 1.0);
-      } },
     { "a baseline on another grid",
       [&] {
         Choose("radioButton_T1");

@@ -11,7 +11,8 @@
 #include <memory>
 
 // The log window of the workbench: one line per platform diagnostic,
-// warnings in orange and errors in red. Installed as the diagnostics sink it
+// warnings in orange and errors in red; a line longer than the widget is
+// wide wraps, and its item's tooltip gives its text. Installed as the diagnostics sink it
 // receives messages from any thread; they are posted to the GUI thread and
 // shown in the order they were written. Messages that arrive after the widget
 // is gone are dropped, and destroying the widget restores the default sink.

@@ -13,7 +13,9 @@ class QStatusBar;
 
 // Shows the texts of vrex::StatusBar in a QStatusBar: plain texts as the
 // bar's message (with their time-out), errors in red and warnings in orange,
-// the grey value in a permanent field on the right. Calls from other threads
+// the grey value in a permanent field on the right. A message longer than
+// the bar's room is shortened in the middle (its end, a cause say, shows)
+// and given whole as the bar's tooltip. Calls from other threads
 // are posted to the GUI thread. The caller keeps it alive while it is set as
 // the status bar's implementation; the QStatusBar may go first.
 class VREXWORKBENCHHOST_EXPORT QvrexStatusBar : public QObject, public vrex::StatusBarImplementation

@@ -87,6 +87,10 @@ public:
   // WorkbenchFileIO::Load. Loaded nodes bring the display editor to the
   // front when the welcome page was in front of it.
   WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files, bool asSegmentations = false);
+  // OpenFiles of images and then of segmentations in one go: one read (one
+  // progress dialog), one message box of the failures and one count in the
+  // status bar of every node loaded.
+  WorkbenchFileIO::LoadResult OpenFiles(const QStringList& images, const QStringList& segmentations);
   // Saves every node of the active storage as a scene into directory (an
   // "index.xml" and one file per data object); false, with the reasons
   // logged and shown, when a node could not be saved.

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTime>
 
 #include <iostream>
@@ -10,6 +11,25 @@
 namespace
 {
 constexpr int LevelRole = Qt::UserRole + 1;
+
+// Measures a line as wrapped at the width of the list's viewport, in which
+// it is drawn (QListView measures at the width of the whole widget, frame and
+// scroll bar included, which cuts off the end of a wrapped line).
+class WrappedLineDelegate : public QStyledItemDelegate
+{
+public:
+  explicit WrappedLineDelegate(QListView* view) : QStyledItemDelegate(view), m_View(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    QStyleOptionViewItem atViewport(option);
+    atViewport.rect.setWidth(m_View->viewport()->width());
+    return QStyledItemDelegate::sizeHint(atViewport, index);
+  }
+
+private:
+  QListView* m_View;
+};
 const char* levelName(QvrexLogWidget::Level level)
 {
   switch (level)
@@ -35,7 +55,14 @@ struct QvrexLogWidget::SinkState
 QvrexLogWidget::QvrexLogWidget(QWidget* parent) : QListWidget(parent), m_State(std::make_shared<SinkState>())
 {
   setObjectName("org.vrex.workbench.log");
-  setUniformItemSizes(true);
+  // A long line (a refused file's path and cause) wraps at the dock's width,
+  // and wraps anew when the dock is resized: its cause reads without
+  // widening the dock. Paths without spaces break anywhere.
+  setWordWrap(true);
+  setTextElideMode(Qt::ElideNone);
+  setResizeMode(QListView::Adjust);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setItemDelegate(new WrappedLineDelegate(this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_State->widget = this;
 }

@@ -105,9 +105,7 @@ int main(int argc, char** argv)
   host.ShowWindow();
   // Only the failures are kept: the nodes are the data storage's, and an
   // image removed from the Data Manager is freed, as an opened one is.
-  QStringList loadErrors = host.OpenFiles(commandLine.files).errors;
-  if (!commandLine.segmentationFiles.isEmpty() && !host.IsQuitting())
-    loadErrors.append(host.OpenFiles(commandLine.segmentationFiles, true).errors);
+  const QStringList loadErrors = host.OpenFiles(commandLine.files, commandLine.segmentationFiles).errors;
   const QStringList notSelected = commandLine.selectNames.isEmpty() || host.IsQuitting() ? QStringList()
                                                                     : host.SelectNodes(commandLine.selectNames);
 

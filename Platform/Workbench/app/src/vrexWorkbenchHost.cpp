@@ -499,6 +499,11 @@ orvane::IViewPart::Pointer WorkbenchHost::ShowView(const QString& viewId)
 
 WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, bool asSegmentations)
 {
+  return asSegmentations ? OpenFiles(QStringList(), files) : OpenFiles(files, QStringList());
+}
+
+WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& images, const QStringList& segmentations)
+{
   WorkbenchFileIO::LoadResult result;
   if (d->storage && d->reads)
   {
@@ -507,26 +512,37 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, b
     const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
     const DataStorage::Pointer storage = d->storage;
     std::vector<WorkbenchBackgroundReads::Step> steps;
-    for (const QString& file : files)
-      steps.push_back({ file,
-                        [file, asSegmentations, leaveOut, storage, &result]()
-                        {
-                          auto read = std::make_shared<const WorkbenchFileIO::FileRead>(
-                            WorkbenchFileIO::Read(file, asSegmentations, leaveOut));
-                          return [file, read, storage, &result]()
+    const auto addSteps = [&](const QStringList& files, bool asSegmentations)
+    {
+      for (const QString& file : files)
+        steps.push_back({ file,
+                          [file, asSegmentations, leaveOut, storage, &result]()
                           {
-                            if (!read->warnings.isEmpty())
-                              result.warnings.append({ file, read->warnings });
-                            if (read->error.isEmpty())
-                              result.nodes.append(WorkbenchFileIO::Add(*read, storage));
-                            else
-                              result.errors.append(read->error);
-                          };
-                        } });
+                            auto read = std::make_shared<const WorkbenchFileIO::FileRead>(
+                              WorkbenchFileIO::Read(file, asSegmentations, leaveOut));
+                            return [file, read, storage, &result]()
+                            {
+                              if (!read->warnings.isEmpty())
+                                result.warnings.append({ file, read->warnings });
+                              if (read->error.isEmpty())
+                                result.nodes.append(WorkbenchFileIO::Add(*read, storage));
+                              else
+                                result.errors.append(read->error);
+                            };
+                          } });
+    };
+    addSteps(images, false);
+    addSteps(segmentations, true);
     result.cancelled = d->reads->Run(steps);
   }
   else
-    result = WorkbenchFileIO::Load(files, d->storage, asSegmentations);
+  {
+    result = WorkbenchFileIO::Load(images, d->storage);
+    const WorkbenchFileIO::LoadResult masks = WorkbenchFileIO::Load(segmentations, d->storage, true);
+    result.nodes.append(masks.nodes);
+    result.errors.append(masks.errors);
+    result.warnings.append(masks.warnings);
+  }
   for (const DataNode::Pointer& node : result.nodes)
     platform::Diagnostics::Info("loaded the node " + node->GetName());
   for (const QString& error : result.errors)
@@ -1230,17 +1246,27 @@ int WorkbenchHost::LoadScene(const QString& directory)
     // here; what either throws is handled below.
     DataStorage::SetOfObjects::Pointer nodes;
     std::exception_ptr failure;
+    // What the reads of the scene's data files warned of, for the note that
+    // files opened on their own show too.
+    QList<QPair<QString, QStringList>> warnings;
     const std::string folder = directory.toStdString();
     const DataStorage::Pointer storage = d->storage;
     const QStringList cancelled = d->reads->Run(
       { { directory,
-          [scene, folder, storage, &nodes, &before, &failure]() -> WorkbenchBackgroundReads::GuiPart
+          [scene, folder, storage, &nodes, &before, &failure, &warnings]() -> WorkbenchBackgroundReads::GuiPart
           {
             try
             {
               auto read = std::make_shared<const SceneIO::Scene>(scene->ReadScene(folder));
-              return [scene, read, storage, &nodes, &before, &failure]()
+              return [scene, read, storage, &nodes, &before, &failure, &warnings]()
               {
+                for (const auto& file : read->readWarnings)
+                {
+                  QStringList texts;
+                  for (const std::string& text : file.second)
+                    texts.append(QString::fromStdString(text));
+                  warnings.append({ QString::fromStdString(file.first), texts });
+                }
                 try
                 {
                   before = storage->GetAll()->Size();
@@ -1276,6 +1302,8 @@ int WorkbenchHost::LoadScene(const QString& directory)
                                           .arg(count)
                                           .arg(static_cast<qulonglong>(before));
     StatusBar::GetInstance()->DisplayText(added.toUtf8().constData(), 10000);
+    if (!d->quitting)
+      WorkbenchReadWarnings::Show(d->window, warnings);
     if (count > 0)
       ReinitNodes({});
     return count;

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -599,6 +600,19 @@ corpus.dynamic(os.path.join(sys.argv[1], 'untimed'))
 corpus.series(os.path.join(sys.argv[1], 'tilted'), signed=1, modality='CT', gantry_tilt=15.0)
 )";
 
+// The note of what reads warned of, and its text (empty without a note).
+QDialog* ReadWarningsNote(vrex::WorkbenchHost& host)
+{
+  return host.GetMainWindow()->findChild<QDialog*>("org.vrex.workbench.readwarnings");
+}
+
+QString ReadWarningsText(vrex::WorkbenchHost& host)
+{
+  QDialog* note = ReadWarningsNote(host);
+  auto* text = note ? note->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
+  return text ? text->toPlainText() : QString();
+}
+
 // A read whose warnings change how its data are taken (time steps assumed,
 // a tilted series) shows them in a note beside the main window, not modal,
 // that names each file and gives the warnings in full: the user sees them
@@ -611,13 +625,8 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   const vrex::testing::ProgramRun written =
     vrex::testing::RunPython(WarnedSeriesScript, { folder.toStdString(), VREX_OUTSIDE_ENCODERS_SCRIPT });
   ASSERT_EQ(written.exitCode, 0) << written.err;
-  const auto note = [&host]() {
-    return host->GetMainWindow()->findChild<QDialog*>("org.vrex.workbench.readwarnings");
-  };
-  const auto noteText = [&note]() {
-    auto* text = note() ? note()->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
-    return text ? text->toPlainText() : QString();
-  };
+  const auto note = [&host]() { return ReadWarningsNote(*host); };
+  const auto noteText = [&host]() { return ReadWarningsText(*host); };
 
   ASSERT_TRUE(host->OpenFiles({ HeadImage }).errors.isEmpty());
   EXPECT_EQ(note(), nullptr) << noteText().toStdString();
@@ -649,6 +658,100 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   for (int i = 0; i < 100 && note() != nullptr; ++i)
     QTest::qWait(10);
   EXPECT_EQ(note(), nullptr);
+}
+
+// The data files of a scene are read as files opened on their own are: what
+// their reads warn of shows in the same note, each file named. A scene of
+// one four-dimensional MetaImage, whose format stores no time unit, warns
+// that its time axis's numbers are taken as milliseconds.
+TEST(WorkbenchFileIO, ASceneLoadsReadWarningsShowInTheNote)
+{
+  auto host = StartHost(TestOptions());
+  const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/warned-scene";
+  ASSERT_TRUE(QDir().mkpath(directory));
+  using SeriesImage = itk::Image<float, 4>;
+  auto series = SeriesImage::New();
+  series->SetRegions(SeriesImage::SizeType{ { 3, 2, 2, 3 } });
+  series->Allocate();
+  series->FillBuffer(1.0f);
+  auto writer = itk::ImageFileWriter<SeriesImage>::New();
+  writer->SetInput(series);
+  const QString data = directory + "/series.mha";
+  writer->SetFileName(data.toStdString());
+  writer->Update();
+  QFile index(directory + "/index.xml");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Scene version=\"1\"><Node uid=\"n1\" name=\"series\"><Data file=\"series.mha\"/></Node></Scene>\n");
+  index.close();
+
+  ASSERT_EQ(host->LoadScene(directory), 1);
+  QDialog* note = ReadWarningsNote(*host);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  const QString text = ReadWarningsText(*host);
+  EXPECT_TRUE(text.contains(data + ":")) << text.toStdString();
+  EXPECT_TRUE(text.contains("The time axis of \"" + data + "\" names no unit; its numbers are taken as "))
+    << text.toStdString();
+}
+
+// A refused file's cause reads in the status bar and in the Log however long
+// its path: the status bar shortens the message in the middle, so that its
+// end shows within the bar's room, and gives it whole as its tooltip; the
+// Log wraps the line at its width, every line of it inside the viewport.
+TEST(WorkbenchFileIO, ARefusedFilesCauseShowsInTheStatusBarAndTheLog)
+{
+  auto host = StartHost(TestOptions());
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" +
+                       QString("a-folder-of-a-long-name/").repeated(16) + "missing.nrrd";
+  const auto result = host->OpenFiles({ file });
+  ASSERT_EQ(result.errors.size(), 1);
+  const QString error = result.errors.front();
+  const QString full = "1 file(s) could not be loaded: " + error;
+
+  QStatusBar* bar = host->GetMainWindow()->statusBar();
+  const QString shown = bar->currentMessage();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(error.right(12))) << shown.toStdString() << "\n" << error.toStdString();
+  EXPECT_TRUE(shown.startsWith("1 file(s) could not be loaded: ")) << shown.toStdString();
+  EXPECT_LT(bar->fontMetrics().horizontalAdvance(shown), bar->width());
+  EXPECT_EQ(bar->toolTip(), full);
+
+  QvrexLogWidget* log = host->GetLogWidget();
+  QListWidgetItem* line = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT(
+    [&]()
+    {
+      for (int i = 0; i < log->count(); ++i)
+        if (log->item(i)->toolTip() == error &&
+            QvrexLogWidget::LevelOf(log->item(i)) == vrex::platform::Diagnostics::Level::Error)
+          line = log->item(i);
+      return line != nullptr;
+    }(),
+    5000);
+  const QRect rect = log->visualItemRect(line);
+  const int width = log->viewport()->width();
+  ASSERT_GT(width, 0);
+  EXPECT_LE(rect.right(), width);
+  // At least as many lines as the text's length over the width.
+  const int lines = log->fontMetrics().horizontalAdvance(line->text()) / width + 1;
+  EXPECT_GE(rect.height(), lines * log->fontMetrics().height()) << rect.height() << " for " << lines << " lines";
+  EXPECT_GE(lines, 2);
+}
+
+// Images and segmentations opened in one go (the command line's files and
+// --segmentation files) are counted together in the status bar.
+TEST(WorkbenchFileIO, ImagesAndSegmentationsOpenedTogetherAreCountedTogether)
+{
+  auto host = StartHost(TestOptions());
+  const QString mask = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/counted-mask.nii.gz";
+  WriteHeadMask(mask);
+  const auto result = host->OpenFiles(QStringList{ HeadImage }, QStringList{ mask });
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  ASSERT_EQ(result.nodes.size(), 2);
+  EXPECT_EQ(host->GetMainWindow()->statusBar()->currentMessage(), "2 node(s) loaded");
+  EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 2u);
+  EXPECT_NE(dynamic_cast<vrex::LabelSetImage*>(result.nodes[1]->GetData()), nullptr);
 }
 
 // The "Segmentations" type of File > Open loads a binary NIfTI mask as a
