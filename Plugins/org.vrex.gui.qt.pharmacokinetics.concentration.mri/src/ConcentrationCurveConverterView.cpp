@@ -2,8 +2,6 @@
 
 #include "vrexConcentrationConversion.h"
 
-#include <vrexFittingViewSupport.h>
-
 #include <QvrexResultViewForm.h>
 
 #include <vrexModelFitResultRelationRule.h>
@@ -233,7 +231,10 @@ QString ConcentrationCurveConverterView::ConvertProblem() const
 
 void ConcentrationCurveConverterView::UpdateConvertButton()
 {
-  vrex::fitview::ApplyStartState(m_Controls.btnConvertToConcentration, ConvertProblem());
+  // As the fitting views' Start: enabled, or disabled with the reason as its tip.
+  const QString problem = ConvertProblem();
+  m_Controls.btnConvertToConcentration->setEnabled(problem.isEmpty());
+  m_Controls.btnConvertToConcentration->setToolTip(problem);
 }
 
 void ConcentrationCurveConverterView::OnNodeSelectionChanged(QList<vrex::DataNode::Pointer> /*nodes*/)
