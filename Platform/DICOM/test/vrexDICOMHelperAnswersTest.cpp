@@ -247,6 +247,48 @@ TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedOnceAtTheLimitItsRefusalName
   vrex::detail::SetReadTimeLimitBaseSeconds(30);
 }
 
+// The other files of a series are read within one time limit, that of all
+// of them (its base shortened to 2 s here): a series whose six other files
+// each stall is refused once, at that limit, naming the first; the next
+// read works.
+TEST_F(vrexDICOMHelperAnswers, ASeriesOfStalledFilesIsRefusedOnceAtItsLimit)
+{
+  auto volume = vrex::dicomtest::ShortImage::New();
+  vrex::dicomtest::ShortImage::SizeType size = { { 8, 8, 7 } };
+  volume->SetRegions(size);
+  volume->Allocate();
+  volume->FillBuffer(7);
+  std::vector<vrex::dicomtest::SeriesFile> files;
+  for (int k = 0; k < 7; ++k)
+    files.push_back({ "s" + std::to_string(k) + ".dcm", {} });
+  vrex::dicomtest::WriteSeries(volume, (m_Folder / "stalled").string(), "1.2.826.0.1.3680043.2.1125.88.113", files);
+  const std::string path = (m_Folder / "stalled" / "s0.dcm").string();
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  Behave("member stall");
+  const std::string stalled = "the reader did not finish within 2 s";
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(path, false, true);
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string said = "Cannot read the DICOM series of \"" + path + "\": \"" +
+                           (m_Folder / "stalled" / "s1.dcm").string() + "\" could not be read: " + stalled +
+                           " (it was reading its header), the time limit of all the files of the series.";
+  EXPECT_EQ(said, text);
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 3.5);
+  Behave("none");
+  EXPECT_EQ(7u, vrex::DICOMReaderService::ReadSeries(path)->GetDimension(2));
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
 // The helpers that say they stall (see the stand-in), by process id.
 std::vector<pid_t> StalledHelpers(const fs::path& folder)
 {
