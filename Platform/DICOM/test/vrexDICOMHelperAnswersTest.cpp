@@ -46,7 +46,37 @@ std::string StandIn;
 // that hangs, as one from a hung mount would), and the last one started.
 std::atomic<int> StartDelaySeconds{ 0 };
 std::atomic<pid_t> LateStarted{ -1 };
+// While set, a read of this program from a file whose path holds
+// "/unanswering/" stalls (as one from a mount that does not answer), a
+// minute at most; the reads that stalled so far.
+std::atomic<bool> StallReads{ false };
+std::atomic<int> StalledReads{ 0 };
+// The threads whose reads stalled, the first four.
+std::atomic<pid_t> StalledThreads[4];
 } // namespace
+
+// This program's read (exported to the libraries, see CMakeLists.txt):
+// libc's, but for the files StallReads marks.
+extern "C" ssize_t read(int fd, void* buffer, size_t bytes)
+{
+  using Read = ssize_t (*)(int, void*, size_t);
+  static const auto real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+  if (StallReads)
+  {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).find("/unanswering/") != std::string::npos)
+    {
+      const int stalled = StalledReads++;
+      if (stalled < 4)
+        StalledThreads[stalled] = static_cast<pid_t>(::gettid());
+      for (int i = 0; i < 6000 && StallReads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return real(fd, buffer, bytes);
+}
 
 // The reader process code starts helpers by posix_spawn: this program's
 // own (exported to the libraries, see CMakeLists.txt) starts the stand-in
@@ -286,6 +316,68 @@ TEST_F(vrexDICOMHelperAnswers, ASeriesOfStalledFilesIsRefusedOnceAtItsLimit)
   EXPECT_LT(seconds, 3.5);
   Behave("none");
   EXPECT_EQ(7u, vrex::DICOMReaderService::ReadSeries(path)->GetDimension(2));
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
+// A file whose read does not answer (a stalled mount) while this program
+// looks at its first bytes to choose its reader is refused by name at the
+// time limit of a read (its base shortened to 2 s here), and the look's
+// thread, left behind, holds up nothing: a read of another file works
+// meanwhile, and a cancelled read ends its wait at once.
+TEST_F(vrexDICOMHelperAnswers, AFileThatDoesNotAnswerTheLookAtItIsRefusedAtTheLimit)
+{
+  fs::create_directories(m_Folder / "unanswering");
+  const std::string path = (m_Folder / "unanswering" / "a.dcm").string();
+  fs::copy_file(File("a.dcm"), path);
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  StalledReads = 0;
+  StallReads = true;
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ("Unable to load file: " + path +
+              "\n  The file did not answer within 2 s when it was looked at to choose its reader (a mount that does "
+              "not answer?): it is not read.",
+            text);
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(1, StalledReads.load());
+  // Another file reads while the look at the first one still stalls.
+  const auto other = std::chrono::steady_clock::now();
+  const auto data = vrex::IOUtil::Load(File("b.dcm"));
+  ASSERT_EQ(1u, data.size());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - other).count(), 2.0);
+  // A cancelled read of it ends its wait at once.
+  vrex::ReadCancellation cancellation;
+  auto read = std::async(std::launch::async, [&cancellation, &path]() {
+    const vrex::ReadCancellation::Scope scope(cancellation);
+    return vrex::IOUtil::Load(path);
+  });
+  for (int i = 0; i < 1000 && StalledReads < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(2, StalledReads.load());
+  const auto cancelled = std::chrono::steady_clock::now();
+  cancellation.Cancel();
+  EXPECT_THROW(read.get(), vrex::ReadCancelled);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count(), 0.5);
+  // Once the file answers, the looks left behind end.
+  StallReads = false;
+  for (int k = 0; k < 2; ++k)
+  {
+    const fs::path thread = "/proc/self/task/" + std::to_string(StalledThreads[k].load());
+    for (int i = 0; i < 1000 && fs::exists(thread); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(thread)) << "the look " << k << " is left";
+  }
   vrex::detail::SetReadTimeLimitBaseSeconds(30);
 }
 
