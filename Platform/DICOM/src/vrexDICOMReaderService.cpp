@@ -309,13 +309,10 @@ std::string OpenProblem(const std::string& path)
   return "it cannot be opened (" + text + ")";
 }
 
-// The other files of the series of file in its directory: the DICOM files
-// there (by the marker) with its SeriesInstanceUID, by file name. Of the
-// other files only that UID is read. Every file is read in isolation, so a
-// damaged one costs itself alone.
-SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesInstanceUID)
+// The DICOM files (by the marker) of the folder of file beside it, and the
+// files there that cannot be opened (in scan.unopenable).
+std::vector<std::string> SeriesCandidates(const std::string& file, SeriesScan& scan)
 {
-  SeriesScan scan;
   fs::path directory = fs::path(file).parent_path();
   if (directory.empty())
     directory = ".";
@@ -323,6 +320,9 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
   {
+    // A look whose answer nobody waits for any more stops.
+    if (ReadCancellation::CurrentIsCancelled())
+      break;
     // Folders and special files hold no slices; every other entry is a
     // file that may, a link to nothing too.
     std::error_code typeError;
@@ -350,6 +350,24 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
     else if (status.type() == fs::file_type::regular && DICOMMimeType::HasDICOMMarker(entry))
       candidates.push_back(entry);
   }
+  return candidates;
+}
+
+// The other files of the series of file in its directory: the DICOM files
+// there (by the marker) with its SeriesInstanceUID, by file name. Of the
+// other files only that UID is read. Every file is read in isolation, so a
+// damaged one costs itself alone. The look at the folder's files (their
+// kind, their marker) is this program's own: it runs within the base time
+// limit of a read (see LookWithin).
+SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesInstanceUID)
+{
+  auto look = std::make_shared<std::pair<SeriesScan, std::vector<std::string>>>();
+  const double seconds = detail::ReadTimeLimitForBytes(0);
+  if (!detail::LookWithin([look, file]() { look->second = SeriesCandidates(file, look->first); }, seconds))
+    vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": its folder did not answer within "
+                << static_cast<int>(seconds) << " s when its files were looked at (a mount that does not answer?).";
+  SeriesScan scan = std::move(look->first);
+  std::vector<std::string> candidates = std::move(look->second);
   std::sort(scan.unopenable.begin(), scan.unopenable.end(),
             [](const DICOMFileHeader& a, const DICOMFileHeader& b) { return a.path < b.path; });
   std::sort(candidates.begin(), candidates.end());

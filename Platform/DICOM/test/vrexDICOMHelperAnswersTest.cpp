@@ -47,7 +47,7 @@ std::string StandIn;
 std::atomic<int> StartDelaySeconds{ 0 };
 std::atomic<pid_t> LateStarted{ -1 };
 // While set, a read of this program from a file whose path holds
-// "/unanswering/" stalls (as one from a mount that does not answer), a
+// "/unanswering" stalls (as one from a mount that does not answer), a
 // minute at most; the reads that stalled so far.
 std::atomic<bool> StallReads{ false };
 std::atomic<int> StalledReads{ 0 };
@@ -66,7 +66,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t bytes)
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).find("/unanswering/") != std::string::npos)
+    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).find("/unanswering") != std::string::npos)
     {
       const int stalled = StalledReads++;
       if (stalled < 4)
@@ -323,7 +323,8 @@ TEST_F(vrexDICOMHelperAnswers, ASeriesOfStalledFilesIsRefusedOnceAtItsLimit)
 // looks at its first bytes to choose its reader is refused by name at the
 // time limit of a read (its base shortened to 2 s here), and the look's
 // thread, left behind, holds up nothing: a read of another file works
-// meanwhile, and a cancelled read ends its wait at once.
+// meanwhile, and a cancelled read ends its wait at once. The look at the
+// other files of a series' folder keeps the same limit.
 TEST_F(vrexDICOMHelperAnswers, AFileThatDoesNotAnswerTheLookAtItIsRefusedAtTheLimit)
 {
   fs::create_directories(m_Folder / "unanswering");
@@ -369,9 +370,32 @@ TEST_F(vrexDICOMHelperAnswers, AFileThatDoesNotAnswerTheLookAtItIsRefusedAtTheLi
   cancellation.Cancel();
   EXPECT_THROW(read.get(), vrex::ReadCancelled);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count(), 0.5);
-  // Once the file answers, the looks left behind end.
+  // A file of a series that does not answer the look at the folder's
+  // files refuses the series at the same limit.
+  fs::create_directories(m_Folder / "quiet");
+  const std::string given = (m_Folder / "quiet" / "a.dcm").string();
+  fs::copy_file(File("a.dcm"), given);
+  fs::copy_file(File("b.dcm"), m_Folder / "quiet" / "unanswering-b.dcm");
+  const auto series = std::chrono::steady_clock::now();
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(given);
+    ADD_FAILURE() << "the series read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    EXPECT_EQ("Cannot read the DICOM series of \"" + given +
+                "\": its folder did not answer within 2 s when its files were looked at (a mount that does not "
+                "answer?).",
+              e.GetDescription());
+  }
+  const double seriesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - series).count();
+  EXPECT_GE(seriesSeconds, 2.0);
+  EXPECT_LT(seriesSeconds, 3.0);
+  EXPECT_EQ(3, StalledReads.load());
+  // Once the files answer, the looks left behind end.
   StallReads = false;
-  for (int k = 0; k < 2; ++k)
+  for (int k = 0; k < 3; ++k)
   {
     const fs::path thread = "/proc/self/task/" + std::to_string(StalledThreads[k].load());
     for (int i = 0; i < 1000 && fs::exists(thread); ++i)

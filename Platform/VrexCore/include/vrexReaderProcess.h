@@ -157,6 +157,18 @@ private:
   std::atomic<std::int64_t> m_RunStart{ 0 };
 };
 
+// Runs look (this program's own look at files: their kind, their first
+// bytes) on a thread of its own and waits for it for seconds of its own
+// time (what it spends in RunIsolated, whose runs keep their own limits,
+// not counted): a file on a mount that does not answer blocks whatever
+// stats or reads it, without end. True when look returned (what it threw is
+// thrown); false when it did not in time: it is left behind, with its
+// reads' cancellation (vrexReadCancellation.h) cancelled, so that the
+// helpers it runs end and it stops where it checks that. When the calling
+// thread's read is cancelled, the wait ends at once and throws
+// ReadCancelled. Where no thread can be started, the caller runs look.
+VREXCORE_EXPORT bool LookWithin(const std::function<void()>& look, double seconds);
+
 // Memory shared between a helper and this program (a memfd): the helper
 // creates and fills it, this program maps what arrives. Unmapped and closed
 // when the last owner lets it go.

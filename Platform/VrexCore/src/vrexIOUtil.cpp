@@ -20,15 +20,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <new>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -191,62 +187,21 @@ FileLook LookAtFile(const std::string& path)
   return look;
 }
 
-// LookAtFile within the time limit of a read of the file (its base: the
-// file's size is part of the look): a file on a mount that does not answer
-// blocks whatever stats or reads it, without end. The look runs on a thread
-// of its own, which is left behind where it does not answer in time, so
-// that the caller is refused at the limit, by name; a cancelled read
-// (vrexReadCancellation.h) ends the wait at once. What a reader's
-// confidence asks of its helper keeps that run's own limit, so the limit
-// counts the look's time outside helpers; the look's own cancellation,
-// cancelled when the wait ends without its answer, ends such a helper at
-// once. Where no thread can be started, the caller looks itself.
+// LookAtFile within the base time limit of a read (the file's size is part
+// of the look; see LookWithin): a file that does not answer is refused at
+// that limit, by name.
 FileLook LookAtFileWithin(const std::string& path)
 {
-  auto answer = std::make_shared<std::promise<FileLook>>();
-  auto inHelpers = std::make_shared<detail::IsolatedRunClock>();
-  auto abandoned = std::make_shared<ReadCancellation>();
-  std::future<FileLook> look = answer->get_future();
-  try
-  {
-    std::thread([answer, inHelpers, abandoned, path]() {
-      const detail::IsolatedRunClock::Scope scope(*inHelpers);
-      const ReadCancellation::Scope cancellation(*abandoned);
-      try
-      {
-        answer->set_value(LookAtFile(path));
-      }
-      catch (...)
-      {
-        answer->set_exception(std::current_exception());
-      }
-    }).detach();
-  }
-  catch (const std::system_error&)
-  {
-    return LookAtFile(path);
-  }
+  auto look = std::make_shared<FileLook>();
   const double seconds = detail::ReadTimeLimitForBytes(0);
-  const auto start = std::chrono::steady_clock::now();
-  while (look.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+  if (!detail::LookWithin([look, path]() { *look = LookAtFile(path); }, seconds))
   {
-    if (ReadCancellation::CurrentIsCancelled())
-    {
-      abandoned->Cancel();
-      throw ReadCancelled();
-    }
-    const double own =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - inHelpers->Seconds();
-    if (own >= seconds)
-    {
-      abandoned->Cancel();
-      char limit[32];
-      std::snprintf(limit, sizeof limit, "%.0f s", seconds);
-      vrexThrow() << "Unable to load file: " << path << "\n  The file did not answer within " << limit
-                  << " when it was looked at to choose its reader (a mount that does not answer?): it is not read.";
-    }
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.0f s", seconds);
+    vrexThrow() << "Unable to load file: " << path << "\n  The file did not answer within " << limit
+                << " when it was looked at to choose its reader (a mount that does not answer?): it is not read.";
   }
-  return look.get();
+  return std::move(*look);
 }
 
 std::vector<ReaderChoice> FindReaders(const std::string& path)

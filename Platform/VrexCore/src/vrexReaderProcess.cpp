@@ -16,8 +16,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -537,6 +540,53 @@ IsolatedRunClock::Run::~Run()
     return;
   m_Clock->m_DoneNanoseconds += SteadyNanoseconds() - m_Clock->m_RunStart.load();
   m_Clock->m_RunStart = 0;
+}
+
+bool LookWithin(const std::function<void()>& look, double seconds)
+{
+  auto done = std::make_shared<std::promise<void>>();
+  auto inHelpers = std::make_shared<IsolatedRunClock>();
+  auto abandoned = std::make_shared<ReadCancellation>();
+  std::future<void> answer = done->get_future();
+  try
+  {
+    std::thread([done, inHelpers, abandoned, look]() {
+      const IsolatedRunClock::Scope scope(*inHelpers);
+      const ReadCancellation::Scope cancellation(*abandoned);
+      try
+      {
+        look();
+        done->set_value();
+      }
+      catch (...)
+      {
+        done->set_exception(std::current_exception());
+      }
+    }).detach();
+  }
+  catch (const std::system_error&)
+  {
+    look();
+    return true;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+  {
+    if (ReadCancellation::CurrentIsCancelled())
+    {
+      abandoned->Cancel();
+      throw ReadCancelled();
+    }
+    const double own =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - inHelpers->Seconds();
+    if (own >= seconds)
+    {
+      abandoned->Cancel();
+      return false;
+    }
+  }
+  answer.get();
+  return true;
 }
 
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
