@@ -163,18 +163,23 @@ std::uint64_t HelperMemoryBudget()
   return MemoryLeftBytes();
 }
 
-// The size of the largest of the files (0 for none that can be told).
-std::uintmax_t LargestFileBytes(const std::vector<std::string>& paths)
+// The size of the largest of the files, or of all of them (0 for a file
+// whose size cannot be told).
+std::uintmax_t FileBytes(const std::vector<std::string>& paths, bool all = false)
 {
   std::uintmax_t largest = 0;
+  std::uintmax_t sum = 0;
   for (const std::string& path : paths)
   {
     std::error_code error;
     const std::uintmax_t bytes = fs::file_size(path, error);
     if (!error)
+    {
       largest = std::max(largest, bytes);
+      sum += bytes;
+    }
   }
-  return largest;
+  return all ? sum : largest;
 }
 
 // A file's header is read in the helper (see vrexReaderProcess.h) within
@@ -188,7 +193,7 @@ std::uintmax_t LargestFileBytes(const std::vector<std::string>& paths)
 // for each 8 MB of the file.
 detail::IsolationLimits ScanLimits(const std::vector<std::string>& paths)
 {
-  const std::uintmax_t largest = LargestFileBytes(paths);
+  const std::uintmax_t largest = FileBytes(paths);
   constexpr double DeflateRatio = 1100.0;
   const double headerBytes = static_cast<double>(std::uint64_t(1) << 30) + DeflateRatio * static_cast<double>(largest);
   const std::uint64_t left = HelperMemoryBudget();
@@ -207,7 +212,11 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
 {
   constexpr std::size_t FilesPerHelper = 32;
   constexpr std::size_t MostHelpers = 4;
-  const detail::IsolationLimits limits = ScanLimits(paths);
+  // The files are read within one time limit, that of all of them (each
+  // run counts it from its start, and the runs start together): a series
+  // of stalled files is refused once, at that limit.
+  detail::IsolationLimits limits = ScanLimits(paths);
+  limits.secondsPerItem = limits.secondsInAll = detail::ReadTimeLimitForBytes(FileBytes(paths, true));
   const std::uint64_t left = HelperMemoryBudget();
   std::size_t helpers = std::min(MostHelpers, requests.size() / FilesPerHelper);
   while (helpers > 1 && left / helpers < limits.memoryBudget)
@@ -300,13 +309,10 @@ std::string OpenProblem(const std::string& path)
   return "it cannot be opened (" + text + ")";
 }
 
-// The other files of the series of file in its directory: the DICOM files
-// there (by the marker) with its SeriesInstanceUID, by file name. Of the
-// other files only that UID is read. Every file is read in isolation, so a
-// damaged one costs itself alone.
-SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesInstanceUID)
+// The DICOM files (by the marker) of the folder of file beside it, and the
+// files there that cannot be opened (in scan.unopenable).
+std::vector<std::string> SeriesCandidates(const std::string& file, SeriesScan& scan)
 {
-  SeriesScan scan;
   fs::path directory = fs::path(file).parent_path();
   if (directory.empty())
     directory = ".";
@@ -314,6 +320,9 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
   {
+    // A look whose answer nobody waits for any more stops.
+    if (ReadCancellation::CurrentIsCancelled())
+      break;
     // Folders and special files hold no slices; every other entry is a
     // file that may, a link to nothing too.
     std::error_code typeError;
@@ -341,6 +350,24 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
     else if (status.type() == fs::file_type::regular && DICOMMimeType::HasDICOMMarker(entry))
       candidates.push_back(entry);
   }
+  return candidates;
+}
+
+// The other files of the series of file in its directory: the DICOM files
+// there (by the marker) with its SeriesInstanceUID, by file name. Of the
+// other files only that UID is read. Every file is read in isolation, so a
+// damaged one costs itself alone. The look at the folder's files (their
+// kind, their marker) is this program's own: it runs within the base time
+// limit of a read (see LookWithin).
+SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesInstanceUID)
+{
+  auto look = std::make_shared<std::pair<SeriesScan, std::vector<std::string>>>();
+  const double seconds = detail::ReadTimeLimitForBytes(0);
+  if (!detail::LookWithin([look, file]() { look->second = SeriesCandidates(file, look->first); }, seconds))
+    vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": its folder did not answer within "
+                << static_cast<int>(seconds) << " s when its files were looked at (a mount that does not answer?).";
+  SeriesScan scan = std::move(look->first);
+  std::vector<std::string> candidates = std::move(look->second);
   std::sort(scan.unopenable.begin(), scan.unopenable.end(),
             [](const DICOMFileHeader& a, const DICOMFileHeader& b) { return a.path < b.path; });
   std::sort(candidates.begin(), candidates.end());
@@ -348,6 +375,11 @@ SeriesScan ScanSeriesFiles(const std::string& file, const std::string& seriesIns
   for (const std::string& candidate : candidates)
     requests.push_back(detail::SeriesMemberRequest(candidate, seriesInstanceUID));
   const auto results = ScanInHelpers(requests, candidates);
+  // A scan out of time leaves files unread: the series cannot be told.
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    if (results[i].runTimedOut)
+      vrexThrow() << "Cannot read the DICOM series of \"" << file << "\": \"" << candidates[i]
+                  << "\" could not be read: " << results[i].value << ", the time limit of all the files of the series.";
   for (std::size_t i = 0; i < candidates.size(); ++i)
   {
     if (results[i].state == detail::IsolatedResult::Done && results[i].value.empty())
@@ -965,7 +997,7 @@ std::shared_ptr<detail::SharedMemory> ReadSlicePixels(const std::vector<const DI
   for (const DICOMFileHeader* slice : slices)
     paths.push_back(slice->path);
   detail::IsolationLimits limits;
-  limits.secondsPerItem = detail::ReadTimeLimitForBytes(LargestFileBytes(paths));
+  limits.secondsPerItem = detail::ReadTimeLimitForBytes(FileBytes(paths));
   // What GDCM needs to decode the slices (PixelReadBudget), within what
   // this program may still take.
   limits.memoryBudget = std::min(HelperMemoryBudget(), PixelReadBudget(sliceBytes, blockBytes));

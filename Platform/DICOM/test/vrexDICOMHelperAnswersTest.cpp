@@ -46,7 +46,37 @@ std::string StandIn;
 // that hangs, as one from a hung mount would), and the last one started.
 std::atomic<int> StartDelaySeconds{ 0 };
 std::atomic<pid_t> LateStarted{ -1 };
+// While set, a read of this program from a file whose path holds
+// "/unanswering" stalls (as one from a mount that does not answer), a
+// minute at most; the reads that stalled so far.
+std::atomic<bool> StallReads{ false };
+std::atomic<int> StalledReads{ 0 };
+// The threads whose reads stalled, the first four.
+std::atomic<pid_t> StalledThreads[4];
 } // namespace
+
+// This program's read (exported to the libraries, see CMakeLists.txt):
+// libc's, but for the files StallReads marks.
+extern "C" ssize_t read(int fd, void* buffer, size_t bytes)
+{
+  using Read = ssize_t (*)(int, void*, size_t);
+  static const auto real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+  if (StallReads)
+  {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).find("/unanswering") != std::string::npos)
+    {
+      const int stalled = StalledReads++;
+      if (stalled < 4)
+        StalledThreads[stalled] = static_cast<pid_t>(::gettid());
+      for (int i = 0; i < 6000 && StallReads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return real(fd, buffer, bytes);
+}
 
 // The reader process code starts helpers by posix_spawn: this program's
 // own (exported to the libraries, see CMakeLists.txt) starts the stand-in
@@ -243,6 +273,134 @@ TEST_F(vrexDICOMHelperAnswers, AStalledHelperIsEndedOnceAtTheLimitItsRefusalName
     EXPECT_EQ(std::string::npos, text.find(stalled, said + c.said.size())) << c.mode << ": refused twice: " << text;
     EXPECT_GE(seconds, 2.0) << c.mode;
     EXPECT_LT(seconds, 3.5) << c.mode;
+  }
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
+// The other files of a series are read within one time limit, that of all
+// of them (its base shortened to 2 s here): a series whose six other files
+// each stall is refused once, at that limit, naming the first; the next
+// read works.
+TEST_F(vrexDICOMHelperAnswers, ASeriesOfStalledFilesIsRefusedOnceAtItsLimit)
+{
+  auto volume = vrex::dicomtest::ShortImage::New();
+  vrex::dicomtest::ShortImage::SizeType size = { { 8, 8, 7 } };
+  volume->SetRegions(size);
+  volume->Allocate();
+  volume->FillBuffer(7);
+  std::vector<vrex::dicomtest::SeriesFile> files;
+  for (int k = 0; k < 7; ++k)
+    files.push_back({ "s" + std::to_string(k) + ".dcm", {} });
+  vrex::dicomtest::WriteSeries(volume, (m_Folder / "stalled").string(), "1.2.826.0.1.3680043.2.1125.88.113", files);
+  const std::string path = (m_Folder / "stalled" / "s0.dcm").string();
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  Behave("member stall");
+  const std::string stalled = "the reader did not finish within 2 s";
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(path, false, true);
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string said = "Cannot read the DICOM series of \"" + path + "\": \"" +
+                           (m_Folder / "stalled" / "s1.dcm").string() + "\" could not be read: " + stalled +
+                           " (it was reading its header), the time limit of all the files of the series.";
+  EXPECT_EQ(said, text);
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 3.5);
+  Behave("none");
+  EXPECT_EQ(7u, vrex::DICOMReaderService::ReadSeries(path)->GetDimension(2));
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
+// A file whose read does not answer (a stalled mount) while this program
+// looks at its first bytes to choose its reader is refused by name at the
+// time limit of a read (its base shortened to 2 s here), and the look's
+// thread, left behind, holds up nothing: a read of another file works
+// meanwhile, and a cancelled read ends its wait at once. The look at the
+// other files of a series' folder keeps the same limit.
+TEST_F(vrexDICOMHelperAnswers, AFileThatDoesNotAnswerTheLookAtItIsRefusedAtTheLimit)
+{
+  fs::create_directories(m_Folder / "unanswering");
+  const std::string path = (m_Folder / "unanswering" / "a.dcm").string();
+  fs::copy_file(File("a.dcm"), path);
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  StalledReads = 0;
+  StallReads = true;
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::IOUtil::Load(path);
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ("Unable to load file: " + path +
+              "\n  The file did not answer within 2 s when it was looked at to choose its reader (a mount that does "
+              "not answer?): it is not read.",
+            text);
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(1, StalledReads.load());
+  // Another file reads while the look at the first one still stalls.
+  const auto other = std::chrono::steady_clock::now();
+  const auto data = vrex::IOUtil::Load(File("b.dcm"));
+  ASSERT_EQ(1u, data.size());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - other).count(), 2.0);
+  // A cancelled read of it ends its wait at once.
+  vrex::ReadCancellation cancellation;
+  auto read = std::async(std::launch::async, [&cancellation, &path]() {
+    const vrex::ReadCancellation::Scope scope(cancellation);
+    return vrex::IOUtil::Load(path);
+  });
+  for (int i = 0; i < 1000 && StalledReads < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(2, StalledReads.load());
+  const auto cancelled = std::chrono::steady_clock::now();
+  cancellation.Cancel();
+  EXPECT_THROW(read.get(), vrex::ReadCancelled);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count(), 0.5);
+  // A file of a series that does not answer the look at the folder's
+  // files refuses the series at the same limit.
+  fs::create_directories(m_Folder / "quiet");
+  const std::string given = (m_Folder / "quiet" / "a.dcm").string();
+  fs::copy_file(File("a.dcm"), given);
+  fs::copy_file(File("b.dcm"), m_Folder / "quiet" / "unanswering-b.dcm");
+  const auto series = std::chrono::steady_clock::now();
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(given);
+    ADD_FAILURE() << "the series read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    EXPECT_EQ("Cannot read the DICOM series of \"" + given +
+                "\": its folder did not answer within 2 s when its files were looked at (a mount that does not "
+                "answer?).",
+              e.GetDescription());
+  }
+  const double seriesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - series).count();
+  EXPECT_GE(seriesSeconds, 2.0);
+  EXPECT_LT(seriesSeconds, 3.0);
+  EXPECT_EQ(3, StalledReads.load());
+  // Once the files answer, the looks left behind end.
+  StallReads = false;
+  for (int k = 0; k < 3; ++k)
+  {
+    const fs::path thread = "/proc/self/task/" + std::to_string(StalledThreads[k].load());
+    for (int i = 0; i < 1000 && fs::exists(thread); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(thread)) << "the look " << k << " is left";
   }
   vrex::detail::SetReadTimeLimitBaseSeconds(30);
 }

@@ -3,6 +3,7 @@
 
 #include "vrexCoreExports.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,9 @@ struct IsolatedResult
   // The shared memory of a Done answer that carried one (see
   // IsolatedAnswer::WithMemory), mapped into this program.
   std::shared_ptr<SharedMemory> memory;
+  // A Stopped item at which the run's own time (IsolationLimits::
+  // secondsInAll) ran out.
+  bool runTimedOut = false;
 };
 
 struct VREXCORE_EXPORT IsolationLimits
@@ -55,6 +59,11 @@ struct VREXCORE_EXPORT IsolationLimits
   // item's time counts from the end of the one before it (the first item's
   // from the call), whatever the helper sends meanwhile.
   double secondsPerItem = 60;
+  // The time of the whole run, counted from the call (0: none beside
+  // secondsPerItem): a read of several files whose limit is that of all of
+  // them. An item that it ends is Stopped, named with this limit, and the
+  // items after it are left NotRun.
+  double secondsInAll = 0;
   // Address space a helper may take beyond what it has when the batch
   // starts.
   std::uint64_t memoryBudget = std::uint64_t(2) << 30;
@@ -107,6 +116,58 @@ VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& progr
                                         const IsolationLimits& limits = IsolationLimits(),
                                         const IsolatedResultPlace& place = IsolatedResultPlace(),
                                         const IsolatedAnswerCheck& check = IsolatedAnswerCheck());
+
+// The time one thread spends in RunIsolated (whose runs keep their own
+// limits), so that code that waits for the thread with a limit of its own
+// counts the thread's own work alone. Set on a thread by a Scope; any
+// thread may ask.
+class VREXCORE_EXPORT IsolatedRunClock
+{
+public:
+  // Seconds the thread has spent in runs so far, a run going on included.
+  double Seconds() const;
+  class VREXCORE_EXPORT Scope
+  {
+  public:
+    explicit Scope(IsolatedRunClock& clock);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+  private:
+    IsolatedRunClock* m_Outer;
+  };
+  // Marks the calling thread's run while it lasts (RunIsolated's own).
+  class VREXCORE_EXPORT Run
+  {
+  public:
+    Run();
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+  private:
+    IsolatedRunClock* m_Clock;
+  };
+
+private:
+  // Steady-clock nanoseconds: of the runs that ended, and the start of the
+  // one going on (0: none).
+  std::atomic<std::int64_t> m_DoneNanoseconds{ 0 };
+  std::atomic<std::int64_t> m_RunStart{ 0 };
+};
+
+// Runs look (this program's own look at files: their kind, their first
+// bytes) on a thread of its own and waits for it for seconds of its own
+// time (what it spends in RunIsolated, whose runs keep their own limits,
+// not counted): a file on a mount that does not answer blocks whatever
+// stats or reads it, without end. True when look returned (what it threw is
+// thrown); false when it did not in time: it is left behind, with its
+// reads' cancellation (vrexReadCancellation.h) cancelled, so that the
+// helpers it runs end and it stops where it checks that. When the calling
+// thread's read is cancelled, the wait ends at once and throws
+// ReadCancelled. Where no thread can be started, the caller runs look.
+VREXCORE_EXPORT bool LookWithin(const std::function<void()>& look, double seconds);
 
 // Memory shared between a helper and this program (a memfd): the helper
 // creates and fills it, this program maps what arrives. Unmapped and closed

@@ -7,7 +7,9 @@
 #include "vrexIFileReader.h"
 #include "vrexIFileWriter.h"
 #include "vrexMemoryLimit.h"
+#include "vrexReadCancellation.h"
 #include "vrexReadableText.h"
+#include "vrexReaderProcess.h"
 #include "vrexStringProperty.h"
 
 #include "vrexPlatformDiagnostics.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -93,6 +96,10 @@ std::vector<std::unique_ptr<I>> ClonesFor(const std::string& path)
   std::vector<std::unique_ptr<I>> clones;
   for (const auto& reference : context->template GetServiceReferences<I>())
   {
+    // A look whose answer nobody waits for any more stops (see
+    // LookAtFileWithin).
+    if (ReadCancellation::CurrentIsCancelled())
+      break;
     I* service = context->GetService(reference);
     if (!service)
       continue;
@@ -132,13 +139,27 @@ std::string SpecialFileKind(const std::string& path)
   return "no regular file";
 }
 
-std::vector<ReaderChoice> FindReaders(const std::string& path)
+// What this program learns of a file before a reader reads it: what it is
+// where it is no regular file, else the readers that take it (the mime
+// types and the readers' confidence look at its name and first bytes), and,
+// where none does, why it cannot be opened (errno; 0 when it can).
+struct FileLook
 {
+  std::string special;
   std::vector<ReaderChoice> choices;
-  if (!SpecialFileKind(path).empty())
-    return choices;
+  int openError = 0;
+};
+
+FileLook LookAtFile(const std::string& path)
+{
+  FileLook look;
+  look.special = SpecialFileKind(path);
+  if (!look.special.empty())
+    return look;
   for (auto& reader : ClonesFor<IFileReader>(path))
   {
+    if (ReadCancellation::CurrentIsCancelled())
+      break;
     reader->SetInput(path);
     ReaderChoice choice;
     choice.candidate.confidence = SafeConfidence(*reader);
@@ -149,14 +170,44 @@ std::vector<ReaderChoice> FindReaders(const std::string& path)
     choice.candidate.ranking = reader->GetRanking();
     choice.candidate.reader = reader.get();
     choice.reader = std::move(reader);
-    choices.push_back(std::move(choice));
+    look.choices.push_back(std::move(choice));
   }
-  std::stable_sort(choices.begin(), choices.end(), [](const ReaderChoice& a, const ReaderChoice& b) {
+  std::stable_sort(look.choices.begin(), look.choices.end(), [](const ReaderChoice& a, const ReaderChoice& b) {
     if (a.candidate.confidence != b.candidate.confidence)
       return a.candidate.confidence > b.candidate.confidence;
     return a.candidate.ranking > b.candidate.ranking;
   });
-  return choices;
+  if (look.choices.empty())
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    look.openError = fd < 0 ? errno : 0;
+    if (fd >= 0)
+      ::close(fd);
+  }
+  return look;
+}
+
+// LookAtFile within the base time limit of a read (the file's size is part
+// of the look; see LookWithin): a file that does not answer is refused at
+// that limit, by name.
+FileLook LookAtFileWithin(const std::string& path)
+{
+  auto look = std::make_shared<FileLook>();
+  const double seconds = detail::ReadTimeLimitForBytes(0);
+  if (!detail::LookWithin([look, path]() { *look = LookAtFile(path); }, seconds))
+  {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.0f s", seconds);
+    vrexThrow() << "Unable to load file: " << path << "\n  The file did not answer within " << limit
+                << " when it was looked at to choose its reader (a mount that does not answer?): it is not read.";
+  }
+  return std::move(*look);
+}
+
+std::vector<ReaderChoice> FindReaders(const std::string& path)
+{
+  FileLook look = LookAtFileWithin(path);
+  return std::move(look.choices);
 }
 
 bool InHierarchy(const BaseData* data, const std::string& className)
@@ -196,11 +247,11 @@ struct LoadResult
 
 LoadResult LoadOne(const std::string& path, const ReaderOptionsFunctorBase* options)
 {
-  const std::string special = SpecialFileKind(path);
-  if (!special.empty())
-    vrexThrow() << "Unable to load file: " << path << "\n  The file is " << special
+  FileLook look = LookAtFileWithin(path);
+  if (!look.special.empty())
+    vrexThrow() << "Unable to load file: " << path << "\n  The file is " << look.special
                 << ", not a regular file: it is not read.";
-  std::vector<ReaderChoice> choices = FindReaders(path);
+  std::vector<ReaderChoice>& choices = look.choices;
   LoadInfo info;
   info.path = path;
   for (const auto& choice : choices)
@@ -231,10 +282,7 @@ LoadResult LoadOne(const std::string& path, const ReaderOptionsFunctorBase* opti
   if (info.readers.empty())
   {
     // A file that cannot be opened: its real cause, not a format's.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const int openError = fd < 0 ? errno : 0;
-    if (fd >= 0)
-      ::close(fd);
+    const int openError = look.openError;
     if (openError == ENOENT || openError == ENOTDIR)
       reasons << "\n  The file does not exist.";
     else if (openError != 0)

@@ -16,8 +16,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -494,10 +497,103 @@ std::uint64_t UncountedFileBytes(const std::vector<std::string>& paths,
 std::atomic<double> ReadTimeLimitBase{ 30.0 };
 } // namespace
 
+namespace
+{
+// The clock of the calling thread's runs (see IsolatedRunClock::Scope).
+thread_local IsolatedRunClock* CurrentRunClock = nullptr;
+
+std::int64_t SteadyNanoseconds()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    .count();
+}
+} // namespace
+
+double IsolatedRunClock::Seconds() const
+{
+  const std::int64_t start = m_RunStart.load();
+  const std::int64_t going = start > 0 ? SteadyNanoseconds() - start : 0;
+  return static_cast<double>(m_DoneNanoseconds.load() + going) * 1e-9;
+}
+
+IsolatedRunClock::Scope::Scope(IsolatedRunClock& clock)
+  : m_Outer(CurrentRunClock)
+{
+  CurrentRunClock = &clock;
+}
+
+IsolatedRunClock::Scope::~Scope()
+{
+  CurrentRunClock = m_Outer;
+}
+
+IsolatedRunClock::Run::Run()
+  : m_Clock(CurrentRunClock && CurrentRunClock->m_RunStart.load() == 0 ? CurrentRunClock : nullptr)
+{
+  if (m_Clock)
+    m_Clock->m_RunStart = SteadyNanoseconds();
+}
+
+IsolatedRunClock::Run::~Run()
+{
+  if (!m_Clock)
+    return;
+  m_Clock->m_DoneNanoseconds += SteadyNanoseconds() - m_Clock->m_RunStart.load();
+  m_Clock->m_RunStart = 0;
+}
+
+bool LookWithin(const std::function<void()>& look, double seconds)
+{
+  auto done = std::make_shared<std::promise<void>>();
+  auto inHelpers = std::make_shared<IsolatedRunClock>();
+  auto abandoned = std::make_shared<ReadCancellation>();
+  std::future<void> answer = done->get_future();
+  try
+  {
+    std::thread([done, inHelpers, abandoned, look]() {
+      const IsolatedRunClock::Scope scope(*inHelpers);
+      const ReadCancellation::Scope cancellation(*abandoned);
+      try
+      {
+        look();
+        done->set_value();
+      }
+      catch (...)
+      {
+        done->set_exception(std::current_exception());
+      }
+    }).detach();
+  }
+  catch (const std::system_error&)
+  {
+    look();
+    return true;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+  {
+    if (ReadCancellation::CurrentIsCancelled())
+    {
+      abandoned->Cancel();
+      throw ReadCancelled();
+    }
+    const double own =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - inHelpers->Seconds();
+    if (own >= seconds)
+    {
+      abandoned->Cancel();
+      return false;
+    }
+  }
+  answer.get();
+  return true;
+}
+
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits, const IsolatedResultPlace& place,
                                         const IsolatedAnswerCheck& check)
 {
+  const IsolatedRunClock::Run run;
   const std::size_t count = items.size();
   std::vector<IsolatedResult> results(count);
   std::size_t next = 0;
@@ -505,7 +601,8 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   // item's from the request, so that nothing before the helper runs can
   // hold a read up unseen, and nothing the helper sends within an item (its
   // phases, a payload that trickles) extends the item's time.
-  auto itemStart = std::chrono::steady_clock::now();
+  const auto runStart = std::chrono::steady_clock::now();
+  auto itemStart = runStart;
   // The item's time: secondsPerItem, and the time of the data files its
   // helper named beyond the files counted in it (at most that of the
   // memory budget in all).
@@ -514,8 +611,13 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
   UncountedFileBytes(limits.countedFiles, counted);
   const std::size_t countedByCaller = counted.size();
   std::uint64_t dataFileBytes = 0;
+  const auto secondsInAllLeft = [&]() {
+    return limits.secondsInAll - std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+  };
   const auto secondsLeft = [&]() {
-    return itemSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - itemStart).count();
+    const double left =
+      itemSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - itemStart).count();
+    return limits.secondsInAll > 0 ? std::min(left, secondsInAllLeft()) : left;
   };
   const auto nextItem = [&]() {
     itemStart = std::chrono::steady_clock::now();
@@ -820,6 +922,8 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     // The helper ended inside an item (or before its first one).
     const std::size_t culprit = current ? currentIndex : next;
     const std::string doing = phase.empty() ? std::string() : " (it was " + phase + ")";
+    // The run's own time ran out: the read of all its files is over.
+    const bool runTimedOut = timedOut && limits.secondsInAll > 0 && secondsInAllLeft() <= 0;
     std::string stopped;
     if (!refused.empty())
       stopped = refused;
@@ -828,17 +932,18 @@ std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::v
     else if (timedOut)
     {
       char seconds[96];
-      std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s", itemSeconds);
+      std::snprintf(seconds, sizeof seconds, "the reader did not finish within %.0f s",
+                    runTimedOut ? limits.secondsInAll : itemSeconds);
       stopped = seconds + doing;
     }
     else if (!exited)
       stopped = "the reader closed its answer channel before it finished" + doing + " and was ended";
     else
       stopped = DescribeStatus(status, phase);
-    results[culprit] = { IsolatedResult::Stopped, stopped, nullptr };
+    results[culprit] = { IsolatedResult::Stopped, stopped, nullptr, runTimedOut };
     next = culprit + 1;
     nextItem();
-    if (!limits.continueAfterStop)
+    if (!limits.continueAfterStop || runTimedOut)
       break;
   }
   return results;

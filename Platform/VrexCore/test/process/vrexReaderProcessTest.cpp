@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,6 +92,36 @@ TEST(vrexReaderProcess, AStopEndsTheRunWhenAsked)
   EXPECT_EQ(IsolatedResult::Done, results[0].state);
   EXPECT_EQ(IsolatedResult::Stopped, results[1].state);
   EXPECT_EQ(IsolatedResult::NotRun, results[2].state);
+}
+
+// A run with a time of its own ends where it runs out, at the item it was
+// on (named with that time), and leaves the rest unrun; an item that stops
+// its helper before then costs itself only. The clock of the calling
+// thread counts the run's time.
+TEST(vrexReaderProcess, ARunEndsWhereItsOwnTimeRunsOut)
+{
+  vrex::detail::IsolationLimits limits;
+  limits.secondsPerItem = limits.secondsInAll = 2;
+  vrex::detail::IsolatedRunClock clock;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<IsolatedResult> results;
+  {
+    const vrex::detail::IsolatedRunClock::Scope scope(clock);
+    results = vrex::detail::RunIsolated(Helper, { "abort", "sleep", "sleep", "item 3" }, limits);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(4u, results.size());
+  EXPECT_EQ(IsolatedResult::Stopped, results[0].state);
+  EXPECT_FALSE(results[0].runTimedOut);
+  EXPECT_EQ(IsolatedResult::Stopped, results[1].state);
+  EXPECT_TRUE(results[1].runTimedOut);
+  EXPECT_EQ("the reader did not finish within 2 s", results[1].value);
+  EXPECT_EQ(IsolatedResult::NotRun, results[2].state);
+  EXPECT_EQ(IsolatedResult::NotRun, results[3].state);
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 3.5);
+  EXPECT_GE(clock.Seconds(), 2.0);
+  EXPECT_LE(clock.Seconds(), seconds);
 }
 
 TEST(vrexReaderProcess, RecordsAndPlacedResultsReachTheParent)
