@@ -1134,7 +1134,7 @@ namespace crg
             pageBytes += static_cast<double>(decodedPiece);
             const std::uint64_t offset = TIFFGetStrileOffset(tiff, piece);
             const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, piece);
-            const char* kind = samples.tiled ? "Tile " : "Strip ";
+            const char* kind = "Strip or tile ";
             std::ostringstream text;
             if (offset > length || bytes > length - offset)
               text << kind << piece << " of page " << page << " lies beyond the end of the file ("
