@@ -442,6 +442,21 @@ namespace crg
           return pieces;
         }
 
+        std::uint32_t storedPieceCount(TIFF* tiff)
+        {
+          return TIFFIsTiled(tiff) != 0 ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+        }
+
+        // The pieces of the page, which must be those the file stores.
+        TiffPieces storedPiecesOf(TIFF* tiff, const TiffSamples& page, int index)
+        {
+          const TiffPieces pieces = piecesOf(page);
+          if (pieces.count() == 0 || pieces.count() != storedPieceCount(tiff))
+            refuse("Page " + std::to_string(index) + " of the TIFF file has not the " +
+                   (page.tiled ? "tiles" : "strips") + " its size needs.");
+          return pieces;
+        }
+
         // Deflate data must end its zlib stream with a sound check sum:
         // libtiff stops inflating when it has a strip's bytes, before the
         // check sum, so that damaged data decodes to other values without a
@@ -537,10 +552,7 @@ namespace crg
         // row, in this machine's byte order (libtiff swaps them).
         std::vector<unsigned char> storedSamples(TIFF* tiff, const TiffSamples& page, int index)
         {
-          const TiffPieces pieces = piecesOf(page);
-          if (pieces.count() == 0 || pieces.count() != (page.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff)))
-            refuse("Page " + std::to_string(index) + " of the TIFF file has not the " +
-                   (page.tiled ? "tiles" : "strips") + " its size needs.");
+          const TiffPieces pieces = storedPiecesOf(tiff, page, index);
           const std::uint64_t unit = page.bits < 8 ? 1 : page.bits / 8;
           const std::uint64_t pixelBytes = unit * page.samples;
           std::vector<unsigned char> samples(static_cast<std::size_t>(pixelBytes * page.width * page.height));
@@ -558,12 +570,14 @@ namespace crg
             for (std::uint32_t row = 0; row < rows; ++row)
             {
               const unsigned char* in = data.data() + row * pieces.rowBytes;
-              unsigned char* out = samples.data() + ((static_cast<std::uint64_t>(y0) + row) * page.width + x0) * pixelBytes;
+              unsigned char* out =
+                samples.data() + ((static_cast<std::uint64_t>(y0) + row) * page.width + x0) * pixelBytes;
               if (page.bits >= 8 && pieces.samplesInPiece == page.samples)
                 std::memcpy(out, in, static_cast<std::size_t>(columns * pixelBytes));
               else if (page.bits >= 8)
                 for (std::uint32_t column = 0; column < columns; ++column)
-                  std::memcpy(out + column * pixelBytes + plane * unit, in + column * unit, static_cast<std::size_t>(unit));
+                  std::memcpy(out + column * pixelBytes + plane * unit, in + column * unit,
+                              static_cast<std::size_t>(unit));
               else
                 for (std::uint32_t column = 0; column < columns; ++column)
                   for (std::uint16_t sample = 0; sample < pieces.samplesInPiece; ++sample)
@@ -639,7 +653,8 @@ namespace crg
           }
           // Orientation 2 stores the rows right to left, 4 bottom to top, 3
           // both.
-          const bool columnsFlipped = page.orientation == ORIENTATION_TOPRIGHT || page.orientation == ORIENTATION_BOTRIGHT;
+          const bool columnsFlipped =
+            page.orientation == ORIENTATION_TOPRIGHT || page.orientation == ORIENTATION_BOTRIGHT;
           const bool rowsFlipped = page.orientation == ORIENTATION_BOTRIGHT || page.orientation == ORIENTATION_BOTLEFT;
           const std::uint64_t rowBytes = outPixel * page.width;
           std::vector<unsigned char> swap(static_cast<std::size_t>(std::max(rowBytes, outPixel)));
@@ -716,7 +731,8 @@ namespace crg
         {
           const std::size_t end = xml.find('>', start);
           const std::string element = xml.substr(start, end == std::string::npos ? std::string::npos : end - start);
-          for (std::size_t at = element.find(name + "="); at != std::string::npos; at = element.find(name + "=", at + 1))
+          const std::string key = name + "=";
+          for (std::size_t at = element.find(key); at != std::string::npos; at = element.find(key, at + 1))
           {
             if (at > 0 && !std::isspace(static_cast<unsigned char>(element[at - 1])))
               continue;
@@ -943,6 +959,8 @@ namespace crg
           if (spacing != keys.end() && !positiveNumber(spacing->second, slice))
             refuse("The TIFF file's ImageJ description gives spacing=" + spacing->second +
                    ", which is no positive number.");
+          if (spacing != keys.end() && unitKey == keys.end() && !geometry.size.empty())
+            stack.notes.push_back("its ImageJ spacing names no unit: it is taken as millimetres");
           if (!geometry.size.empty())
             geometry.spacing.push_back(slice * (unit > 0.0 ? unit : 1.0));
           if (frames > 1)
@@ -1110,8 +1128,8 @@ namespace crg
                  << compression << "), which this reader does not take (none, LZW, Deflate, PackBits, JPEG).";
             refuse(text.str());
           }
-          const std::string problem = layoutTagProblem(
-            filePath, TIFFCurrentDirOffset(tiff), page, TIFFIsTiled(tiff) != 0 ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff));
+          const std::string problem =
+            layoutTagProblem(filePath, TIFFCurrentDirOffset(tiff), page, storedPieceCount(tiff));
           if (!problem.empty())
             refuse(problem);
           const TiffSamples samples = samplesOf(tiff);
@@ -1119,11 +1137,7 @@ namespace crg
           outputOf(samples, page, layoutProblem);
           if (!layoutProblem.empty())
             refuse(layoutProblem);
-          const TiffPieces pieces = piecesOf(samples);
-          if (pieces.count() == 0 ||
-              pieces.count() != (samples.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff)))
-            refuse("Page " + std::to_string(page) + " of the TIFF file has not the " +
-                   (samples.tiled ? "tiles" : "strips") + " its size needs.");
+          const TiffPieces pieces = storedPiecesOf(tiff, samples, page);
           double pageBytes = 0.0;
           for (std::uint32_t piece = 0; piece < pieces.count(); ++piece)
           {
