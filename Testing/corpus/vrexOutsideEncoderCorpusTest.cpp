@@ -92,6 +92,8 @@ const Rule Rules[] = {
   { "dicom modality lut", "on colour pixels or beside a Rescale Slope and Intercept\n  is refused by name", "a Rescale Slope and Intercept, of which the DICOM standard allows one" },
   { "tiff orientation", "Orientation 5 to 8 (a transposition) is refused by name", "its stored rows are the image's columns" },
   { "tiff damaged strip", "a strip or tile that its codec cannot decode, or whose Deflate data fails zlib's check", "of page 0 cannot be decoded" },
+  { "tiff imagej channels", "an ImageJ hyperstack of several channels beside its slices or frames is refused by name", "channels in separate pages beside its slices or frames" },
+  { "tiff ome channels", "OME files of several images, or of channels in separate pages, are refused by name", "channels, in separate pages" },
   { "tiff mixed pages", "pages of different sizes or sample types are refused by name", "one stack of one size and sample type" },
   { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
   { "nrrd encoding", "holds a value no rule of the reader\n  covers (an unknown element type, encoding", "The NRRD encoding \"bzip2\" is not supported" },
@@ -341,6 +343,8 @@ const Variant Tiff[] = {
   { "tiff_ome_u16.tif", "py: tif(OUT, 'uint16', (3, 4, 256, 192), ome=True, metadata={'axes': 'TZYX', 'PhysicalSizeX': 0.5, 'PhysicalSizeY': 0.25, 'PhysicalSizeZ': 2.0, 'TimeIncrement': 0.3})", "tifffile-meta" },
   { "tiff_ome_time_before_slices_u8.tif", "py: tif(OUT, 'uint8', (4, 3, 128, 96), ome=True, metadata={'axes': 'ZTYX', 'PhysicalSizeX': 0.5, 'PhysicalSizeY': 0.5, 'PhysicalSizeZ': 3.0, 'PhysicalSizeZUnit': 'mm', 'TimeIncrement': 250, 'TimeIncrementUnit': 'ms'})", "tifffile-meta" },
   { "tiff_ome_rgb8.tif", "py: tif(OUT, 'uint8', (2, 128, 96, 3), ome=True, photometric='rgb', metadata={'axes': 'ZYXS', 'PhysicalSizeX': 0.5, 'PhysicalSizeY': 0.5, 'PhysicalSizeZ': 1.25})", "tifffile-meta" },
+  { "tiff_imagej_channels_and_slices_u8.tif", "py: tif(OUT, 'uint8', (3, 2, 64, 48), imagej=True, metadata={'axes': 'ZCYX'})", "tifffile", "tiff imagej channels" },
+  { "tiff_ome_channels_u8.tif", "py: tif(OUT, 'uint8', (2, 64, 48), ome=True, metadata={'axes': 'CYX'})", "tifffile", "tiff ome channels" },
   // Damaged strips (a Deflate check sum, Deflate and LZW data) and pages of
   // two types or sizes: refused by name.
   { "tiff_512_deflate_u16.tif", "py: tif(OUT, 'uint16', (512, 512), compression='zlib')", nullptr },
