@@ -337,6 +337,10 @@ const Variant Tiff[] = {
   { "tiff_orientation6_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
   { "tiff_orientation7_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
   { "tiff_orientation8_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation2_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation6_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
   // ImageJ hyperstacks and OME files: slices and time points, spacing.
   { "tiff_imagej_hyperstack_u16.tif", "py: tif(OUT, 'uint16', (3, 4, 256, 192), imagej=True, resolution=(2.0, 4.0), metadata={'spacing': 2.5, 'unit': 'um', 'finterval': 0.2, 'axes': 'TZYX'})", "tifffile-meta" },
   { "tiff_imagej_stack_spacing_f32.tif", "py: tif(OUT, 'float32', (5, 128, 160), imagej=True, resolution=(1 / 0.3, 1 / 0.4), metadata={'spacing': 1.5, 'unit': 'mm', 'axes': 'ZYX'})", "tifffile-meta" },
