@@ -189,10 +189,11 @@ namespace crg
           }
           std::string text() const
           {
+            std::string name = itk::ImageIOBase::GetComponentTypeAsString(type);
+            std::replace(name.begin(), name.end(), '_', ' ');
             std::ostringstream out;
             out << width << " x " << height << " pixels of " << components
-                << (components == 1 ? " component" : " components") << " of "
-                << itk::ImageIOBase::GetComponentTypeAsString(type);
+                << (components == 1 ? " component" : " components") << " of " << name;
             return out.str();
           }
         };
