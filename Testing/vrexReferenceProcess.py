@@ -438,6 +438,65 @@ def read_tifffile_palette(path):
     return image
 
 
+def read_tifffile_oriented(path):
+    """tifffile's values (the stored array) with the Orientation tag of
+    page 0 as a flip: 2 of the columns, 4 of the rows, 3 of both."""
+    import tifffile
+    with tifffile.TiffFile(path) as tiff:
+        tag = tiff.pages[0].tags.get('Orientation')
+        orientation = int(tag.value) if tag is not None else 1
+    image = read_tifffile(path, 'tifffile-oriented')
+    size = image['size']
+    values = image['values'].reshape(list(reversed(size)) + [image['components']])
+    if orientation in (2, 3):
+        values = values[..., :, ::-1, :]
+    if orientation in (3, 4):
+        values = values[..., ::-1, :, :]
+    image['values'] = numpy.ascontiguousarray(values).flatten()
+    return image
+
+
+LENGTH_UNITS_MM = {'um': 0.001, 'micron': 0.001, '\u00B5m': 0.001, '\u00b5m': 0.001, 'nm': 1e-6, 'mm': 1.0,
+                   'cm': 10.0, 'm': 1000.0}
+LENGTH_UNITS_MM['\N{MICRO SIGN}m'] = 0.001
+
+
+def read_tifffile_meta(path):
+    """tifffile's values with the spacing of ImageJ's description (the
+    resolution tags in its unit, its spacing, finterval in seconds) or of
+    OME's Pixels (PhysicalSizeX/Y/Z in their units, TimeIncrement in
+    seconds); time points outermost, then slices."""
+    import tifffile
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        series = tiff.series[0]
+        axes = series.axes
+        values = series.asarray()
+        x = page.tags['XResolution'].value
+        y = page.tags['YResolution'].value
+        if tiff.is_imagej:
+            meta = tiff.imagej_metadata
+            unit = LENGTH_UNITS_MM[meta['unit']]
+            spacing = [unit * x[1] / x[0], unit * y[1] / y[0]]
+            extra = {'Z': unit * float(meta.get('spacing', 1.0)), 'T': 1000.0 * float(meta.get('finterval', 1.0))}
+        else:
+            pixels = tifffile.xml2dict(tiff.ome_metadata)['OME']['Image']['Pixels']
+            def length(name):
+                return float(pixels[name]) * LENGTH_UNITS_MM[pixels.get(name + 'Unit', '\N{MICRO SIGN}m')]
+            spacing = [length('PhysicalSizeX'), length('PhysicalSizeY')]
+            seconds = {'s': 1.0, 'ms': 0.001}[pixels.get('TimeIncrementUnit', 's')]
+            extra = {'Z': length('PhysicalSizeZ'), 'T': 1000.0 * seconds * float(pixels.get('TimeIncrement', 1.0))}
+    order = [a for a in 'TZ' if a in axes] + [a for a in 'YXS' if a in axes]
+    if sorted(order) != sorted(axes):
+        raise Unsupported('axes ' + axes)
+    values = numpy.transpose(values, [axes.index(a) for a in order])
+    components = values.shape[-1] if 'S' in axes else 1
+    spatial = values.shape[:-1] if 'S' in axes else values.shape
+    spacing += [extra[a] for a in reversed([a for a in 'TZ' if a in axes])]
+    return {'reader': 'tifffile-meta', 'size': list(spatial[::-1]), 'components': components, 'spacing': spacing,
+            'values': values.astype(numpy.float64).flatten(order='C')}
+
+
 # ---- NRRD: teem's own reader decodes, its raw little endian copy is read.
 NRRD_TYPES = {
     'signed char': 'i1', 'int8': 'i1', 'int8_t': 'i1', 'uchar': 'u1', 'unsigned char': 'u1', 'uint8': 'u1',
@@ -545,6 +604,8 @@ READERS = {
     'tifffile': read_tifffile,
     'tifffile-white': read_tifffile_white,
     'tifffile-palette': read_tifffile_palette,
+    'tifffile-oriented': read_tifffile_oriented,
+    'tifffile-meta': read_tifffile_meta,
     'libtiff': read_libtiff,
     'unu': read_unu,
 }

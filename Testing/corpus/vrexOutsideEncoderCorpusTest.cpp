@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <cmath>
 #include <filesystem>
@@ -89,8 +90,11 @@ const Rule Rules[] = {
   { "dicom irregular spacing", "gaps of differing size between its slices", "its slice spacing is irregular" },
   { "dicom same position", "A series with\n  slices at one position", "lie at the same position" },
   { "dicom modality lut", "on colour pixels or beside a Rescale Slope and Intercept\n  is refused by name", "a Rescale Slope and Intercept, of which the DICOM standard allows one" },
-  { "tiff tiles",  "tiled TIFF files are refused by name",               "is stored in tiles" },
-  { "tiff depth",  "other depths and codecs and tiled TIFF files are refused by name", "can not handle images with 64-bit samples" },
+  { "tiff orientation", "Orientation 5 to 8 (a transposition) is refused by name", "its stored rows are the image's columns" },
+  { "tiff damaged strip", "a strip or tile that its codec cannot decode, or whose Deflate data fails zlib's check", "of page 0 cannot be decoded" },
+  { "tiff imagej channels", "an ImageJ hyperstack of several channels beside its slices or frames is refused by name", "channels in separate pages beside its slices or frames" },
+  { "tiff ome channels", "OME files of several images, or of channels in separate pages, are refused by name", "channels, in separate pages" },
+  { "tiff mixed pages", "pages of different sizes or sample types are refused by name", "one stack of one size and sample type" },
   { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
   { "nrrd encoding", "holds a value no rule of the reader\n  covers (an unknown element type, encoding", "The NRRD encoding \"bzip2\" is not supported" },
 };
@@ -106,7 +110,7 @@ const Variant Tiff[] = {
   { "tiff_u16.tif",                "py: tif(OUT, 'uint16')",                                  "tifffile" },
   { "tiff_s16.tif",                "py: tif(OUT, 'int16')",                                   "tifffile" },
   { "tiff_f32.tif",                "py: tif(OUT, 'float32')",                                 "tifffile" },
-  { "tiff_f64.tif",                "py: tif(OUT, 'float64')",                                 "tifffile", "tiff depth" },
+  { "tiff_f64.tif",                "py: tif(OUT, 'float64')",                                 "tifffile" },
   { "tiff_u16_big_endian.tif",     "py: tif(OUT, 'uint16', byteorder='>')",                   "tifffile" },
   { "tiff_f32_big_endian.tif",     "py: tif(OUT, 'float32', byteorder='>')",                  "tifffile" },
   { "tiff_rgb8.tif",               "py: tif(OUT, 'uint8', (5, 7, 3), photometric='rgb')",     "tifffile" },
@@ -116,7 +120,7 @@ const Variant Tiff[] = {
   { "tiff_deflate_f32.tif",        "py: tif(OUT, 'float32', compression='zlib')",             "tifffile" },
   { "tiff_rows_of_one_u16.tif",    "py: tif(OUT, 'uint16', rowsperstrip=1)",                  "tifffile" },
   { "tiff_bigtiff_u16.tif",        "py: tif(OUT, 'uint16', bigtiff=True)",                    "tifffile" },
-  { "tiff_tiles_u16.tif",          "py: tif(OUT, 'uint16', (40, 36), tile=(16, 16))",         "tifffile", "tiff tiles" },
+  { "tiff_tiles_u16.tif",          "py: tif(OUT, 'uint16', (40, 36), tile=(16, 16))",         "tifffile" },
   { "tiff_lzw_u8.tif",             "tiffcp -c lzw tiff_u8.tif \"$OUT\"",                      "libtiff" },
   { "tiff_lzw_s8.tif",             "tiffcp -c lzw tiff_s8.tif \"$OUT\"",                      "libtiff" },
   { "tiff_lzw_u16.tif",            "tiffcp -c lzw tiff_u16.tif \"$OUT\"",                     "libtiff" },
@@ -127,7 +131,7 @@ const Variant Tiff[] = {
   { "tiff_zip_u8.tif",             "tiffcp -c zip tiff_u8.tif \"$OUT\"",                      "libtiff" },
   { "tiff_zip_predictor2_u16.tif", "tiffcp -c zip:2 tiff_u16.tif \"$OUT\"",                   "libtiff" },
   { "tiff_zip_predictor3_f32.tif", "tiffcp -c zip:3 tiff_f32.tif \"$OUT\"",                   "libtiff" },
-  { "tiff_zip_f64.tif",            "tiffcp -c zip tiff_f64.tif \"$OUT\"",                     "libtiff", "tiff depth" },
+  { "tiff_zip_f64.tif",            "tiffcp -c zip tiff_f64.tif \"$OUT\"",                     "libtiff" },
   { "tiff_packbits_u8.tif",        "tiffcp -c packbits tiff_u8.tif \"$OUT\"",                 "libtiff" },
   { "tiff_packbits_u16.tif",       "tiffcp -c packbits tiff_u16.tif \"$OUT\"",                "libtiff" },
   { "tiff_packbits_rgb8.tif",      "tiffcp -c packbits tiff_rgb8.tif \"$OUT\"",               "libtiff" },
@@ -139,15 +143,15 @@ const Variant Tiff[] = {
   { "tiff_big_endian_lzw_u16.tif", "tiffcp -B -c lzw:2 tiff_u16.tif \"$OUT\"",                "libtiff" },
   { "tiff_bigtiff_lzw_u16.tif",    "tiffcp -8 -c lzw tiff_u16.tif \"$OUT\"",                  "libtiff" },
   { "tiff_pages_lzw_u8.tif",       "tiffcp -c lzw tiff_u8.tif tiff_u8.tif tiff_u8.tif \"$OUT\"", "libtiff" },
-  { "tiff_tiles_lzw_u8.tif",       "tiffcp -t -w 16 -l 16 -c lzw tiff_u8.tif \"$OUT\"",       "libtiff", "tiff tiles" },
-  { "tiff_tiles_zip_f32.tif",      "tiffcp -t -w 16 -l 16 -c zip tiff_f32.tif \"$OUT\"",      "libtiff", "tiff tiles" },
+  { "tiff_tiles_lzw_u8.tif",       "tiffcp -t -w 16 -l 16 -c lzw tiff_u8.tif \"$OUT\"",       "libtiff" },
+  { "tiff_tiles_zip_f32.tif",      "tiffcp -t -w 16 -l 16 -c zip tiff_f32.tif \"$OUT\"",      "libtiff" },
   { "tiff_im_none_u8.tif",         "/usr/bin/convert tiff_u8.tif -compress None \"$OUT\"",    "libtiff" },
   { "tiff_im_lzw_u16.tif",         "/usr/bin/convert tiff_u16.tif -compress LZW \"$OUT\"",    "libtiff" },
   { "tiff_im_zip_rgb8.tif",        "/usr/bin/convert tiff_rgb8.tif -compress Zip \"$OUT\"",   "libtiff" },
   { "tiff_im_packbits_u8.tif",     "/usr/bin/convert tiff_u8.tif -compress RLE \"$OUT\"",     "libtiff" },
   { "tiff_im_jpeg_rgb8.tif",       "/usr/bin/convert tiff_rgb8.tif -compress JPEG \"$OUT\"",  "pil" },
   { "tiff_im_zip_f32.tif",         "/usr/bin/convert tiff_f32.tif -define quantum:format=floating-point -compress Zip \"$OUT\"", "libtiff" },
-  { "tiff_im_tiles_u8.tif",        "/usr/bin/convert tiff_u8.tif -define tiff:tile-geometry=16x16 \"$OUT\"", "libtiff", "tiff tiles" },
+  { "tiff_im_tiles_u8.tif",        "/usr/bin/convert tiff_u8.tif -define tiff:tile-geometry=16x16 \"$OUT\"", "libtiff" },
   // Grey with alpha (two components), grey of 1, 2 and 4 bits and palettes
   // (GraphicsMagick writes grey images as 8-bit palettes) by ImageMagick,
   // GraphicsMagick and vips.
@@ -247,6 +251,114 @@ const Variant Tiff[] = {
   { "tiff_gm_palette_matte8.tif",  "gm convert tiff_im_grey_alpha8.tif -type PaletteMatte \"$OUT\"", "tifffile-palette" },
   { "tiff_256_source_grey_alpha.png", "py: pil(OUT, 'LA', (256, 256))",                       nullptr },
   { "tiff_256_gm_palette_matte8.tif", "gm convert tiff_256_source_grey_alpha.png -type PaletteMatte \"$OUT\"", "tifffile-palette" },
+  // Extra samples as stored: RGBA of 8 and 16 bits and float (associated,
+  // unassociated and unspecified alpha) by tifffile, PIL, ImageMagick and
+  // vips; RGB with two extra samples, grey with two and four (tifffile's
+  // layout); half floats as float; CMYK as its four inks; planar float RGB;
+  // uncompressed YCbCr as stored (tifffile's values); tiles.
+  { "tiff_512_rgba8_unassociated.tif", "py: tif(OUT, 'uint8', (512, 512, 4), photometric='rgb', extrasamples=[2])", "tifffile" },
+  { "tiff_512_rgba8_associated.tif", "py: tif(OUT, 'uint8', (512, 512, 4), photometric='rgb', extrasamples=[1])", "tifffile" },
+  { "tiff_512_rgba8_unspecified.tif", "py: tif(OUT, 'uint8', (512, 512, 4), photometric='rgb', extrasamples=[0])", "tifffile" },
+  { "tiff_512_rgba16_unassociated.tif", "py: tif(OUT, 'uint16', (512, 512, 4), photometric='rgb', extrasamples=[2])", "tifffile" },
+  { "tiff_512_rgba16_associated_zip.tif", "py: tif(OUT, 'uint16', (512, 512, 4), photometric='rgb', extrasamples=[1], compression='zlib')", "tifffile" },
+  { "tiff_512_rgba_f32_unassociated.tif", "py: tif(OUT, 'float32', (512, 512, 4), photometric='rgb', extrasamples=[2])", "tifffile" },
+  { "tiff_512_rgba_f32_unspecified.tif", "py: tif(OUT, 'float32', (512, 512, 4), photometric='rgb', extrasamples=[0])", "tifffile" },
+  { "tiff_512_pil_rgba8.tif", "py: pil(OUT, 'RGBA', (512, 512))", "pil" },
+  { "tiff_512_source_rgba.png", "py: pil(OUT, 'RGBA', (512, 512))", nullptr },
+  { "tiff_512_im_rgba8.tif", "/usr/bin/convert tiff_512_source_rgba.png \"$OUT\"", "libtiff" },
+  { "tiff_512_im_rgba16.tif", "/usr/bin/convert tiff_512_source_rgba.png -depth 16 \"$OUT\"", "libtiff" },
+  { "tiff_512_vips_rgba8.tif", "vips copy tiff_512_source_rgba.png \"$OUT\"", "libtiff" },
+  { "tiff_512_rgb_2_extras8.tif", "py: tif(OUT, 'uint8', (512, 512, 5), photometric='rgb', extrasamples=[2, 0])", "tifffile" },
+  { "tiff_512_grey_2_extras16.tif", "py: tif(OUT, 'uint16', (512, 512, 3), photometric='minisblack', extrasamples=[0, 0])", "tifffile" },
+  { "tiff_512_grey_4_extras_f32.tif", "py: tif(OUT, 'float32', (512, 512, 5), photometric='minisblack', extrasamples=[0, 0, 0, 0])", "tifffile" },
+  { "tiff_512_grey_4_extras8_planes.tif", "py: tif(OUT, 'uint8', (5, 512, 512), photometric='minisblack', planarconfig='separate', extrasamples=[0, 0, 0, 0])", "tifffile" },
+  { "tiff_512_f16.tif", "py: tif(OUT, 'float16', (512, 512))", "tifffile" },
+  { "tiff_512_rgb_f16_zip.tif", "py: tif(OUT, 'float16', (512, 512, 3), photometric='rgb', compression='zlib')", "tifffile" },
+  { "tiff_512_cmyk8.tif", "py: tif(OUT, 'uint8', (512, 512, 4), photometric='separated')", "tifffile" },
+  { "tiff_512_cmyk16_planes.tif", "py: tif(OUT, 'uint16', (4, 512, 512), photometric='separated', planarconfig='separate')", "tifffile" },
+  { "tiff_512_source_rgb.png", "py: pil(OUT, 'RGB', (512, 512))", nullptr },
+  { "tiff_512_im_cmyk8.tif", "/usr/bin/convert tiff_512_source_rgb.png -colorspace CMYK \"$OUT\"", "libtiff" },
+  { "tiff_512_rgb_f32_planes.tif", "py: tif(OUT, 'float32', (3, 512, 512), photometric='rgb', planarconfig='separate')", "tifffile" },
+  { "tiff_512_rgb_f32_planes_zip.tif", "py: tif(OUT, 'float32', (3, 512, 512), photometric='rgb', planarconfig='separate', compression='zlib')", "tifffile" },
+  { "tiff_512_pil_ycbcr8.tif", "py: __import__('PIL.Image').Image.fromarray(ramp((512, 512, 3), 'uint8'), 'RGB').convert('YCbCr').save(OUT)", "tifffile" },
+  { "tiff_512_tiles_u16_zip.tif", "py: tif(OUT, 'uint16', (512, 512), tile=(128, 128), compression='zlib')", "tifffile" },
+  { "tiff_500x300_tiles_rgb8.tif", "py: tif(OUT, 'uint8', (300, 500, 3), photometric='rgb', tile=(64, 64))", "tifffile" },
+  { "tiff_512_tiles_rgba8_planes.tif", "py: tif(OUT, 'uint8', (4, 512, 512), photometric='rgb', planarconfig='separate', extrasamples=[2], tile=(128, 128))", "tifffile" },
+  { "tiff_512_source_rgb_strips.tif", "py: tif(OUT, 'uint8', (512, 512, 3), photometric='rgb')", nullptr },
+  { "tiff_512_tiffcp_tiles_lzw_rgb8.tif", "tiffcp -t -w 128 -l 128 -c lzw tiff_512_source_rgb_strips.tif \"$OUT\"", "libtiff" },
+  { "tiff_512_tiffcp_tiles_jpeg_rgb8.tif", "tiffcp -t -w 128 -l 128 -c jpeg tiff_512_source_rgb_strips.tif \"$OUT\"", "pil" },
+  // Every Orientation on 8-, 16- and 32-bit grey and RGB: the stored array
+  // with its rows or columns flipped (1 to 4), refused where it transposes.
+  { "tiff_orientation1_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 1, True)])", "tifffile-oriented" },
+  { "tiff_orientation2_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation5_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 5, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation6_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation7_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation8_grey8.tif", "py: tif(OUT, 'uint8', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation1_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 1, True)])", "tifffile-oriented" },
+  { "tiff_orientation2_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation5_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 5, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation6_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation7_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation8_rgb8.tif", "py: tif(OUT, 'uint8', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation1_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 1, True)])", "tifffile-oriented" },
+  { "tiff_orientation2_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation5_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 5, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation6_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation7_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation8_grey16.tif", "py: tif(OUT, 'uint16', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation1_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 1, True)])", "tifffile-oriented" },
+  { "tiff_orientation2_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation5_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 5, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation6_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation7_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation8_rgb16.tif", "py: tif(OUT, 'uint16', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation1_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 1, True)])", "tifffile-oriented" },
+  { "tiff_orientation2_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation5_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 5, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation6_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation7_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation8_grey32.tif", "py: tif(OUT, 'uint32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation1_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 1, True)])", "tifffile-oriented" },
+  { "tiff_orientation2_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation5_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 5, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation6_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation7_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 7, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation8_rgb32.tif", "py: tif(OUT, 'uint32', (192, 256, 3), photometric='rgb', extratags=[(274, 'H', 1, 8, True)])", "tifffile-oriented", "tiff orientation" },
+  { "tiff_orientation2_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 2, True)])", "tifffile-oriented" },
+  { "tiff_orientation3_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 3, True)])", "tifffile-oriented" },
+  { "tiff_orientation4_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 4, True)])", "tifffile-oriented" },
+  { "tiff_orientation6_grey_f32.tif", "py: tif(OUT, 'float32', (192, 256), photometric='minisblack', extratags=[(274, 'H', 1, 6, True)])", "tifffile-oriented", "tiff orientation" },
+  // ImageJ hyperstacks and OME files: slices and time points, spacing.
+  { "tiff_imagej_hyperstack_u16.tif", "py: tif(OUT, 'uint16', (3, 4, 256, 192), imagej=True, resolution=(2.0, 4.0), metadata={'spacing': 2.5, 'unit': 'um', 'finterval': 0.2, 'axes': 'TZYX'})", "tifffile-meta" },
+  { "tiff_imagej_stack_spacing_f32.tif", "py: tif(OUT, 'float32', (5, 128, 160), imagej=True, resolution=(1 / 0.3, 1 / 0.4), metadata={'spacing': 1.5, 'unit': 'mm', 'axes': 'ZYX'})", "tifffile-meta" },
+  { "tiff_ome_u16.tif", "py: tif(OUT, 'uint16', (3, 4, 256, 192), ome=True, metadata={'axes': 'TZYX', 'PhysicalSizeX': 0.5, 'PhysicalSizeY': 0.25, 'PhysicalSizeZ': 2.0, 'TimeIncrement': 0.3})", "tifffile-meta" },
+  { "tiff_ome_time_before_slices_u8.tif", "py: tif(OUT, 'uint8', (4, 3, 128, 96), ome=True, metadata={'axes': 'ZTYX', 'PhysicalSizeX': 0.5, 'PhysicalSizeY': 0.5, 'PhysicalSizeZ': 3.0, 'PhysicalSizeZUnit': 'mm', 'TimeIncrement': 250, 'TimeIncrementUnit': 'ms'})", "tifffile-meta" },
+  { "tiff_ome_rgb8.tif", "py: tif(OUT, 'uint8', (2, 128, 96, 3), ome=True, photometric='rgb', metadata={'axes': 'ZYXS', 'PhysicalSizeX': 0.5, 'PhysicalSizeY': 0.5, 'PhysicalSizeZ': 1.25})", "tifffile-meta" },
+  { "tiff_imagej_channels_and_slices_u8.tif", "py: tif(OUT, 'uint8', (3, 2, 64, 48), imagej=True, metadata={'axes': 'ZCYX'})", "tifffile", "tiff imagej channels" },
+  { "tiff_ome_channels_u8.tif", "py: tif(OUT, 'uint8', (2, 64, 48), ome=True, metadata={'axes': 'CYX'})", "tifffile", "tiff ome channels" },
+  // Damaged strips (a Deflate check sum, Deflate and LZW data) and pages of
+  // two types or sizes: refused by name.
+  { "tiff_512_deflate_u16.tif", "py: tif(OUT, 'uint16', (512, 512), compression='zlib')", nullptr },
+  { "tiff_512_deflate_check_sum_damaged.tif", "py: damage_strip(OUT, D + '/tiff_512_deflate_u16.tif', 'last')", "tifffile", "tiff damaged strip" },
+  { "tiff_512_deflate_data_damaged.tif", "py: damage_strip(OUT, D + '/tiff_512_deflate_u16.tif', 0.5)", "tifffile", "tiff damaged strip" },
+  { "tiff_512_source_u8.tif", "py: tif(OUT, 'uint8', (512, 512))", nullptr },
+  { "tiff_512_lzw_u8.tif", "tiffcp -c lzw tiff_512_source_u8.tif \"$OUT\"", nullptr },
+  { "tiff_512_lzw_damaged.tif", "py: damage_strip(OUT, D + '/tiff_512_lzw_u8.tif', 0.5, b'\\xff' * 8)", "libtiff", "tiff damaged strip" },
+  { "tiff_pages_u16_f32.tif", "py: tif_pages(OUT, ramp((64, 64), 'uint16'), ramp((64, 64), 'float32'))", "tifffile", "tiff mixed pages" },
+  { "tiff_pages_two_sizes.tif", "py: tif_pages(OUT, ramp((64, 64), 'uint16'), ramp((32, 64), 'uint16'))", "tifffile", "tiff mixed pages" },
 };
 
 // ---- BMP: PIL's files (BITMAPINFOHEADER), top-down copies of them,
@@ -932,9 +1044,24 @@ TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
     }
   for (const KnownDisagreement& known : KnownDisagreements)
     EXPECT_EQ(1u, files.count(known.file)) << known.file << " is no variant";
-  const std::string readme = ReadText(VREX_README);
+  // The reading rules are in the README and the documents beside it,
+  // wrapped anywhere: compared with their white space as single spaces.
+  const auto words = [](const std::string& text) {
+    std::string out;
+    for (const char c : text)
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        out += c;
+      else if (!out.empty() && out.back() != ' ')
+        out += ' ';
+    return out;
+  };
+  std::string readme = ReadText(VREX_README);
   ASSERT_FALSE(readme.empty());
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(VREX_DOCS_DIR))
+    if (entry.path().extension() == ".md")
+      readme += "\n" + ReadText(entry.path().string());
+  readme = words(readme);
   for (const Rule& rule : Rules)
-    EXPECT_NE(std::string::npos, readme.find(rule.readme)) << "the README does not say: " << rule.readme;
+    EXPECT_NE(std::string::npos, readme.find(words(rule.readme))) << "the README and docs do not say: " << rule.readme;
 }
 } // namespace

@@ -49,6 +49,31 @@ def tif(out, dtype='uint16', shape=(5, 7), **options):
     tifffile.imwrite(out, ramp(shape, dtype), **options)
 
 
+def tif_pages(out, *pages):
+    """A TIFF of one page for each array, by tifffile."""
+    import tifffile
+    with tifffile.TiffWriter(out) as writer:
+        for page in pages:
+            writer.write(page, photometric='minisblack')
+
+
+def damage_strip(out, source, where, run=None):
+    """A copy of source with one byte of its first strip changed: at a
+    fraction of the strip, or 'last' (of a Deflate strip, its zlib check
+    sum); or with the bytes run written there."""
+    import tifffile
+    data = bytearray(open(source, 'rb').read())
+    with tifffile.TiffFile(source) as tiff:
+        offset = tiff.pages[0].dataoffsets[0]
+        count = tiff.pages[0].databytecounts[0]
+    at = offset + count - 1 if where == 'last' else offset + int(count * where)
+    if run is None:
+        data[at] ^= 0x5a
+    else:
+        data[at:at + len(run)] = run
+    open(out, 'wb').write(data)
+
+
 # ---- PIL.
 def pil(out, mode='L', size=(7, 5), **options):
     from PIL import Image

@@ -103,5 +103,11 @@ double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string
   return unit.milliseconds;
 }
 
+void WarnOfReadNotes(const itk::ImageIOBase& imageIO, const std::string& filePath)
+{
+  for (const std::string& note : crg::imagefile::ReadNotes(imageIO))
+    vrex::platform::Diagnostics::Warning("The file \"" + filePath + "\" is read, but " + note + ".");
+}
+
 } // namespace detail
 } // namespace vrex

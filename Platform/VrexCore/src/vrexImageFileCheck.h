@@ -74,6 +74,10 @@ void DecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePat
 // Throws vrex::Exception naming the file for a fourth axis that is no time.
 double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);
 
+// Warns of what the read of the file's header left out (ImageJ keys of no
+// rule, resolution tags without a unit, ...), one warning a note.
+void WarnOfReadNotes(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
 } // namespace detail
 } // namespace vrex
 

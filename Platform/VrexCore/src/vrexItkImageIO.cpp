@@ -445,6 +445,7 @@ Image::Pointer DecodeImageFile(const std::string& path, ItkImageIO::MetaData& me
     detail::ConfirmImageIO(*io, path);
     io->SetFileName(path);
     detail::ReadImageInformation(*io, path);
+    detail::WarnOfReadNotes(*io, path);
     // A compressed stream that can go straight into the image is decoded
     // once, there, with its check sums tested on the way.
     const bool decodeDirectly = detail::CanDecodeImageData(*io, path);

@@ -591,7 +591,8 @@ namespace crg
     TimeUnit FourthAxisTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath)
     {
       TimeUnit unit;
-      if (rules::niftiTimeUnit(imageIO, filePath, unit) || rules::nrrdTimeUnit(imageIO, filePath, unit))
+      if (rules::niftiTimeUnit(imageIO, filePath, unit) || rules::nrrdTimeUnit(imageIO, filePath, unit) ||
+          rules::tiffTimeUnit(imageIO, unit))
         return unit;
       // The other formats store no time unit: their numbers are taken as
       // milliseconds, the unit of the time geometry.

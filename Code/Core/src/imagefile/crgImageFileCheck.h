@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #pragma GCC visibility push(hidden)
 
@@ -219,6 +220,11 @@ namespace crg
      * µs/us, min, h, another unit refused by name, none taken as
      * milliseconds; milliseconds for formats that store no time unit. */
     TimeUnit FourthAxisTimeUnit(const itk::ImageIOBase& imageIO, const std::string& filePath);
+
+    /** What the file stores that the image IO's read of its header leaves
+     * out (metadata of no rule here), in words, one a note; empty for the
+     * formats without such notes. */
+    std::vector<std::string> ReadNotes(const itk::ImageIOBase& imageIO);
 
     /** FourthAxisTimeUnit(...).milliseconds. */
     double TimeUnitInMilliseconds(const itk::ImageIOBase& imageIO, const std::string& filePath);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <vector>
 
 #pragma GCC visibility push(hidden)
 
@@ -234,12 +235,12 @@ namespace crg
       void checkBMP(const std::string& filePath);
       /** JPEG (crgImageFileCheckJPEG.cpp): decoded once, bounded. */
       void checkJPEG(const std::string& filePath);
-      /** TIFF (crgImageFileCheckTIFF.cpp): codecs, directories, strips
-       * within their codec's ratio, each decoded once; tiles refused. */
+      /** TIFF (crgImageFileCheckTIFF.cpp): codecs, directories, strips and
+       * tiles within their codec's ratio, each decoded once. */
       void checkTIFF(const std::string& filePath);
 
       /** The raster files that ITK 5.2's readers do not read as the format
-       * defines them, read by BMPImageIO and TIFFImageIO with these, after
+       * defines them, read by BMPImageIO with these, after
        * the checks. BMP files of the later Windows headers (108 and 124
        * bytes), which ITK's reader does not take, run-length encoded ones of
        * any header, which it decodes past their rows, and palette files of
@@ -251,19 +252,34 @@ namespace crg
       bool bmpDecodedHere(const std::string& filePath);
       void readBMPInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
       void decodeBMP(const std::string& filePath, void* buffer, std::uint64_t bytes);
-      /** TIFF files with a page of 32-bit integer samples (ITK's reader
-       * gives zeros), of samples in separate planes or of JPEG data in
-       * YCbCr (ITK's reader adds an alpha channel to both), of grey with
-       * alpha or grey of 1, 2 or 4 bits (it gives RGBA, or grey and alpha
-       * bytes in turn as pixels), of palette indices (it gives the colour
-       * map's 16-bit values): the samples as stored (YCbCr converted to RGB
-       * by libjpeg), one component each, grey below a byte scaled to 8 bits
-       * and palettes as RGB of 8 bits (as PIL reads them), pages as the
-       * third axis. readTIFFInformation sets the pixel type after
-       * ITK's reader has read the header. */
-      bool tiffDecodedHere(const std::string& filePath);
-      void readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
-      void decodeTIFF(const std::string& filePath, void* buffer, std::uint64_t bytes);
+      /** The stack a TIFF file holds, as readTIFFInformation finds it and
+       * decodeTIFF reads it. */
+      struct TIFFStack
+      {
+        /** Pages of the file, in the file's order. */
+        std::uint64_t pages = 0;
+        /** Where each page goes in the image, in pages of the image (empty:
+         * in the file's order). */
+        std::vector<std::uint64_t> pageSlots;
+        /** Milliseconds of a unit of the fourth axis; 0 where the file
+         * names no time unit. */
+        double timeUnitMilliseconds = 0.0;
+        /** What the file stores that the read leaves out, in words. */
+        std::vector<std::string> notes;
+      };
+      /** Every TIFF page decoded here, from the file's own tags, with
+       * libtiff's strip and tile reads: the samples as stored, one component
+       * each (grey of 1, 2 or 4 bits scaled to 8 bits and palettes as RGB of
+       * 8 bits, as PIL reads them; min-is-white grey inverted; half floats as
+       * float; JPEG data in YCbCr as RGB, by libjpeg), the Orientation tag as
+       * a flip of rows and columns, pages of one layout as the third axis
+       * (ImageJ's and OME's slices and frames as the third and fourth).
+       * Sets the image IO's size, geometry and pixel type. */
+      TIFFStack readTIFFInformation(const std::string& filePath, itk::ImageIOBase& imageIO);
+      void decodeTIFF(const std::string& filePath, const TIFFStack& stack, void* buffer, std::uint64_t bytes);
+      /** The time unit of a TIFF file's fourth axis (false for a reader of
+       * another class). */
+      bool tiffTimeUnit(const itk::ImageIOBase& imageIO, TimeUnit& unit);
       /** PNG files with an sBIT chunk, whose values ITK 5.2's reader
        * shifts down to their significant bits: the stored values (as PIL
        * gives them), in the layout ITK's reader gives (palettes as RGB, or

@@ -1,7 +1,9 @@
 #ifndef CRG_IMAGE_FILE_TIFF_IMAGE_IO_H
 #define CRG_IMAGE_FILE_TIFF_IMAGE_IO_H
 
-#include "itkTIFFImageIO.h"
+#include "crgImageFileCheckRules.h"
+
+#include "itkImageIOBase.h"
 
 #pragma GCC visibility push(hidden)
 
@@ -9,31 +11,40 @@ namespace crg
 {
   namespace imagefile
   {
-    /** ITK's TIFFImageIO that reads as stored the pages ITK 5.2's reader
-     * gives wrong: 32-bit integer samples (it gives zeros), samples in
-     * separate planes and JPEG data in YCbCr (it adds an alpha channel;
-     * YCbCr is read as RGB), grey with alpha (two components), and as PIL
-     * reads them grey of 1, 2 or 4 bits and palettes, by our own decoding
-     * with libtiff. Its class name stays ITK's. Not thread-safe (one IO, one
-     * reader). */
-    class TIFFImageIO : public itk::TIFFImageIO
+    /** The reader of TIFF files: every page decoded by our own decoder on
+     * libtiff's strip and tile reads, from the file's own tags
+     * (rules::readTIFFInformation); ITK's TIFFImageIO reads none of its
+     * pixels or tags. Its class name stays ITK's. Reads only. Not
+     * thread-safe (one IO, one reader). */
+    class TIFFImageIO : public itk::ImageIOBase
     {
     public:
       ITK_DISALLOW_COPY_AND_MOVE(TIFFImageIO);
 
       using Self = TIFFImageIO;
-      using Superclass = itk::TIFFImageIO;
+      using Superclass = itk::ImageIOBase;
       using Pointer = itk::SmartPointer<Self>;
       using ConstPointer = itk::SmartPointer<const Self>;
 
       itkNewMacro(Self);
+      itkTypeMacro(TIFFImageIO, ImageIOBase);
 
+      bool CanReadFile(const char* fileName) override;
       void ReadImageInformation() override;
       void Read(void* buffer) override;
+      bool CanWriteFile(const char*) override { return false; }
+      void WriteImageInformation() override {}
+      void Write(const void* buffer) override;
+
+      /** The stack of the file, after ReadImageInformation. */
+      const rules::TIFFStack& GetStack() const { return m_Stack; }
 
     protected:
-      TIFFImageIO() = default;
+      TIFFImageIO();
       ~TIFFImageIO() override = default;
+
+    private:
+      rules::TIFFStack m_Stack;
     };
   } // namespace imagefile
 } // namespace crg

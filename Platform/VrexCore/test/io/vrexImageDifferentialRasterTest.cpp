@@ -9,6 +9,7 @@
 #include "vrexIOUtil.h"
 #include "vrexImage.h"
 #include "vrexImageAsReference.h"
+#include "vrexPlatformDiagnostics.h"
 #include "vrexReferenceReaders.h"
 
 #include <vrexPythonTestSupport.h>
@@ -19,6 +20,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -371,7 +373,7 @@ void WriteTiff(const std::string& path, const TiffLayout& layout)
 
 // The image as vrex::IOUtil::Load gives it, in the form of the reference
 // readers.
-ReferenceImage LoadWithVrex(const std::string& path)
+ReferenceImage LoadWithVrex(const std::string& path, std::size_t axes = 3)
 {
   ReferenceImage result;
   result.reader = "vrex::IOUtil::Load";
@@ -391,7 +393,7 @@ ReferenceImage LoadWithVrex(const std::string& path)
     result.error = "no image";
     return result;
   }
-  return vrex::testing::ImageAsReference(image, 3);
+  return vrex::testing::ImageAsReference(image, axes);
 }
 
 // PIL gives a palette of greys as RGB where ITK gives one grey component:
@@ -535,6 +537,9 @@ std::vector<RasterFile> Table()
     // JPEG in YCbCr (tiffcp's default for RGB), 2 x 2 subsampled: PIL's
     // libtiff and libjpeg give RGB, ITK's reader RGBA.
     { "tiff_tiffcp_jpeg_ycbcr.tif",      tiffcp(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }, "-c jpeg -r 8"), true, false, false },
+    // Tiles, which ITK 5.2 reads as 8-bit RGBA: as stored, with PIL's values.
+    { "tiff_lzw_16_tiles.tif",           tiff(L{ COMPRESSION_LZW, 16, SAMPLEFORMAT_UINT, 1, true }),   true, false, false, false },
+    { "tiff_packbits_8_tiles.tif",       tiff(L{ COMPRESSION_PACKBITS, 8, SAMPLEFORMAT_UINT, 1, true }), true, false, false, false },
     { "tiff_none_float_strips.tif",      tiff(L{ COMPRESSION_NONE, 32, SAMPLEFORMAT_IEEEFP, 1, false }), true },
     { "tiff_none_rgb_strips.tif",        tiff(L{ COMPRESSION_NONE, 8, SAMPLEFORMAT_UINT, 3, false }),  true },
     { "tiff_lzw_8_strips.tif",           tiff(L{ COMPRESSION_LZW, 8, SAMPLEFORMAT_UINT, 1, false }),   true },
@@ -641,9 +646,6 @@ TEST_F(RasterDifferential, DamagedFilesAreRefusedNamingTheFileAndTheCause)
     { "bmp_1bit_as_is.bmp",          "bmp_1bit.bmp", [](std::string&) {},                                "The BMP bit depth 1 is not one this reader takes" },
     { "bmp_4bit_as_is.bmp",          "bmp_4bit.bmp", [](std::string&) {},                                "The BMP bit depth 4 is not one this reader takes" },
     { "bmp_rle4_as_is.bmp",          "bmp_rle4.bmp", [](std::string&) {},                                "The BMP bit depth 4 is not one this reader takes" },
-    // Tiled TIFF files, which ITK 5.2 reads as 8-bit RGBA (PIL as stored).
-    { "tiff_lzw_16_tiles.tif",       "tiff_lzw_16_tiles.tif", [](std::string&) {},                       "is stored in tiles" },
-    { "tiff_packbits_8_tiles.tif",   "tiff_packbits_8_tiles.tif", [](std::string&) {},                   "is stored in tiles" },
     { "tiff_strip_beyond_end.tif",   "tiff_none_8_strips.tif", [](std::string& b) { b.resize(40); },           "first directory cannot be read" },
   };
   // clang-format on
@@ -653,8 +655,6 @@ TEST_F(RasterDifferential, DamagedFilesAreRefusedNamingTheFileAndTheCause)
   WriteBmp((m_Folder / "bmp_1bit.bmp").string(), 1, false, 0);
   WriteBmp((m_Folder / "bmp_4bit.bmp").string(), 4, false, 0);
   WriteBmp((m_Folder / "bmp_rle4.bmp").string(), 4, false, 2);
-  WriteTiff((m_Folder / "tiff_lzw_16_tiles.tif").string(), { COMPRESSION_LZW, 16, SAMPLEFORMAT_UINT, 1, true });
-  WriteTiff((m_Folder / "tiff_packbits_8_tiles.tif").string(), { COMPRESSION_PACKBITS, 8, SAMPLEFORMAT_UINT, 1, true });
   for (const DamagedFile& file : damaged)
   {
     SCOPED_TRACE(file.name);
@@ -869,6 +869,83 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     ASSERT_FALSE(ours.read);
     EXPECT_NE(ours.error.find(path), std::string::npos) << ours.error;
     EXPECT_NE(ours.error.find(finding.cause), std::string::npos) << ours.error;
+  }
+}
+
+// A TIFF of pages 8 x 6 pixels of 16-bit grey with this description and
+// resolution (pixels a unit of resolutionUnit).
+void WriteTiffWithMetadata(const std::string& path, unsigned pages, const char* description, float resolution,
+                           std::uint16_t resolutionUnit)
+{
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  for (unsigned page = 0; page < pages; ++page)
+  {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 6);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 6);
+    if (description && page == 0)
+      TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, description);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, resolution);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 2.0f * resolution);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, resolutionUnit);
+    std::vector<std::uint16_t> values(8 * 6);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<std::uint16_t>(i * 97 + page * 1000);
+    ASSERT_GE(TIFFWriteEncodedStrip(tiff, 0, values.data(), static_cast<tmsize_t>(values.size() * 2)), 0);
+    TIFFWriteDirectory(tiff);
+  }
+  TIFFClose(tiff);
+}
+
+// ImageJ's slices and frames, unit and spacing and the resolution tags give
+// the image's axes and spacing; what the reader leaves out of the metadata
+// is named in the read's warnings, with the file.
+TEST_F(RasterDifferential, TiffMetadataGivesTheSpacingOrIsNamedInTheWarnings)
+{
+  const struct
+  {
+    const char* name;
+    unsigned pages;
+    const char* description;
+    float resolution;
+    std::uint16_t unit;
+    std::vector<std::size_t> size;
+    std::vector<double> spacing;
+    // A word of the warning, or nullptr for none.
+    const char* warning;
+  } files[] = {
+    { "tiff_imagej_slices.tif", 2, "ImageJ=1.53t\nimages=2\nslices=2\nunit=micron\nspacing=3.0\ncf=3\nxorigin=4\n",
+      2.0f, RESUNIT_NONE, { 8, 6, 2 }, { 0.0005, 0.00025, 0.003 }, "cf=3, xorigin=4" },
+    { "tiff_imagej_frames.tif", 6, "ImageJ=1.53t\nimages=6\nslices=2\nframes=3\nhyperstack=true\nunit=mm\nfinterval=0.5\n",
+      4.0f, RESUNIT_NONE, { 8, 6, 2, 3 }, { 0.25, 0.125, 1.0, 500.0 }, nullptr },
+    { "tiff_resolution_in_centimetres.tif", 1, nullptr, 40.0f, RESUNIT_CENTIMETER, { 8, 6 }, { 0.25, 0.125 }, nullptr },
+    { "tiff_resolution_without_unit.tif", 1, nullptr, 300.0f, RESUNIT_NONE, { 8, 6 }, { 1.0, 1.0 },
+      "resolution tags name no unit" },
+  };
+  for (const auto& file : files)
+  {
+    SCOPED_TRACE(file.name);
+    const std::string path = (m_Folder / file.name).string();
+    WriteTiffWithMetadata(path, file.pages, file.description, file.resolution, file.unit);
+    const vrex::platform::Diagnostics::WarningCapture warnings;
+    const ReferenceImage ours = LoadWithVrex(path, std::max<std::size_t>(3, file.size.size()));
+    ASSERT_TRUE(ours.read) << ours.error;
+    EXPECT_EQ(file.size, std::vector<std::size_t>(ours.size.begin(), ours.size.begin() + file.size.size()));
+    ASSERT_GE(ours.spacing.size(), file.spacing.size());
+    for (std::size_t axis = 0; axis < file.spacing.size(); ++axis)
+      EXPECT_NEAR(file.spacing[axis], ours.spacing[axis], 1e-6 * file.spacing[axis]) << "axis " << axis;
+    std::string named;
+    for (const std::string& text : warnings.Texts())
+      if (text.find(path) != std::string::npos && (file.warning == nullptr || text.find(file.warning) != std::string::npos))
+        named += text;
+    if (file.warning)
+      EXPECT_NE("", named) << "no warning names \"" << file.warning << "\"";
+    else
+      EXPECT_EQ("", named);
   }
 }
 } // namespace

@@ -1181,14 +1181,16 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     // values with '%' but no %d conversion (one file), a JFIF 2.01 JPEG,
     // 32-bit integer, separate-plane RGB and 2-bit grey TIFF files, TIFF
     // files in one strip of more than 8 KB, min-is-white grey (with alpha
-    // too), a palette with an extra sample, V5 BMP files, Analyze pairs. A gzip stream with a second gzip
+    // too), a palette with an extra sample, a DateTime tag shorter than the
+    // format's 20 characters, V5 BMP files, Analyze pairs. A gzip stream with a second gzip
     // header behind it loads or is refused by name.
     static const std::set<std::string> sound = {
       "nifti_scaled_int16_2x3x4.nii", "nifti_scaled_int16_2x3x4.nii.gz",
       "nifti_uint8_scl_slope0_scl_inter5_loads_plus5.nii", "jpeg_jfif_version_2.01_refused_as_not_read_in_full.jpg",
       "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", "tiff_int32_10x7_pil_loads_all_zeros.tif",
       "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", "tiff_grey_2bit_loads_as_rgba.tif",
-      "tf_ga16_miniswhite_rows8.tif", "vips_ga8_miniswhite.tif", "gm_palette_grey_alpha.tif"
+      "tf_ga16_miniswhite_rows8.tif", "vips_ga8_miniswhite.tif", "gm_palette_grey_alpha.tif",
+      "tiff_datetime_count_below_20_overreads_in_itk_ReadTIFFTags.tif"
     };
     const std::string folder = entry.path().parent_path().filename().string();
     if (sound.count(name) || name.rfind("bmp_v5_", 0) == 0 || name.rfind("one_strip_", 0) == 0 ||

@@ -111,7 +111,13 @@ TEST_F(vrexImageReaderProcess, ReadsWhatTheSameReadGivesHereIntoSharedMemory)
     Write("volume.nii.gz", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::SHORT, 1), { 96, 80, 40 }),
     Write("series.nrrd", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::FLOAT, 1), { 16, 12, 8, 5 }),
     Write("colour.png", vrex::PixelType(itk::IOPixelEnum::RGB, itk::IOComponentEnum::UCHAR, 3), { 20, 10 }),
+    Write("colour_alpha.tif", vrex::PixelType(itk::IOPixelEnum::RGBA, itk::IOComponentEnum::UCHAR, 4), { 20, 10 }),
+    Write("colour_alpha16.tif", vrex::PixelType(itk::IOPixelEnum::RGBA, itk::IOComponentEnum::USHORT, 4), { 20, 10 }),
   };
+  // The TIFF decoder's RGB with an extra sample crosses as RGBA of four
+  // components.
+  for (const std::string& path : { files[3], files[4] })
+    EXPECT_EQ(itk::IOPixelEnum::RGBA, vrex::ItkImageIO::ReadImageFile(path)->GetPixelType(0).GetPixelType()) << path;
   for (const std::string& path : files)
   {
     vrex::ItkImageIO::MetaData isolated;

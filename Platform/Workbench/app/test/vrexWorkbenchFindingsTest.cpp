@@ -167,7 +167,8 @@ const Finding Findings[] = {
   { VREX_IMAGE_FINDINGS_DIR, "bmp_rle8_6x5_sizeimage_ffffffff_crashes.bmp", FindingOpened::AsFile,
     FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   // Sound raster files that ITK 5.2's readers refuse or read wrong: a V5 BMP
-  // header, JFIF 2.01, 32-bit integer TIFF, RGB in separate planes (2D
+  // header, JFIF 2.01, 32-bit integer TIFF, RGB in separate planes, a TIFF
+  // DateTime tag shorter than the format's 20 characters (2D
   // images, which PixelDumpTool does not take: it dumps 3D and 4D ones).
   { VREX_IMAGE_FINDINGS_DIR, "bmp_v5_24bit_7x5_imagemagick_refused_as_not_bmp.bmp", FindingOpened::AsFile,
     FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
@@ -178,6 +179,8 @@ const Finding Findings[] = {
   { VREX_IMAGE_FINDINGS_DIR, "tiff_uint32_10x7_tifffile_loads_all_zeros.tif", FindingOpened::AsFile,
     FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
   { VREX_IMAGE_FINDINGS_DIR, "tiff_rgb_planar_separate_loads_as_rgba_alpha_255.tif", FindingOpened::AsFile,
+    FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
+  { VREX_IMAGE_FINDINGS_DIR, "tiff_datetime_count_below_20_overreads_in_itk_ReadTIFFTags.tif", FindingOpened::AsFile,
     FindingOutcome::Loads, RefusalPeakMegabytes, RefusalSeconds, FindingDumped::NotDumped },
   // MetaImage element types no rule covers, text data with a word that is
   // no number, VTK text headers damaged so that the data cannot be counted.
