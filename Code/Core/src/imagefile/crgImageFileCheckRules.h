@@ -193,8 +193,10 @@ namespace crg
        * data then decoded by DecodeImageData). */
       void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
       /** SPM's voxel-to-world affine (RAS, from voxel 0) of an Analyze pair
-       * in its MATLAB 4 or 5 file matPath (crgImageFileSpmMat.cpp): its
-       * matrix "mat", else "M" with x mirrored, as nibabel reads it. False
+       * in its MATLAB 4 or 5 file matPath (crgImageFileSpmMat.cpp; a gzip
+       * file where matPath ends in ".gz"), of either byte order, its
+       * variables compressed or not: its matrix "mat", else "M" with x
+       * mirrored, as nibabel reads it. False
        * where there is no such file or it is empty; refuses one that
        * cannot be read or holds neither matrix. */
       bool spmMatAffine(const std::string& matPath, double (&affine)[3][4]);
