@@ -1,5 +1,4 @@
 #include "vrexImage.h"
-#include "vrexImageGeometryBounds.h"
 
 #include "vrexArbitraryTimeGeometry.h"
 #include "vrexProportionalTimeGeometry.h"
@@ -319,11 +318,6 @@ void Image::InitializeByItkMetaData(const PixelType& type,
     for (unsigned int i = 0; i < 3; ++i)
       if (direction[i * 4 + 3] != 0 || direction[3 * 4 + i] != 0)
         vrexThrow() << "Cannot initialise an image from an ITK image whose direction mixes time and space.";
-  // A grid whose index-to-physical matrix cannot be inverted in double
-  // (ITK's views of the image would end the program).
-  const std::string unbounded = ImageGeometryProblem(dimension, origin, spacing, direction);
-  if (!unbounded.empty())
-    vrexThrow() << "Cannot initialise an image: " << unbounded << ".";
   unsigned int dims[4] = { 1, 1, 1, 1 };
   for (unsigned int i = 0; i < dimension; ++i)
     dims[i] = static_cast<unsigned int>(size[i]);

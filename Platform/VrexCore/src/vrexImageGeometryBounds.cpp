@@ -33,7 +33,9 @@ std::string ImageGeometryProblem(unsigned int dimension, const double* origin, c
     if (!(std::abs(origin[c]) <= LargestOrigin))
       return "its origin " + Shown(origin[c]) + axis + " is not a finite number within 1e300";
     if (!(spacing[c] >= SmallestSpacing && spacing[c] <= LargestSpacing))
-      return "its spacing " + Shown(spacing[c]) + axis + " is not within the 1e-30 to 1e30 mm of an image's grid";
+      return "its spacing " + Shown(spacing[c]) + axis +
+             (c == 3 ? " is not within the 1e-30 to 1e30 ms of an image's time steps"
+                     : " is not within the 1e-30 to 1e30 mm of an image's grid");
     double length = 0;
     for (unsigned int r = 0; r < dimension; ++r)
     {
