@@ -292,6 +292,9 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
       "The NRRD field \"units\" holds 1006 characters" },
     { "kinds_1000", "dimension: 3\nsizes: 3 2 2\nkinds: " + std::string(1000, 'k') + " domain domain\n", 12,
       "The NRRD field \"kinds\" holds" },
+    // A header whose blank line comes after the most that is read of it.
+    { "header_beyond_64_mb", "dimension: 3\nsizes: 3 2 2\n# " + std::string(std::size_t(65) << 20, 'c') + "\n", 12,
+      "The NRRD header does not end within its first 64 MB (no blank line before its data)" },
     { "space_directions_1000",
       "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (" + std::string(1000, '1') +
         ",0,0) (0,1,0) (0,0,1)\n",
