@@ -97,6 +97,7 @@ const Rule Rules[] = {
   { "tiff mixed pages", "pages of different sizes or sample types are refused by name", "one stack of one size and sample type" },
   { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
   { "nrrd encoding", "holds a value no rule of the reader\n  covers (an unknown element type, encoding", "The NRRD encoding \"bzip2\" is not supported" },
+  { "analyze type", "holds a value no rule of the reader\n  covers (an unknown element type", "is not one of Analyze 7.5's" },
 };
 // clang-format on
 
@@ -559,6 +560,21 @@ const Variant Nifti[] = {
   { "nifti_analyze_spm_scale_inter.hdr", "py: analyze(OUT, 0.25, -10.0)",                      "nibabel" },
   { "nifti_analyze_spm_gl_cal.hdr", "py: analyze(OUT, gl=(-3000, 3000), cal=(-1.0, 1.0))",    "nibabel" },
   { "nifti_analyze_spm_gl_only.hdr", "py: analyze(OUT, gl=(-3000, 3000))",                     "nibabel" },
+  // Negative voxel sizes, as nibabel reads them (their sizes); SPM's
+  // matrix file as MATLAB and scipy write it (compressed, "M" and "mat"),
+  // and beside a gzip pair; NaN of float pairs without a scale factor or of
+  // 1; complex values scaled; a NIfTI data type in an Analyze header.
+  { "nifti_analyze_negative_pixdim.hdr", "py: analyze(OUT, zooms=(-1.5, 2.0, -2.5))",         "nibabel" },
+  { "nifti_analyze_spm_mat_compressed.hdr", "py: analyze(OUT, matfile={'M': numpy.diag([-1, 1, 1, 1]) @ rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0)), 'mat': rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0))}, compressed=True)", "nibabel" },
+  { "nifti_analyze_spm_mat_gz.hdr.gz", "py: analyze(OUT, mat=rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0)))", "nibabel" },
+  { "nifti_analyze_f32_nan.hdr",   "py: analyze(OUT, dtype='float32', nan=True)",              "nibabel" },
+  { "nifti_analyze_f32_nan_scale_1.hdr", "py: analyze(OUT, 1.0, dtype='float32', nan=True)",   "nibabel" },
+  { "nifti_analyze_f64_nan.hdr",   "py: analyze(OUT, dtype='float64', nan=True)",              "nibabel" },
+  { "nifti_analyze_uint64_type.hdr", "py: analyze(OUT, dtype='int32', datatype=1280)",         "nibabel", "analyze type" },
+  { "nifti_negative_pixdim.nii",   "py: nii(OUT); f = open(OUT, 'r+b'); f.seek(80); f.write(struct.pack('<f', -1.5)); f.close()", "nibabel" },
+  { "nifti_qform_only_negative_pixdim.nii", "py: nii(OUT, sform=False, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1))); f = open(OUT, 'r+b'); f.seek(80); f.write(struct.pack('<f', -1.5)); f.close()", "nibabel" },
+  { "nifti_complex64_scaled.nii",  "py: nii(OUT, dtype='complex64', slope=2.0)",               "nibabel" },
+  { "nifti_complex64.nii",         "py: nii(OUT, dtype='complex64')",                          "nibabel" },
   // One geometry rule for NIfTI-1 and NIfTI-2: the sform before a
   // quaternion that disagrees, the voxel sizes about the centre without
   // either, space in metres and microns; gzip pairs as nibabel writes them;

@@ -28,6 +28,9 @@ def ramp(shape, dtype, low=None, high=None):
     if dtype.kind == 'f':
         values = (mixed % 20011) * 0.37 - 1234.5
         return values.astype(dtype).reshape(shape)
+    if dtype.kind == 'c':
+        values = (mixed % 20011) * 0.37 - 1234.5 + 1j * ((mixed % 997) * 1.25 - 600.0)
+        return values.astype(dtype).reshape(shape)
     info = numpy.iinfo(dtype)
     low = info.min if low is None else low
     high = info.max if high is None else high
@@ -180,20 +183,39 @@ def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, 
             f.write(data)
 
 
-def analyze(out, scale=None, inter=None, gl=None, cal=None, origin=None, mat=None, shape=(5, 4, 3)):
+def analyze(out, scale=None, inter=None, gl=None, cal=None, origin=None, mat=None, shape=(5, 4, 3),
+            dtype='int16', nan=False, zooms=None, matfile=None, compressed=False, datatype=None):
     """An Analyze 7.5 pair by nibabel; with scale, SPM's scale factor in
     funused1 (the field NIfTI-1 made scl_slope), with inter its intercept
     in funused2; gl and cal, (min, max) pairs, the recorded ranges of the
     stored (glmin, glmax) and the scaled values (cal_min, cal_max); origin,
     SPM's originator (the 1-based voxel of the origin); mat, an affine that
-    nibabel's SPM99 writer keeps in a .mat file beside the pair."""
+    nibabel's SPM99 writer keeps in a .mat file beside the pair (a .mat.gz
+    beside a .hdr.gz); dtype and nan, the stored type and NaN in every
+    seventh value (floating point); zooms, voxel sizes as stored (pixdim,
+    negative ones too); matfile, variables that scipy writes into the .mat
+    file (MATLAB 5, compressed or not); datatype, a data type code written
+    over the header's."""
     import nibabel
-    values = ramp(shape, 'int16', -3000, 3000)
+    values = ramp(shape, dtype, -3000, 3000) if numpy.dtype(dtype).kind in 'iu' else ramp(shape, dtype)
+    if nan:
+        values.reshape(-1)[::7] = numpy.nan
     if mat is not None:
         nibabel.Spm99AnalyzeImage(values, mat).to_filename(out)
     else:
         nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), out)
+    if matfile is not None:
+        import scipy.io
+        scipy.io.savemat(out[:-4] + '.mat', matfile, format='5', do_compression=compressed)
+    if out.endswith('.gz'):
+        return
     with open(out, 'r+b') as f:
+        if zooms is not None:
+            f.seek(80)
+            f.write(struct.pack('<3f', *zooms))
+        if datatype is not None:
+            f.seek(70)
+            f.write(struct.pack('<h', datatype))
         if origin is not None:
             f.seek(253)
             f.write(struct.pack('<3h', *origin))

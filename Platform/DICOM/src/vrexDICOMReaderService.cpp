@@ -7,6 +7,7 @@
 
 #include <vrexArbitraryTimeGeometry.h>
 #include <vrexException.h>
+#include <vrexImageGeometryBounds.h>
 #include <vrexLocaleSwitch.h>
 #include <vrexMemoryLimit.h>
 #include <vrexPlatformDiagnostics.h>
@@ -1476,6 +1477,11 @@ Image::Pointer DICOMReaderService::ReadSeries(const std::string& path, bool sing
     norm = std::sqrt(norm);
     spacing[2] = norm == 0 ? 1.0 : norm / static_cast<double>(slices - 1);
   }
+  // A grid that ITK's index-to-physical matrices cannot be made of (its
+  // views of the image would end the program) is refused here.
+  const std::string unbounded = ImageGeometryProblem(dimension, origin, spacing, direction);
+  if (!unbounded.empty())
+    vrexThrow() << "Cannot read the DICOM series of \"" << path << "\": " << unbounded << ".";
 
   // Slices whose rescales differ in kind arrive in one floating-point type.
   std::vector<DICOMFileHeader> all;

@@ -59,7 +59,7 @@ void CheckImageIOAllocation(const itk::ImageIOBase& imageIO, const std::string& 
                             bool decodedByCaller = false);
 
 // Whether DecodeImageData can decode the image data of the file: one-component
-// NIfTI-1, gzip NRRD (a component axis gathered into the pixels as ITK's
+// NIfTI-1 and float or scaled Analyze, scaled complex NIfTI-1, gzip NRRD (a component axis gathered into the pixels as ITK's
 // reader does), compressed MetaImage in one data file, GIPL.gz.
 bool CanDecodeImageData(const itk::ImageIOBase& imageIO, const std::string& filePath);
 

@@ -1,6 +1,7 @@
 #include "vrexImageReaderProcess.h"
 
 #include "vrexException.h"
+#include "vrexImageGeometryBounds.h"
 #include "vrexMemoryLimit.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexReaderProcess.h"
@@ -204,10 +205,22 @@ PixelType ReadPixelType(RecordReader& reader)
   return PixelType(kind, componentType, static_cast<std::size_t>(components));
 }
 
-// The image of the layout the helper sent, checked as an answer: 2 to 4
-// axes of sizes whose product, with the pixel's bytes, is a number of bytes
-// (in pixelBytes), and finite geometry.
-Image::Pointer ReadLayout(RecordReader& reader, std::uint64_t& pixelBytes)
+// Refuses, naming the file, a grid of the answer that ITK's
+// index-to-physical matrices cannot be made of (see ImageGeometryProblem):
+// the programs' ITK views of the image would abort on it.
+void CheckAnswerGeometry(const std::string& path, const std::vector<double>& origin, const std::vector<double>& spacing,
+                         const std::vector<double>& direction)
+{
+  const std::string problem = ImageGeometryProblem(static_cast<unsigned int>(origin.size()), origin.data(),
+                                                   spacing.data(), direction.data());
+  if (!problem.empty())
+    throw std::runtime_error("Cannot read the image \"" + path + "\": " + problem + ".");
+}
+
+// The image of the layout the helper sent for path, checked as an answer:
+// 2 to 4 axes of sizes whose product, with the pixel's bytes, is a number of
+// bytes (in pixelBytes), and finite, bounded geometry.
+Image::Pointer ReadLayout(RecordReader& reader, const std::string& path, std::uint64_t& pixelBytes)
 {
   const PixelType type = ReadPixelType(reader);
   const std::uint64_t dimension = reader.Integer();
@@ -229,6 +242,7 @@ Image::Pointer ReadLayout(RecordReader& reader, std::uint64_t& pixelBytes)
       if (!std::isfinite(value))
         RefuseAnswer("a geometry that is not finite");
     }
+  CheckAnswerGeometry(path, origin, spacing, direction);
   const std::vector<std::size_t> size(sizes.begin(), sizes.end());
   Image::Pointer image = Image::New();
   image->InitializeByItkMetaData(type, static_cast<unsigned int>(dimension), size.data(), origin.data(),
@@ -356,7 +370,7 @@ Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO:
     {
       RecordReader reader(result.value);
       std::uint64_t bytes = 0;
-      image = ReadLayout(reader, bytes);
+      image = ReadLayout(reader, path, bytes);
       metaData = ReadMetaData(reader);
       ReplayMessages(reader);
       if (!reader.AtEnd())

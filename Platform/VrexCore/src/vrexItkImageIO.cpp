@@ -3,6 +3,7 @@
 #include "vrexArbitraryTimeGeometry.h"
 #include "vrexException.h"
 #include "vrexImageFileCheck.h"
+#include "vrexImageGeometryBounds.h"
 #include "vrexImageReaderProcess.h"
 #include "vrexReaderProcess.h"
 #include "vrexLocaleSwitch.h"
@@ -490,6 +491,9 @@ Image::Pointer DecodeImageFile(const std::string& path, ItkImageIO::MetaData& me
     const bool unusedFourthByte = fourBytePixels && detail::BmpFourthByteIsUnused(path);
     const PixelType pixelType(unusedFourthByte ? itk::IOPixelEnum::RGB : io->GetPixelType(), io->GetComponentType(),
                               unusedFourthByte ? 3 : io->GetNumberOfComponents());
+    const std::string unbounded = ImageGeometryProblem(used, origin.data(), spacing.data(), direction.data());
+    if (!unbounded.empty())
+      vrexThrow() << "Cannot read the image \"" << path << "\": " << unbounded << ".";
     image->InitializeByItkMetaData(pixelType, used, size.data(), origin.data(), spacing.data(), direction.data());
     if (layout)
       *layout = { pixelType, used, size, origin, spacing, direction };

@@ -200,6 +200,18 @@ namespace crg
           }
         }
 
+        // The type of the real and of the imaginary part of a NIfTI complex
+        // data type; unknown for the others.
+        itk::IOComponentEnum complexPartType(int datatype)
+        {
+          switch (datatype)
+          {
+            case 32: return itk::IOComponentEnum::FLOAT;
+            case 1792: return itk::IOComponentEnum::DOUBLE;
+            default: return itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+          }
+        }
+
         // Where the data of a NIfTI file lies.
         struct NiftiData
         {
@@ -667,16 +679,22 @@ namespace crg
 
         // The geometry of a NIfTI-1 header by the rule of NIfTI-2 ones:
         // ITK 5.2's reader takes the quaternion before a disagreeing sform,
-        // puts the voxels of a header without either at 0 unmirrored, and
-        // scales the voxel sizes, but not the origin, by the unit of space.
-        // Its reading of a quaternion in millimetres is the rule's (and what
-        // files written by ITK read back as): unless always, it stays.
+        // puts the voxels of a header without either at 0 unmirrored,
+        // scales the voxel sizes, but not the origin, by the unit of space,
+        // and takes a negative voxel size (pixdim) for a spacing, where
+        // nibabel takes its size. Its reading of a quaternion in millimetres
+        // of positive voxel sizes is the rule's (and what files written by
+        // ITK read back as): unless always, it stays.
         void setNifti1Geometry(itk::ImageIOBase& imageIO, const std::array<char, 540>& bytes, bool swapped,
                                bool always)
         {
           double affine[3][4];
           const char* const source = niftiAffine(bytes, swapped, nifti1Fields, affine);
-          if (always || source != quaternionSource || millimetresOfSpaceUnit(bytes, swapped, nifti1Fields) != 1.0)
+          bool negativeVoxel = false;
+          for (std::size_t i = 1; i <= 3; ++i)
+            negativeVoxel = negativeVoxel || readField<float>(bytes, nifti1Fields.pixdim + 4 * i, swapped) < 0.0f;
+          if (always || negativeVoxel || source != quaternionSource ||
+              millimetresOfSpaceUnit(bytes, swapped, nifti1Fields) != 1.0)
             setGeometryFromAffine(imageIO, affine, source);
         }
 
@@ -743,10 +761,14 @@ namespace crg
           bool single = false;
           const std::string headerPath = niftiHeaderPath(filePath, single);
           // nibabel looks for the matrix of a compressed pair in a
-          // compressed file ("name.mat.gz"), which SPM does not write.
+          // compressed file ("name.mat.gz") only.
+          const bool compressed = lowerExtension(headerPath) == ".gz";
+          const std::string matPath =
+            compressed ? withoutLastExtension(withoutLastExtension(headerPath)) + ".mat.gz"
+                       : withoutLastExtension(headerPath) + ".mat";
           Affine affine{};
-          if (lowerExtension(headerPath) != ".gz" && spmMatAffine(withoutLastExtension(headerPath) + ".mat", affine))
-            return setGeometryFromAffine(imageIO, affine, "SPM matrix (.mat)");
+          if (spmMatAffine(matPath, affine))
+            return setGeometryFromAffine(imageIO, affine, compressed ? "SPM matrix (.mat.gz)" : "SPM matrix (.mat)");
           const std::int16_t axes = readField<std::int16_t>(bytes, 40, swapped);
           double size[3], zoom[3], origin[3];
           bool originSet = false;
@@ -755,8 +777,9 @@ namespace crg
           {
             const bool present = static_cast<std::int16_t>(r) < axes;
             size[r] = present ? readField<std::int16_t>(bytes, 42 + 2 * r, swapped) : 1.0;
-            // niftilib (ITK's reader) takes a voxel size of 0 as 1.
-            const double stored = present ? readField<float>(bytes, 80 + 4 * r, swapped) : 1.0;
+            // niftilib (ITK's reader) takes a voxel size of 0 as 1, nibabel
+            // a negative one as its size.
+            const double stored = present ? std::abs(readField<float>(bytes, 80 + 4 * r, swapped)) : 1.0;
             zoom[r] = (stored == 0.0 || !std::isfinite(stored) ? 1.0 : stored) * (r == 0 ? -1.0 : 1.0);
             origin[r] = readField<std::int16_t>(bytes, 253 + 2 * r, swapped);
             originSet = originSet || origin[r] != 0.0;
@@ -790,22 +813,36 @@ namespace crg
         if (!header.nifti && header.size == 348)
           setAnalyzeGeometry(imageIO, filePath, bytes, header.swapped);
         // ITK's reader gives an Analyze file's stored values, without SPM's
-        // scale factor.
+        // scale factor, and a complex NIfTI file's without its scaling
+        // (nifti1.h: of the real and the imaginary part alike).
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
             storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+          imageIO.SetComponentType(rescaledType(header));
+        if (header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 2 &&
+            complexPartType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));
       }
 
       bool niftiDirectData(const itk::ImageIOBase& imageIO, const std::string& filePath, DirectData& direct)
       {
-        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" || imageIO.GetNumberOfComponents() != 1)
+        if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" || imageIO.GetNumberOfComponents() > 2)
           return false;
         const NiftiData data = niftiData(filePath);
-        const itk::IOComponentEnum stored = storedComponentType(data.header.datatype);
-        // Analyze files only where SPM's scale factor rescales them (ITK's
-        // reader leaves it out).
+        // A scaled complex NIfTI file: its parts as two components.
+        const bool scaledComplex = data.found && data.header.nifti && rescaled(data.header) &&
+                                   imageIO.GetNumberOfComponents() == 2 &&
+                                   complexPartType(data.header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+        if (imageIO.GetNumberOfComponents() != 1 && !scaledComplex)
+          return false;
+        const itk::IOComponentEnum stored =
+          scaledComplex ? complexPartType(data.header.datatype) : storedComponentType(data.header.datatype);
+        // Analyze files where SPM's scale factor rescales them (ITK's
+        // reader leaves it out) and of floating point values (niftilib
+        // turns an Analyze file's NaN into 0).
         const bool scaled = data.found && rescaled(data.header);
-        if (!data.found || (!data.header.nifti && !scaled) || stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+        const bool floatStored = stored == itk::IOComponentEnum::FLOAT || stored == itk::IOComponentEnum::DOUBLE;
+        if (!data.found || (!data.header.nifti && !scaled && !floatStored) ||
+            stored == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           return false;
         const itk::IOComponentEnum image = imageIO.GetComponentType();
         // The image's type is ITK's choice: the stored one, or a float type
@@ -905,7 +942,22 @@ namespace crg
           return readField<std::int16_t>(bytes, 40 + 2 * static_cast<std::size_t>(i), swapped);
         });
         if (!niftiLike)
-          return; // Analyze keeps text where NIfTI keeps its transforms
+        {
+          // Analyze keeps text where NIfTI keeps its transforms; its data
+          // types are fewer than NIfTI's (nibabel refuses the others).
+          const int datatype = readField<std::int16_t>(bytes, 70, swapped);
+          switch (datatype)
+          {
+            case 2: case 4: case 8: case 16: case 32: case 64: case 128:
+              return;
+            default:
+              refuse("Its Analyze data type " + std::to_string(datatype) +
+                     " is not one of Analyze 7.5's (2 uint8, 4 int16, 8 int32, 16 float32, 32 complex64, 64 "
+                     "float64, 128 RGB)" +
+                     (storedComponentBytes(datatype) != 0 ? ": it is a NIfTI data type, of a header without NIfTI's "
+                                                            "magic." : "."));
+          }
+        }
         // A slope that scales (NIfTI-1: any other than 0) but that ITK's
         // reader takes for none, being below double's epsilon: the values
         // would differ by reader.

@@ -26,8 +26,11 @@ namespace crg
     {
       namespace
       {
-        // A NRRD header is short; reading stops here at the latest.
-        constexpr std::uint64_t maximumHeaderBytes = 1u << 20;
+        // A NRRD header is short, but its comments, content and key/value
+        // pairs may hold lines of any length, which ITK's reader reads:
+        // reading stops here at the latest, and a header that has not ended
+        // there is refused.
+        constexpr std::uint64_t maximumHeaderBytes = std::uint64_t(64) << 20;
         // At most this many data files of a list or pattern are looked at.
         constexpr std::size_t maximumDataFiles = 65536;
 
@@ -37,9 +40,32 @@ namespace crg
           // Bytes of the header, up to and with its blank line.
           std::uint64_t bytes = 0;
           bool ended = false;
+          // Whether reading stopped at maximumHeaderBytes, before the end of
+          // the file and of the header.
+          bool cut = false;
           // The names after "data file: LIST".
           std::vector<std::string> listed;
         };
+
+        // The next line of in without its line end, of at most limit bytes;
+        // taken, the bytes it took (its '\n' too). False at the end of the
+        // file.
+        bool nextLine(std::streambuf& in, std::uint64_t limit, std::string& line, std::uint64_t& taken)
+        {
+          line.clear();
+          taken = 0;
+          while (taken < limit)
+          {
+            const int c = in.sbumpc();
+            if (c == std::char_traits<char>::eof())
+              return taken > 0;
+            ++taken;
+            if (c == '\n')
+              return true;
+            line.push_back(static_cast<char>(c));
+          }
+          return true;
+        }
 
         bool readNrrdHeader(const std::string& filePath, NrrdHeader& header)
         {
@@ -49,14 +75,16 @@ namespace crg
           if (file.gcount() != 4 || std::string(magic, 4) != "NRRD")
             return false; // not a NRRD header (and no line of it to read)
           file.seekg(0);
+          std::streambuf& in = *file.rdbuf();
           std::string line;
-          if (!std::getline(file, line))
+          std::uint64_t taken = 0;
+          if (!nextLine(in, maximumHeaderBytes, line, taken))
             return false;
-          header.bytes = line.size() + 1;
+          header.bytes = taken;
           bool list = false;
-          while (header.bytes < maximumHeaderBytes && std::getline(file, line))
+          while (header.bytes < maximumHeaderBytes && nextLine(in, maximumHeaderBytes - header.bytes, line, taken))
           {
-            header.bytes += line.size() + (file.eof() ? 0 : 1);
+            header.bytes += taken;
             if (!line.empty() && line.back() == '\r')
               line.pop_back();
             if (list)
@@ -79,6 +107,8 @@ namespace crg
             header.fields[key] = trimmed(line.substr(separator + 2));
             list = key == "datafile" && header.fields[key].rfind("LIST", 0) == 0;
           }
+          header.cut = !header.ended && !list && header.bytes >= maximumHeaderBytes &&
+                       in.sgetc() != std::char_traits<char>::eof();
           return true;
         }
 
@@ -359,11 +389,64 @@ namespace crg
         }
       } // namespace
 
+      namespace
+      {
+        // Field values longer than NrrdIO's fixed buffers take: it copies
+        // them into its messages (biff's of AIR_STRLEN_HUGE, 1024
+        // characters with their text), and the program aborts on the
+        // overflow. Its fields (of their names without spaces) but for
+        // content, which it keeps as given, are held to half that.
+        constexpr std::size_t longestNrrdField = 512;
+        // A data file's path (the header's folder and the name) is in
+        // NrrdIO's messages too.
+        constexpr std::size_t longestNrrdDataPath = 768;
+
+        // Refuses, naming the field, a field value or a data file path that
+        // NrrdIO would overflow its buffers with.
+        void checkNrrdFieldLengths(const NrrdHeader& header, const std::string& filePath)
+        {
+          static const std::map<std::string, const char*> names = {
+            { "dimension", "dimension" }, { "type", "type" }, { "blocksize", "block size" },
+            { "encoding", "encoding" }, { "endian", "endian" }, { "min", "min" }, { "max", "max" },
+            { "oldmin", "old min" }, { "oldmax", "old max" }, { "datafile", "data file" },
+            { "lineskip", "line skip" }, { "byteskip", "byte skip" }, { "number", "number" },
+            { "sampleunits", "sample units" }, { "space", "space" }, { "spacedimension", "space dimension" },
+            { "sizes", "sizes" }, { "spacings", "spacings" }, { "thicknesses", "thicknesses" },
+            { "axismins", "axis mins" }, { "axismaxs", "axis maxs" }, { "centers", "centers" },
+            { "centerings", "centerings" }, { "labels", "labels" }, { "units", "units" }, { "kinds", "kinds" },
+            { "spaceunits", "space units" }, { "spaceorigin", "space origin" },
+            { "spacedirections", "space directions" }, { "measurementframe", "measurement frame" },
+          };
+          for (const auto& entry : header.fields)
+          {
+            const auto name = names.find(entry.first);
+            if (name != names.end() && entry.second.size() > longestNrrdField)
+              refuse("The NRRD field \"" + std::string(name->second) + "\" holds " +
+                     std::to_string(entry.second.size()) + " characters, more than the " +
+                     std::to_string(longestNrrdField) + " that the NRRD reader takes.");
+          }
+          for (const std::string& listed : header.listed)
+            if (listed.size() > longestNrrdField)
+              refuse("The NRRD field \"data file\" lists a name of " + std::to_string(listed.size()) +
+                     " characters, more than the " + std::to_string(longestNrrdField) +
+                     " that the NRRD reader takes.");
+          for (const std::string& path : nrrdDataFiles(header, filePath))
+            if (path.size() > longestNrrdDataPath)
+              refuse("The NRRD field \"data file\" names a file whose path is of " + std::to_string(path.size()) +
+                     " characters, more than the " + std::to_string(longestNrrdDataPath) +
+                     " that the NRRD reader takes.");
+        }
+      } // namespace
+
       void checkNrrdHeader(const std::string& filePath)
       {
         NrrdHeader header;
         if (!readNrrdHeader(filePath, header))
           return;
+        if (header.cut)
+          refuse("The NRRD header does not end within its first " + std::to_string(maximumHeaderBytes >> 20) +
+                 " MB (no blank line before its data).");
+        checkNrrdFieldLengths(header, filePath);
         nrrdDataFiles(header, filePath);
         const std::string space = field(header, "space");
         if (!space.empty() && !isNrrdSpace(space))

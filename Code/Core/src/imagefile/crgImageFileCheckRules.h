@@ -190,12 +190,16 @@ namespace crg
        * the quaternion, else the voxel sizes about the centre; in
        * millimetres, whatever the unit of space), the time of
        * the first volume (toffset) as the time axis' origin, and a float
-       * image for an Analyze file that SPM's scale factor rescales (its
-       * data then decoded by DecodeImageData). */
+       * image for an Analyze file that SPM's scale factor rescales and for a
+       * complex NIfTI file that scl_slope rescales (its data then decoded
+       * by DecodeImageData, as a float Analyze file's, whose NaN niftilib
+       * turns into 0). */
       void niftiReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath);
       /** SPM's voxel-to-world affine (RAS, from voxel 0) of an Analyze pair
-       * in its MATLAB 4 or 5 file matPath (crgImageFileSpmMat.cpp): its
-       * matrix "mat", else "M" with x mirrored, as nibabel reads it. False
+       * in its MATLAB 4 or 5 file matPath (crgImageFileSpmMat.cpp; a gzip
+       * file where matPath ends in ".gz"), of either byte order, its
+       * variables compressed or not: its matrix "mat", else "M" with x
+       * mirrored, as nibabel reads it. False
        * where there is no such file or it is empty; refuses one that
        * cannot be read or holds neither matrix. */
       bool spmMatAffine(const std::string& matPath, double (&affine)[3][4]);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace
@@ -49,6 +50,58 @@ namespace
       EXPECT_EQ(0u, differing);
     }
   }
+  // Float Analyze pairs by nibabel with NaN in every seventh voxel, without
+  // SPM's scale factor (funused1 0) and with one of 1 (which scales
+  // nothing): NaN where nibabel gives NaN, its values elsewhere.
+  const char* const AnalyzeNanScript = R"(
+import struct, sys, numpy, nibabel
+for name, dtype, scale in (('f32_unscaled', 'float32', None), ('f32_scale_1', 'float32', 1.0),
+                           ('f64_unscaled', 'float64', None)):
+    values = (numpy.arange(60, dtype=numpy.float64) * 1.75 - 40.0).astype(dtype).reshape((5, 4, 3), order='F')
+    values.reshape(-1, order='F')[::7] = numpy.nan
+    path = sys.argv[1] + '/analyze_nan_' + name + '.hdr'
+    nibabel.save(nibabel.AnalyzeImage(values, numpy.diag([1.5, 2.0, 2.5, 1.0])), path)
+    if scale is not None:
+        with open(path, 'r+b') as f:
+            f.seek(112)
+            f.write(struct.pack('<f', scale))
+    print(path)
+)";
+
+  TEST(PixelDumpToolAnalyzeNan, FloatPairsWithoutAScaleKeepTheirNaN)
+  {
+    const ProgramRun made = RunPython(AnalyzeNanScript, { std::filesystem::current_path().string() });
+    ASSERT_EQ(0, made.exitCode) << made.err;
+    std::istringstream paths(made.out);
+    std::size_t files = 0;
+    for (std::string path; std::getline(paths, path); ++files)
+    {
+      SCOPED_TRACE(path);
+      const ReferenceImage reference = ReadWithNibabelReference(path);
+      ASSERT_TRUE(reference.read) << reference.error;
+      ASSERT_EQ(3u, reference.size.size());
+      const std::size_t nx = reference.size[0], ny = reference.size[1];
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", path, "-o", path + ".csv" });
+      ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+      const auto csv = ReadCsvWithPython(path + ".csv");
+      ASSERT_EQ(1 + reference.values.size(), csv.size());
+      std::size_t nans = 0, differing = 0;
+      for (std::size_t r = 1; r < csv.size(); ++r)
+      {
+        ASSERT_EQ(4u, csv[r].size());
+        const double expected =
+          reference.values[std::stoul(csv[r][0]) + nx * (std::stoul(csv[r][1]) + ny * std::stoul(csv[r][2]))];
+        const double dumped = std::stod(csv[r][3]);
+        nans += std::isnan(expected) ? 1 : 0;
+        differing += std::isnan(expected) ? !std::isnan(dumped)
+                                          : !(std::abs(dumped - expected) <= 1e-5 * std::max(1.0, std::abs(expected)));
+      }
+      EXPECT_EQ(9u, nans);
+      EXPECT_EQ(0u, differing);
+    }
+    EXPECT_EQ(3u, files);
+  }
+
   // nibabel's 3D+t example file, given without a mask: every voxel, a column
   // a time step ("[t]", in the byte order of the keys), nibabel's values.
   TEST(PixelDumpToolNibabelFiles, DumpsEveryVoxelOfA3DPlusTImageWithoutMask)

@@ -254,7 +254,7 @@ TEST(vrexImageFileFindings, NrrdTimeAxisIsReadInItsUnit)
 struct DamagedHeader
 {
   const char* name;
-  const char* lines; // NRRD: after "type: short"; MetaImage: the whole header
+  std::string lines; // NRRD: after "type: short"; MetaImage: the whole header
   std::size_t values; // shorts of data after the header
   const char* damage;
 };
@@ -281,6 +281,24 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
     // The last 24 bytes of the file would take in the end of the header.
     { "byte_skip_end_short", "dimension: 3\nsizes: 3 2 2\nbyte skip: -1\n", 8,
       "The header claims 24 bytes of image data, the file holds 16" },
+    // Fields beyond the buffers NrrdIO copies them into (its reader aborts).
+    { "data_file_2000", "dimension: 3\nsizes: 3 2 2\ndata file: " + std::string(2000, 'd') + "\n", 12,
+      "The NRRD field \"data file\" holds 2000 characters, more than the 512 that the NRRD reader takes" },
+    { "data_file_list_2000", "dimension: 3\nsizes: 3 2 2\ndata file: LIST\n" + std::string(2000, 'd') + "\n", 0,
+      "The NRRD field \"data file\" lists a name of 2000 characters" },
+    { "units_2000", "dimension: 3\nsizes: 3 2 2\nunits: \"" + std::string(1992, 'u') + "\" \"mm\" \"mm\"\n", 12,
+      "The NRRD field \"units\" holds 2004 characters" },
+    { "units_unquoted_1000", "dimension: 3\nsizes: 3 2 2\nunits: " + std::string(1000, 'u') + " mm mm\n", 12,
+      "The NRRD field \"units\" holds 1006 characters" },
+    { "kinds_1000", "dimension: 3\nsizes: 3 2 2\nkinds: " + std::string(1000, 'k') + " domain domain\n", 12,
+      "The NRRD field \"kinds\" holds" },
+    // A header whose blank line comes after the most that is read of it.
+    { "header_beyond_64_mb", "dimension: 3\nsizes: 3 2 2\n# " + std::string(std::size_t(65) << 20, 'c') + "\n", 12,
+      "The NRRD header does not end within its first 64 MB (no blank line before its data)" },
+    { "space_directions_1000",
+      "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (" + std::string(1000, '1') +
+        ",0,0) (0,1,0) (0,0,1)\n",
+      12, "The NRRD field \"space directions\" holds" },
   };
   for (const DamagedHeader& row : nrrd)
   {
@@ -324,6 +342,34 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
     EXPECT_TRUE(loaded.image.IsNull());
     EXPECT_NE(std::string::npos, loaded.refusal.find(path)) << loaded.refusal;
     EXPECT_NE(std::string::npos, loaded.refusal.find(row.damage)) << loaded.refusal;
+  }
+}
+
+// Header lines of any length that ITK's reader reads (a comment, content, a
+// key/value pair of 2 MB): the file reads with its values.
+TEST(vrexImageFileFindings, NrrdHeaderLinesOfMegabytesRead)
+{
+  const std::string big(2 << 20, 'c');
+  const struct
+  {
+    const char* name;
+    std::string line;
+  } rows[] = {
+    { "comment_2mb", "# " + big + "\n" },
+    { "content_2mb", "content: " + big + "\n" },
+    { "key_value_2mb", "note:=" + big + "\n" },
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    const std::string path = NrrdFile(std::string("long_") + row.name, 12, "dimension: 3\n" + row.line + "sizes: 3 2 2\n");
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.image.IsNotNull()) << loaded.refusal.substr(0, 1000);
+    const ReferenceImage ours = vrex::testing::ImageAsReference(loaded.image, 3);
+    std::vector<double> expected;
+    for (int i = 0; i < 12; ++i)
+      expected.push_back(3 * i - 7);
+    EXPECT_EQ(expected, ours.values);
   }
 }
 
@@ -532,8 +578,10 @@ TEST(vrexImageFileFindings, AQuaternionBesideAnSformIsNotTheGeometry)
 // Pairs that nibabel writes (int16, 5x4x3, voxels 1.5 x 2 x 2.5): without an
 // origin (about the centre, x mirrored), with SPM's originator (and one
 // beyond twice the image, which is not taken), with SPM's matrix file beside
-// the pair as nibabel's SPM99 writer, scipy (MATLAB 5, compressed too) and
-// MATLAB 4 with "M" alone write it; and the two pairs of the corpus.
+// the pair as nibabel's SPM99 writer, scipy (MATLAB 5, compressed too, with
+// one variable and with "M" and "mat" in either order), MATLAB 4 with "M"
+// alone and MATLAB 5 of big-endian numbers write it; negative voxel sizes;
+// and the two pairs of the corpus.
 const char* const AnalyzeScript = R"(
 import struct, sys, numpy, nibabel, scipy.io
 folder, corpus = sys.argv[1], sys.argv[2]
@@ -546,7 +594,11 @@ for name, origin, matrices, fmt, compressed in (
         ('plain', None, None, None, False), ('originator', (2, 3, 2), None, None, False),
         ('originator_beyond', (40, 3, 2), None, None, False), ('spm99_mat', None, 'spm99', None, False),
         ('mat5', None, {'mat': mat}, '5', False), ('mat5_compressed_M', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat}, '5', True),
-        ('mat4_M', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat}, '4', False)):
+        ('mat4_M', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat}, '4', False),
+        ('mat5_compressed_M_and_mat', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat, 'mat': mat}, '5', True),
+        ('mat5_compressed_mat_and_M', None, {'mat': mat, 'M': numpy.diag([-1, 1, 1, 1]) @ mat}, '5', True),
+        ('mat5_big_endian', None, {'M': numpy.diag([-1, 1, 1, 1]) @ mat, 'mat': mat}, 'big', False),
+        ('negative_pixdim', None, None, None, False)):
     path = folder + '/analyze_' + name + '.hdr'
     if matrices == 'spm99':
         nibabel.Spm99AnalyzeImage(data, mat).to_filename(path)
@@ -556,9 +608,27 @@ for name, origin, matrices, fmt, compressed in (
         with open(path, 'r+b') as f:
             f.seek(253)
             f.write(struct.pack('<3h', *origin))
-    if isinstance(matrices, dict):
+    if name == 'negative_pixdim':
+        with open(path, 'r+b') as f:
+            f.seek(80)
+            f.write(struct.pack('<3f', -1.5, 2.0, -2.5))
+    if isinstance(matrices, dict) and fmt == 'big':
+        # MATLAB 5 of big-endian numbers, which scipy reads but does not write.
+        def element(kind, data):
+            return struct.pack('>II', kind, len(data)) + data + bytes(-len(data) % 8)
+        out = b'MATLAB 5.0 MAT-file, big-endian'.ljust(116, b' ') + bytes(8) + struct.pack('>H', 0x0100) + b'MI'
+        for key, value in matrices.items():
+            body = element(6, struct.pack('>II', 6, 0)) + element(5, struct.pack('>ii', 4, 4)) + \
+                element(1, key.encode()) + element(9, struct.pack('>16d', *value.flatten(order='F')))
+            out += struct.pack('>II', 14, len(body)) + body
+        open(path[:-4] + '.mat', 'wb').write(out)
+    elif isinstance(matrices, dict):
         scipy.io.savemat(path[:-4] + '.mat', matrices, format=fmt, do_compression=compressed)
-for path in [folder + '/analyze_' + n + '.hdr' for n in ('plain', 'originator', 'originator_beyond', 'spm99_mat', 'mat5', 'mat5_compressed_M', 'mat4_M')] + \
+    if isinstance(matrices, dict):
+        assert numpy.allclose(scipy.io.loadmat(path[:-4] + '.mat')['mat' if 'mat' in matrices else 'M'],
+                              matrices['mat' if 'mat' in matrices else 'M'])
+for path in [folder + '/analyze_' + n + '.hdr' for n in ('plain', 'originator', 'originator_beyond', 'spm99_mat', 'mat5', 'mat5_compressed_M', 'mat4_M',
+                                                         'mat5_compressed_M_and_mat', 'mat5_compressed_mat_and_M', 'mat5_big_endian', 'negative_pixdim')] + \
         [corpus + '/analyze_plain/analyze_plain.hdr', corpus + '/analyze_spm_origin/analyze_spm_origin.hdr']:
     read = nibabel.load(path)
     m = read.affine
@@ -588,7 +658,7 @@ TEST(vrexImageFileFindings, AnalyzePairsOpenWithNibabelsAffine)
     EXPECT_EQ(values, ours.values);
     ExpectNibabelAffine(affine, ours);
   }
-  EXPECT_EQ(9u, rows);
+  EXPECT_EQ(13u, rows);
 }
 
 // An SPM matrix file beside a pair that holds no matrix of SPM's, or is no

@@ -618,9 +618,11 @@ TEST(vrexItkImageIO, RefusalsNameTheFileAndUnfitTimeBoundsAreIgnored)
     const char* spacing;
     const char* reason;
   } refused[] = { { "spacing0.mha", "0", "0", "spacing 0" },
-                  { "beyondrange.mha", "-1e308", "1e308", "end beyond the range of numbers" },
+                  { "beyondrange.mha", "-1e308", "1e308",
+                    "its origin -1e+308 along axis 3 is not a finite number within 1e300" },
                   { "zerolengthsteps.mha", "9.55661945347296e-299", "5.31669167e-315",
-                    "time steps are not all of some length" } };
+                    "its spacing 5.31669e-315 along axis 3 is not within the 1e-30 to 1e30 ms of an image's time "
+                    "steps" } };
   for (const auto& c : refused)
   {
     const std::string path = Absolute(c.name);
@@ -1216,7 +1218,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(57u, refused);
+  EXPECT_EQ(63u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files

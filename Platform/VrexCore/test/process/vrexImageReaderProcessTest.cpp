@@ -214,6 +214,8 @@ TEST_F(vrexImageReaderProcess, AnAnswerThatCannotBeIsRefusedByName)
     { "wrapping sizes", unusable + "1 bytes per pixel x 65536 x 65536 x 65536 x 65536 is beyond any memory)" },
     { "pixels beyond the memory", unusable + "its 1000000 bytes of pixels are more than the 4096 bytes" },
     { "unknown component", unusable + "a pixel of the unknown component type 99)" },
+    { "a spacing of 1e200", ": its spacing 1e+200 along axis 0 is not within the 1e-30 to 1e30 mm of an image's grid." },
+    { "parallel axes", ": its direction axes span no volume" },
   };
   for (const Case& c : cases)
   {

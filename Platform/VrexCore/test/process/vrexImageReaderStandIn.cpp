@@ -1,7 +1,8 @@
 // Preloaded into the image reader's helper by the image reader-process
 // tests: while VREX_READER_STAND_IN names a case, the helper answers every
 // image request with an answer that no sound reader sends (a layout whose
-// sizes wrap, pixels beyond the shared memory, an unknown component type)
+// sizes wrap, pixels beyond the shared memory, an unknown component type, a
+// spacing or axes no grid has)
 // or with an error whose text is one run of 64 KB or 64 MB (the most a
 // message may carry); otherwise it is the product's own helper.
 #include "vrexImageReaderProcess.h"
@@ -27,10 +28,18 @@ vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
     throw std::runtime_error(std::string(std::size_t(64) << (standIn == "an error of 64 KB" ? 10 : 20), 'x'));
   std::uint64_t component = static_cast<std::uint64_t>(itk::IOComponentEnum::UCHAR);
   std::vector<std::uint64_t> sizes;
+  double spacingValue = 1.0;
+  bool parallelAxes = false;
   if (standIn == "wrapping sizes")
     sizes = { 65536, 65536, 65536, 65536 };
   else if (standIn == "pixels beyond the memory")
     sizes = { 100, 100, 100 };
+  else if (standIn == "a spacing of 1e200" || standIn == "parallel axes")
+  {
+    sizes = { 4, 4 };
+    spacingValue = standIn == "parallel axes" ? 1.0 : 1e200;
+    parallelAxes = standIn == "parallel axes";
+  }
   else
   {
     component = 99;
@@ -47,8 +56,9 @@ vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
   for (std::size_t i = 0; i < 2 * n + n * n; ++i)
   {
     const bool spacing = i >= n && i < 2 * n;
-    const bool diagonal = i >= 2 * n && (i - 2 * n) % (n + 1) == 0;
-    answer.Number(spacing || diagonal ? 1.0 : 0.0);
+    // Row by row: both axes along x where they are parallel.
+    const bool diagonal = i >= 2 * n && (parallelAxes ? (i - 2 * n) < n : (i - 2 * n) % (n + 1) == 0);
+    answer.Number(spacing ? spacingValue : diagonal ? 1.0 : 0.0);
   }
   answer.Integer(0); // metadata
   answer.Integer(0); // messages

@@ -118,6 +118,24 @@ const Finding Findings[] = {
     RefusalPeakMegabytes, RefusalSeconds },
   { VREX_DICOM_FINDINGS_DIR, "jpeg_claims_5GB_from_260KB.dcm", FindingOpened::AsFile, FindingOutcome::Refused,
     RefusalPeakMegabytes, RefusalSeconds },
+  // Spacings of 1e200 and 1e-200 mm: no grid's, whose matrices ITK cannot
+  // invert (vnl ended the programs on them).
+  { VREX_IMAGE_FINDINGS_DIR, "nrrd_spacing_1e200_ended_the_programs.nrrd", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "nrrd_spacing_1e-200_ended_the_programs.nrrd", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_spacing_1e200_ended_the_programs.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "metaimage_spacing_1e-200_ended_the_programs.mha", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "vtk_spacing_1e200_ended_the_programs.vtk", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_IMAGE_FINDINGS_DIR, "vtk_spacing_1e-200_ended_the_programs.vtk", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "dicom_pixel_spacing_1e200_ended_the_programs.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
+  { VREX_DICOM_FINDINGS_DIR, "dicom_pixel_spacing_1e-200_ended_the_programs.dcm", FindingOpened::AsFile,
+    FindingOutcome::Refused, RefusalPeakMegabytes, RefusalSeconds },
   // Segmentations: 65535 labels load at once; zero-length time steps are
   // refused; 800 MB and 1150 MB of zeros are sound images, whose label
   // images take two bytes a voxel beside them (three times the image in
