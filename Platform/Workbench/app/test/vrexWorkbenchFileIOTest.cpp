@@ -668,14 +668,11 @@ TEST(WorkbenchFileIO, EchoesOpenApartWithTheNoteAndACineOverTime)
 {
   auto host = StartHost(TestOptions());
   const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/kinds";
-  const vrex::testing::ProgramRun written = vrex::testing::RunPython(
-    "import os, sys\n"
-    "sys.path.insert(0, os.path.dirname(sys.argv[2]))\n"
-    "import vrexOutsideEncoders as corpus\n"
-    "corpus.echoes(os.path.join(sys.argv[1], 'echoes'))\n"
-    "os.makedirs(os.path.join(sys.argv[1], 'cine'), exist_ok=True)\n"
-    "corpus.cine(os.path.join(sys.argv[1], 'cine', 'cine.dcm'))\n",
-    { folder.toStdString(), VREX_OUTSIDE_ENCODERS_SCRIPT });
+  const vrex::testing::ProgramRun written =
+    vrex::testing::RunOutsideEncoders(VREX_OUTSIDE_ENCODERS_SCRIPT, folder.toStdString(),
+                                      "corpus.echoes(os.path.join(sys.argv[1], 'echoes'))\n"
+                                      "os.makedirs(os.path.join(sys.argv[1], 'cine'), exist_ok=True)\n"
+                                      "corpus.cine(os.path.join(sys.argv[1], 'cine', 'cine.dcm'))\n");
   ASSERT_EQ(written.exitCode, 0) << written.err;
   for (int echo : { 1, 2 })
   {
