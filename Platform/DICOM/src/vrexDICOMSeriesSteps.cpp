@@ -716,5 +716,40 @@ TimeGeometry::Pointer StepTimeGeometry(const std::vector<Step>& steps, const Bas
   timeGeometry->Update();
   return timeGeometry.GetPointer();
 }
+// The time steps of a cine's frames (ms after the first): by its Frame Time
+// Vector (0018,1065) (each frame's time after the one before), else its
+// Frame Time (0018,1063); where it gives neither, steps of 1 s, said in a
+// warning.
+TimeGeometry::Pointer CineTimeGeometry(const DICOMFileHeader& file, std::size_t frames, const BaseGeometry* geometry)
+{
+  std::vector<double> starts(frames, 0.0); // ms
+  if (file.frameTimeVector.size() == frames)
+    for (std::size_t t = 1; t < frames; ++t)
+      starts[t] = starts[t - 1] + file.frameTimeVector[t];
+  const bool increasing = std::adjacent_find(starts.begin(), starts.end(),
+                                             [](double a, double b) { return !(b > a); }) == starts.end();
+  if (!increasing)
+  {
+    const double step = file.frameTime > 0 ? file.frameTime : 1000.0;
+    for (std::size_t t = 0; t < frames; ++t)
+      starts[t] = static_cast<double>(t) * step;
+    if (file.frameTime <= 0)
+      vrex::platform::Diagnostics::Warning(
+        "The DICOM file \"" + file.path + "\" gives its " + std::to_string(frames) +
+        " frames no times of their own (" +
+        (file.frameTimeVector.empty() ? std::string("no Frame Time (0018,1063) or Frame Time Vector (0018,1065)")
+                                      : std::string("no Frame Time (0018,1063), a Frame Time Vector (0018,1065) "
+                                                    "that does not increase")) +
+        "): their order is taken as seconds, time steps of 1 s assumed.");
+  }
+  auto timeGeometry = ArbitraryTimeGeometry::New();
+  for (std::size_t t = 0; t < frames; ++t)
+  {
+    const double maximum = t + 1 < frames ? starts[t + 1] : starts[t] + (starts[t] - starts[t - 1]);
+    timeGeometry->AppendNewTimeStepClone(geometry, starts[t], maximum);
+  }
+  timeGeometry->Update();
+  return timeGeometry.GetPointer();
+}
 } // namespace dicom
 } // namespace vrex

@@ -5,6 +5,7 @@
 
 #include <vrexTimeGeometry.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ std::string Unreadable(const std::vector<detail::DICOMFileHeader>& headers);
 // Time bounds of the steps (see the definition).
 TimeGeometry::Pointer StepTimeGeometry(const std::vector<Step>& steps, const BaseGeometry* geometry,
                                        const std::string& file, int toldBy);
+// The time steps of a cine's frames (see the definition).
+TimeGeometry::Pointer CineTimeGeometry(const detail::DICOMFileHeader& file, std::size_t frames,
+                                       const BaseGeometry* geometry);
 } // namespace dicom
 } // namespace vrex
 
