@@ -952,6 +952,7 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     header.hasEchoTime = echoTime.size() == 1 && std::isfinite(echoTime[0]);
     header.echoTime = header.hasEchoTime ? echoTime[0] : 0;
     header.imageType = text(0x0008, 0x0008);
+    header.instanceNumber = text(0x0020, 0x0013);
     const auto positive = [](const std::vector<double>& v, std::size_t count) {
       return v.size() == count && std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x) && x > 0; });
     };
@@ -1448,6 +1449,7 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
   w.Integer(static_cast<std::uint64_t>(h.echoNumber));
   w.Integer(h.hasEchoTime);
   w.Text(h.imageType);
+  w.Text(h.instanceNumber);
   for (double v : { h.echoTime, h.imagerPixelSpacing[0], h.imagerPixelSpacing[1], h.magnification, h.frameTime })
     w.Number(v);
   w.Integer(h.frameTimeVector.size());
@@ -1545,6 +1547,7 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
   h.echoNumber = static_cast<long>(r.Integer());
   h.hasEchoTime = r.Integer() != 0;
   h.imageType = r.Text();
+  h.instanceNumber = r.Text();
   for (double* v : { &h.echoTime, &h.imagerPixelSpacing[0], &h.imagerPixelSpacing[1], &h.magnification, &h.frameTime })
     *v = r.Number();
   const std::uint64_t frameTimes = r.Integer();

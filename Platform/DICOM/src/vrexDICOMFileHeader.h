@@ -142,6 +142,8 @@ struct DICOMFileHeader
   bool hasEchoTime = false;
   double echoTime = 0;
   std::string imageType;
+  // Instance Number (0020,0013) as stored (empty: not given).
+  std::string instanceNumber;
   // Of a projection image: Imager Pixel Spacing (0018,1164), row and
   // column (0: not given), and the Estimated Radiographic Magnification
   // Factor (0018,1114) (0: not given).

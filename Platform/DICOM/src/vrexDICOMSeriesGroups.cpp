@@ -139,14 +139,19 @@ std::string KindText(const ImageKind& kind, bool withEcho, bool withImageType)
   return text;
 }
 
-// Whether a and b are copies of one image: the same SOP Instance UID, kind,
-// position and temporal position.
+// Whether a and b are copies of one image (the same file twice, or in
+// another encoding): the same SOP Instance UID, Instance Number, kind,
+// position, temporal position, times and Acquisition Number.
 bool SameImage(const DICOMFileHeader& a, const DICOMFileHeader& b)
 {
-  if (a.sopInstanceUID.empty() || a.sopInstanceUID != b.sopInstanceUID || !(KindOf(a) == KindOf(b)) ||
-      a.hasPosition != b.hasPosition || a.hasTemporalPosition != b.hasTemporalPosition ||
-      a.temporalPosition != b.temporalPosition)
+  if (a.sopInstanceUID.empty() || a.sopInstanceUID != b.sopInstanceUID || a.instanceNumber != b.instanceNumber ||
+      !(KindOf(a) == KindOf(b)) || a.hasPosition != b.hasPosition ||
+      a.hasTemporalPosition != b.hasTemporalPosition || a.temporalPosition != b.temporalPosition ||
+      a.hasAcquisitionNumber != b.hasAcquisitionNumber || a.acquisitionNumber != b.acquisitionNumber)
     return false;
+  for (int source = 0; source < detail::DICOMTimeSources; ++source)
+    if (a.hasTime[source] != b.hasTime[source] || (a.hasTime[source] && a.time[source] != b.time[source]))
+      return false;
   for (unsigned int r = 0; r < 3; ++r)
     if (std::abs(a.position[r] - b.position[r]) > 1e-4)
       return false;
@@ -198,8 +203,8 @@ std::vector<DICOMFileHeader> KeepGivenKind(std::vector<DICOMFileHeader> members,
 }
 
 // Files of the series that share a SOP Instance UID: copies of one image
-// (SameImage) count once, with a warning; those at other positions are the
-// slices they hold, with a warning that names the UID.
+// (SameImage) count once, with a warning; the others are the slices they
+// hold, with a warning that names the UID.
 std::vector<DICOMFileHeader> SettleSharedInstances(std::vector<DICOMFileHeader> slices, const std::string& path)
 {
   std::vector<DICOMFileHeader> kept;
@@ -221,13 +226,14 @@ std::vector<DICOMFileHeader> SettleSharedInstances(std::vector<DICOMFileHeader> 
   }
   if (!copies.empty())
     vrex::platform::Diagnostics::Warning("Left out of the DICOM series of \"" + path +
-                                         "\", copies of images it holds (the same SOP Instance UID and position): " +
+                                         "\", copies of images it holds (the same SOP Instance UID, Instance "
+                                         "Number and position): " +
                                          FileList(copies, false) + ".");
   for (const auto& entry : sharing)
     vrex::platform::Diagnostics::Warning("In the DICOM series of \"" + path + "\", " +
-                                         std::to_string(entry.second + 1) + " files of different positions share " +
-                                         "the SOP Instance UID " + entry.first +
-                                         "; each is read as the slice it holds.");
+                                         std::to_string(entry.second + 1) + " files share the SOP Instance UID " +
+                                         entry.first + " but are no copies of one image (their positions, Instance "
+                                         "Numbers or times differ); each is read as the slice it holds.");
   return kept;
 }
 

@@ -68,9 +68,10 @@ def write(name, cls, pixels, uid, **attrs):
     ds.save_as(folder + '/' + name, write_like_original=False)
 ramp = np.arange(20).reshape(4, 5)
 def slab(name, k, uid, **attrs):
+    attrs.setdefault('AcquisitionTime', '120000')
     write(name, MR, ramp + 10 * k + attrs.pop('offset', 0), uid, Modality='MR', PixelSpacing=[0.5, 0.5],
           ImagePositionPatient=[0, 0, 2.5 * k], ImageOrientationPatient=[1, 0, 0, 0, 1, 0], SliceThickness=2.5,
-          AcquisitionTime='120000', **attrs)
+          **attrs)
 if case == 'echoes':
     for e, te in ((1, 10), (2, 20)):
         for k in range(3):
@@ -84,6 +85,11 @@ elif case == 'imagetypes':
 elif case == 'shareduid':
     for k in range(20):
         slab('s%02d.dcm' % k, k, root + '5')
+elif case.startswith('sharedrepeats'):
+    for t in range(2):
+        for k in range(3):
+            timed = {'AcquisitionTime': '12000%d' % t} if case.endswith('timed') else {}
+            slab('t%d_s%d.dcm' % (t, k), k, root + '11', offset=100 * t, InstanceNumber=1 + k + 3 * t, **timed)
 elif case == 'copies':
     for k in range(3):
         slab('s%d.dcm' % k, k, root + '6.%d' % k)
@@ -329,7 +335,7 @@ TEST(vrexDICOMSeriesKinds, AnUltrasoundCineIsTwoDimensionalOverTime)
 
 // Files of distinct positions that share one SOP Instance UID are the
 // slices they hold, with a warning naming the UID; a copy of a file (its
-// UID and position) counts once, with a warning naming it.
+// UID, Instance Number and position) counts once, with a warning naming it.
 TEST(vrexDICOMSeriesKinds, FilesThatShareASOPInstanceUIDAreTheSlicesTheyHold)
 {
   vrex::testing::ReferenceProcess references;
@@ -342,9 +348,30 @@ TEST(vrexDICOMSeriesKinds, FilesThatShareASOPInstanceUIDAreTheSlicesTheyHold)
   for (int k = 0; k < 20; ++k)
     files.push_back("kinds/shareduid/s" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".dcm");
   EXPECT_EQ(PydicomValues(references, files), vrex::dicomtest::AsReference(shared.image).values);
-  EXPECT_EQ(1u, shared.Warned("20 files of different positions share the SOP Instance UID "
-                              "1.2.826.0.1.3680043.2.1125.88.120.5; each is read as the slice it holds."))
+  EXPECT_EQ(1u, shared.Warned("20 files share the SOP Instance UID 1.2.826.0.1.3680043.2.1125.88.120.5 but are no "
+                              "copies of one image (their positions, Instance Numbers or times differ); each is read "
+                              "as the slice it holds."))
     << ::testing::PrintToString(shared.warnings);
+
+  // Files of one UID that repeat at their positions are no copies where
+  // their Instance Numbers differ: time points where a time tells them
+  // apart, else refused by name.
+  WriteFiles("sharedrepeats", "kinds/sharedrepeats");
+  const Read repeats = ReadSeries("kinds/sharedrepeats/t0_s0.dcm");
+  EXPECT_FALSE(repeats.image);
+  EXPECT_NE(std::string::npos, repeats.refusal.find("\"kinds/sharedrepeats/t0_s0.dcm\" and "
+                                                    "\"kinds/sharedrepeats/t1_s0.dcm\" lie at the same position, and "
+                                                    "no time tells them apart"))
+    << repeats.refusal;
+  WriteFiles("sharedrepeats_timed", "kinds/sharedrepeats_timed");
+  const Read timed = ReadSeries("kinds/sharedrepeats_timed/t0_s0.dcm");
+  ASSERT_TRUE(timed.image) << timed.refusal;
+  EXPECT_EQ(3u, timed.image->GetDimension(2));
+  EXPECT_EQ(2u, timed.image->GetTimeSteps());
+  EXPECT_EQ(PydicomValues(references, { "kinds/sharedrepeats_timed/t0_s0.dcm", "kinds/sharedrepeats_timed/t0_s1.dcm",
+                                        "kinds/sharedrepeats_timed/t0_s2.dcm", "kinds/sharedrepeats_timed/t1_s0.dcm",
+                                        "kinds/sharedrepeats_timed/t1_s1.dcm", "kinds/sharedrepeats_timed/t1_s2.dcm" }),
+            vrex::dicomtest::AsReference(timed.image).values);
 
   WriteFiles("copies", "kinds/copies");
   const Read copies = ReadSeries("kinds/copies/s0.dcm");
@@ -352,7 +379,7 @@ TEST(vrexDICOMSeriesKinds, FilesThatShareASOPInstanceUIDAreTheSlicesTheyHold)
   EXPECT_EQ(3u, copies.image->GetDimension(2));
   EXPECT_EQ(PydicomValues(references, { "kinds/copies/s0.dcm", "kinds/copies/s1.dcm", "kinds/copies/s2.dcm" }),
             vrex::dicomtest::AsReference(copies.image).values);
-  EXPECT_EQ(1u, copies.Warned("copies of images it holds (the same SOP Instance UID and position): "
+  EXPECT_EQ(1u, copies.Warned("copies of images it holds (the same SOP Instance UID, Instance Number and position): "
                               "\"kinds/copies/s1_copy.dcm\"."))
     << ::testing::PrintToString(copies.warnings);
 }
