@@ -366,6 +366,8 @@ std::vector<std::string> SeriesCandidates(const std::string& file, SeriesScan& s
   std::vector<std::string> candidates;
   for (const fs::path& entry : *entries)
   {
+    // A read cancelled between two answers stops here.
+    ReadCancellation::ThrowIfCancelled();
     auto look = std::make_shared<std::pair<EntryKind, std::string>>(EntryKind::Other, std::string());
     if (!detail::LookWithin([look, entry, file]() { look->first = LookAtEntry(entry, file, look->second); }, seconds))
       refuse();
