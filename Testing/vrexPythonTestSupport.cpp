@@ -100,6 +100,16 @@ namespace vrex::testing
     return RunProgram(SystemPython, all);
   }
 
+  ProgramRun RunOutsideEncoders(const std::string& script, const std::string& folder, const std::string& calls)
+  {
+    return RunPython("import os, sys\n"
+                     "sys.path.insert(0, os.path.dirname(sys.argv[2]))\n"
+                     "import vrexOutsideEncoders as corpus\n"
+                     "os.makedirs(sys.argv[1], exist_ok=True)\n" +
+                       calls,
+                     { folder, script });
+  }
+
   std::vector<std::vector<std::string>> ReadCsvWithPython(const std::string& path, char delimiter)
   {
     // Each field starts with US (0x1f) and each record ends with RS (0x1e),

@@ -31,6 +31,12 @@ namespace vrex::testing
    *  arguments..."; sys.argv[1:] are the arguments). */
   ProgramRun RunPython(const std::string& script, const std::vector<std::string>& arguments = {});
 
+  /** Runs calls of the outside-encoder corpus's writers (the module at
+   *  script, Testing/corpus/vrexOutsideEncoders.py, imported as "corpus")
+   *  with the system's python3; folder is sys.argv[1], os and sys are
+   *  imported ("corpus.cine(os.path.join(sys.argv[1], 'cine.dcm'))"). */
+  ProgramRun RunOutsideEncoders(const std::string& script, const std::string& folder, const std::string& calls);
+
   /** The records of a CSV file as Python's csv module reads them with that
    *  delimiter; throws std::runtime_error when python3 cannot read the file. */
   std::vector<std::vector<std::string>> ReadCsvWithPython(const std::string& path, char delimiter = ',');

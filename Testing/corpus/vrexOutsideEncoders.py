@@ -273,7 +273,8 @@ def dcm(out, bits=16, stored=None, signed=0, samples=1, frames=1, planar=0, rows
             pixels = pixels.reshape(frames, rows * columns, 3).transpose(0, 2, 1).copy()
         packed = pixels.astype(pixels.dtype.newbyteorder('>' if uid == ExplicitVRBigEndian else '<')).tobytes()
     meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = {'MR': '1.2.840.10008.5.1.4.1.1.4', 'CT': '1.2.840.10008.5.1.4.1.1.2'}[modality]
+    meta.MediaStorageSOPClassUID = {'MR': '1.2.840.10008.5.1.4.1.1.4', 'CT': '1.2.840.10008.5.1.4.1.1.2',
+                                    'US': '1.2.840.10008.5.1.4.1.1.3.1'}[modality]
     meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.98.%d.%d' % (zlib.crc32(out.encode()), instance)
     meta.TransferSyntaxUID = uid
     ds = Dataset()
@@ -298,8 +299,9 @@ def dcm(out, bits=16, stored=None, signed=0, samples=1, frames=1, planar=0, rows
     ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = bits, stored, stored - 1, signed
     ds.PixelSpacing = [0.75, 0.5]
     ds.SliceThickness = 2.0
-    ds.ImagePositionPatient = list(position)
-    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    if position is not None:
+        ds.ImagePositionPatient = list(position)
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
     if frames > 1:
         ds.NumberOfFrames = frames
     if slope is not None or intercept is not None:
@@ -369,6 +371,28 @@ def dynamic(folder, slices=2, times=3, trigger=None, temporal=True, acquisition=
             dcm(os.path.join(folder, 'image%02d.dcm' % ((instance * 7) % (slices * times))),
                 position=(-10.5, 20.25, 3.0 + 2.0 * k), series=folder, instance=instance, extra=extra,
                 values=ramp((6 * 5,), 'int64', 0, 4095) + rise * t)
+
+
+def echoes(folder, slices=3, count=2, rise=100):
+    """A multi-echo MR series as scanners write it: slices at each of count
+    echoes (Echo Numbers from 1, Echo Times 10 ms apart) under one Series
+    Instance UID, without a Temporal Position Identifier, values rising by
+    rise per echo."""
+    os.makedirs(folder, exist_ok=True)
+    for e in range(count):
+        for k in range(slices):
+            dcm(os.path.join(folder, 'echo%d_slice%02d.dcm' % (e + 1, k)), position=(-10.5, 20.25, 3.0 + 2.0 * k),
+                series=folder, instance=1 + k + slices * e, extra={'EchoNumbers': e + 1, 'EchoTime': 10 * (e + 1)},
+                values=ramp((6 * 5,), 'int64', 0, 4095) + rise * e)
+
+
+def cine(out, frames=10, frame_time=40, rise=10):
+    """An ultrasound cine: a multi-frame image of frames frames without
+    positions, frame_time ms apart (Frame Time; none where it is None),
+    values rising by rise per frame."""
+    extra = {'FrameTime': frame_time, 'FrameIncrementPointer': 0x00181063} if frame_time else {}
+    dcm(out, frames=frames, modality='US', position=None, extra=extra,
+        values=numpy.concatenate([ramp((6 * 5,), 'int64', 0, 2000) + rise * f for f in range(frames)]))
 
 
 def enhanced(out, modality='MR', slices=3, times=1, descending=False, slopes=None, intercepts=None, gaps=None,

@@ -2,8 +2,8 @@
 // DICOM file in a folder of its own, read by the DICOM reader (its helper
 // decodes with GDCM). Wherever the reader accepts the file, ITK 5.2's plain
 // read of it (GDCMImageIO, in a child process that may crash) must have read
-// it without an error or a warning of missing data and give the same size, geometry and
-// values; anything else stops the run (abort), so that libFuzzer keeps the
+// it without an error or a warning of missing data and give the same size, geometry (the
+// in-plane spacing the file's Pixel Spacing where it has one) and values; anything else stops the run (abort), so that libFuzzer keeps the
 // input. Where the reader deliberately differs from ITK (see the
 // differential test's table: MONOCHROME1 values, 16-bit palettes, 32-bit
 // big endian values),
@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
+#include <sstream>
 #include <string>
 
 namespace
@@ -99,6 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool bigEndian32 = Property(image, "DICOM.0002.0010").find("1.2.840.10008.1.2.2") != std::string::npos &&
                            Property(image, "DICOM.0028.0100").find("32") != std::string::npos;
   vrex::testing::ReferenceImage compared = itk;
+  // The pixel spacing is the file's Pixel Spacing wherever it has one (the
+  // reader's one rule for every kind of image), which ITK takes for some
+  // kinds only.
+  double row = 0;
+  double column = 0;
+  char separator = 0;
+  std::istringstream pixelSpacing(Property(image, "DICOM.0028.0030"));
+  pixelSpacing.imbue(std::locale::classic());
+  if (pixelSpacing >> row >> separator >> column && separator == '\\' && row > 0 && column > 0 &&
+      compared.spacing.size() >= 2)
+  {
+    compared.spacing[0] = column;
+    compared.spacing[1] = row;
+  }
   if (monochrome1 || bigEndian32)
   {
     compared.values = ours.values;

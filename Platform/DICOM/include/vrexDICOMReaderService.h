@@ -16,8 +16,21 @@ namespace vrex
 //   file's directory with its SeriesInstanceUID (0020,000E); other series
 //   there are left out. Of the other files only that UID is read. A file
 //   without that UID, a stream input and a multi-frame file are read
-//   alone. Other files of the given file's SOP instance (0008,0018), copies
-//   of it in other encodings, say, are left out.
+//   alone. Files of other echoes (Echo Numbers, Echo Time) or image types
+//   (the Image Type's first value and its magnitude, phase, real and
+//   imaginary marks) are series of their own, named in a warning. Copies of
+//   an image (its SOP instance (0008,0018) at its position) count once,
+//   with a warning; files of one SOP instance at other positions are the
+//   slices they hold, with a warning naming the UID. The folder is listed
+//   and each file opened once, each within the base time limit of a read
+//   after the answer before it.
+// - The pixel spacing is the Pixel Spacing (or a frame's Pixel Measures)
+//   for every kind of image, else the Imager Pixel Spacing over the
+//   Estimated Radiographic Magnification Factor, with a warning; else
+//   ITK's, with a warning where that is 1 mm. A multi-frame ultrasound,
+//   secondary capture or X-ray cine without positions is one 2D image over
+//   its frames, timed by its Frame Time Vector or Frame Time (else 1 s
+//   steps, with a warning).
 // - GDCM parses and decodes in the helper program VrexDICOMHelper beside
 //   the library, started without a fork of the program (GDCM, as Debian
 //   builds it, stops the process on some damaged files), one helper run for
@@ -48,7 +61,9 @@ namespace vrex
 //   of no entries or of more than its descriptor allows is refused as an
 //   answer this program cannot use. The header scan of a long series runs
 //   in threads of the read, within its cancellation.
-// - Values are the stored values through the modality LUT (ITK's rescale),
+// - Values are the stored values through the modality LUT (ITK's rescale;
+//   an enhanced image's per-frame Pixel Value Transformations, which stand
+//   over a top-level Modality LUT Sequence, ignored with a warning),
 //   MONOCHROME1 ones too (ITK's GDCM image IO would invert them; the
 //   photometric interpretation is the DICOM.0028.0004 property); pixels of
 //   1 bit are 0 and 1, frames packed without padding; a PALETTE COLOR

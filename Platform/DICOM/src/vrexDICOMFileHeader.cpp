@@ -944,6 +944,31 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     header.hasGantryTilt = NumbersOf(dataSet, filter, gdcm::Tag(0x0018, 0x1120), 1, &tilt);
     header.gantryTilt = tilt;
   }
+  {
+    const std::vector<double> echoNumbers = ParseNumbers(text(0x0018, 0x0086));
+    header.hasEchoNumber = !echoNumbers.empty() && WholeNumberIn(echoNumbers[0], -2147483648.0, 2147483647.0);
+    header.echoNumber = header.hasEchoNumber ? static_cast<long>(echoNumbers[0]) : 0;
+    const std::vector<double> echoTime = ParseNumbers(text(0x0018, 0x0081));
+    header.hasEchoTime = echoTime.size() == 1 && std::isfinite(echoTime[0]);
+    header.echoTime = header.hasEchoTime ? echoTime[0] : 0;
+    header.imageType = text(0x0008, 0x0008);
+    header.instanceNumber = text(0x0020, 0x0013);
+    const auto positive = [](const std::vector<double>& v, std::size_t count) {
+      return v.size() == count && std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x) && x > 0; });
+    };
+    const std::vector<double> imager = ParseNumbers(text(0x0018, 0x1164));
+    if (positive(imager, 2))
+      std::copy(imager.begin(), imager.end(), header.imagerPixelSpacing);
+    const std::vector<double> magnification = ParseNumbers(text(0x0018, 0x1114));
+    if (positive(magnification, 1))
+      header.magnification = magnification[0];
+    const std::vector<double> frameTime = ParseNumbers(text(0x0018, 0x1063));
+    if (positive(frameTime, 1))
+      header.frameTime = frameTime[0];
+    std::vector<double> vector = ParseNumbers(text(0x0018, 0x1065));
+    if (std::all_of(vector.begin(), vector.end(), [](double x) { return std::isfinite(x) && x >= 0; }))
+      header.frameTimeVector = std::move(vector);
+  }
   if (whole(0x0028, 0x0002, 1, 4, value))
     header.samplesPerPixel = static_cast<unsigned int>(value);
   else if (pixelData && text(0x0028, 0x0002).empty() && !bad)
@@ -973,6 +998,9 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     header.rows = static_cast<unsigned int>(rows);
     header.columns = static_cast<unsigned int>(columns);
   }
+  // A Frame Time Vector of another count than the frames times none of them.
+  if (header.frameTimeVector.size() != header.numberOfFrames)
+    header.frameTimeVector.clear();
   if (bad)
     return false;
   // The header is read up to the pixel data, which it does not include; an
@@ -1417,6 +1445,16 @@ std::string EncodeDICOMFileHeader(const DICOMFileHeader& h)
     w.Text(tag);
   w.Integer(h.hasAcquisitionNumber);
   w.Integer(static_cast<std::uint64_t>(h.acquisitionNumber));
+  w.Integer(h.hasEchoNumber);
+  w.Integer(static_cast<std::uint64_t>(h.echoNumber));
+  w.Integer(h.hasEchoTime);
+  w.Text(h.imageType);
+  w.Text(h.instanceNumber);
+  for (double v : { h.echoTime, h.imagerPixelSpacing[0], h.imagerPixelSpacing[1], h.magnification, h.frameTime })
+    w.Number(v);
+  w.Integer(h.frameTimeVector.size());
+  for (double v : h.frameTimeVector)
+    w.Number(v);
   return w.Bytes();
 }
 
@@ -1505,6 +1543,19 @@ DICOMFileHeader DecodeDICOMFileHeader(const std::string& record)
     tag = r.Text();
   h.hasAcquisitionNumber = r.Integer() != 0;
   h.acquisitionNumber = static_cast<long>(r.Integer());
+  h.hasEchoNumber = r.Integer() != 0;
+  h.echoNumber = static_cast<long>(r.Integer());
+  h.hasEchoTime = r.Integer() != 0;
+  h.imageType = r.Text();
+  h.instanceNumber = r.Text();
+  for (double* v : { &h.echoTime, &h.imagerPixelSpacing[0], &h.imagerPixelSpacing[1], &h.magnification, &h.frameTime })
+    *v = r.Number();
+  const std::uint64_t frameTimes = r.Integer();
+  if (frameTimes > std::max<std::uint64_t>(h.numberOfFrames, 1))
+    throw std::runtime_error("a damaged header record");
+  h.frameTimeVector.resize(static_cast<std::size_t>(frameTimes));
+  for (double& v : h.frameTimeVector)
+    v = r.Number();
   return h;
 }
 

@@ -134,6 +134,25 @@ struct DICOMFileHeader
   // The Gantry/Detector Tilt (0018,1120) in degrees, where given.
   bool hasGantryTilt = false;
   double gantryTilt = 0;
+  // What tells the images of one acquisition apart beside time: Echo
+  // Numbers (0018,0086) (the first), Echo Time (0018,0081) in ms, Image
+  // Type (0008,0008) as stored ("ORIGINAL\\PRIMARY\\M").
+  bool hasEchoNumber = false;
+  long echoNumber = 0;
+  bool hasEchoTime = false;
+  double echoTime = 0;
+  std::string imageType;
+  // Instance Number (0020,0013) as stored (empty: not given).
+  std::string instanceNumber;
+  // Of a projection image: Imager Pixel Spacing (0018,1164), row and
+  // column (0: not given), and the Estimated Radiographic Magnification
+  // Factor (0018,1114) (0: not given).
+  double imagerPixelSpacing[2] = { 0, 0 };
+  double magnification = 0;
+  // Of a multi-frame image: Frame Time (0018,1063) in ms (0: not given) and
+  // the Frame Time Vector (0018,1065), each frame's ms after the one before.
+  double frameTime = 0;
+  std::vector<double> frameTimeVector;
   // Set by the reader: the header stands for this frame (from 1) of the
   // file, and its pixels are asked for as stored, without the rescale
   // that ITK's GDCM image IO would apply (see DICOMImageSource).
@@ -221,6 +240,10 @@ std::vector<unsigned char> UnpackDICOMBitPixels(const DICOMFileHeader& header);
 // Whether header's pixels of 1 bit are unpacked by UnpackDICOMBitPixels
 // (native little endian or deflated data) rather than by GDCM.
 bool UnpacksDICOMBitPixels(const DICOMFileHeader& header);
+
+// The component type (an itk::IOComponentEnum) of header's stored values,
+// by its Bits Allocated and Pixel Representation.
+int DICOMStoredComponentType(const DICOMFileHeader& header);
 
 // The header as one flat record, and back (throws on a damaged record).
 std::string EncodeDICOMFileHeader(const DICOMFileHeader& header);

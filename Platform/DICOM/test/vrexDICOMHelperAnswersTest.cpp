@@ -53,6 +53,13 @@ std::atomic<bool> StallReads{ false };
 std::atomic<int> StalledReads{ 0 };
 // The threads whose reads stalled, the first four.
 std::atomic<pid_t> StalledThreads[4];
+// While above 0, a read of this program from a file whose path holds
+// "/slowshare" takes that many ms (as one from a share that answers slowly
+// but steadily); from the read SlowShareStopsAt on (when not negative),
+// each stalls instead (as the share stops answering), a minute at most.
+std::atomic<int> SlowShareMilliseconds{ 0 };
+std::atomic<int> SlowShareReads{ 0 };
+std::atomic<int> SlowShareStopsAt{ -1 };
 } // namespace
 
 // This program's read (exported to the libraries, see CMakeLists.txt):
@@ -61,12 +68,23 @@ extern "C" ssize_t read(int fd, void* buffer, size_t bytes)
 {
   using Read = ssize_t (*)(int, void*, size_t);
   static const auto real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-  if (StallReads)
+  if (StallReads || SlowShareMilliseconds > 0)
   {
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).find("/unanswering") != std::string::npos)
+    const std::string name = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+    if (SlowShareMilliseconds > 0 && name.find("/slowshare") != std::string::npos)
+    {
+      const int stopsAt = SlowShareStopsAt;
+      const int answered = SlowShareReads++;
+      if (stopsAt >= 0 && answered >= stopsAt)
+        for (int i = 0; i < 6000 && SlowShareMilliseconds > 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(SlowShareMilliseconds.load()));
+    }
+    if (StallReads && name.find("/unanswering") != std::string::npos)
     {
       const int stalled = StalledReads++;
       if (stalled < 4)
@@ -402,6 +420,68 @@ TEST_F(vrexDICOMHelperAnswers, AFileThatDoesNotAnswerTheLookAtItIsRefusedAtTheLi
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(fs::exists(thread)) << "the look " << k << " is left";
   }
+  vrex::detail::SetReadTimeLimitBaseSeconds(30);
+}
+
+// The look at a series' folder opens each file once and waits within the
+// base time limit of a read (shortened to 2 s here) for each answer, not for
+// all of them: a series of 160 files on a share that answers each read in
+// 25 ms (4 s in all, as 2,000 files in 20 ms each are 40 s against 30 s)
+// loads whole; when the share stops answering after 40 files, the series is
+// refused at the base limit after its last answer.
+TEST_F(vrexDICOMHelperAnswers, AFolderOnASlowShareIsLookedAtWholeAndOneThatStopsIsRefused)
+{
+  constexpr int Files = 160;
+  auto volume = vrex::dicomtest::ShortImage::New();
+  vrex::dicomtest::ShortImage::SizeType size = { { 8, 8, Files } };
+  volume->SetRegions(size);
+  volume->Allocate();
+  for (std::size_t i = 0; i < 64u * Files; ++i)
+    volume->GetBufferPointer()[i] = static_cast<short>(i / 64);
+  std::vector<vrex::dicomtest::SeriesFile> files;
+  for (int k = 0; k < Files; ++k)
+    files.push_back({ "s" + std::to_string(1000 + k) + ".dcm", {} });
+  vrex::dicomtest::WriteSeries(volume, (m_Folder / "slowshare").string(), "1.2.826.0.1.3680043.2.1125.88.120",
+                               files);
+  const std::string path = (m_Folder / "slowshare" / "s1000.dcm").string();
+  vrex::detail::SetReadTimeLimitBaseSeconds(2);
+  SlowShareReads = 0;
+  SlowShareStopsAt = -1;
+  SlowShareMilliseconds = 25;
+  const auto start = std::chrono::steady_clock::now();
+  vrex::Image::Pointer image;
+  EXPECT_NO_THROW(image = vrex::DICOMReaderService::ReadSeries(path));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(static_cast<unsigned int>(Files), image->GetDimension(2));
+  // Each of the other files read once (the marker), in more than the base.
+  EXPECT_EQ(Files - 1, SlowShareReads.load());
+  EXPECT_GT(seconds, 0.025 * (Files - 1));
+  const auto* values = static_cast<const short*>(image->GetVolumeData(0)->GetData());
+  for (int k = 0; k < Files; ++k)
+    EXPECT_EQ(k, values[64 * k]) << k;
+
+  SlowShareReads = 0;
+  SlowShareStopsAt = 40;
+  const auto stop = std::chrono::steady_clock::now();
+  std::string text;
+  try
+  {
+    vrex::DICOMReaderService::ReadSeries(path);
+    ADD_FAILURE() << "the read succeeded";
+  }
+  catch (const vrex::Exception& e)
+  {
+    text = e.GetDescription();
+  }
+  const double stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
+  EXPECT_EQ("Cannot read the DICOM series of \"" + path +
+              "\": its folder did not answer within 2 s when its files were looked at (a mount that does not "
+              "answer?).",
+            text);
+  EXPECT_GE(stopped, 40 * 0.025 + 2.0);
+  EXPECT_LT(stopped, 40 * 0.025 + 3.5);
+  SlowShareMilliseconds = 0;
   vrex::detail::SetReadTimeLimitBaseSeconds(30);
 }
 

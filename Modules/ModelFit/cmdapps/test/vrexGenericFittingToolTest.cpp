@@ -452,6 +452,71 @@ for folder, timed in (('trigger', True), ('untimed', False)):
                          1e-5);
   }
 
+  /** Images that repeat at their positions by their echo are no time
+   *  points: a multi-echo series (3 slices × 2 echoes under one Series
+   *  Instance UID, no Temporal Position Identifier, pydicom's) opens as the
+   *  3D series of one echo and is refused as one time step, naming no time
+   *  it assumed. An ultrasound cine of 10 frames with a Frame Time of 40 ms
+   *  (y = 10 + 2·(x + 1)·(y + 2) per frame) is fitted at 40 ms steps: the
+   *  slope per second is 50·(x + 1)·(y + 2). */
+  TEST(GenericFittingToolDicomTime, EchoesAreNoTimePointsAndACineIsFittedAtItsFrameTime)
+  {
+    const auto written = RunPython(R"(
+import os, numpy
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian
+def write(path, cls, pixels, uid, **attrs):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = cls
+    meta.MediaStorageSOPInstanceUID = uid
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.SOPClassUID, ds.SOPInstanceUID = cls, uid
+    ds.SeriesInstanceUID, ds.StudyInstanceUID = '1.2.826.0.1.3680043.2.1125.97.1', '1.2.826.0.1.3680043.2.1125.97.2'
+    ds.Rows, ds.Columns = pixels.shape[-2:]
+    if pixels.ndim == 3:
+        ds.NumberOfFrames = pixels.shape[0]
+    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, 'MONOCHROME2'
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 0
+    ds.PixelSpacing = [1.0, 1.0]
+    for key, value in attrs.items():
+        setattr(ds, key, value)
+    ds.PixelData = pixels.astype('<u2').tobytes()
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    ds.save_as(path, write_like_original=False)
+x, y = numpy.meshgrid(numpy.arange(3), numpy.arange(2), indexing='xy')
+for e in (1, 2):
+    for k in range(3):
+        write('echoes/e%d_s%d.dcm' % (e, k), '1.2.840.10008.5.1.4.1.1.4', 10 + (x + 1) * (y + 2) * 100 * e + k,
+              '1.2.826.0.1.3680043.2.1125.97.3.%d.%d' % (e, k), Modality='MR', EchoNumbers=e, EchoTime=10 * e,
+              AcquisitionTime='120000', ContentTime='12000%d' % e,
+              ImagePositionPatient=[0.0, 0.0, 2.0 * k], ImageOrientationPatient=[1, 0, 0, 0, 1, 0])
+write('cine/cine.dcm', '1.2.840.10008.5.1.4.1.1.3.1',
+      numpy.stack([10 + (x + 1) * (y + 2) * 2 * f for f in range(10)]), '1.2.826.0.1.3680043.2.1125.97.4',
+      Modality='US', FrameTime=40, FrameIncrementPointer=0x00181063)
+)");
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    for (const char* file : { "echoes/e1_s0.dcm", "echoes/e2_s1.dcm" })
+    {
+      SCOPED_TRACE(file);
+      const auto echo = RunProgram(ProgramPath("GenericFittingTool"), { "-i", file, "-o", "echo.nrrd" });
+      EXPECT_EQ(1, echo.exitCode) << echo.out << echo.err;
+      const std::string said = echo.out + echo.err;
+      EXPECT_NE(std::string::npos, said.find("The image has 1 time steps, fewer than the 2 parameters")) << said;
+      EXPECT_NE(std::string::npos, said.find("holds 2 echoes under its Series Instance UID")) << said;
+      EXPECT_EQ(std::string::npos, said.find("assumed")) << said;
+      EXPECT_FALSE(FileExists("echo_slope.nrrd"));
+    }
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "cine/cine.dcm", "-o", "cine.nrrd" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, (run.out + run.err).find("assumed")) << run.out << run.err;
+    ExpectParameterImage("cine_slope.nrrd", [](const auto& index) { return 50.0 * (index[0] + 1.0) * (index[1] + 2.0); },
+                         1e-5);
+    ExpectParameterImage("cine_offset.nrrd", [](const auto&) { return 10.0; }, 1e-5);
+  }
+
   /** Dynamic series as scanners and archives store them, written by pydicom
    *  (the outside-encoder corpus's dynamic series: values rising by 30 per
    *  time point, 2 slices each, files named against the time order): timed

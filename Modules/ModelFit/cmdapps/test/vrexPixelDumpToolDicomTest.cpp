@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace
@@ -152,5 +153,63 @@ print(ds.Columns, ' '.join(repr(float(v)) for v in (ds.pixel_array * float(ds.Do
         ASSERT_NEAR(expected[i], std::stod(csv[r][3]), 1e-6 * std::max(1.0, expected[i])) << r;
       }
     }
+  }
+
+  // A multi-echo series (3 slices × 2 echoes under one Series Instance UID,
+  // no Temporal Position Identifier, written by pydicom): a file of each echo
+  // gives the 3D series of its echo, voxel by voxel pydicom's values of that
+  // echo's files (x, y, slice).
+  TEST(PixelDumpToolDicom, EachEchoOfAMultiEchoSeriesIsASeriesOfItsOwn)
+  {
+    const auto written = RunPython(R"(
+import os, numpy
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian
+import pydicom
+os.makedirs('echoes', exist_ok=True)
+x, y = numpy.meshgrid(numpy.arange(3), numpy.arange(2), indexing='xy')
+for e in (1, 2):
+    for k in range(3):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+        meta.MediaStorageSOPInstanceUID = '1.2.826.0.1.3680043.2.1125.98.3.%d.%d' % (e, k)
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds = Dataset()
+        ds.file_meta = meta
+        ds.is_little_endian, ds.is_implicit_VR = True, False
+        ds.SOPClassUID, ds.SOPInstanceUID = meta.MediaStorageSOPClassUID, meta.MediaStorageSOPInstanceUID
+        ds.SeriesInstanceUID, ds.StudyInstanceUID = '1.2.826.0.1.3680043.2.1125.98.1', '1.2.826.0.1.3680043.2.1125.98.2'
+        ds.Modality, ds.EchoNumbers, ds.EchoTime = 'MR', e, 10 * e
+        ds.Rows, ds.Columns = 2, 3
+        ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, 'MONOCHROME2'
+        ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 0
+        ds.PixelSpacing = [1.0, 1.0]
+        ds.ImagePositionPatient = [0.0, 0.0, 2.0 * k]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.PixelData = (10 + (x + 1) * (y + 2) * 100 * e + k).astype('<u2').tobytes()
+        ds.save_as('echoes/e%d_s%d.dcm' % (e, k), write_like_original=False)
+for e in (1, 2):
+    for k in range(3):
+        pixels = pydicom.dcmread('echoes/e%d_s%d.dcm' % (e, k)).pixel_array
+        for (r, c), v in numpy.ndenumerate(pixels):
+            print(e, c, r, k, v)
+)");
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    std::map<std::string, std::string> pydicom; // "echo,x,y,z": value
+    std::istringstream lines(written.out);
+    for (std::string e, x, y, z, v; lines >> e >> x >> y >> z >> v;)
+      pydicom[e + "," + x + "," + y + "," + z] = v;
+    ASSERT_EQ(36u, pydicom.size());
+    const auto run = RunProgram(ProgramPath("PixelDumpTool"),
+                                { "-i", "echoes/e1_s2.dcm", "echoes/e2_s0.dcm", "-c", "1", "2", "-o", "echoes.csv" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    const auto csv = ReadCsvWithPython("echoes.csv");
+    ASSERT_EQ((std::vector<std::string>{ "x", "y", "z", "1", "2" }), csv.front());
+    ASSERT_EQ(1u + 18u, csv.size());
+    for (std::size_t r = 1; r < csv.size(); ++r)
+      for (const char* echo : { "1", "2" })
+        EXPECT_EQ(pydicom[std::string(echo) + "," + csv[r][0] + "," + csv[r][1] + "," + csv[r][2]],
+                  csv[r][std::string(echo) == "1" ? 3 : 4])
+          << r << " echo " << echo;
   }
 }

@@ -5,12 +5,16 @@
 // the program stays up to the end and loads the head.
 #include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
+#include "vrexPythonTestSupport.h"
+#include "vrexWidgetDumpTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -31,7 +35,8 @@ constexpr bool DICOMRunUnderSanitizer = crg::testing::underSanitizer;
 // The workbench with the files and then the head, a screenshot at the end;
 // the address space limited as the user's machine would (not under the
 // sanitizers, whose shadow memory is reserved address space).
-DICOMProgramRun runWorkbenchOnDICOMFiles(const QStringList& files, const QString& name)
+DICOMProgramRun runWorkbenchOnDICOMFiles(const QStringList& files, const QString& name,
+                                         const QStringList& options = {})
 {
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
   QStringList arguments = {"--plugin-path", HOST_TEST_PLUGIN_DIR, "--preferences", directory + "/" + name + ".xml",
@@ -39,6 +44,7 @@ DICOMProgramRun runWorkbenchOnDICOMFiles(const QStringList& files, const QString
   arguments += files;
   arguments += {"/usr/share/mricron/templates/ch2.nii.gz", "--screenshot", directory + "/" + name + ".png",
                 "--quit-after", "3000"};
+  arguments += options;
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("VREX_PLUGIN_PATH");
@@ -139,3 +145,24 @@ TEST(VrexWorkbenchDICOMFiles, FilesThatStoppedTheReaderAreRefusedByNameAndTheHea
       EXPECT_TRUE(run.output.contains("Unable to load file: " + file)) << file.toStdString();
 }
 } // namespace
+
+// An ultrasound cine (10 frames 40 ms apart, the corpus's) opens as one 2D
+// image over time: the views show the time slider and its spin box, at the
+// first step.
+TEST(VrexWorkbenchDICOMFiles, AnUltrasoundCineShowsItsTimeSlider)
+{
+  const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/cine";
+  const vrex::testing::ProgramRun written = vrex::testing::RunOutsideEncoders(
+    VREX_OUTSIDE_ENCODERS_SCRIPT, folder.toStdString(), "corpus.cine(os.path.join(sys.argv[1], 'cine.dcm'))\n");
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const QString file = folder + "/cine.dcm";
+  const QString dump = folder + "/widgets.json";
+  const DICOMProgramRun run = runWorkbenchOnDICOMFiles({file}, "cine", {"--dump-widgets", dump});
+  expectLoadedOrRefusedByName(run, {file}, {"cine.dcm"});
+  const QJsonArray widgets = vrex::testing::ReadWidgetDump(dump);
+  ASSERT_FALSE(widgets.isEmpty()) << run.output.toStdString();
+  const QJsonObject slider = vrex::testing::FindDumpedWidget(widgets, "timeSlider");
+  ASSERT_FALSE(slider.isEmpty()) << "no time slider shown";
+  EXPECT_EQ(slider.value("value").toInt(-1), 0);
+  EXPECT_FALSE(vrex::testing::FindDumpedWidget(widgets, "timeSpinBox").isEmpty());
+}

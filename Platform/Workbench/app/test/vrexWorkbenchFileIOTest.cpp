@@ -660,6 +660,57 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   EXPECT_EQ(note(), nullptr);
 }
 
+// Echoes that scanners write under one Series Instance UID open apart: a
+// file of each echo gives its echo's 3D series, and the note says that the
+// folder holds 2 echoes and which file opens the other. An ultrasound cine
+// opens as one 2D image over 10 time steps 40 ms apart, without a warning.
+TEST(WorkbenchFileIO, EchoesOpenApartWithTheNoteAndACineOverTime)
+{
+  auto host = StartHost(TestOptions());
+  const QString folder = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/kinds";
+  const vrex::testing::ProgramRun written =
+    vrex::testing::RunOutsideEncoders(VREX_OUTSIDE_ENCODERS_SCRIPT, folder.toStdString(),
+                                      "corpus.echoes(os.path.join(sys.argv[1], 'echoes'))\n"
+                                      "os.makedirs(os.path.join(sys.argv[1], 'cine'), exist_ok=True)\n"
+                                      "corpus.cine(os.path.join(sys.argv[1], 'cine', 'cine.dcm'))\n");
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  for (int echo : { 1, 2 })
+  {
+    SCOPED_TRACE(echo);
+    const QString file = folder + QString("/echoes/echo%1_slice01.dcm").arg(echo);
+    const auto result = host->OpenFiles({ file });
+    ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+    ASSERT_EQ(result.nodes.size(), 1);
+    auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetDimension(), 3u);
+    EXPECT_EQ(image->GetDimension(2), 3u);
+    const QString other = folder + QString("/echoes/echo%1_slice00.dcm").arg(3 - echo);
+    EXPECT_TRUE(ReadWarningsText(*host).contains(
+      file + ":\n  The folder of the DICOM series of \"" + file + "\" holds 2 echoes under its Series Instance UID"))
+      << ReadWarningsText(*host).toStdString();
+    EXPECT_TRUE(ReadWarningsText(*host).contains(QString("Echo Number %1, Echo Time %2 ms (3 files) opens from \"")
+                                                   .arg(3 - echo)
+                                                   .arg(10 * (3 - echo)) +
+                                                 other + "\""))
+      << ReadWarningsText(*host).toStdString();
+  }
+  ReadWarningsNote(*host)->close();
+  for (int i = 0; i < 100 && ReadWarningsNote(*host) != nullptr; ++i)
+    QTest::qWait(10);
+  const QString cine = folder + "/cine/cine.dcm";
+  const auto result = host->OpenFiles({ cine });
+  ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+  EXPECT_TRUE(result.warnings.isEmpty());
+  ASSERT_EQ(result.nodes.size(), 1);
+  auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetDimension(2), 1u);
+  ASSERT_EQ(image->GetTimeSteps(), 10u);
+  for (unsigned int t = 0; t < 10; ++t)
+    EXPECT_DOUBLE_EQ(image->GetTimeGeometry()->GetMinimumTimePoint(t), 40.0 * t);
+}
+
 // The data files of a scene are read as files opened on their own are: what
 // their reads warn of shows in the same note, each file named. A scene of
 // one four-dimensional MetaImage, whose format stores no time unit, warns
