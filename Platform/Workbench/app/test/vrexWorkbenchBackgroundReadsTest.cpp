@@ -175,6 +175,15 @@ void ExpectCancelled(const Observed& seen, const QString& file, vrex::WorkbenchH
     return false;
   };
   EXPECT_TRUE(QTest::qWaitFor(logged, 5000)) << "the log does not say that the read was cancelled";
+  // Said once, as information: no line of a failed load.
+  int mentions = 0;
+  for (int i = 0; i < log->count(); ++i)
+  {
+    const QString text = log->item(i)->text();
+    EXPECT_FALSE(text.contains("Unable to load file") && text.contains(file)) << text.toStdString();
+    mentions += text.contains(file) && text.contains("was cancelled") ? 1 : 0;
+  }
+  EXPECT_EQ(1, mentions);
 }
 
 class WorkbenchBackgroundReads : public ::testing::Test
