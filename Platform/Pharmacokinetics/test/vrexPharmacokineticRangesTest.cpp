@@ -29,7 +29,8 @@
 #include <cmath>
 #include <limits>
 
-namespace
+// A named namespace: the unity build joins this file with the other fit tests.
+namespace pharmacokinetic_ranges
 {
 using namespace vrex::testing;
 using Series = itk::Image<float, 4>;
@@ -233,4 +234,4 @@ TEST_F(PharmacokineticRangesFit, VeOutsideItsRangeIsNamedWithTheConstraints)
   const auto constrained = Fit(false, true);
   EXPECT_EQ(constrained->GetFitSummary().outsideRange, (std::vector<std::size_t>(4, 0)));
 }
-} // namespace
+} // namespace pharmacokinetic_ranges
