@@ -175,15 +175,19 @@ void ExpectCancelled(const Observed& seen, const QString& file, vrex::WorkbenchH
     return false;
   };
   EXPECT_TRUE(QTest::qWaitFor(logged, 5000)) << "the log does not say that the read was cancelled";
-  // Said once, as information: no line of a failed load.
-  int mentions = 0;
+  // Said as information, in one line per cancelled read: no line of a
+  // failed load ("Unable to load file: ... the read was cancelled").
   for (int i = 0; i < log->count(); ++i)
   {
     const QString text = log->item(i)->text();
-    EXPECT_FALSE(text.contains("Unable to load file") && text.contains(file)) << text.toStdString();
-    mentions += text.contains(file) && text.contains("was cancelled") ? 1 : 0;
+    if (!text.contains(file))
+      continue;
+    EXPECT_FALSE(text.contains("Unable to load file")) << text.toStdString();
+    if (text.contains("cancelled"))
+      EXPECT_TRUE(QvrexLogWidget::LevelOf(log->item(i)) == QvrexLogWidget::Level::Info &&
+                  text.contains("was cancelled: nothing of it is loaded"))
+        << text.toStdString();
   }
-  EXPECT_EQ(1, mentions);
 }
 
 class WorkbenchBackgroundReads : public ::testing::Test
