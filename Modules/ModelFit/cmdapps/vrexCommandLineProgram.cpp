@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include <exception>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <sstream>

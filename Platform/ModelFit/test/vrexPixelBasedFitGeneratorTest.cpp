@@ -503,7 +503,7 @@ TEST(PixelBasedParameterFitImageGenerator, StuckParametersAndCurvesWithNaNAreCou
                                   "its start value already was the best fit).");
   }
 
-  // Not moved is judged by the solver's own resolution: its relative difference step sqrt(Epsilon).
+  // The solver's resolution: its relative difference step sqrt(Epsilon).
   auto functor = MakeFunctor();
   functor->SetEpsilon(1e-8);
   EXPECT_DOUBLE_EQ(functor->GetStartValueTolerance(), 1e-4);
