@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -174,6 +176,23 @@ namespace vrex::fitview
     for (int k = 0; k < toolBox->count(); ++k)
       tallest = std::max(tallest, toolBox->widget(k)->minimumSizeHint().height());
     toolBox->setMinimumHeight(toolBox->minimumSizeHint().height() - area->minimumSizeHint().height() + tallest);
+  }
+
+  bool ReplaceInfoBoxLine(QTextEdit* infoBox, const QString& line, const QString& replacement)
+  {
+    QTextDocument* document = infoBox->document();
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous())
+    {
+      if (block.text() != line)
+        continue;
+      QTextCursor cursor(block);
+      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      cursor.setCharFormat(QTextCharFormat());
+      cursor.insertHtml(replacement);
+      return true;
+    }
+    return false;
   }
 
   QString RedBold(const QString& text)
@@ -464,13 +483,12 @@ namespace vrex::fitview
 
   QString NothingFittedText(const ParameterFitBackgroundJob* job)
   {
-    if (job == nullptr || job->GetFitSummary().fittedCurves > 0)
+    if (job == nullptr)
       return {};
-    if (job->GetFitSummary().regionFit)
-      return "Nothing was fitted: the mask's mean curve holds NaN or infinite values, so every map would be NaN. "
-             "No result was stored.";
-    return "Nothing was fitted: every curve holds NaN or infinite values, so every map would be NaN. No result was "
-           "stored.";
+    const std::string nothing = vrex::DescribeNothingFitted(job->GetFitSummary());
+    if (nothing.empty())
+      return {};
+    return "Nothing was fitted: " + QString::fromStdString(nothing) + ", so every map would be NaN. No result was stored.";
   }
 
   void AppendFitFinished(QTextEdit* infoBox, const LogFunction& log, const QString& finishedLine, const FitEnd& end)

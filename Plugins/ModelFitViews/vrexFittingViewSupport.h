@@ -120,6 +120,11 @@ namespace vrex::fitview
   /** The text of an info-box line in green. */
   QString Green(const QString& text);
 
+  /** Replaces the last info-box line that reads line (a refusal whose cause
+   *  is gone or changed) by replacement (rich text, as appended); returns
+   *  false, changing nothing, when no line reads so. */
+  bool ReplaceInfoBoxLine(QTextEdit* infoBox, const QString& line, const QString& replacement);
+
   /** Logs the text at error level and appends it in bold red. */
   void ReportError(QTextEdit* infoBox, const LogFunction& log, const char* function, const QString& text);
 
@@ -261,8 +266,10 @@ namespace vrex::fitview
    * The notes of a finished fit, in this order: UnmovedFitsText (when there
    * is one), then the parameters that stayed at their start values where
    * others moved ("b did not move from its start value in 48 of 48 voxels")
-   * and the curves that were not fitted for their NaN or infinite values
-   * ("8 voxels hold NaN values and were not fitted"), as
+   * the parameters with values outside their physical range ("ve lies
+   * outside 0..1 in 2,993 of 94,464 voxels; the model's constraints keep it
+   * there") and the curves that were not fitted for their NaN or infinite
+   * values ("8 voxels hold NaN values and were not fitted"), as
    * vrex::DescribeFitSummary words them. Read in the result slot.
    */
   QStringList FitNotes(const ParameterFitBackgroundJob* job);
@@ -278,10 +285,12 @@ namespace vrex::fitview
   };
 
   /**
-   * The warning of a finished fit that fitted no curve, because every curve
-   * (the region's mean curve) holds NaN or infinite values: its maps would
-   * be NaN everywhere, so nothing of it is stored. Empty when a curve was
-   * fitted. Read in the result slot.
+   * The warning of a finished fit that gave no finite parameter value,
+   * whatever the cause (every curve, or the region's mean curve, holds NaN
+   * or infinite values; the fit of every curve failed): its maps would be
+   * NaN everywhere, so nothing of it is stored
+   * (vrex::DescribeNothingFitted). Empty when a value was fitted. Read in
+   * the result slot.
    */
   QString NothingFittedText(const ParameterFitBackgroundJob* job);
 

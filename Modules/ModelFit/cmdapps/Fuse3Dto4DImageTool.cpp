@@ -30,7 +30,7 @@ int main(int argc, char** argv)
   vrex::cmdapps::SetUpFuseParser(parser);
   const vrex::PreferenceListReaderOptionsFunctor readerOptions = vrex::cmdapps::CreateReaderOptions();
 
-  const std::map<std::string, px::Any> parsedArgs = parser.parseArguments(argc, argv, nullptr);
+  const std::map<std::string, px::Any> parsedArgs = vrex::cmdapps::ParseCommandLine(parser, argc, argv);
   if (!vrex::cmdapps::ConfigureSettings(configureApplicationSettings, parsedArgs))
   {
     return EXIT_FAILURE;

@@ -242,10 +242,11 @@ namespace
     {
       std::cout << "Warning: " << note << std::endl;
     }
-    if (summary.fittedCurves == 0)
+    // Maps without a finite value are no result, whatever the cause.
+    const std::string nothing = vrex::DescribeNothingFitted(summary);
+    if (!nothing.empty())
     {
-      vrexThrow() << "Nothing was fitted: every curve holds NaN or infinite values. No result is written to \""
-                  << outFileName << "\".";
+      vrexThrow() << "Nothing was fitted: " << nothing << ". No result is written to \"" << outFileName << "\".";
     }
 
     vrex::storeModelFitGeneratorResults(outFileName, generator, nullptr);
@@ -258,7 +259,7 @@ int main(int argc, char** argv)
   vrex::cmdapps::SetUpGenericFitParser(parser);
   const vrex::PreferenceListReaderOptionsFunctor readerOptions = vrex::cmdapps::CreateReaderOptions();
 
-  const std::map<std::string, px::Any> parsedArgs = parser.parseArguments(argc, argv, nullptr);
+  const std::map<std::string, px::Any> parsedArgs = vrex::cmdapps::ParseCommandLine(parser, argc, argv);
   if (!vrex::cmdapps::ConfigureSettings(configureApplicationSettings, parsedArgs))
   {
     return EXIT_FAILURE;

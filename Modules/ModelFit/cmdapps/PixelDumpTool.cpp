@@ -95,6 +95,35 @@ namespace
     return true;
   }
 
+  /** A region as "index [0, 0, 0], size [8, 8, 4]" (ITK's own print is a
+   *  dump of the object with its address). */
+  std::string DescribeRegion(const InternalImageType::RegionType& region)
+  {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "index " << region.GetIndex() << ", size " << region.GetSize();
+    return text.str();
+  }
+
+  /** A direction matrix on one line, row by row. */
+  std::string DescribeDirection(const InternalImageType::DirectionType& direction)
+  {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "[";
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+      text << (i == 0 ? "[" : ", [");
+      for (unsigned int j = 0; j < 3; ++j)
+      {
+        text << (j == 0 ? "" : ", ") << direction[i][j];
+      }
+      text << "]";
+    }
+    text << "]";
+    return text.str();
+  }
+
   /** Checks one time step against the reference geometry and hands back the
    *  reader of its column over the reference region. With a mask as the
    *  reference the time step must cover the mask's region exactly: a mask of
@@ -121,8 +150,9 @@ namespace
         {
           if (std::abs(image->GetDirection()[i][j] - relevantDirection[i][j]) > tolerance)
           {
-            vrexThrow() << "Images need to have same direction! (Image direction: " << image->GetDirection()
-                        << "; relevant direction: " << relevantDirection << ")" << reference;
+            vrexThrow() << "Images need to have same direction! (Image direction: "
+                        << DescribeDirection(image->GetDirection())
+                        << "; relevant direction: " << DescribeDirection(relevantDirection) << ")" << reference;
           }
         }
       }
@@ -134,8 +164,8 @@ namespace
       const auto& region = image->GetLargestPossibleRegion();
       if (mask.IsNotNull() ? region != relevantRegion : !RegionInside(relevantRegion, region))
       {
-        vrexThrow() << "Images need to have same region! (Image region: " << region
-                    << "; relevant region: " << relevantRegion << ")" << reference;
+        vrexThrow() << "Images need to have same region! (Image region: " << DescribeRegion(region)
+                    << "; relevant region: " << DescribeRegion(relevantRegion) << ")" << reference;
       }
       typename TImage::ConstPointer view = image;
       result = [view](const IndexType& index) { return static_cast<double>(view->GetPixel(index)); };
@@ -480,7 +510,7 @@ int main(int argc, char** argv)
 {
   vrexCommandLineParser parser;
   vrex::cmdapps::SetUpPixelDumpParser(parser);
-  const std::map<std::string, px::Any> parsedArgs = parser.parseArguments(argc, argv, nullptr);
+  const std::map<std::string, px::Any> parsedArgs = vrex::cmdapps::ParseCommandLine(parser, argc, argv);
   const vrex::PreferenceListReaderOptionsFunctor readerOptions = vrex::cmdapps::CreateReaderOptions();
 
   if (!vrex::cmdapps::ConfigureSettings(configureApplicationSettings, parsedArgs))

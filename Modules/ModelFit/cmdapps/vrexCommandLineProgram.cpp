@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 namespace vrex::cmdapps
 {
@@ -92,6 +94,15 @@ namespace vrex::cmdapps
       }
       if (!token.empty() && token.front() == '-')
       {
+        // "-i=FILE": the value belongs after the option, apart from it.
+        const std::size_t equals = token.find('=');
+        const std::size_t dashes = token.find_first_not_of('-');
+        if (equals != std::string::npos && dashes != std::string::npos && dashes < equals &&
+            parser.argumentAdded(token.substr(dashes, equals - dashes)))
+        {
+          return "Unknown option \"" + token + "\": give the value after the option and a blank (\"" +
+                 token.substr(0, equals) + " " + token.substr(equals + 1) + "\").";
+        }
         return "Unknown option \"" + token + "\".";
       }
       if (parser.argumentAdded(token))
@@ -103,6 +114,118 @@ namespace vrex::cmdapps
       return "The argument \"" + token + "\" belongs to no option.";
     }
     return {};
+  }
+
+  namespace
+  {
+    bool StartsWith(const std::string& text, const std::string& prefix)
+    {
+      return text.compare(0, prefix.size(), prefix) == 0;
+    }
+
+    /** The parser's error in the programs' words. */
+    std::string RewordParserError(const std::string& error)
+    {
+      const std::string missingRequired = "Missing required argument(s): ";
+      const std::string missingValue = "Missing value for argument ";
+      const std::string invalidValue = "Invalid value for argument ";
+      if (StartsWith(error, missingRequired))
+      {
+        std::vector<std::string> names;
+        std::string list = error.substr(missingRequired.size());
+        for (std::size_t start = 0; start <= list.size();)
+        {
+          const std::size_t end = std::min(list.find(", ", start), list.size());
+          names.push_back("\"" + list.substr(start, end - start) + "\"");
+          start = end + 2;
+        }
+        if (names.size() == 1)
+        {
+          return "The option " + names.front() + " is missing.";
+        }
+        std::string joined;
+        for (std::size_t k = 0; k < names.size(); ++k)
+        {
+          joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+        }
+        return "The options " + joined + " are missing.";
+      }
+      if (StartsWith(error, missingValue))
+      {
+        const std::string rest = error.substr(missingValue.size());
+        const std::size_t blank = rest.find(" (");
+        const std::string option = rest.substr(0, blank);
+        if (blank == std::string::npos)
+        {
+          return "The option \"" + option + "\" needs a value.";
+        }
+        const std::string value = rest.substr(blank + 2, rest.find(' ', blank + 2) - blank - 2);
+        return "The option \"" + option + "\" needs a value (\"" + value + "\" is the name of an option).";
+      }
+      if (StartsWith(error, invalidValue))
+      {
+        const std::string rest = error.substr(invalidValue.size());
+        const std::size_t colon = rest.find(": ");
+        if (colon != std::string::npos)
+        {
+          return "The value \"" + rest.substr(colon + 2) + "\" of the option \"" + rest.substr(0, colon) +
+                 "\" is not valid.";
+        }
+      }
+      return error;
+    }
+  }
+
+  std::string DescribeRefusedParse(const vrexCommandLineParser& parser, const std::vector<std::string>& arguments)
+  {
+    if (parser.errorString().empty() || parser.argumentParsed("help") || parser.argumentParsed("h"))
+    {
+      return {};
+    }
+    for (std::size_t k = 1; k < arguments.size(); ++k)
+    {
+      if (arguments[k] == "--version")
+      {
+        return {};
+      }
+    }
+    const std::string unknown = CheckUnknownArguments(parser);
+    const std::string error = RewordParserError(parser.errorString());
+    return unknown.empty() ? error : unknown + " " + error;
+  }
+
+  ArgumentMapType ParseCommandLine(vrexCommandLineParser& parser, int argc, char** argv)
+  {
+    // The parser prints the usage itself for some refusals: it is held
+    // back, so that the line naming the cause comes first.
+    std::ostringstream held;
+    std::streambuf* const console = std::cout.rdbuf(held.rdbuf());
+    ArgumentMapType parsed;
+    try
+    {
+      parsed = parser.parseArguments(argc, argv, nullptr);
+    }
+    catch (...)
+    {
+      std::cout.rdbuf(console);
+      std::cout << held.str() << std::flush;
+      throw;
+    }
+    std::cout.rdbuf(console);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const std::string refusal = parsed.empty() ? DescribeRefusedParse(parser, arguments) : std::string();
+    if (!refusal.empty())
+    {
+      ReportRefusal("Invalid command line: " + refusal);
+    }
+    std::string text = held.str();
+    // A refusal without the usage (a value missing) gets it, as the others.
+    if (!refusal.empty() && text.find(parser.helpText()) == std::string::npos)
+    {
+      text += parser.helpText();
+    }
+    std::cout << text << std::flush;
+    return parsed;
   }
 
   void ReportRefusal(const std::string& message)

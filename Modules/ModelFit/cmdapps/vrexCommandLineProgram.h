@@ -59,6 +59,20 @@ namespace vrex::cmdapps
    *  the user asked for. */
   std::string CheckUnknownArguments(const vrexCommandLineParser& parser);
 
+  /** Parses the command line with the parser's banner. A command line the
+   *  parser refuses (a required option missing, an option without its value
+   *  or with an invalid one) is named in one line on standard error
+   *  ("Invalid command line: The option "--output" is missing.", with an
+   *  unknown option named first), before the usage on standard output; the
+   *  result is then empty. The help, the version lines and the XML
+   *  description are no refusal. */
+  ArgumentMapType ParseCommandLine(vrexCommandLineParser& parser, int argc, char** argv);
+
+  /** The one-line cause of a parse the parser refused (errorString set),
+   *  without the "Invalid command line: " prefix; empty when there is none
+   *  or the user asked for the help or the version. */
+  std::string DescribeRefusedParse(const vrexCommandLineParser& parser, const std::vector<std::string>& arguments);
+
   /** Writes the message of a refused command line to standard error, then
    *  the usage (the help text) to standard output. */
   void ReportCommandLineError(const vrexCommandLineParser& parser, const std::string& message);

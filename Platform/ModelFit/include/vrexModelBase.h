@@ -31,6 +31,14 @@ public:
   using StaticParameterValuesType = std::vector<StaticParameterValueType>;
   using StaticParameterMapType = std::map<StaticParameterNameType, StaticParameterValuesType>;
   using DerivedParameterMapType = std::map<ParameterNameType, double>;
+  // The values a parameter can physically take: lower <= value <= upper,
+  // either bound infinite where there is none.
+  struct ParameterRange
+  {
+    double lower;
+    double upper;
+  };
+  using ParameterRangeMapType = std::map<ParameterNameType, ParameterRange>;
 
   void SetTimeGrid(const TimeGridType& grid);
   const TimeGridType& GetTimeGrid() const { return m_TimeGrid; }
@@ -63,6 +71,12 @@ public:
   DerivedParamterUnitMapType GetDerivedParameterUnits() const override;
   StaticParameterNamesType GetStaticParameterNames() const override;
   ParametersSizeType GetNumberOfStaticParameters() const override;
+
+  // The physical ranges of the parameters that have one (a volume fraction
+  // within 0..1, a rate or flow at or above 0), by name. A fitted value
+  // outside is counted in the fit summary; the preset constraints of a
+  // model keep the fit within them. None by default.
+  virtual ParameterRangeMapType GetParameterRanges() const;
 
 protected:
   ModelBase();

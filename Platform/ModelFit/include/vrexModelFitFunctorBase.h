@@ -63,10 +63,11 @@ public:
 
   static std::string CriterionChiSquareName() { return "chi_square"; }
 
-  // How far a fitted parameter may lie from its start value and still
-  // count as not moved: this tolerance times max(1, |start|), the
-  // resolution to which the solver tells parameters apart. The base, which
-  // knows no solver, takes 1e-9.
+  // The resolution to which the solver tells parameters apart, relative to
+  // max(1, |value|). A fitted value within it of its start value may still
+  // have moved: the fit summary counts a parameter as not moved only where
+  // it is bit-equal to its start. The base, which knows no solver, takes
+  // 1e-9.
   virtual double GetStartValueTolerance() const;
 
 protected:

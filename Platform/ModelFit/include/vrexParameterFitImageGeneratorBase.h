@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrex
@@ -45,24 +46,32 @@ public:
   ParameterImageMapType GetCriterionImages() const { return m_CriterionImages; }
   ParameterImageMapType GetEvaluationParameterImages() const { return m_EvaluationParameterImages; }
   // What the last successful run fitted. A fit counts as ended at its start
-  // values where every parameter lies within the functor's
-  // GetStartValueTolerance of its start; such results say nothing about the
-  // data (the model did not change with its parameters, or the start was
-  // already the minimum), so the callers tell the user. Curves that hold a
-  // NaN or an infinite value are not fitted (their maps are NaN) and count
-  // for nothing else.
+  // values where the solver left every parameter bit-equal to its start
+  // (it took no accepted step); such results say nothing about the data
+  // (the model did not change with its parameters, or the start was already
+  // the minimum), so the callers tell the user. Curves that hold a NaN or an
+  // infinite value are not fitted (their maps are NaN) and count for nothing
+  // else.
   struct FitSummary
   {
     // A region fit: one curve, the mask's mean.
     bool regionFit = false;
     // Curves fitted: voxels of a pixel-based fit, 0 or 1 for a region fit.
     std::size_t fittedCurves = 0;
+    // Fitted curves whose fit gave finite parameter values (the others
+    // failed: their maps are NaN).
+    std::size_t curvesWithValues = 0;
     // Fitted curves whose every parameter ended at its start value.
     std::size_t unmovedFits = 0;
     // Per parameter (the model's names and order): the fitted curves where
     // that parameter ended at its start value.
     std::vector<std::string> parameterNames;
     std::vector<std::size_t> unmovedParameters;
+    // Per parameter: the model's physical range (lower, upper; infinite
+    // where there is no bound), and the fitted curves whose finite value
+    // lies outside it. The maps keep such values.
+    std::vector<std::pair<double, double>> parameterRanges;
+    std::vector<std::size_t> outsideRange;
     // Curves left out: with a NaN, and with an infinite value but no NaN.
     std::size_t nanCurves = 0;
     std::size_t infiniteCurves = 0;
@@ -113,10 +122,17 @@ private:
 // The notes of a fit summary beyond its count of fits that ended at their
 // start values (which each caller words itself), one sentence each:
 // "b did not move from its start value in 48 of 48 voxels: ..." for a
-// parameter that stayed in more fits than the whole fits did, and "8 voxels
-// hold NaN values and were not fitted: ..." (or infinite values). Empty
-// when there is nothing to say.
+// parameter that stayed in more fits than the whole fits did, "ve lies
+// outside 0..1 in 2,993 of 94,464 voxels; ..." for values outside a
+// parameter's physical range, and "8 voxels hold NaN values and were not
+// fitted: ..." (or infinite values). Empty when there is nothing to say.
 VREXMODELFIT_EXPORT std::vector<std::string> DescribeFitSummary(const ParameterFitImageGeneratorBase::FitSummary& summary);
+
+// Empty when the run gave a finite parameter value somewhere, else why it
+// gave none, to follow "Nothing was fitted: ": "every curve holds NaN or
+// infinite values", "the mask's mean curve holds NaN or infinite values",
+// or that the fit of every curve failed (the model is not finite).
+VREXMODELFIT_EXPORT std::string DescribeNothingFitted(const ParameterFitImageGeneratorBase::FitSummary& summary);
 } // namespace vrex
 
 #endif

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrex
@@ -36,20 +38,35 @@ inline void CheckUniqueOutputNames(const std::vector<std::string>& names)
     if (++seen[name] > 1)
       vrexThrow() << "The fit has two outputs named \"" << name << "\".";
 }
-// Which fitted parameters (the first outputs) ended at their start values:
-// finite and within tolerance * max(1, |start|) of them, tolerance being
-// the functor's GetStartValueTolerance (the resolution to which its solver
-// tells parameters apart). A fit whose model does not change with a
-// parameter (a zero AIF, a flat formula) leaves it exactly at its start.
+// Which fitted parameters (the first outputs) the solver left at their
+// start values: bit-equal to them. A solver that takes no accepted step
+// returns its start unchanged, and one that moves changes what it moves; a
+// value that only lies near its start (a parameter the data hardly
+// determine) has moved.
 inline std::vector<bool> ParametersAtStart(const ModelFitFunctorBase::OutputPixelArrayType& outputs,
-                                           const ModelBase::ParametersType& start,
-                                           double tolerance)
+                                           const ModelBase::ParametersType& start)
 {
   std::vector<bool> atStart(start.GetSize(), false);
   for (unsigned int i = 0; i < start.GetSize() && i < outputs.GetSize(); ++i)
-    atStart[i] = std::isfinite(outputs[i]) &&
-                 std::abs(outputs[i] - start[i]) <= tolerance * std::max(1.0, std::abs(start[i]));
+    atStart[i] = outputs[i] == start[i];
   return atStart;
+}
+
+// The model's physical range of each parameter in parameter order (lower,
+// upper; infinite where there is no bound).
+inline std::vector<std::pair<double, double>> ParameterRanges(const ModelBase* model)
+{
+  const double unbounded = std::numeric_limits<double>::infinity();
+  const auto names = model->GetParameterNames();
+  const auto ranges = model->GetParameterRanges();
+  std::vector<std::pair<double, double>> result(names.size(), { -unbounded, unbounded });
+  for (std::size_t i = 0; i < names.size(); ++i)
+  {
+    const auto found = ranges.find(names[i]);
+    if (found != ranges.end())
+      result[i] = { found->second.lower, found->second.upper };
+  }
+  return result;
 }
 
 // Whether a curve holds a NaN (1), an infinite value but no NaN (2) or
@@ -67,17 +84,37 @@ inline int NonFiniteKind(const itk::Array<double>& curve)
   return kind;
 }
 
-// Adds one fitted curve to a summary (single-threaded callers).
-inline void CountFit(ParameterFitImageGeneratorBase::FitSummary& summary, const std::vector<bool>& atStart)
+// Adds one fitted curve (its outputs, the parameters first, and its start
+// values) to a summary (single-threaded callers).
+inline void CountFit(ParameterFitImageGeneratorBase::FitSummary& summary,
+                     const ModelFitFunctorBase::OutputPixelArrayType& outputs,
+                     const ModelBase::ParametersType& start)
 {
   ++summary.fittedCurves;
+  const std::vector<bool> atStart = ParametersAtStart(outputs, start);
   bool all = !atStart.empty();
+  bool finite = false;
   for (std::size_t i = 0; i < atStart.size(); ++i)
   {
     summary.unmovedParameters[i] += atStart[i] ? 1 : 0;
     all = all && atStart[i];
+    const double value = outputs[static_cast<unsigned int>(i)];
+    finite = finite || std::isfinite(value);
+    if (i < summary.parameterRanges.size() && std::isfinite(value) &&
+        (value < summary.parameterRanges[i].first || value > summary.parameterRanges[i].second))
+      ++summary.outsideRange[i];
   }
   summary.unmovedFits += all ? 1 : 0;
+  summary.curvesWithValues += finite ? 1 : 0;
+}
+
+// Sets the names, ranges and per-parameter counters of a new summary.
+inline void StartSummary(ParameterFitImageGeneratorBase::FitSummary& summary, const ModelBase* model)
+{
+  summary.parameterNames = model->GetParameterNames();
+  summary.unmovedParameters.assign(summary.parameterNames.size(), 0);
+  summary.parameterRanges = ParameterRanges(model);
+  summary.outsideRange.assign(summary.parameterNames.size(), 0);
 }
 } // namespace detail
 } // namespace vrex

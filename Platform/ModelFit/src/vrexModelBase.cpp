@@ -144,6 +144,11 @@ ModelBase::StaticParameterNamesType ModelBase::GetStaticParameterNames() const
   return {};
 }
 
+ModelBase::ParameterRangeMapType ModelBase::GetParameterRanges() const
+{
+  return {};
+}
+
 ModelBase::ParametersSizeType ModelBase::GetNumberOfStaticParameters() const
 {
   return this->GetStaticParameterNames().size();

@@ -2,6 +2,9 @@
 
 #include <itkEventObject.h>
 
+#include <cmath>
+#include <locale>
+#include <sstream>
 #include <string>
 
 namespace vrex
@@ -60,6 +63,23 @@ std::string Count(std::size_t count, const char* one, const char* many)
 {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
+
+// 94464 as "94,464".
+std::string Grouped(std::size_t count)
+{
+  std::string digits = std::to_string(count);
+  for (std::size_t k = digits.size(); k > 3; k -= 3)
+    digits.insert(k - 3, ",");
+  return digits;
+}
+
+std::string Number(double value)
+{
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << value;
+  return text.str();
+}
 } // namespace
 
 std::vector<std::string> DescribeFitSummary(const ParameterFitImageGeneratorBase::FitSummary& summary)
@@ -80,6 +100,27 @@ std::vector<std::string> DescribeFitSummary(const ParameterFitImageGeneratorBase
                     "not a fit of the data (the model did not change with " + name +
                     ", or its start value already was the best fit).");
   }
+  // Values the model does not allow physically: the fit is unconstrained
+  // (or its constraints differ), and the user is pointed to them.
+  for (std::size_t i = 0; i < summary.parameterNames.size() && i < summary.outsideRange.size() &&
+                          i < summary.parameterRanges.size();
+       ++i)
+  {
+    const std::size_t count = summary.outsideRange[i];
+    if (count == 0)
+      continue;
+    const double lower = summary.parameterRanges[i].first;
+    const double upper = summary.parameterRanges[i].second;
+    const bool bothBounds = std::isfinite(lower) && std::isfinite(upper);
+    const std::string range = bothBounds           ? "outside " + Number(lower) + ".." + Number(upper)
+                              : std::isfinite(lower) ? "below " + Number(lower)
+                                                     : "above " + Number(upper);
+    const std::string where = summary.regionFit ? "in the fit of the mean curve"
+                                                : "in " + Grouped(count) + " of " + Grouped(summary.fittedCurves) +
+                                                    (summary.fittedCurves == 1 ? " voxel" : " voxels");
+    notes.push_back(summary.parameterNames[i] + " lies " + range + " " + where +
+                    "; the model's constraints keep it there (Enter Constraints for Fit Parameters).");
+  }
   const auto left = [&](std::size_t count, const char* what) {
     if (count == 0)
       return;
@@ -92,5 +133,19 @@ std::vector<std::string> DescribeFitSummary(const ParameterFitImageGeneratorBase
   left(summary.nanCurves, "NaN");
   left(summary.infiniteCurves, "infinite");
   return notes;
+}
+
+std::string DescribeNothingFitted(const ParameterFitImageGeneratorBase::FitSummary& summary)
+{
+  if (summary.curvesWithValues > 0)
+    return {};
+  if (summary.fittedCurves == 0)
+    return summary.regionFit ? "the mask's mean curve holds NaN or infinite values"
+                             : "every curve holds NaN or infinite values";
+  if (summary.regionFit)
+    return "the fit of the mask's mean curve gave no finite parameter value (the model is not finite there, for "
+           "example a formula that divides by zero)";
+  return "the fit gave no finite parameter value in any of the " + Count(summary.fittedCurves, "curve", "curves") +
+         " (the model is not finite there, for example a formula that divides by zero)";
 }
 } // namespace vrex

@@ -70,22 +70,19 @@ void PixelBasedParameterFitImageGenerator::DoGenerate(Results& results)
   processor.SetStopFlag(this->GetStopFlag());
   const ModelParameterizerBase* parameterizer = m_Parameterizer;
   const ModelFitFunctorBase* functor = m_Functor;
-  const double tolerance = functor->GetStartValueTolerance();
   // One lock per voxel costs nothing beside its fit.
   std::mutex summaryMutex;
   FitSummary& summary = results.summary;
-  summary.parameterNames = probe->GetParameterNames();
-  summary.unmovedParameters.assign(summary.parameterNames.size(), 0);
+  detail::StartSummary(summary, probe);
   const auto images = processor.Run(
     m_DynamicImage, voxels, names,
-    [parameterizer, functor, tolerance, &summaryMutex, &summary](const ParallelVoxelProcessor::IndexType& index,
+    [parameterizer, functor, &summaryMutex, &summary](const ParallelVoxelProcessor::IndexType& index,
                                                                  const ParallelVoxelProcessor::CurveType& curve,
                                                                  double* outputs) {
       const ModelBase::Pointer model = parameterizer->GenerateParameterizedModel(index);
       const auto start = parameterizer->GetInitialParameterization(index);
       const auto values = functor->Compute(curve, model, start);
       const int nonFinite = detail::NonFiniteKind(curve);
-      const std::vector<bool> atStart = detail::ParametersAtStart(values, start, tolerance);
       {
         std::lock_guard<std::mutex> lock(summaryMutex);
         if (nonFinite == 1)
@@ -93,7 +90,7 @@ void PixelBasedParameterFitImageGenerator::DoGenerate(Results& results)
         else if (nonFinite == 2)
           ++summary.infiniteCurves;
         else
-          detail::CountFit(summary, atStart);
+          detail::CountFit(summary, values, start);
       }
       std::copy(values.begin(), values.end(), outputs);
     },

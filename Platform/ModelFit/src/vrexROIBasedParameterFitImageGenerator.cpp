@@ -73,15 +73,14 @@ void ROIBasedParameterFitImageGenerator::DoGenerate(Results& results)
   const auto values = m_Functor->Compute(m_Signal, model, initial);
   FitSummary& summary = results.summary;
   summary.regionFit = true;
-  summary.parameterNames = model->GetParameterNames();
-  summary.unmovedParameters.assign(summary.parameterNames.size(), 0);
+  detail::StartSummary(summary, model);
   const int nonFinite = detail::NonFiniteKind(m_Signal);
   if (nonFinite == 1)
     summary.nanCurves = 1;
   else if (nonFinite == 2)
     summary.infiniteCurves = 1;
   else
-    detail::CountFit(summary, detail::ParametersAtStart(values, initial, m_Functor->GetStartValueTolerance()));
+    detail::CountFit(summary, values, initial);
   ParameterImageMapType* targets[] = { &results.parameters, &results.derived, &results.criteria,
                                        &results.evaluation };
   for (std::size_t i = 0; i < names.size(); ++i)

@@ -313,6 +313,112 @@ TEST(PixelBasedParameterFitImageGenerator, FitsThatEndAtTheirStartValuesAreCount
   }
 }
 
+// "Did not move" is the solver's own record: a parameter counts where it
+// ended bit-equal to its start. Noise around 0 moves every parameter by
+// little (within the solver's difference step of the start, 0): none is
+// named. A constant series that the start values already fit leaves every
+// parameter, and so every voxel, at the start. A formula without a finite
+// value anywhere fits nothing, whatever the curves hold.
+TEST(PixelBasedParameterFitImageGenerator, DidNotMoveIsTheSolversRecordAndNothingFittedIsNamed)
+{
+  const itk::Size<3> size = { { 6, 5, 3 } };
+  // A fixed sequence, the same on every machine: values within 1e-6 of 0.
+  const auto noise = [](const itk::Index<3>& i, double t) {
+    const unsigned int k = static_cast<unsigned int>(i[0] + 7 * i[1] + 53 * i[2] + 331 * static_cast<int>(t));
+    return 1e-6 * (static_cast<double>((k * 2654435761u) % 2001u) / 1000.0 - 1.0);
+  };
+  const struct
+  {
+    const char* name;
+    std::function<double(const itk::Index<3>&, double)> curve;
+    itk::Array<double> start;
+    bool unmoved;
+  } cases[] = {
+    { "noise around 0", noise, MakeArray({ 0.0, 0.0 }), false },
+    { "a constant series at the start", [](const itk::Index<3>&, double) { return 5.0; }, MakeArray({ 0.0, 5.0 }),
+      true },
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.name);
+    const auto image = MakeSeries(size, Seconds, entry.curve, "record.nrrd");
+    auto parameterizer = vrex::LinearModelParameterizer::New();
+    auto delegate = vrex::ValueBasedParameterizationDelegate::New();
+    delegate->SetInitialParameterization(entry.start);
+    parameterizer->SetInitialParameterizationDelegate(delegate);
+    auto generator = Generator::New();
+    generator->SetModelParameterizer(parameterizer);
+    generator->SetDynamicImage(image);
+    generator->SetFitFunctor(MakeFunctor());
+    generator->Generate();
+    const auto& summary = generator->GetFitSummary();
+    const std::size_t voxels = size[0] * size[1] * size[2];
+    EXPECT_EQ(summary.fittedCurves, voxels);
+    EXPECT_EQ(summary.curvesWithValues, voxels);
+    EXPECT_EQ(summary.unmovedFits, entry.unmoved ? voxels : 0u);
+    EXPECT_EQ(summary.unmovedParameters, (std::vector<std::size_t>(2, entry.unmoved ? voxels : 0u)));
+    EXPECT_TRUE(vrex::DescribeFitSummary(summary).empty());
+    EXPECT_EQ(vrex::DescribeNothingFitted(summary), "");
+    // The maps agree: a voxel counted holds its start values bit for bit,
+    // one not counted differs.
+    const auto slope = ToItk(generator->GetParameterImages().at("slope"));
+    const auto offset = ToItk(generator->GetParameterImages().at("offset"));
+    std::size_t atStart = 0;
+    std::size_t near = 0;
+    for (itk::ImageRegionIteratorWithIndex<Volume> it(slope, slope->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+    {
+      atStart += it.Get() == entry.start[0] || offset->GetPixel(it.GetIndex()) == entry.start[1] ? 1 : 0;
+      near += std::abs(it.Get() - entry.start[0]) < 3.2e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(atStart, entry.unmoved ? voxels : 0u);
+    // The fits of the noise end within the solver's difference step of
+    // the start: a tolerance would have named them.
+    EXPECT_EQ(near, voxels);
+  }
+
+  // Finite curves, a formula without a finite value: nothing fitted, said so.
+  const auto image = MakeSeries(size, Seconds, [](const itk::Index<3>& i, double t) { return Offset(i) + t; },
+                                "nothing.nrrd");
+  for (const bool region : { false, true })
+  {
+    SCOPED_TRACE(region);
+    vrex::ParameterFitImageGeneratorBase::FitSummary summary;
+    if (region)
+    {
+      auto generator = vrex::ROIBasedParameterFitImageGenerator::New();
+      generator->SetModelParameterizer(Formula("a/(x-x) + 0*b"));
+      generator->SetFitFunctor(MakeFunctor());
+      itk::Array<double> signal(static_cast<unsigned int>(Seconds.size()));
+      for (unsigned int k = 0; k < Seconds.size(); ++k)
+        signal[k] = 2.0 + Seconds[k];
+      generator->SetSignal(signal);
+      generator->SetTimeGrid(vrex::ExtractTimeGrid(image));
+      generator->SetMask(MakeMask(image, Inside));
+      generator->Generate();
+      summary = generator->GetFitSummary();
+    }
+    else
+    {
+      auto generator = Generator::New();
+      generator->SetModelParameterizer(Formula("a/(x-x) + 0*b"));
+      generator->SetDynamicImage(image);
+      generator->SetFitFunctor(MakeFunctor());
+      generator->Generate();
+      summary = generator->GetFitSummary();
+      const auto a = ToItk(generator->GetParameterImages().at("a"));
+      for (itk::ImageRegionIteratorWithIndex<Volume> it(a, a->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
+        ASSERT_TRUE(std::isnan(it.Get())) << it.GetIndex();
+    }
+    EXPECT_EQ(summary.fittedCurves, region ? 1u : 90u);
+    EXPECT_EQ(summary.curvesWithValues, 0u);
+    EXPECT_EQ(vrex::DescribeNothingFitted(summary),
+              region ? "the fit of the mask's mean curve gave no finite parameter value (the model is not finite "
+                       "there, for example a formula that divides by zero)"
+                     : "the fit gave no finite parameter value in any of the 90 curves (the model is not finite "
+                       "there, for example a formula that divides by zero)");
+  }
+}
+
 // A parameter that never moves while the others do is counted by name, and
 // curves with a NaN or an infinite value are counted apart and not as fits;
 // the summary's notes say both. A region fit counts its one curve.
@@ -397,7 +503,7 @@ TEST(PixelBasedParameterFitImageGenerator, StuckParametersAndCurvesWithNaNAreCou
                                   "its start value already was the best fit).");
   }
 
-  // Not moved is judged by the solver's own resolution: its relative difference step sqrt(Epsilon).
+  // The solver's resolution: its relative difference step sqrt(Epsilon).
   auto functor = MakeFunctor();
   functor->SetEpsilon(1e-8);
   EXPECT_DOUBLE_EQ(functor->GetStartValueTolerance(), 1e-4);

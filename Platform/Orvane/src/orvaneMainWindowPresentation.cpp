@@ -36,6 +36,10 @@ namespace orvane
     constexpr int NeighbourKeepsHeight = 200;
 
     const char* const ContainerProperty = "orvanePartContainer";
+    // What the editor area keeps of the screen's width beside the docks, and
+    // the least width a dock may ask for in any case.
+    constexpr int EditorAreaShare = 160;
+    constexpr int MinimumDockWidth = 160;
 
     // A view's dock content. The view fills the dock and shrinks with it
     // down to its layout's minimum (every field and button still there,
@@ -62,8 +66,20 @@ namespace orvane
       {
         QSize hint = QScrollArea::minimumSizeHint();
         if (const QWidget* content = widget())
-          hint.setWidth(std::max(hint.width(), Minimum(content).width() + Extra().width()));
+          hint.setWidth(std::max(hint.width(), std::min(Minimum(content).width() + Extra().width(), WidestLeast())));
         return hint;
+      }
+
+      // The least width a dock asks for at most: the docks on both sides
+      // of the window and the editor area between them fit the screen,
+      // however many views are docked; a view wider than that scrolls
+      // sideways in its dock.
+      int WidestLeast() const
+      {
+        const QScreen* screen = this->screen();
+        if (screen == nullptr)
+          return std::numeric_limits<int>::max();
+        return std::max(MinimumDockWidth, (screen->availableGeometry().width() - EditorAreaShare) / 2);
       }
 
       QSize sizeHint() const override

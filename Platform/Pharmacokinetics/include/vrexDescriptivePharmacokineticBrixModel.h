@@ -33,6 +33,7 @@ public:
   FunctionStringType GetFunctionString() const override;
   ParameterNamesType GetParameterNames() const override;
   ParamterUnitMapType GetParameterUnits() const override;
+  ParameterRangeMapType GetParameterRanges() const override;
   StaticParameterNamesType GetStaticParameterNames() const override;
 
 protected:

@@ -19,6 +19,7 @@ public:
   FunctionStringType GetFunctionString() const override;
   ParameterNamesType GetParameterNames() const override;
   ParamterUnitMapType GetParameterUnits() const override;
+  ParameterRangeMapType GetParameterRanges() const override;
   DerivedParameterNamesType GetDerivedParameterNames() const override;
   DerivedParamterUnitMapType GetDerivedParameterUnits() const override;
 

@@ -25,6 +25,7 @@ public:
   FunctionStringType GetFunctionString() const override;
   ParameterNamesType GetParameterNames() const override;
   ParamterUnitMapType GetParameterUnits() const override;
+  ParameterRangeMapType GetParameterRanges() const override;
 
 protected:
   TwoCompartmentExchangeModel();

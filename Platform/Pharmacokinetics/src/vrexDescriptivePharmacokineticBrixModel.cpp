@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <limits>
+
 namespace vrex
 {
 const std::string DescriptivePharmacokineticBrixModel::NAME_STATIC_PARAMETER_Tau = "Tau";
@@ -53,6 +55,12 @@ DescriptivePharmacokineticBrixModel::ParamterUnitMapType DescriptivePharmacokine
   const
 {
   return { { "A", "" }, { "kep", "1/min" }, { "kel", "1/min" } };
+}
+
+DescriptivePharmacokineticBrixModel::ParameterRangeMapType DescriptivePharmacokineticBrixModel::GetParameterRanges() const
+{
+  const double unbounded = std::numeric_limits<double>::infinity();
+  return { { "A", { 0.0, unbounded } }, { "kep", { 0.0, unbounded } }, { "kel", { 0.0, unbounded } } };
 }
 
 DescriptivePharmacokineticBrixModel::StaticParameterNamesType

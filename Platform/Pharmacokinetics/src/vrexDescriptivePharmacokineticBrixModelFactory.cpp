@@ -13,7 +13,7 @@ DescriptivePharmacokineticBrixModelFactory::~DescriptivePharmacokineticBrixModel
 
 ConstraintCheckerBase::Pointer DescriptivePharmacokineticBrixModelFactory::GetDefaultConstraints() const
 {
-  return detail::PharmacokineticConstraints({ 0, 1, 2 }, {}).GetPointer();
+  return detail::PharmacokineticConstraints(*DescriptivePharmacokineticBrixModel::New()).GetPointer();
 }
 
 ModelParameterizerBase::Pointer DescriptivePharmacokineticBrixModelFactory::DoCreateParameterizer(

@@ -1,5 +1,7 @@
 #include "vrexExtendedToftsModel.h"
 
+#include <limits>
+
 namespace vrex
 {
 ExtendedToftsModel::ExtendedToftsModel() = default;
@@ -28,6 +30,12 @@ ExtendedToftsModel::ParameterNamesType ExtendedToftsModel::GetParameterNames() c
 ExtendedToftsModel::ParamterUnitMapType ExtendedToftsModel::GetParameterUnits() const
 {
   return { { "Ktrans", "1/min" }, { "ve", "" }, { "vp", "" } };
+}
+
+ExtendedToftsModel::ParameterRangeMapType ExtendedToftsModel::GetParameterRanges() const
+{
+  const double unbounded = std::numeric_limits<double>::infinity();
+  return { { "Ktrans", { 0.0, unbounded } }, { "ve", { 0.0, 1.0 } }, { "vp", { 0.0, 1.0 } } };
 }
 
 ExtendedToftsModel::DerivedParameterNamesType ExtendedToftsModel::GetDerivedParameterNames() const

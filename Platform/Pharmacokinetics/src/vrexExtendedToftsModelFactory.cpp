@@ -10,7 +10,7 @@ ExtendedToftsModelFactory::~ExtendedToftsModelFactory() = default;
 
 ConstraintCheckerBase::Pointer ExtendedToftsModelFactory::GetDefaultConstraints() const
 {
-  return detail::PharmacokineticConstraints({ 0 }, { 1, 2 }).GetPointer();
+  return detail::PharmacokineticConstraints(*ExtendedToftsModel::New()).GetPointer();
 }
 
 ModelParameterizerBase::Pointer ExtendedToftsModelFactory::DoCreateParameterizer(const modelFit::ModelFitInfo* fit) const

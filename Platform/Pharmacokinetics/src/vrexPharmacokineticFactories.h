@@ -1,25 +1,37 @@
 #ifndef VREXPHARMACOKINETICFACTORIES_H
 #define VREXPHARMACOKINETICFACTORIES_H
 
+#include <vrexModelBase.h>
 #include <vrexModelFitInfo.h>
 #include <vrexSimpleBarrierConstraintChecker.h>
+
+#include <cmath>
 
 namespace vrex
 {
 namespace detail
 {
-// Hard barriers: rates (the listed parameters) >= 0, fractions within
-// [0, 1], and the sum of the fractions <= 1 when there are two.
-inline SimpleBarrierConstraintChecker::Pointer PharmacokineticConstraints(const std::vector<unsigned int>& rates,
-                                                                         const std::vector<unsigned int>& fractions)
+// Hard barriers from the model's physical ranges (GetParameterRanges), in
+// parameter order: a lower barrier at each finite lower bound, an upper one
+// at each finite upper bound, and, for two fractions (parameters within
+// 0..1), their sum <= 1.
+inline SimpleBarrierConstraintChecker::Pointer PharmacokineticConstraints(const ModelBase& model)
 {
   auto checker = SimpleBarrierConstraintChecker::New();
-  for (const unsigned int rate : rates)
-    checker->SetLowerBarrier(rate, 0.0);
-  for (const unsigned int fraction : fractions)
+  const auto names = model.GetParameterNames();
+  const auto ranges = model.GetParameterRanges();
+  std::vector<unsigned int> fractions;
+  for (unsigned int i = 0; i < names.size(); ++i)
   {
-    checker->SetLowerBarrier(fraction, 0.0);
-    checker->SetUpperBarrier(fraction, 1.0);
+    const auto found = ranges.find(names[i]);
+    if (found == ranges.end())
+      continue;
+    if (std::isfinite(found->second.lower))
+      checker->SetLowerBarrier(i, found->second.lower);
+    if (std::isfinite(found->second.upper))
+      checker->SetUpperBarrier(i, found->second.upper);
+    if (found->second.lower == 0.0 && found->second.upper == 1.0)
+      fractions.push_back(i);
   }
   if (fractions.size() == 2)
     checker->SetUpperSumBarrier(fractions, 1.0);

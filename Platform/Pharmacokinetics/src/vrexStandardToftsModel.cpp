@@ -1,5 +1,7 @@
 #include "vrexStandardToftsModel.h"
 
+#include <limits>
+
 namespace vrex
 {
 StandardToftsModel::StandardToftsModel() = default;
@@ -28,6 +30,12 @@ StandardToftsModel::ParameterNamesType StandardToftsModel::GetParameterNames() c
 StandardToftsModel::ParamterUnitMapType StandardToftsModel::GetParameterUnits() const
 {
   return { { "Ktrans", "1/min" }, { "ve", "" } };
+}
+
+StandardToftsModel::ParameterRangeMapType StandardToftsModel::GetParameterRanges() const
+{
+  const double unbounded = std::numeric_limits<double>::infinity();
+  return { { "Ktrans", { 0.0, unbounded } }, { "ve", { 0.0, 1.0 } } };
 }
 
 StandardToftsModel::DerivedParameterNamesType StandardToftsModel::GetDerivedParameterNames() const

@@ -10,7 +10,7 @@ StandardToftsModelFactory::~StandardToftsModelFactory() = default;
 
 ConstraintCheckerBase::Pointer StandardToftsModelFactory::GetDefaultConstraints() const
 {
-  return detail::PharmacokineticConstraints({ 0 }, { 1 }).GetPointer();
+  return detail::PharmacokineticConstraints(*StandardToftsModel::New()).GetPointer();
 }
 
 ModelParameterizerBase::Pointer StandardToftsModelFactory::DoCreateParameterizer(const modelFit::ModelFitInfo* fit) const

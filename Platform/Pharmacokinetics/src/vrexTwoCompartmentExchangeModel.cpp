@@ -33,6 +33,12 @@ TwoCompartmentExchangeModel::ParamterUnitMapType TwoCompartmentExchangeModel::Ge
   return { { "F", "ml/min/ml" }, { "PS", "ml/min/ml" }, { "ve", "" }, { "vp", "" } };
 }
 
+TwoCompartmentExchangeModel::ParameterRangeMapType TwoCompartmentExchangeModel::GetParameterRanges() const
+{
+  const double unbounded = std::numeric_limits<double>::infinity();
+  return { { "F", { 0.0, unbounded } }, { "PS", { 0.0, unbounded } }, { "ve", { 0.0, 1.0 } }, { "vp", { 0.0, 1.0 } } };
+}
+
 TwoCompartmentExchangeModel::ModelResultType TwoCompartmentExchangeModel::ComputeModelfunction(
   const ParametersType& parameters) const
 {

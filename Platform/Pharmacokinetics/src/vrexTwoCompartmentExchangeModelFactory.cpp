@@ -10,7 +10,7 @@ TwoCompartmentExchangeModelFactory::~TwoCompartmentExchangeModelFactory() = defa
 
 ConstraintCheckerBase::Pointer TwoCompartmentExchangeModelFactory::GetDefaultConstraints() const
 {
-  return detail::PharmacokineticConstraints({ 0, 1 }, { 2, 3 }).GetPointer();
+  return detail::PharmacokineticConstraints(*TwoCompartmentExchangeModel::New()).GetPointer();
 }
 
 ModelParameterizerBase::Pointer TwoCompartmentExchangeModelFactory::DoCreateParameterizer(const modelFit::ModelFitInfo* fit) const

@@ -61,6 +61,11 @@ std::string ExceptionText(const std::exception_ptr& error, const std::string& wh
     // what the program may still take, not "std::bad_alloc".
     return "it needs more memory than this program may still take " + MemoryFiguresText() + ".";
   }
+  catch (const ReadCancelled& e)
+  {
+    // No reader's failure: the read that was cancelled says so once.
+    return UserTextOf(e);
+  }
   catch (const std::exception& e)
   {
     // A failure may quote a value of the file of any length: the log line

@@ -185,7 +185,7 @@ protected:
   QStringList InspectedLibraries() const
   {
     QStringList libraries;
-    for (const std::string& text : log.Of(vrex::LogLevel::Info))
+    for (const std::string& text : log.Of(vrex::LogLevel::Debug))
     {
       const auto path = text.find(". Path: ");
       if (text.rfind(ValidPrefix, 0) == 0 && path != std::string::npos)
@@ -273,8 +273,11 @@ TEST_F(QvrexCoregisBrowserTest, OpeningListsTheNineAlgorithmsWithoutRescan)
     names.insert(QFileInfo(library).completeBaseName());
   EXPECT_EQ(9, libraries.size());
   EXPECT_EQ(AlgorithmLibraries, names);
+  // The Log holds one line of the scan; the algorithms' details are Debug records.
+  EXPECT_EQ(Texts{ "Inspected 9 deployed registration algorithms in 1 search location." },
+            log.Of(vrex::LogLevel::Info));
   std::set<QString> uidNames;
-  for (const std::string& text : log.Of(vrex::LogLevel::Info))
+  for (const std::string& text : log.Of(vrex::LogLevel::Debug))
   {
     const QStringList uid = QString::fromStdString(text.substr(ValidPrefix.size())).section(". Path: ", 0, 0).split("::");
     ASSERT_EQ(4, uid.size()) << text;

@@ -28,15 +28,20 @@
 #include <itkResampleImageFilter.h>
 
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 
 #include <cmath>
+#include <set>
 
 using namespace coregistest;
 using namespace vrex::testing;
@@ -609,3 +614,59 @@ TEST_F(QvrexCoregisViewTest, FollowsTheBrowserSelectionAndProposesFreeNames)
   EXPECT_EQ("Reg #5", view.JobName()->text());
 }
 } // namespace
+
+// At the default width of its dock (280 px, the data manager's column) the
+// control shows the loaded algorithm's name and its Start and Stop buttons
+// whole, without scrolling sideways: read back from a picture of the dock.
+TEST_F(QvrexCoregisViewTest, TheControlFitsItsDefaultDockWidth)
+{
+  OpenAndLoad("MultiModal_rigid_default");
+  QWidget* form = view.Tabs()->window() != nullptr ? view.Tabs()->parentWidget() : nullptr;
+  ASSERT_NE(form, nullptr);
+  QDockWidget* dock = nullptr;
+  for (QWidget* parent = form; parent != nullptr && dock == nullptr; parent = parent->parentWidget())
+    dock = qobject_cast<QDockWidget*>(parent);
+  ASSERT_NE(dock, nullptr) << "the control is docked";
+  auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
+  ASSERT_NE(window, nullptr);
+  window->resize(1280, 900);
+  workbench->harness->ProcessEvents();
+  window->resizeDocks({ dock }, { 280 }, Qt::Horizontal);
+  workbench->harness->ProcessEvents();
+  ASSERT_LE(dock->width(), 300) << "the dock keeps its width";
+  auto* scroll = qobject_cast<QScrollArea*>(dock->widget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the control scrolls sideways in its dock";
+
+  const QRect shown = scroll->viewport()->rect();
+  for (QWidget* widget : { static_cast<QWidget*>(view.LoadedName()), static_cast<QWidget*>(view.Start()),
+                           static_cast<QWidget*>(view.Stop()), static_cast<QWidget*>(view.MapEntity()) })
+  {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    scroll->ensureWidgetVisible(widget, 0, 0);
+    workbench->harness->ProcessEvents();
+    const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    EXPECT_TRUE(shown.contains(at)) << at.x() << " " << at.y() << " " << at.width() << " " << at.height() << " in "
+                                    << shown.width() << " " << shown.height();
+    // In the picture of the dock: the widget is drawn there whole, its
+    // right edge inside the picture and its pixels not the dock's plain
+    // background.
+    const QImage picture = GrabAsShown(dock);
+    SaveScreenshot(picture, "algorithm-control-280-" + widget->objectName());
+    const QRect inPicture(widget->mapTo(dock, QPoint(0, 0)), widget->size());
+    ASSERT_TRUE(picture.rect().contains(inPicture));
+    std::set<QRgb> colours;
+    for (int y = inPicture.top(); y <= inPicture.bottom(); y += 2)
+      for (int x = inPicture.left(); x <= inPicture.right(); x += 2)
+        colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 1u) << "nothing drawn";
+  }
+  EXPECT_GE(view.MapEntity()->height(), view.MapEntity()->heightForWidth(view.MapEntity()->width()))
+    << "the wrapped text has its lines";
+  // The name, however long, is all there: wrapped within the label, not cut.
+  QLabel* name = view.LoadedName();
+  ASSERT_FALSE(name->text().isEmpty());
+  const QRect needed = name->fontMetrics().boundingRect(name->contentsRect(), Qt::TextWrapAnywhere, name->text());
+  EXPECT_LE(needed.width(), name->contentsRect().width());
+  EXPECT_LE(needed.height(), name->contentsRect().height()) << name->text().toStdString();
+}

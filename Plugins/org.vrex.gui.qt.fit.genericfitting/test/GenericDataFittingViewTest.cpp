@@ -957,9 +957,10 @@ TEST_F(GenericDataFittingViewTest, AFailingFormulaAndARefusedSetUpLeaveTheViewId
   EXPECT_TRUE(start->toolTip().isEmpty());
 }
 
-// A series that is NaN everywhere, and the mean curve of a region that is
-// NaN, fit nothing: the fit ends with a warning that says so, and neither
-// maps nor anything else are stored.
+// A series that is NaN everywhere, the mean curve of a region that is NaN,
+// and a sound series fitted with a formula without a finite value fit
+// nothing: the fit ends with a warning that says so, and neither maps nor
+// anything else are stored.
 TEST_F(GenericDataFittingViewTest, AFitOfNothingButNaNEndsWithAWarningAndStoresNothing)
 {
   const HeadScene& scene = Scene();
@@ -970,24 +971,41 @@ TEST_F(GenericDataFittingViewTest, AFitOfNothingButNaNEndsWithAWarningAndStoresN
   auto nanRegion = Node("NaN region", WriteSeries("nanregion.nrrd", scene.head, 4, 1.0,
                                                   [&](const itk::Index<3>& i, double t)
                                                   { return IsFirstLabel(i) ? nan : 2.0 + t; }));
+  // A sound line, fitted with a formula that has no finite value.
+  auto line = Node("Line", WriteSeries("line.nrrd", scene.head, 4, 1.0,
+                                       [&](const itk::Index<3>&, double t) { return 2.0 + t; }));
   storage->Add(allNaN);
   storage->Add(nanRegion);
+  storage->Add(line);
+  const std::size_t voxels = scene.head->GetLargestPossibleRegion().GetNumberOfPixels();
   const struct
   {
     vrex::DataNode::Pointer series;
     bool regionFit;
+    const char* formula; // the linear model when null
     QString warning;
   } rows[] = {
-    { allNaN, false, "Nothing was fitted: every curve holds NaN or infinite values, so every map would be NaN. No "
-                     "result was stored." },
-    { nanRegion, true, "Nothing was fitted: the mask's mean curve holds NaN or infinite values, so every map would "
-                       "be NaN. No result was stored." },
+    { allNaN, false, nullptr, "Nothing was fitted: every curve holds NaN or infinite values, so every map would be "
+                              "NaN. No result was stored." },
+    { nanRegion, true, nullptr, "Nothing was fitted: the mask's mean curve holds NaN or infinite values, so every "
+                                "map would be NaN. No result was stored." },
+    { line, false, "a/(x-x) + 0*b",
+      QString("Nothing was fitted: the fit gave no finite parameter value in any of the %1 curves (the model is not "
+              "finite there, for example a formula that divides by zero), so every map would be NaN. No result was "
+              "stored.")
+        .arg(static_cast<qulonglong>(voxels)) },
   };
   for (const auto& row : rows)
   {
     SCOPED_TRACE(row.series->GetName());
     Select("timeSeriesNodeSelector", row.series);
-    ChooseModel(1);
+    ChooseModel(row.formula != nullptr ? 2 : 1);
+    if (row.formula != nullptr)
+    {
+      Get<QSpinBox>("nrOfParams")->setValue(2);
+      Get<QLineEdit>("editFormula")->setText(row.formula);
+      harness.ProcessEvents();
+    }
     Select("maskNodeSelector", row.regionFit ? labels : vrex::DataNode::Pointer());
     if (row.regionFit)
       Click("radioROIbased");

@@ -1410,10 +1410,17 @@ TEST_F(MRPerfusionViewTest, AnAIFMaskWithoutVoxelsOrOnAnotherGridIsRefusedNaming
   ASSERT_EQ(Get<QvrexSingleNodeSelectionWidget>("AIFImageNodeSelector")->GetSelectedNode(), coarseSeries);
   ASSERT_EQ(selector->GetSelectedNode(), artery);
   EXPECT_FALSE(start->isEnabled());
-  EXPECT_EQ(start->toolTip(), "The AIF mask \"AIF\" does not lie on the grid of \"Coarse AIF image\": it must "
-                              "have the same size, spacing, origin and direction. The fit cannot start with it.");
+  const QString coarseReason = "The AIF mask \"AIF\" does not lie on the grid of \"Coarse AIF image\": it must "
+                               "have the same size, spacing, origin and direction. The fit cannot start with it.";
+  EXPECT_EQ(start->toolTip(), coarseReason);
+  EXPECT_TRUE(vrex::testing::IsRedBoldLine(infoBox, coarseReason)) << infoBox->toPlainText().toStdString();
+  // The cause gone, its red line is replaced: it does not stay above the enabled Start.
   Choose("checkDedicatedAIFImage");
   EXPECT_TRUE(start->isEnabled()) << start->toolTip().toStdString();
+  EXPECT_FALSE(infoBox->toPlainText().contains(coarseReason)) << infoBox->toPlainText().toStdString();
+  const QString fits = "The AIF mask \"AIF\" lies on the grid of \"DCE\".";
+  EXPECT_TRUE(infoBox->toPlainText().endsWith(fits)) << infoBox->toPlainText().toStdString();
+  EXPECT_FALSE(vrex::testing::IsRedBoldLine(infoBox, fits));
   RunFit();
   EXPECT_TRUE(OnlyFit(series));
 }

@@ -129,13 +129,14 @@ namespace
 
   /** The voxels of a parameter image that hold the start value, to the solver's resolution: its relative
    *  difference step sqrt(1e-11). */
+  /** The voxels of the map that hold the start value bit for bit (where the solver left it). */
   std::size_t AtStartValue(const std::string& path, double start)
   {
     const auto image = ReadImage<itk::Image<double, 3>>(path);
     std::size_t count = 0;
     itk::ImageRegionConstIterator<itk::Image<double, 3>> it(image, image->GetLargestPossibleRegion());
     for (it.GoToBegin(); !it.IsAtEnd(); ++it)
-      count += std::abs(it.Get() - start) <= std::sqrt(1e-11) * std::max(1.0, std::abs(start)) ? 1 : 0;
+      count += it.Get() == start ? 1 : 0;
     return count;
   }
 
@@ -677,12 +678,99 @@ corpus.dynamic('midnight_same_date', acquisition=('20260101', '235955', 5), rise
                 masked.find(roi ? "Warning: The mean curve holds NaN values and was not fitted: its maps are NaN.\n"
                                 : "Warning: 8 voxels hold NaN values and were not fitted: their maps are NaN there.\n"))
         << masked;
-      EXPECT_NE(std::string::npos, masked.find("#T# ERROR: Nothing was fitted: every curve holds NaN or infinite "
-                                               "values. No result is written to \"nothing.nrrd\"."))
+      EXPECT_NE(std::string::npos,
+                masked.find(std::string("#T# ERROR: Nothing was fitted: ") +
+                            (roi ? "the mask's mean curve holds" : "every curve holds") +
+                            " NaN or infinite values. No result is written to \"nothing.nrrd\"."))
         << masked;
       EXPECT_EQ(std::string::npos, failed.out.find("Processing finished.")) << failed.out;
       for (const auto& name : DirectoryEntries("."))
         EXPECT_FALSE(crg::testing::startsWith(name, "nothing")) << name;
+    }
+  }
+
+  // Finite curves and a formula without a finite value: the maps would be NaN everywhere, so the run fails
+  // with "Nothing was fitted" and writes nothing, as a fit of curves with NaN does.
+  TEST_F(GenericFittingTool, AFormulaWithoutAFiniteValueFitsNothing)
+  {
+    for (const bool roi : { false, true })
+    {
+      SCOPED_TRACE(roi);
+      WriteImage(m_Series.atlas.GetPointer(), "atlas.nrrd");
+      std::vector<std::string> arguments = { "-f", "1", "-y", "a/(x-x)", "-i", "fused.nrrd", "-o", "nan.nrrd" };
+      if (roi)
+        arguments.insert(arguments.end(), { "-m", "atlas.nrrd", "-r" });
+      const auto run = RunProgram(ProgramPath("GenericFittingTool"), arguments);
+      EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+      const std::string masked = MaskLogTimes(run.out);
+      const std::size_t voxels = m_Series.offset->GetLargestPossibleRegion().GetNumberOfPixels();
+      EXPECT_NE(std::string::npos,
+                masked.find("#T# ERROR: Nothing was fitted: " +
+                            (roi ? std::string("the fit of the mask's mean curve gave no finite parameter value")
+                                 : "the fit gave no finite parameter value in any of the " + std::to_string(voxels) +
+                                     " curves") +
+                            " (the model is not finite there, for example a formula that divides by zero). No "
+                            "result is written to \"nan.nrrd\"."))
+        << masked;
+      EXPECT_EQ(std::string::npos, run.out.find("Processing finished.")) << run.out;
+      for (const auto& name : DirectoryEntries("."))
+        EXPECT_FALSE(crg::testing::startsWith(name, "nan")) << name;
+    }
+  }
+
+  // Pure noise around 0: every voxel's line moves from the start (1, 0), the offsets by less than the
+  // solver's difference step; no parameter and no voxel is named as not moved.
+  TEST_F(GenericFittingTool, ALineThroughNoiseAroundZeroNamesNothingAsNotMoved)
+  {
+    const itk::Size<3> size = { { 6, 5, 4 } };
+    WriteVolumeSeries("noise.nrrd", size, 8,
+                      [](const VolumeType::IndexType& index, unsigned int k) {
+                        // A fixed sequence (the same on every machine) within 1e-6 of 0.
+                        const auto n = static_cast<unsigned int>(index[0] + 7 * index[1] + 53 * index[2] + 331 * k);
+                        return static_cast<float>(1e-6 * (static_cast<double>((n * 2654435761u) % 2001u) / 1000.0 - 1.0));
+                      },
+                      "noise");
+    const auto run = RunProgram(ProgramPath("GenericFittingTool"), { "-i", "noise.nrrd", "-o", "noisefit.nrrd", "-v" });
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("did not move")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Solver: 120 curves fitted, 0 of them ended at their start values;"))
+      << run.out;
+    // Every offset ends near its start 0, where a tolerance of the solver's step would have named it.
+    const auto offsets = ReadImage<itk::Image<double, 3>>("noisefit_offset.nrrd");
+    itk::ImageRegionConstIterator<itk::Image<double, 3>> it(offsets, offsets->GetLargestPossibleRegion());
+    for (it.GoToBegin(); !it.IsAtEnd(); ++it)
+    {
+      EXPECT_LT(std::abs(it.Get()), std::sqrt(1e-11));
+      EXPECT_NE(0.0, it.Get());
+    }
+  }
+
+  // A command line the parser refuses is named in the first line of standard error, before the usage.
+  TEST(GenericFittingToolCommandLine, ARefusedCommandLineIsNamedInItsFirstLine)
+  {
+    const struct
+    {
+      std::vector<std::string> arguments;
+      std::string first;
+    } cases[] = {
+      { { "-i", "fused.nrrd" }, "Invalid command line: The option \"--output\" is missing." },
+      { { "-o", "fit.nrrd" }, "Invalid command line: The option \"--input\" is missing." },
+      { { "-i=fused.nrrd", "-o", "fit.nrrd" },
+        "Invalid command line: Unknown option \"-i=fused.nrrd\": give the value after the option and a blank "
+        "(\"-i fused.nrrd\"). The option \"--input\" is missing." },
+      { { "--frobnicate" },
+        "Invalid command line: Unknown option \"--frobnicate\". The options \"--input\" and \"--output\" are "
+        "missing." },
+      { { "-i", "fused.nrrd", "-o" }, "Invalid command line: The option \"-o\" needs a value." },
+    };
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.first);
+      const auto run = RunProgram(ProgramPath("GenericFittingTool"), c.arguments);
+      EXPECT_EQ(1, run.exitCode);
+      EXPECT_EQ(c.first + "\n", run.err);
+      // The usage follows on standard output.
+      EXPECT_TRUE(crg::testing::startsWith(run.out, FittingBanner + "Command Line Utility *Generic Fitting*")) << run.out;
     }
   }
 

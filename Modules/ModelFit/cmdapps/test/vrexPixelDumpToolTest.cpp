@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -304,9 +306,44 @@ namespace
       {
         EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
         EXPECT_NE(std::string::npos, run.err.find("(the reference is the mask \"corner.nrrd\")")) << run.err;
+        // The regions in a few words, not ITK's dump of the objects with their addresses.
+        const auto size = volume->GetLargestPossibleRegion().GetSize();
+        std::ostringstream regions;
+        regions << "Images need to have same region! (Image region: index [0, 0, 0], size [" << size[0] << ", "
+                << size[1] << ", " << size[2] << "]; relevant region: index [0, 0, 0], size [3, 3, 3])";
+        EXPECT_NE(std::string::npos, run.err.find(regions.str())) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("0x")) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("ImageRegion (")) << run.err;
       }
       EXPECT_NE(std::string::npos, MaskLogTimes(run.out).find("#T# ERROR: " + c.logged)) << run.out;
       EXPECT_FALSE(FileExists("dump.csv"));
+    }
+  }
+
+  // A command line the parser refuses is named in the first line of standard error, before the usage.
+  TEST(PixelDumpToolCommandLine, ARefusedCommandLineIsNamedInItsFirstLine)
+  {
+    const struct
+    {
+      std::vector<std::string> arguments;
+      std::string first;
+    } cases[] = {
+      { { "-i", "a.nrrd" }, "Invalid command line: The option \"--output\" is missing." },
+      { { "-o", "dump.csv" }, "Invalid command line: The option \"--inputs\" is missing." },
+      { { "-i=a.nrrd", "-o", "dump.csv" },
+        "Invalid command line: Unknown option \"-i=a.nrrd\": give the value after the option and a blank "
+        "(\"-i a.nrrd\"). The option \"--inputs\" is missing." },
+      { { "--frobnicate" },
+        "Invalid command line: Unknown option \"--frobnicate\". The options \"--inputs\" and \"--output\" are "
+        "missing." },
+    };
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.first);
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), c.arguments);
+      EXPECT_EQ(1, run.exitCode);
+      EXPECT_EQ(c.first + "\n", run.err);
+      EXPECT_TRUE(crg::testing::startsWith(run.out, DumpBanner + "Command Line Utility *Pixel Dumper*")) << run.out;
     }
   }
 

@@ -229,7 +229,10 @@ WorkbenchFileIO::FileRead WorkbenchFileIO::Read(const QString& file, bool asSegm
   }
   catch (const std::exception& e)
   {
-    platform::Diagnostics::Debug("loading " + file.toStdString() + ": " + e.what());
+    // A cancelled read is no failure: the reads say once, as information,
+    // that nothing of the file is loaded.
+    if (!ReadCancellation::CurrentIsCancelled())
+      platform::Diagnostics::Debug("loading " + file.toStdString() + ": " + e.what());
     read.nodes.clear();
     read.error = QString::fromLocal8Bit(UserTextOf(e).c_str());
   }

@@ -175,6 +175,19 @@ void ExpectCancelled(const Observed& seen, const QString& file, vrex::WorkbenchH
     return false;
   };
   EXPECT_TRUE(QTest::qWaitFor(logged, 5000)) << "the log does not say that the read was cancelled";
+  // Said as information, in one line per cancelled read: no line of a
+  // failed load ("Unable to load file: ... the read was cancelled").
+  for (int i = 0; i < log->count(); ++i)
+  {
+    const QString text = log->item(i)->text();
+    if (!text.contains(file))
+      continue;
+    EXPECT_FALSE(text.contains("Unable to load file")) << text.toStdString();
+    if (text.contains("cancelled"))
+      EXPECT_TRUE(QvrexLogWidget::LevelOf(log->item(i)) == QvrexLogWidget::Level::Info &&
+                  text.contains("was cancelled: nothing of it is loaded"))
+        << text.toStdString();
+  }
 }
 
 class WorkbenchBackgroundReads : public ::testing::Test

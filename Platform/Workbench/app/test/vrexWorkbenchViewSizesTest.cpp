@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,8 @@ struct DrivenRun
 // The real program with the system's plug-ins and the driver view, which
 // takes the steps, on the preferences of that name; under the virtual
 // display script when a screen is given (WIDTHxHEIGHTxDEPTH).
-DrivenRun RunDriven(const QString& steps, const QString& preferences, const QString& screen = QString())
+DrivenRun RunDriven(const QString& steps, const QString& preferences, const QString& screen = QString(),
+                    const QStringList& extra = QStringList())
 {
   const QString directory = QString::fromStdString(crg::testing::testWorkingDirectory());
   QProcess process;
@@ -44,7 +47,7 @@ DrivenRun RunDriven(const QString& steps, const QString& preferences, const QStr
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   command << VREX_WORKBENCH_PROGRAM << "--plugin-path" << PRODUCT_PLUGIN_DIR << "--plugin-path" << DRIVER_PLUGIN_DIR
-          << "--preferences" << directory + "/" + preferences << "--no-intro" << "--open-view"
+          << "--preferences" << directory + "/" + preferences << "--no-intro" << extra << "--open-view"
           << "org.vrex.test.driver.views.driver" << "--quit-after" << "55000";
   process.start(command.front(), command.mid(1));
   DrivenRun run;
@@ -157,4 +160,55 @@ INSTANTIATE_TEST_SUITE_P(Windows, VrexWorkbenchAllViews,
                          ::testing::Values(WindowCase{ "default", "1280x1024x24", QSize(1280, 900) },
                                            WindowCase{ "small", "1024x768x24", QSize(1024, 768) }),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+// Fourteen views given on the command line, on an 800 x 600 screen: the
+// main window stays within the screen (its docks scroll sideways where a
+// view is wider than the screen spares), and its picture, read back, is the
+// screen's size with the status bar's row inside it.
+TEST(VrexWorkbenchViewSizes, FourteenViewsOnASmallScreenKeepTheWindowOnIt)
+{
+  const QStringList views = { "org.vrex.views.coregis.algorithm.browser",
+                              "org.vrex.views.coregis.algorithm.control",
+                              "org.vrex.views.coregis.evaluator",
+                              "org.vrex.views.coregis.framereg",
+                              "org.vrex.views.coregis.manipulator",
+                              "org.vrex.views.coregis.mapper",
+                              "org.vrex.views.coregis.visualizer",
+                              "org.vrex.views.dicominspector",
+                              "org.vrex.views.fit.genericfitting",
+                              "org.vrex.views.fit.inspector",
+                              "org.vrex.views.pharmacokinetics.concentration.mri",
+                              "org.vrex.views.pharmacokinetics.curvedescriptor",
+                              "org.vrex.views.pharmacokinetics.mri",
+                              "org.vrex.views.pixelvalue" };
+  // Kept in $VREX_TEST_SCREENSHOT_DIR for whoever looks at it, when set.
+  const QString folder = qEnvironmentVariableIsSet("VREX_TEST_SCREENSHOT_DIR")
+                           ? qEnvironmentVariable("VREX_TEST_SCREENSHOT_DIR")
+                           : QString::fromStdString(crg::testing::testWorkingDirectory());
+  const QString picture = folder + "/fourteen-views-800.png";
+  QStringList extra;
+  for (const QString& view : views)
+    extra << "--open-view" << view;
+  extra << "--screenshot" << picture;
+  const DrivenRun run = RunDriven("settle; report-window", "fourteen-views-preferences.xml", "800x600x24", extra);
+  ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+  const QRegularExpressionMatch m =
+    QRegularExpression("^driver: window (\\d+) (\\d+) frame (-?\\d+) (-?\\d+) (\\d+) (\\d+) available (-?\\d+) "
+                       "(-?\\d+) (\\d+) (\\d+) docks (\\d+)$",
+                       QRegularExpression::MultilineOption)
+      .match(run.output);
+  ASSERT_TRUE(m.hasMatch()) << run.output.toStdString();
+  const auto at = [&m](int i) { return m.captured(i).toInt(); };
+  const QRect frame(at(3), at(4), at(5), at(6));
+  const QRect available(at(7), at(8), at(9), at(10));
+  EXPECT_EQ(available.size(), QSize(800, 600));
+  EXPECT_TRUE(available.contains(frame)) << frame.width() << "x" << frame.height();
+  // The fourteen views, the data manager, the driver and the log.
+  EXPECT_EQ(at(11), 17);
+
+  const QImage shot(picture);
+  ASSERT_FALSE(shot.isNull()) << picture.toStdString();
+  EXPECT_LE(shot.width(), 800);
+  EXPECT_LE(shot.height(), 600);
+  EXPECT_EQ(shot.size(), QSize(at(1), at(2)));
+}
 } // namespace

@@ -153,6 +153,10 @@ void QvrexCoregisBrowser::OnSearchFolderButtonPushed()
       browser->addDLLSearchLocation(path.toStdString());
     browser->update();
     m_DLLInfoList = browser->getLibraryInfos();
+    // One line per scan; each algorithm's details are Debug records.
+    VREX_INFO << "Inspected " << m_DLLInfoList.size() << " deployed registration algorithm"
+              << (m_DLLInfoList.size() == 1 ? "" : "s") << " in " << m_currentSearchPaths.size() << " search location"
+              << (m_currentSearchPaths.size() == 1 ? "" : "s") << ".";
   }
 
   m_Controls.groupWarning->setVisible(m_DLLInfoList.empty());
@@ -192,7 +196,7 @@ void QvrexCoregisBrowser::OnValidDeploymentEvent(const itk::Object*, const itk::
   const auto* info = static_cast<const crg::deployment::DLLInfo*>(deploymentEvent->getData());
   if (info == nullptr)
     return;
-  VREX_INFO << "Successfully inspected deployed registration algorithm. UID: " << info->getAlgorithmUID()->toStr()
+  VREX_DEBUG << "Successfully inspected deployed registration algorithm. UID: " << info->getAlgorithmUID()->toStr()
             << ". Path: " << info->getLibraryFilePath();
 }
 

@@ -1,5 +1,7 @@
 #include "QvrexCoregis.h"
 
+#include <QPushButton>
+
 #include <QvrexRegistrationRunViewHelper.h>
 
 #include <crgAlgorithmIdentificationInterface.h>
@@ -76,6 +78,14 @@ void QvrexCoregis::CreateQtPartControl(QWidget* parent)
   }
   m_Controls.setupUi(formWidget);
   m_Parent = parent;
+  // The selectors' buttons show a node's name or a hint ("Please select ...") wider than the dock's default
+  // 280 px: they may be narrower than their text, so that the view fits its dock without scrolling sideways.
+  for (QWidget* selector : { static_cast<QWidget*>(m_Controls.movingNodeSelector),
+                             static_cast<QWidget*>(m_Controls.targetNodeSelector),
+                             static_cast<QWidget*>(m_Controls.movingMaskNodeSelector),
+                             static_cast<QWidget*>(m_Controls.targetMaskNodeSelector) })
+    if (auto* button = selector->findChild<QPushButton*>("NodeSelectionButton"))
+      button->setMinimumWidth(120);
   m_Controls.m_tabs->setCurrentIndex(0);
 
   m_Controls.movingNodeSelector->SetDataStorage(GetDataStorage());

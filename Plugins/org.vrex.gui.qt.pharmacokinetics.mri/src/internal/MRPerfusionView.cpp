@@ -278,12 +278,22 @@ void MRPerfusionView::UpdateAIFMaskProblem()
   // Said once per new reason while the AIF comes from a mask (a mask chosen before that is said when it does).
   if (!IsAIFModel(m_SelectedFactory) || !m_Controls.radioAIFImage->isChecked() || problem == m_ReportedAIFMaskProblem)
     return;
+  const QString previous = m_ReportedAIFMaskProblem;
   m_ReportedAIFMaskProblem = problem;
   if (!problem.isEmpty())
-  {
     Log(vrex::LogLevel::Warn, "UpdateAIFMaskProblem", problem.toStdString());
+  // The red line of a cause that is gone does not stay above an enabled Start: it gives way to the new cause,
+  // or to the mask's fit.
+  const QString replacement =
+    !problem.isEmpty() ? fitview::RedBold(problem)
+    : maskNode.IsNotNull() && source.IsNotNull()
+      ? QString("The AIF mask \"%1\" lies on the grid of \"%2\".")
+          .arg(QString::fromStdString(maskNode->GetName()), QString::fromStdString(source->GetName()))
+      : QString("The AIF mask is no longer refused.");
+  if (!previous.isEmpty() && fitview::ReplaceInfoBoxLine(m_Controls.infoBox, previous, replacement))
+    return;
+  if (!problem.isEmpty())
     m_Controls.infoBox->append(fitview::RedBold(problem));
-  }
 }
 
 void MRPerfusionView::OnMaskNodeSelectionChanged(QList<vrex::DataNode::Pointer>)
