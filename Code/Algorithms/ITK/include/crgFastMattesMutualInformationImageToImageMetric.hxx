@@ -3,6 +3,7 @@
 
 #include "crgFastMattesMutualInformationImageToImageMetric.h"
 
+#include <itkAffineTransform.h>
 #include <itkBSplineDerivativeKernelFunction.h>
 #include <itkBSplineKernelFunction.h>
 #include <itkImageRegionConstIteratorWithIndex.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace crg
 {
@@ -57,6 +59,47 @@ namespace crg
             return 2.0 + 2.0 * u + 0.5 * u * u;
           }
           return 0.0;
+        }
+
+        /** ITK's linear interpolation (LinearInterpolateImageFunction, 3D) at a continuous index
+         * inside the buffer: where the index has all eight neighbours in the buffer and lies on no
+         * grid plane, the same operations inline; elsewhere ITK's own code. */
+        template <class TInterpolator, class TImage, class TIndex>
+        inline double interpolateLinear(const TInterpolator* pInterpolator, const TImage* pImage, const TIndex& index)
+        {
+          const auto& start = pInterpolator->GetStartIndex();
+          const auto& end = pInterpolator->GetEndIndex();
+          ::itk::IndexValueType base[3];
+          double distance[3];
+          for (unsigned int d = 0; d < 3; ++d)
+          {
+            base[d] = ::itk::Math::Floor<::itk::IndexValueType>(index[d]);
+            distance[d] = index[d] - static_cast<double>(base[d]);
+            if (base[d] < start[d] || base[d] >= end[d] || !(distance[d] > 0.0))
+            {
+              return pInterpolator->TInterpolator::EvaluateAtContinuousIndex(index);
+            }
+          }
+          const auto& offsets = pImage->GetOffsetTable();
+          const auto& bufferIndex = pImage->GetBufferedRegion().GetIndex();
+          const auto* p000 = pImage->GetBufferPointer() + (base[0] - bufferIndex[0]) +
+                             (base[1] - bufferIndex[1]) * offsets[1] + (base[2] - bufferIndex[2]) * offsets[2];
+          const auto* p001 = p000 + offsets[2];
+          const double val000 = p000[0];
+          const double val100 = p000[1];
+          const double val010 = p000[offsets[1]];
+          const double val110 = p000[offsets[1] + 1];
+          const double val001 = p001[0];
+          const double val101 = p001[1];
+          const double val011 = p001[offsets[1]];
+          const double val111 = p001[offsets[1] + 1];
+          const double valx00 = val000 + (val100 - val000) * distance[0];
+          const double valx10 = val010 + (val110 - val010) * distance[0];
+          const double valxx0 = valx00 + (valx10 - valx00) * distance[1];
+          const double valx01 = val001 + (val101 - val001) * distance[0];
+          const double valx11 = val011 + (val111 - val011) * distance[0];
+          const double valxx1 = valx01 + (valx11 - valx01) * distance[1];
+          return valxx0 + (valxx1 - valxx0) * distance[2];
         }
 
         /** Asks the processor for the cache lines of the moving pixels that the value and the
@@ -196,8 +239,8 @@ namespace crg
           const double delta = neighbour2[dim] - neighbour1[dim];
           if (delta > 10.0 * std::numeric_limits<double>::epsilon())
           {
-            derivative[dim] = (pInterpolator->LinearInterpolatorType::EvaluateAtContinuousIndex(index2) -
-                               pInterpolator->LinearInterpolatorType::EvaluateAtContinuousIndex(index1)) /
+            derivative[dim] = (detail::interpolateLinear(pInterpolator, pImage, index2) -
+                               detail::interpolateLinear(pInterpolator, pImage, index1)) /
                               delta;
           }
           else
@@ -247,6 +290,13 @@ namespace crg
         PDFValueType* const pJointPDFDerivatives = data.jointPDFDerivatives.data();
         PDFValueType* const pInnerProducts = data.innerProducts.data();
         auto& jacobian = data.jacobian;
+        // ITK's affine transform itself (not a subclass, which may have a Jacobian of its own).
+        using AffineType = ::itk::AffineTransform<double, 3>;
+        const AffineType* pAffine = nullptr;
+        if (TFixedImage::ImageDimension == 3 && parameters == 12 && typeid(*pTransform) == typeid(AffineType))
+        {
+          pAffine = static_cast<const AffineType*>(pTransform);
+        }
 
         // The samples lie at random in the fixed image, so that each one's moving pixels are a
         // cache miss: the samples a few places ahead are mapped first and their pixels fetched
@@ -286,7 +336,7 @@ namespace crg
           {
             continue;
           }
-          const double movingValue = pInterpolator->LinearInterpolatorType::EvaluateAtContinuousIndex(index);
+          const double movingValue = detail::interpolateLinear(pInterpolator, pImage, index);
           if (movingValue < _movingImageTrueMin || movingValue > _movingImageTrueMax)
           {
             continue;
@@ -309,15 +359,48 @@ namespace crg
           pFixedMarginal[fixedBin] += 1;
 
           // The transform's Jacobian and its products with the gradient serve the four bins.
-          pTransform->ComputeJacobianWithRespectToParameters(fixedSample.point, jacobian);
-          for (unsigned int mu = 0; mu < parameters; ++mu)
+          if (pAffine != nullptr)
           {
-            PDFValueType innerProduct = 0.0;
-            for (unsigned int dim = 0; dim < TFixedImage::ImageDimension; ++dim)
+            // The affine transform's Jacobian (MatrixOffsetTransformBase): row r holds p - centre in
+            // the columns of matrix row r, and 1 in translation column r; its zeros enter the
+            // sums as ITK's do.
+            const auto& centre = pAffine->GetCenter();
+            const double v[3] = {fixedSample.point[0] - centre[0], fixedSample.point[1] - centre[1],
+                                 fixedSample.point[2] - centre[2]};
+            for (unsigned int block = 0; block < 3; ++block)
             {
-              innerProduct += jacobian[dim][mu] * gradient[dim];
+              for (unsigned int dim = 0; dim < 3; ++dim)
+              {
+                PDFValueType innerProduct = 0.0;
+                for (unsigned int row = 0; row < 3; ++row)
+                {
+                  innerProduct += (row == block ? v[dim] : 0.0) * gradient[row];
+                }
+                pInnerProducts[block * 3 + dim] = innerProduct;
+              }
             }
-            pInnerProducts[mu] = innerProduct;
+            for (unsigned int dim = 0; dim < 3; ++dim)
+            {
+              PDFValueType innerProduct = 0.0;
+              for (unsigned int row = 0; row < 3; ++row)
+              {
+                innerProduct += (row == dim ? 1.0 : 0.0) * gradient[row];
+              }
+              pInnerProducts[9 + dim] = innerProduct;
+            }
+          }
+          else
+          {
+            pTransform->ComputeJacobianWithRespectToParameters(fixedSample.point, jacobian);
+            for (unsigned int mu = 0; mu < parameters; ++mu)
+            {
+              PDFValueType innerProduct = 0.0;
+              for (unsigned int dim = 0; dim < TFixedImage::ImageDimension; ++dim)
+              {
+                innerProduct += jacobian[dim][mu] * gradient[dim];
+              }
+              pInnerProducts[mu] = innerProduct;
+            }
           }
 
           PDFValueType windowArgument = static_cast<PDFValueType>(movingBin) - windowTerm;
