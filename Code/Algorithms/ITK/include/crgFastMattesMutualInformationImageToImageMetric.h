@@ -49,6 +49,10 @@ namespace crg
         void GetValueAndDerivative(const ParametersType& parameters, MeasureType& value,
                                    DerivativeType& derivative) const override;
 
+        /** Whether value and derivative take the one pass in the present (initialized)
+         * configuration, else ITK's code. */
+        bool usesOnePass() const;
+
         FastMattesMutualInformationImageToImageMetric(const Self&) = delete;
         Self& operator=(const Self&) = delete;
 
@@ -71,9 +75,6 @@ namespace crg
           ::itk::SizeValueType pixelsCounted = 0;
           PDFValueType jointPDFSum = 0.0;
         };
-
-        /** Whether the one-pass computation applies to the metric's present configuration. */
-        bool usesOnePass() const;
 
         static ::itk::ITK_THREAD_RETURN_FUNCTION_CALL_CONVENTION accumulateWorkUnit(void* workUnitInfo);
         void accumulateSamples(::itk::ThreadIdType workUnit) const;
