@@ -18,11 +18,10 @@ namespace crg
     namespace boxed
     {
       /** Component layer of the multi-modal image algorithms: Mattes mutual information (ITK's, in
-       * its one-pass form), regular-step
-       * gradient descent, sealed image pyramids and the transform TTransform. Publishes the settings
-       * of transform, optimizer, metric and level count as meta properties, sets the base defaults
-       * and adapts the step lengths between levels. The base default scales depend on the
-       * transform's parameters and come from the deriving layer. */
+       * its one-pass form), regular-step gradient descent, sealed image pyramids and the transform
+       * TTransform. Publishes the settings of transform, optimizer, metric and level count as meta
+       * properties, sets the base defaults and adapts the step lengths between levels. The base
+       * default scales depend on the transform's parameters and come from the deriving layer. */
       template <class TMovingImage, class TTargetImage, class TIdentificationPolicy, class TInterpolatorPolicy,
                 class TPyramideInitializationPolicy, class TTransform>
       class ITKMattesMIMultiResRegistrationAlgorithmBase
