@@ -4,9 +4,8 @@
 #include "crgFastMattesMutualInformationImageToImageMetric.h"
 
 #include <itkAffineTransform.h>
-#include <itkBSplineDerivativeKernelFunction.h>
-#include <itkBSplineKernelFunction.h>
 #include <itkImageRegionConstIteratorWithIndex.h>
+#include <itkMath.h>
 
 #include <algorithm>
 #include <cmath>
