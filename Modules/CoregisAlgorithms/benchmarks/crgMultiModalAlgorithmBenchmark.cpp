@@ -2,7 +2,9 @@
 // configuration (components, defaults, pre-initialization and per-level settings) on the same
 // real MR head pair. Both sample with the same fixed seed, so they do the same work and must reach
 // the same transform; each benchmark iteration runs both, in alternating order, and reports their
-// mean times and the framework's overhead as counters.
+// mean times and the framework's overhead as counters. The libraries measure with the one-pass form
+// of ITK's Mattes metric (the same value and derivative), the plain pipeline with ITK's own: the
+// overhead counter includes the metric's gain.
 
 #include "crgDeploymentDLLAccess.h"
 #include "crgMultiModalTestSupport.h"

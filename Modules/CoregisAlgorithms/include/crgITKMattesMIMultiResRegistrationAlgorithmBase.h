@@ -1,13 +1,13 @@
 #ifndef CRG_ITK_MATTES_MI_MULTI_RES_REGISTRATION_ALGORITHM_BASE_H
 #define CRG_ITK_MATTES_MI_MULTI_RES_REGISTRATION_ALGORITHM_BASE_H
 
+#include "crgFastMattesMutualInformationImageToImageMetric.h"
 #include "crgFixedImageToImageMetricPolicy.h"
 #include "crgFixedSVNLOptimizerPolicy.h"
 #include "crgFixedTransformPolicy.h"
 #include "crgITKInitializedMultiResImageRegistrationAlgorithm.h"
 #include "crgSealedImagePyramidesPolicy.h"
 
-#include <itkMattesMutualInformationImageToImageMetric.h>
 #include <itkMultiResolutionPyramidImageFilter.h>
 #include <itkRegularStepGradientDescentOptimizer.h>
 
@@ -17,18 +17,18 @@ namespace crg
   {
     namespace boxed
     {
-      /** Component layer of the multi-modal image algorithms: Mattes mutual information, regular-step
-       * gradient descent, sealed image pyramids and the transform TTransform. Publishes the settings
-       * of transform, optimizer, metric and level count as meta properties, sets the base defaults
-       * and adapts the step lengths between levels. The base default scales depend on the
-       * transform's parameters and come from the deriving layer. */
+      /** Component layer of the multi-modal image algorithms: Mattes mutual information (ITK's, in
+       * its one-pass form), regular-step gradient descent, sealed image pyramids and the transform
+       * TTransform. Publishes the settings of transform, optimizer, metric and level count as meta
+       * properties, sets the base defaults and adapts the step lengths between levels. The base
+       * default scales depend on the transform's parameters and come from the deriving layer. */
       template <class TMovingImage, class TTargetImage, class TIdentificationPolicy, class TInterpolatorPolicy,
                 class TPyramideInitializationPolicy, class TTransform>
       class ITKMattesMIMultiResRegistrationAlgorithmBase
         : public ITKInitializedMultiResImageRegistrationAlgorithm<
             TMovingImage, TTargetImage, TIdentificationPolicy, TInterpolatorPolicy,
             ::crg::algorithm::itk::FixedImageToImageMetricPolicy<
-              ::itk::MattesMutualInformationImageToImageMetric<TTargetImage, TMovingImage>>,
+              ::crg::algorithm::itk::FastMattesMutualInformationImageToImageMetric<TTargetImage, TMovingImage>>,
             ::crg::algorithm::itk::FixedSVNLOptimizerPolicy<::itk::RegularStepGradientDescentOptimizer>,
             ::crg::algorithm::itk::FixedTransformPolicy<TTransform>,
             ::crg::algorithm::SealedImagePyramidesPolicy<
@@ -42,7 +42,7 @@ namespace crg
         using Superclass = ITKInitializedMultiResImageRegistrationAlgorithm<
           TMovingImage, TTargetImage, TIdentificationPolicy, TInterpolatorPolicy,
           ::crg::algorithm::itk::FixedImageToImageMetricPolicy<
-            ::itk::MattesMutualInformationImageToImageMetric<TTargetImage, TMovingImage>>,
+            ::crg::algorithm::itk::FastMattesMutualInformationImageToImageMetric<TTargetImage, TMovingImage>>,
           ::crg::algorithm::itk::FixedSVNLOptimizerPolicy<::itk::RegularStepGradientDescentOptimizer>,
           ::crg::algorithm::itk::FixedTransformPolicy<TTransform>,
           ::crg::algorithm::SealedImagePyramidesPolicy<
@@ -56,7 +56,7 @@ namespace crg
         using typename Superclass::MetaPropertyVectorType;
         using typename Superclass::MetaPropertyPointer;
         using typename Superclass::MetaPropertyNameType;
-        using MetricType = ::itk::MattesMutualInformationImageToImageMetric<TTargetImage, TMovingImage>;
+        using MetricType = ::crg::algorithm::itk::FastMattesMutualInformationImageToImageMetric<TTargetImage, TMovingImage>;
         using OptimizerType = ::itk::RegularStepGradientDescentOptimizer;
         using TransformType = TTransform;
         using ScalesType = ::itk::Array<double>;
