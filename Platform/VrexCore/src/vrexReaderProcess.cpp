@@ -627,8 +627,13 @@ std::atomic<double> ReadTimeLimitBase{ 30.0 };
 
 namespace
 {
-// The clock of the calling thread's runs (see IsolatedRunClock::Scope).
-thread_local IsolatedRunClock* CurrentRunClock = nullptr;
+// The calling thread's read context with clock as the clock of its runs.
+ReadContext WithRunClock(IsolatedRunClock& clock)
+{
+  ReadContext context = ReadContext::Current();
+  context.runClock = &clock;
+  return context;
+}
 
 std::int64_t SteadyNanoseconds()
 {
@@ -645,19 +650,17 @@ double IsolatedRunClock::Seconds() const
 }
 
 IsolatedRunClock::Scope::Scope(IsolatedRunClock& clock)
-  : m_Outer(CurrentRunClock)
+  : m_Scope(WithRunClock(clock))
 {
-  CurrentRunClock = &clock;
 }
 
-IsolatedRunClock::Scope::~Scope()
-{
-  CurrentRunClock = m_Outer;
-}
+IsolatedRunClock::Scope::~Scope() = default;
 
 IsolatedRunClock::Run::Run()
-  : m_Clock(CurrentRunClock && CurrentRunClock->m_RunStart.load() == 0 ? CurrentRunClock : nullptr)
+  : m_Clock(ReadContext::Current().runClock)
 {
+  if (m_Clock && m_Clock->m_RunStart.load() != 0)
+    m_Clock = nullptr;
   if (m_Clock)
     m_Clock->m_RunStart = SteadyNanoseconds();
 }
@@ -678,9 +681,11 @@ bool LookWithin(const std::function<void()>& look, double seconds)
   std::future<void> answer = done->get_future();
   try
   {
-    std::thread([done, inHelpers, abandoned, look]() {
-      const IsolatedRunClock::Scope scope(*inHelpers);
-      const ReadCancellation::Scope cancellation(*abandoned);
+    // The look may be left behind: the parts of its context are its own.
+    ReadContext context = ReadContext::ForThread();
+    context.runClock = inHelpers.get();
+    context.cancellation = abandoned.get();
+    std::thread(ReadContext::Within(context, [done, inHelpers, abandoned, look]() {
       try
       {
         look();
@@ -690,7 +695,7 @@ bool LookWithin(const std::function<void()>& look, double seconds)
       {
         done->set_exception(std::current_exception());
       }
-    }).detach();
+    })).detach();
   }
   catch (const std::system_error&)
   {
