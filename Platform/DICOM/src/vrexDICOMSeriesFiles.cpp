@@ -217,7 +217,7 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
     return detail::RunIsolated(HelperProgram(), requests, limits, detail::IsolatedResultPlace(), check);
   // The runs are the calling thread's read: its cancellation (Cancel, Quit)
   // ends their helpers as it ends its own.
-  const ReadCancellation* cancellation = ReadCancellation::Current();
+  const ReadContext context = ReadContext::ForThread();
   const std::size_t share = (requests.size() + helpers - 1) / helpers;
   std::vector<std::future<std::vector<detail::IsolatedResult>>> runs;
   for (std::size_t first = 0; first < requests.size(); first += share)
@@ -225,11 +225,9 @@ std::vector<detail::IsolatedResult> ScanInHelpers(const std::vector<std::string>
     const auto begin = requests.begin() + static_cast<std::ptrdiff_t>(first);
     const auto end = begin + static_cast<std::ptrdiff_t>(std::min(share, requests.size() - first));
     const std::vector<std::string> run(begin, end);
-    runs.push_back(std::async(std::launch::async, [run, limits, check, cancellation]() {
-      const ReadCancellation none;
-      const ReadCancellation::Scope scope(cancellation ? *cancellation : none);
+    runs.push_back(std::async(std::launch::async, ReadContext::Within(context, [run, limits, check]() {
       return detail::RunIsolated(HelperProgram(), run, limits, detail::IsolatedResultPlace(), check);
-    }));
+    })));
   }
   // Every run is waited for (a cancelled one ends at once), then the first
   // run's exception, if any, goes on.

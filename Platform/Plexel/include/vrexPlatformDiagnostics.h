@@ -2,6 +2,7 @@
 #define VREXPLATFORMDIAGNOSTICS_H
 
 #include "pxPlexelExports.h"
+#include "vrexReadContext.h"
 
 #include <functional>
 #include <string>
@@ -11,6 +12,26 @@ namespace vrex
 {
 namespace platform
 {
+// The warnings written in the thread that made it, while it lives, beside
+// the sink (which gets them as before): what one read warned of, say.
+// Captures nest; each gets the warnings of its time. It is the capture of
+// the thread's read context (vrexReadContext.h) while it lives. One thread.
+class PLEXEL_EXPORT WarningCapture
+{
+public:
+  WarningCapture();
+  ~WarningCapture();
+  WarningCapture(const WarningCapture&) = delete;
+  WarningCapture& operator=(const WarningCapture&) = delete;
+  const std::vector<std::string>& Texts() const { return m_Texts; }
+
+private:
+  friend class Diagnostics;
+  WarningCapture* m_Outer;
+  std::vector<std::string> m_Texts;
+  const ReadContext::Scope m_Scope;
+};
+
 // Diagnostics sink of the platform layer. The layer never links the system's
 // log library; it reports through this sink, which writes to std::cerr until
 // a host installs its own (for example its log window).
@@ -39,23 +60,7 @@ public:
   static void Error(const std::string& text) { Write(Level::Error, text); }
   static void Debug(const std::string& text) { Write(Level::Debug, text); }
 
-  // The warnings written in the thread that made it, while it lives, beside
-  // the sink (which gets them as before): what one read warned of, say.
-  // Captures nest; each gets the warnings of its time. One thread.
-  class PLEXEL_EXPORT WarningCapture
-  {
-  public:
-    WarningCapture();
-    ~WarningCapture();
-    WarningCapture(const WarningCapture&) = delete;
-    WarningCapture& operator=(const WarningCapture&) = delete;
-    const std::vector<std::string>& Texts() const { return m_Texts; }
-
-  private:
-    friend class Diagnostics;
-    WarningCapture* m_Outer;
-    std::vector<std::string> m_Texts;
-  };
+  using WarningCapture = platform::WarningCapture;
 };
 } // namespace platform
 } // namespace vrex

@@ -23,9 +23,6 @@ SinkState& State()
   return *state;
 }
 
-// The innermost capture of the thread (each links the one it nests in).
-thread_local Diagnostics::WarningCapture* CurrentCapture = nullptr;
-
 const char* LevelText(Diagnostics::Level level)
 {
   switch (level)
@@ -50,20 +47,30 @@ void Diagnostics::SetSink(Sink sink)
   state.sink = sink ? std::make_shared<Sink>(std::move(sink)) : nullptr;
 }
 
-Diagnostics::WarningCapture::WarningCapture() : m_Outer(CurrentCapture)
+namespace
 {
-  CurrentCapture = this;
+// The thread's read context with capture as its innermost capture.
+ReadContext WithCapture(WarningCapture* capture)
+{
+  ReadContext context = ReadContext::Current();
+  context.capture = capture;
+  return context;
+}
+} // namespace
+
+// Each capture links the one it nests in.
+WarningCapture::WarningCapture()
+  : m_Outer(ReadContext::Current().capture)
+  , m_Scope(WithCapture(this))
+{
 }
 
-Diagnostics::WarningCapture::~WarningCapture()
-{
-  CurrentCapture = m_Outer;
-}
+WarningCapture::~WarningCapture() = default;
 
 void Diagnostics::Write(Level level, const std::string& text)
 {
   if (level == Level::Warning)
-    for (WarningCapture* capture = CurrentCapture; capture != nullptr; capture = capture->m_Outer)
+    for (WarningCapture* capture = ReadContext::Current().capture; capture != nullptr; capture = capture->m_Outer)
       capture->m_Texts.push_back(text);
   std::shared_ptr<Sink> sink;
   {

@@ -2,6 +2,7 @@
 #define VREXREADCANCELLATION_H
 
 #include "vrexCoreExports.h"
+#include "vrexReadContext.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -25,8 +26,9 @@ public:
   void Cancel() { m_Cancelled.store(true); }
   bool IsCancelled() const { return m_Cancelled.load(); }
 
-  // Makes a cancellation the calling thread's for the scope's lifetime;
-  // the one in place before comes back after it.
+  // Makes a cancellation the calling thread's (that of its read context,
+  // see vrexReadContext.h) for the scope's lifetime; the one in place
+  // before comes back after it.
   class VREXCORE_EXPORT Scope
   {
   public:
@@ -36,7 +38,7 @@ public:
     Scope& operator=(const Scope&) = delete;
 
   private:
-    const ReadCancellation* m_Previous;
+    const ReadContext::Scope m_Scope;
   };
 
   // Whether the calling thread's reads are cancelled (false without a
@@ -44,7 +46,8 @@ public:
   static bool CurrentIsCancelled();
   static void ThrowIfCancelled();
   // The calling thread's cancellation; null without a Scope. Work of the
-  // read that runs in threads of its own puts it in place there.
+  // read that runs in threads of its own takes it there with the read's
+  // context (ReadContext::ForThread).
   static const ReadCancellation* Current();
 
 private:

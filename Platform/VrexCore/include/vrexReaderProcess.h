@@ -2,6 +2,7 @@
 #define VREXREADERPROCESS_H
 
 #include "vrexCoreExports.h"
+#include "vrexReadContext.h"
 
 #include <atomic>
 #include <cstddef>
@@ -119,8 +120,8 @@ VREXCORE_EXPORT std::vector<IsolatedResult> RunIsolated(const std::string& progr
 
 // The time one thread spends in RunIsolated (whose runs keep their own
 // limits), so that code that waits for the thread with a limit of its own
-// counts the thread's own work alone. Set on a thread by a Scope; any
-// thread may ask.
+// counts the thread's own work alone. Set on a thread by a Scope (the clock
+// of its read context, see vrexReadContext.h); any thread may ask.
 class VREXCORE_EXPORT IsolatedRunClock
 {
 public:
@@ -135,7 +136,7 @@ public:
     Scope& operator=(const Scope&) = delete;
 
   private:
-    IsolatedRunClock* m_Outer;
+    const ReadContext::Scope m_Scope;
   };
   // Marks the calling thread's run while it lasts (RunIsolated's own).
   class VREXCORE_EXPORT Run

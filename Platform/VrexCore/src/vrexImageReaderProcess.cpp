@@ -57,20 +57,24 @@ class ReadingProgramFigures
 {
 public:
   explicit ReadingProgramFigures(RecordReader& reader)
+    : m_Program(Program(reader))
+    , m_Scope(m_Program)
   {
-    crg::imagefile::MemoryFigures figures;
-    figures.processLimit = reader.Integer();
-    figures.addressSpace = reader.Integer();
-    figures.resident = reader.Integer();
-    crg::imagefile::SetMemoryFiguresOfReadingProgram(&figures);
+  }
+
+private:
+  static crg::imagefile::ReadingProgram Program(RecordReader& reader)
+  {
+    crg::imagefile::ReadingProgram program;
+    program.figures.processLimit = reader.Integer();
+    program.figures.addressSpace = reader.Integer();
+    program.figures.resident = reader.Integer();
     // The data files the checks find in a header count in the read's time.
-    crg::imagefile::SetDataFileObserver(ReportIsolatedDataFile);
+    program.dataFileObserver = ReportIsolatedDataFile;
+    return program;
   }
-  ~ReadingProgramFigures()
-  {
-    crg::imagefile::SetDataFileObserver(nullptr);
-    crg::imagefile::SetMemoryFiguresOfReadingProgram(nullptr);
-  }
+  const crg::imagefile::ReadingProgram m_Program;
+  const crg::imagefile::ReadingProgram::Scope m_Scope;
 };
 
 // A value of the answer that cannot be: the answer is refused.

@@ -4,28 +4,31 @@ namespace vrex
 {
 namespace
 {
-thread_local const ReadCancellation* CurrentCancellation = nullptr;
+// The calling thread's read context with cancellation as its cancellation.
+ReadContext WithCancellation(const ReadCancellation& cancellation)
+{
+  ReadContext context = ReadContext::Current();
+  context.cancellation = &cancellation;
+  return context;
+}
 } // namespace
 
 ReadCancellation::Scope::Scope(const ReadCancellation& cancellation)
-  : m_Previous(CurrentCancellation)
+  : m_Scope(WithCancellation(cancellation))
 {
-  CurrentCancellation = &cancellation;
 }
 
-ReadCancellation::Scope::~Scope()
-{
-  CurrentCancellation = m_Previous;
-}
+ReadCancellation::Scope::~Scope() = default;
 
 bool ReadCancellation::CurrentIsCancelled()
 {
-  return CurrentCancellation && CurrentCancellation->IsCancelled();
+  const ReadCancellation* current = ReadContext::Current().cancellation;
+  return current && current->IsCancelled();
 }
 
 const ReadCancellation* ReadCancellation::Current()
 {
-  return CurrentCancellation;
+  return ReadContext::Current().cancellation;
 }
 
 void ReadCancellation::ThrowIfCancelled()

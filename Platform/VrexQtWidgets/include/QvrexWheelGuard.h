@@ -13,9 +13,7 @@ class QWidget;
 // box, combo box or tab bar without the keyboard focus passes the wheel on
 // to its parents (the scroll area of the form scrolls) and keeps its value,
 // and the wheel no longer gives such widgets the focus. A click or Tab gives
-// the focus, and then the wheel changes the value as usual. An arrow key on
-// a push button (outside a button group) does nothing, where Qt would move
-// the focus on along the chain, onto a value widget too. Installed once
+// the focus, and then the wheel changes the value as usual. Installed once
 // on the application, it covers every widget of every window, those made
 // later too. GUI thread only.
 class VREXQTWIDGETS_EXPORT QvrexWheelGuard : public QObject
@@ -41,9 +39,6 @@ public:
   // goes to the successor when that can take it (shown, enabled, focusable
   // and no value widget), else nowhere.
   static void HideKeepingFocusOffValues(QWidget* widget, QWidget* successor);
-  // Whether the event is an arrow key (without modifiers) on a push button
-  // outside a button group: the keys the rule swallows.
-  static bool IsArrowFocusMove(const QWidget* widget, const QEvent* event);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

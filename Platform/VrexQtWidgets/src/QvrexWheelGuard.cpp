@@ -3,12 +3,9 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -72,45 +69,13 @@ void QvrexWheelGuard::TakeWheelFocus(QWidget* widget)
     widget->setFocusPolicy(Qt::StrongFocus);
 }
 
-bool QvrexWheelGuard::IsArrowFocusMove(const QWidget* widget, const QEvent* event)
-{
-  if (event->type() != QEvent::KeyPress)
-    return false;
-  const auto* button = qobject_cast<const QPushButton*>(widget);
-  if (button == nullptr || button->autoExclusive() || button->group() != nullptr)
-    return false;
-  const auto* key = static_cast<const QKeyEvent*>(event);
-  if (key->modifiers() & ~Qt::KeypadModifier)
-    return false;
-  switch (key->key())
-  {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool QvrexWheelGuard::eventFilter(QObject* watched, QEvent* event)
 {
-  if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish && event->type() != QEvent::KeyPress)
+  if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish)
     return false;
   if (!watched->isWidgetType())
     return false;
   auto* widget = static_cast<QWidget*>(watched);
-  if (event->type() == QEvent::KeyPress)
-  {
-    // Qt moves the focus on from a push button with an arrow key, onto a
-    // value widget as well, which the next arrow key would then change: the
-    // focus moves with Tab or a click only.
-    if (!IsArrowFocusMove(widget, event))
-      return false;
-    event->accept();
-    return true;
-  }
   if (event->type() == QEvent::Polish)
   {
     TakeWheelFocus(widget);

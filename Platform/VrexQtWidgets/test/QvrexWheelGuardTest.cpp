@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -174,8 +177,8 @@ TEST_F(WheelGuard, WidgetsMadeLaterAndOtherWindowsFollowTheRuleScrollBarsScroll)
 
 // A Start button that hides itself while it holds the focus (the Stop button
 // showing in its place) hands the focus to Stop, or nowhere when Stop cannot
-// take it, never on to the combo box below; arrow keys on a push button move
-// no focus, so that neither they nor the wheel reach the combo box.
+// take it, never on to the combo box below, so that the wheel does not reach
+// the combo box.
 TEST(WheelGuardFocus, AHiddenButtonKeepsTheFocusOffTheValueWidgetsBelowIt)
 {
   ASSERT_NE(QvrexWheelGuard::InstallOnApplication(), nullptr);
@@ -206,12 +209,6 @@ TEST(WheelGuardFocus, AHiddenButtonKeepsTheFocusOffTheValueWidgetsBelowIt)
     EXPECT_FALSE(start->isVisible());
     EXPECT_EQ(stopCanTakeIt ? stop : nullptr, window.focusWidget());
     style->setCurrentIndex(0);
-    if (stopCanTakeIt)
-    {
-      for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up })
-        QTest::keyClick(stop, key);
-      EXPECT_EQ(stop, window.focusWidget()) << "an arrow key moved the focus";
-    }
     TurnWheel(style, -120);
     EXPECT_EQ(0, style->currentIndex());
   }
@@ -222,4 +219,40 @@ TEST(WheelGuardFocus, AHiddenButtonKeepsTheFocusOffTheValueWidgetsBelowIt)
   ASSERT_EQ(style, window.focusWidget());
   QTest::keyClick(style, Qt::Key_Down);
   EXPECT_EQ(1, style->currentIndex());
+}
+
+// The rule leaves the keys alone: in a dialog the arrow keys move the focus
+// from one push button to the next and back, as Qt has them.
+TEST(WheelGuardFocus, ArrowKeysMoveBetweenThePushButtonsOfADialog)
+{
+  ASSERT_NE(QvrexWheelGuard::InstallOnApplication(), nullptr);
+  QDialog dialog;
+  auto* layout = new QHBoxLayout(&dialog);
+  std::vector<QPushButton*> buttons;
+  for (const char* text : { "Yes", "No", "Cancel" })
+  {
+    buttons.push_back(new QPushButton(text));
+    layout->addWidget(buttons.back());
+  }
+  QPushButton* const first = buttons[0];
+  QPushButton* const second = buttons[1];
+  QPushButton* const third = buttons[2];
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  first->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(first, dialog.focusWidget());
+  struct Move
+  {
+    Qt::Key key;
+    QPushButton* to;
+  };
+  const Move moves[] = { { Qt::Key_Right, second }, { Qt::Key_Down, third }, { Qt::Key_Left, second },
+                         { Qt::Key_Up, first } };
+  for (const Move& move : moves)
+  {
+    QTest::keyClick(dialog.focusWidget(), move.key);
+    EXPECT_EQ(move.to, dialog.focusWidget()) << "after the key " << move.key;
+  }
 }

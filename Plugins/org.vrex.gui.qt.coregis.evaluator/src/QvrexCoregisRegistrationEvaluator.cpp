@@ -12,8 +12,48 @@
 #include <vrexImage.h>
 #include <vrexRenderingManager.h>
 
+#include <QEvent>
+#include <QKeyEvent>
+
 const std::string QvrexCoregisRegistrationEvaluator::VIEW_ID = "org.vrex.views.coregis.registration.evaluator";
 const std::string QvrexCoregisRegistrationEvaluator::HelperNodeName = "RegistrationEvaluationHelper";
+
+namespace
+{
+// Keeps the keyboard focus on the evaluator's Start and Stop buttons when an
+// arrow key is pressed: Qt would move it on along the focus chain, onto the
+// style box below them, which the next arrow key would then change without a
+// click. Tab and a click move the focus as before.
+class ArrowKeysKeepTheFocus : public QObject
+{
+public:
+  explicit ArrowKeysKeepTheFocus(QObject* parent)
+    : QObject(parent)
+  {
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() != QEvent::KeyPress)
+      return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+      return false;
+    switch (key->key())
+    {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        event->accept();
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+} // namespace
 
 QvrexCoregisRegistrationEvaluator::QvrexCoregisRegistrationEvaluator() = default;
 
@@ -41,6 +81,8 @@ void QvrexCoregisRegistrationEvaluator::CreateQtPartControl(QWidget* parent)
                            "identity will be assumed for evaluation.";
   m_State->SetUpSelectors(m_Storage, registration);
 
+  for (QPushButton* button : { m_Controls.pbEval, m_Controls.pbStop })
+    button->installEventFilter(new ArrowKeysKeepTheFocus(button));
   connect(m_Controls.pbEval, &QPushButton::clicked, this, &QvrexCoregisRegistrationEvaluator::OnEvalBtnPushed);
   connect(m_Controls.pbStop, &QPushButton::clicked, this, &QvrexCoregisRegistrationEvaluator::OnStopBtnPushed);
   connect(m_Controls.evalSettings, &QvrexRegEvalSettingsWidget::SettingsChanged, this,

@@ -230,3 +230,38 @@ TEST_F(RegistrationEvaluatorTest, LeftHelperIsTakenOverButAUsersNodeOfThatNameIs
   EXPECT_FALSE(storage->Exists(left));
   EXPECT_EQ(HelperCount(), 1);
 }
+
+// Arrow keys on Start or Stop keep the focus there, where Qt would move it
+// on to the style box below them (which the next arrow key would change);
+// Tab still moves it on.
+TEST_F(RegistrationEvaluatorTest, ArrowKeysKeepTheFocusOnStartAndStop)
+{
+  Open();
+  Select("registrationNodeSelector", scene.registration);
+  auto* evaluate = Get<QPushButton>("pbEval");
+  auto* stop = Get<QPushButton>("pbStop");
+  auto* style = Get<QComboBox>("comboStyle");
+  QWidget* window = evaluate->window();
+  for (const bool running : { false, true })
+  {
+    SCOPED_TRACE(running ? "Stop" : "Start");
+    if (running)
+      Click("pbEval");
+    QPushButton* button = running ? stop : evaluate;
+    ASSERT_TRUE(button->isVisible());
+    button->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(button, window->focusWidget());
+    const int before = style->currentIndex();
+    for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left })
+    {
+      QTest::keyClick(window->focusWidget(), key);
+      harness.ProcessEvents();
+    }
+    EXPECT_EQ(button, window->focusWidget()) << "an arrow key moved the focus";
+    EXPECT_EQ(before, style->currentIndex()) << "an arrow key changed the style";
+  }
+  QTest::keyClick(stop, Qt::Key_Tab);
+  harness.ProcessEvents();
+  EXPECT_NE(stop, window->focusWidget()) << "Tab moves the focus on";
+  Click("pbStop");
+}

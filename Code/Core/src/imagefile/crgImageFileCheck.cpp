@@ -93,17 +93,16 @@ namespace crg
         return componentSize > 1 && bigEndianData != itk::ByteSwapper<std::uint16_t>::SystemIsBigEndian();
       }
 
-      thread_local void (*dataFileObserver)(const std::string&) = nullptr;
-
       std::string resolvedDataPath(const std::string& dataFile, const std::string& filePath)
       {
         const std::string path =
           itksys::SystemTools::FileIsFullPath(dataFile)
             ? dataFile
             : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
-        if (dataFileObserver)
+        const ReadingProgram* program = ReadingProgram::Current();
+        if (program && program->dataFileObserver)
         {
-          dataFileObserver(path);
+          program->dataFileObserver(path);
         }
         return path;
       }
@@ -336,22 +335,23 @@ namespace crg
 
     namespace
     {
-      thread_local bool readingForProgram = false;
-      thread_local MemoryFigures readingProgramFigures;
+      // The program the thread reads for (see ReadingProgram::Scope).
+      thread_local const ReadingProgram* currentReadingProgram = nullptr;
     } // namespace
 
-    void SetDataFileObserver(void (*observer)(const std::string& path))
+    ReadingProgram::Scope::Scope(const ReadingProgram& program) : m_Previous(currentReadingProgram)
     {
-      rules::dataFileObserver = observer;
+      currentReadingProgram = &program;
     }
 
-    void SetMemoryFiguresOfReadingProgram(const MemoryFigures* figures)
+    ReadingProgram::Scope::~Scope()
     {
-      readingForProgram = figures != nullptr;
-      if (figures)
-      {
-        readingProgramFigures = *figures;
-      }
+      currentReadingProgram = m_Previous;
+    }
+
+    const ReadingProgram* ReadingProgram::Current()
+    {
+      return currentReadingProgram;
     }
 
     MemoryFigures CurrentMemoryFigures()
@@ -383,11 +383,11 @@ namespace crg
           break;
         }
       }
-      if (readingForProgram)
+      if (const ReadingProgram* program = ReadingProgram::Current())
       {
-        figures.processLimit = readingProgramFigures.processLimit;
-        figures.addressSpace = readingProgramFigures.addressSpace;
-        figures.resident = readingProgramFigures.resident;
+        figures.processLimit = program->figures.processLimit;
+        figures.addressSpace = program->figures.addressSpace;
+        figures.resident = program->figures.resident;
       }
       return figures;
     }

@@ -109,17 +109,34 @@ namespace crg
     MemoryFigures CurrentMemoryFigures();
 
     /** In a reader process: the program it reads for, whose memory the
-     * pixels go to. Its limit, address space and resident memory (taken at
-     * its request) stand for this process's own in CurrentMemoryFigures, so
-     * that every check judges, and words its refusal, by that program's
-     * figures; null: this process's own again. For the thread that reads. */
-    void SetMemoryFiguresOfReadingProgram(const MemoryFigures* figures);
+     * pixels go to, and what the read's time limit counts. Its limit,
+     * address space and resident memory (taken at its request) stand for
+     * this process's own in CurrentMemoryFigures, so that every check
+     * judges, and words its refusal, by that program's figures; and
+     * dataFileObserver (when set) is called with each data file that a
+     * checked header names (a detached data file, the files of a list or
+     * pattern), so that the read's time limit can count it. A Scope makes
+     * one the calling thread's for its lifetime (none before: this
+     * process's own figures, no observer). For the thread that reads. */
+    struct ReadingProgram
+    {
+      MemoryFigures figures;
+      void (*dataFileObserver)(const std::string& path) = nullptr;
 
-    /** In a reader process: called with each data file that a checked
-     * header names (a detached data file, the files of a list or pattern),
-     * so that the read's time limit can count it; null: none. For the thread
-     * that reads. */
-    void SetDataFileObserver(void (*observer)(const std::string& path));
+      class Scope
+      {
+      public:
+        explicit Scope(const ReadingProgram& program);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        const ReadingProgram* m_Previous;
+      };
+      /** The calling thread's; null outside a Scope. */
+      static const ReadingProgram* Current();
+    };
 
     /** The memory this program may still take, the one rule of every check
      * before an allocation from sizes a file or a grid claims: what its

@@ -5,18 +5,20 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace vrex
 {
@@ -37,7 +39,7 @@ struct WorkbenchBackgroundReads::Read
   // run (or that failed).
   std::size_t current = 0;
   std::size_t finished = 0;
-  // The thread has handed over its last step.
+  // The thread has handed over its last step (its future has finished).
   bool ended = false;
   // Run's event loop and dialog while Run waits.
   QEventLoop* loop = nullptr;
@@ -46,6 +48,21 @@ struct WorkbenchBackgroundReads::Read
 
 namespace
 {
+// The threads of the reads: a pool of their own, with a thread for every
+// read that runs (a read that stalls holds up no other), which is never
+// destroyed: a read that does not end at once when it is cancelled (its
+// work of this program's own on a mount that does not answer) keeps the
+// program from ending no more than the window from drawing.
+QThreadPool& ReadThreads()
+{
+  static QThreadPool* const pool = []() {
+    auto* threads = new QThreadPool;
+    threads->setMaxThreadCount(std::max(threads->maxThreadCount(), 1024));
+    return threads;
+  }();
+  return *pool;
+}
+
 // Runs part in the GUI thread, after the events before it.
 void InGuiThread(std::function<void()> part)
 {
@@ -124,7 +141,20 @@ QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
     std::lock_guard<std::mutex> lock(m_Threads->mutex);
     ++m_Threads->running;
   }
-  std::thread(
+  // The read's end is its future's: what its steps handed over has run
+  // before the watcher tells it.
+  QFutureWatcher<void> watcher;
+  QObject::connect(&watcher, &QFutureWatcher<void>::finished,
+                   [read]()
+                   {
+                     read->ended = true;
+                     if (read->dialog)
+                       read->dialog->hide();
+                     if (read->loop)
+                       read->loop->quit();
+                   });
+  watcher.setFuture(QtConcurrent::run(
+    &ReadThreads(),
     [read, threads = m_Threads]()
     {
       {
@@ -156,21 +186,11 @@ QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
               read->finished = i + 1;
             });
         }
-        InGuiThread(
-          [read]()
-          {
-            read->ended = true;
-            if (read->dialog)
-              read->dialog->hide();
-            if (read->loop)
-              read->loop->quit();
-          });
       }
       std::lock_guard<std::mutex> lock(threads->mutex);
       --threads->running;
       threads->ended.notify_all();
-    })
-    .detach();
+    }));
 
   // The dialog comes only for a read that lasts: most reads end before it.
   QEventLoop loop;

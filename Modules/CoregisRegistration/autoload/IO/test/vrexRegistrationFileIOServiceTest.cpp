@@ -7,6 +7,8 @@
 #include <vrexCRGRegistrationWrapper.h>
 #include <vrexIOUtil.h>
 #include <vrexPlatformDiagnostics.h>
+#include <vrexReadCancellation.h>
+#include <vrexReaderProcess.h>
 #include <vrexImage.h>
 #include <vrexImageReadAccessor.h>
 #include <vrexStandaloneDataStorage.h>
@@ -26,7 +28,14 @@
 
 #include <zlib.h>
 
+#include <crgAddressSpaceLimit.h>
+
+#include <cstdlib>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +328,31 @@ namespace
   // Truncated or corrupted gzip/zlib data: ITK's readers fill a short stream
   // with zeros and do not test the check sums, so each reader of outside
   // images must refuse such a file itself, name it, and add nothing.
+  /** A field registration reg.crgr in directory whose direct field is a
+   * .nii.gz file (the writer stores lazy fields as NRRD; the file then names
+   * a NIfTI copy): the path of that field file, empty when it cannot be
+   * made. */
+  std::string writeRegistrationWithNiftiField(const std::string& directory)
+  {
+    writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/field_D.nrrd");
+    writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/field_D.nii.gz");
+    writeFieldFile(sampleTransform<3, 3>(*inverseAffine(), *grid()).GetPointer(), directory + "/field_I.nrrd");
+    vrex::IOUtil::Save(wrap<3, 3>(fileKernel<3, 3>(directory + "/field_D.nrrd"),
+                                  fileKernel<3, 3>(directory + "/field_I.nrrd")),
+                       directory + "/reg.crgr");
+    // The first field file the registration file names (by whatever path)
+    // becomes the NIfTI copy.
+    std::string registrationText = fileBytes(directory + "/reg.crgr");
+    const std::string::size_type end = registrationText.find(".nrrd");
+    EXPECT_NE(end, std::string::npos) << registrationText;
+    if (end == std::string::npos)
+      return std::string();
+    const std::string::size_type begin = registrationText.find_last_of("<>\"'", end) + 1;
+    registrationText.replace(begin, end + 5 - begin, directory + "/field_D.nii.gz");
+    writeBytes(directory + "/reg.crgr", registrationText);
+    return directory + "/field_D.nii.gz";
+  }
+
   TEST(DamagedCompressedFiles, AreRefusedByEveryReaderAndAddNothing)
   {
     const std::string directory = freshDirectory("damaged");
@@ -337,23 +371,8 @@ namespace
     writeCompressed(directory + "/head.nrrd");
     writeCompressed(directory + "/head.mha");
 
-    // A field registration whose direct field is a .nii.gz file (the writer
-    // stores lazy fields as NRRD; the file then names a NIfTI copy).
-    writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/field_D.nrrd");
-    writeFieldFile(sampleTransform<3, 3>(*directAffine(), *grid()).GetPointer(), directory + "/field_D.nii.gz");
-    writeFieldFile(sampleTransform<3, 3>(*inverseAffine(), *grid()).GetPointer(), directory + "/field_I.nrrd");
-    vrex::IOUtil::Save(wrap<3, 3>(fileKernel<3, 3>(directory + "/field_D.nrrd"),
-                                  fileKernel<3, 3>(directory + "/field_I.nrrd")),
-                       directory + "/reg.crgr");
-    // The first field file the registration file names (by whatever path)
-    // becomes the NIfTI copy.
-    std::string registrationText = fileBytes(directory + "/reg.crgr");
-    const std::string::size_type end = registrationText.find(".nrrd");
-    ASSERT_NE(end, std::string::npos) << registrationText;
-    const std::string::size_type begin = registrationText.find_last_of("<>\"'", end) + 1;
-    registrationText.replace(begin, end + 5 - begin, directory + "/field_D.nii.gz");
-    writeBytes(directory + "/reg.crgr", registrationText);
-    const std::string fieldPath = directory + "/field_D.nii.gz";
+    const std::string fieldPath = writeRegistrationWithNiftiField(directory);
+    ASSERT_FALSE(fieldPath.empty());
 
     // The intact files load, with the voxels zlib decodes from the file.
     const std::string voxels = niftiVoxelsByZlib(colin27, head->GetLargestPossibleRegion().GetNumberOfPixels());
@@ -429,5 +448,40 @@ namespace
              contains(entry.second, "(0x");
     });
     EXPECT_TRUE(fullTextLogged);
+  }
+
+  // A read of a registration whose field file's reader stalls (the test's
+  // inflate, preloaded into the reader, holds while a marker says so),
+  // cancelled from another thread: the field file's read in the reader
+  // process stops at once and the read is refused as cancelled.
+  TEST(RegistrationFileIOService, ACancelledFieldFileReadStopsAtOnce)
+  {
+    if (crg::testing::underSanitizer)
+      GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+    const std::string directory = freshDirectory("cancelled");
+    ASSERT_FALSE(writeRegistrationWithNiftiField(directory).empty());
+    // The readers that start from now on have the test's inflate.
+    vrex::detail::EndIdleHelpers(VREX_IMAGE_READER_HELPER);
+    ::setenv("VREX_READER_TEST_MARKERS", directory.c_str(), 1);
+    ::setenv("LD_PRELOAD", VREX_READER_TEST_SHIM, 1);
+    std::ofstream(directory + "/stall") << "stall";
+    vrex::ReadCancellation cancellation;
+    auto read = std::async(std::launch::async, [&cancellation, &directory]() {
+      const vrex::ReadCancellation::Scope scope(cancellation);
+      return failureText([&] { vrex::IOUtil::Load(directory + "/reg.crgr"); });
+    });
+    for (int i = 0; i < 3000 && !fs::exists(directory + "/stalled"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool stalled = fs::exists(directory + "/stalled");
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancellation.Cancel();
+    const std::string text = read.get();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count();
+    ::unsetenv("LD_PRELOAD");
+    fs::remove(directory + "/stall");
+    vrex::detail::EndIdleHelpers(VREX_IMAGE_READER_HELPER);
+    ASSERT_TRUE(stalled) << "the field file's reader never stalled: " << text;
+    EXPECT_TRUE(contains(text, "the read was cancelled")) << text;
+    EXPECT_LT(seconds, 0.5);
   }
 } // namespace
