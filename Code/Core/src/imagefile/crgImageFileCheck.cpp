@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +31,13 @@ namespace crg
       void refuse(const std::string& problem)
       {
         throw Refusal(problem);
+      }
+
+      void refuseSpecialFile(const std::string& path, const std::string& role)
+      {
+        const std::string kind = SpecialFileKind(path);
+        if (!kind.empty())
+          refuse("The " + role + " \"" + path + "\" is " + kind + ", not a regular file: it is not read.");
       }
 
       void asImageIOError(const std::string& filePath, const std::function<void()>& read)
@@ -101,6 +109,7 @@ namespace crg
           itksys::SystemTools::FileIsFullPath(dataFile)
             ? dataFile
             : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+        refuseSpecialFile(path, "data file");
         if (dataFileObserver)
         {
           dataFileObserver(path);
@@ -339,6 +348,22 @@ namespace crg
       thread_local bool readingForProgram = false;
       thread_local MemoryFigures readingProgramFigures;
     } // namespace
+
+    std::string SpecialFileKind(const std::string& path)
+    {
+      struct stat status{};
+      if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return std::string();
+      if (S_ISFIFO(status.st_mode))
+        return "a named pipe (FIFO)";
+      if (S_ISCHR(status.st_mode))
+        return "a character device";
+      if (S_ISBLK(status.st_mode))
+        return "a block device";
+      if (S_ISSOCK(status.st_mode))
+        return "a socket";
+      return "no regular file";
+    }
 
     void SetDataFileObserver(void (*observer)(const std::string& path))
     {

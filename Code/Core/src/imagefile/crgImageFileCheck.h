@@ -62,6 +62,13 @@ namespace crg
      * file cannot be opened. */
     FileFamily IdentifyImageFile(const std::string& filePath);
 
+    /** What the file at path is where it is neither a regular file nor a
+     * folder ("a named pipe (FIFO)", "a character device", "a socket"):
+     * such a file may never end, or block whatever opens or reads it, so
+     * that no reader goes near it. Empty for other files and for one that
+     * cannot be told (whose read says why). Told without opening it. */
+    std::string SpecialFileKind(const std::string& path);
+
     /** The family's name as a refusal gives it. */
     const char* FileFamilyName(FileFamily family);
 

@@ -3,7 +3,10 @@
 // image request with an answer that no sound reader sends (a layout whose
 // sizes wrap, pixels beyond the shared memory, an unknown component type)
 // or with an error whose text is one run of 64 KB or 64 MB (the most a
-// message may carry); otherwise it is the product's own helper.
+// message may carry), or a sound image of 8 x 8 x 2 bytes with a warning of
+// almost 64 MB or with 100,000 warnings of 330 bytes (each with an escape
+// sequence, a carriage return, a backspace and a NUL); otherwise it is the
+// product's own helper.
 #include "vrexImageReaderProcess.h"
 #include "vrexReaderProcess.h"
 
@@ -27,7 +30,15 @@ vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
     throw std::runtime_error(std::string(std::size_t(64) << (standIn == "an error of 64 KB" ? 10 : 20), 'x'));
   std::uint64_t component = static_cast<std::uint64_t>(itk::IOComponentEnum::UCHAR);
   std::vector<std::uint64_t> sizes;
-  if (standIn == "wrapping sizes")
+  std::vector<std::string> warnings;
+  const std::string controls = std::string("\x1b[2J\r\b") + '\0' + "after the NUL ";
+  if (standIn == "a warning of 64 MB")
+    warnings.push_back(controls + std::string((std::size_t(64) << 20) - 4096 - controls.size(), 'w'));
+  if (standIn == "100000 warnings")
+    warnings.assign(100000, controls + std::string(330 - controls.size(), 'w'));
+  if (!warnings.empty())
+    sizes = { 8, 8, 2 };
+  else if (standIn == "wrapping sizes")
     sizes = { 65536, 65536, 65536, 65536 };
   else if (standIn == "pixels beyond the memory")
     sizes = { 100, 100, 100 };
@@ -51,7 +62,12 @@ vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
     answer.Number(spacing || diagonal ? 1.0 : 0.0);
   }
   answer.Integer(0); // metadata
-  answer.Integer(0); // messages
+  answer.Integer(warnings.size());
+  for (const std::string& warning : warnings)
+  {
+    answer.Integer(1); // platform::Diagnostics::Level::Warning
+    answer.Text(warning);
+  }
   return vrex::detail::IsolatedAnswer::WithMemory(answer.Bytes(), vrex::detail::SharedMemory::Create(4096));
 }
 } // namespace

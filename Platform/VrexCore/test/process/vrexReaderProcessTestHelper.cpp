@@ -342,5 +342,7 @@ int main(int argc, char** argv)
     const auto results = vrex::detail::RunIsolated(argv[0], { request }, limits);
     return results[0].state == vrex::detail::IsolatedResult::Done ? 0 : 1;
   }
-  return vrex::detail::ServeIsolatedRequests(Work);
+  // A decoder gone wrong: it forks and writes files, which the product's
+  // helpers, in their sandbox, cannot.
+  return vrex::detail::ServeIsolatedRequests(Work, vrex::detail::HelperConfinement::Unconfined);
 }
