@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -223,11 +224,17 @@ vrex::detail::IsolatedAnswer Work(const std::string& request)
   {
     // A grandchild of the reader's program that keeps the channels and
     // writes its id to the file; then the helper aborts or holds the item.
+    // With "session", the grandchild leads a session of its own.
     std::istringstream words(request.substr(11));
-    std::string then, file;
-    words >> then >> file;
-    if (::fork() == 0)
+    std::string then, file, session;
+    words >> then >> file >> session;
+    const pid_t child = ::fork();
+    if (child < 0)
+      throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    if (child == 0)
     {
+      if (session == "session")
+        ::setsid();
       WritePid(file);
       std::this_thread::sleep_for(std::chrono::seconds(30));
       std::_Exit(0);
@@ -344,5 +351,8 @@ int main(int argc, char** argv)
   }
   // A decoder gone wrong: it forks and writes files, which the product's
   // helpers, in their sandbox, cannot.
-  return vrex::detail::ServeIsolatedRequests(Work, vrex::detail::HelperConfinement::Unconfined);
+  // With VREX_READER_TEST_SANDBOXED, it is in the product's sandbox.
+  return vrex::detail::ServeIsolatedRequests(Work, std::getenv("VREX_READER_TEST_SANDBOXED")
+                                                     ? vrex::detail::HelperConfinement::Sandboxed
+                                                     : vrex::detail::HelperConfinement::Unconfined);
 }
