@@ -9,6 +9,7 @@
 #include "vrexLabelSetImage.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexPointSet.h"
+#include "vrexReadableText.h"
 #include "vrexStandaloneDataStorage.h"
 #include "vrexTemporoSpatialStringProperty.h"
 
@@ -181,6 +182,48 @@ TEST(WorkbenchFileIO, ANamedPipeIsRefusedByNameAtOnce)
   // The head's read alone.
   EXPECT_LT(seconds, 20.0);
   QFile::remove(pipe);
+}
+
+// A named pipe given as a segmentation, and one a NRRD header names as its
+// "data file:", are refused by name within 2 s: no reader waits on them.
+TEST(WorkbenchFileIO, APipeAsASegmentationOrAsADataFileIsRefusedByNameAtOnce)
+{
+  auto host = StartHost(TestOptions());
+  const std::string folder = crg::testing::testWorkingDirectory();
+  const QString pipe = QString::fromStdString(folder) + "/segmentation-pipe.nrrd";
+  const QString data = QString::fromStdString(folder) + "/data-pipe.raw";
+  const QString header = QString::fromStdString(folder) + "/pipe-data.nhdr";
+  for (const QString& fifo : { pipe, data })
+  {
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  }
+  {
+    std::ofstream(header.toStdString()) << "NRRD0004\ntype: unsigned char\ndimension: 3\nsizes: 4 4 2\n"
+                                           "encoding: raw\ndata file: data-pipe.raw\n\n";
+  }
+  struct Case
+  {
+    QString file;
+    bool asSegmentation;
+    QString named;
+  };
+  const Case cases[] = { { pipe, true, pipe + "\n  The file is a named pipe (FIFO), not a regular file" },
+                         { header, false, data + "\" is a named pipe (FIFO), not a regular file" },
+                         { header, true, data + "\" is a named pipe (FIFO), not a regular file" } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file.toStdString() + (c.asSegmentation ? " as a segmentation" : ""));
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = host->OpenFiles({ c.file }, c.asSegmentation);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(result.nodes.isEmpty());
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors.front().contains(c.named)) << result.errors.front().toStdString();
+    EXPECT_LT(seconds, 2.0);
+  }
+  for (const QString& file : { pipe, data, header })
+    QFile::remove(file);
 }
 
 TEST(WorkbenchFileIO, OpenFilesCountsEveryFailure)
@@ -515,6 +558,44 @@ TEST(WorkbenchFileIO, OpenOffersTheDICOMFilterAndLoadsTheSeries)
   EXPECT_TRUE(filters.contains("DICOM (*.dcm *.DCM *.ima *)")) << filters.join("\n").toStdString();
   ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
   ExpectTheCTSeries(host->GetDataStorage()->GetAll()->ElementAt(0));
+}
+
+// A DICOM file whose Series Description holds 16 MB (pydicom writes it)
+// opens in about the time of the same file with a short one: its node's
+// name is the description cut to a few hundred bytes, with its length.
+TEST(WorkbenchFileIO, ADICOMFileWithAHugeSeriesDescriptionOpensWithItsNameCut)
+{
+  auto host = StartHost(TestOptions());
+  const std::string folder = crg::testing::testWorkingDirectory() + "/huge-description";
+  const vrex::testing::ProgramRun written = vrex::testing::RunPython(
+    "import os, sys, pydicom\n"
+    "for name, description in (('sound', 'a short one'), ('huge', 'D' * (16 << 20))):\n"
+    "    os.makedirs(os.path.join(sys.argv[2], name), exist_ok=True)\n"
+    "    ds = pydicom.dcmread(sys.argv[1])\n"
+    "    ds.SeriesDescription = description\n"
+    "    ds.save_as(os.path.join(sys.argv[2], name, 'image.dcm'))\n",
+    { (PydicomFiles + "MR_small.dcm").toStdString(), folder });
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  double seconds[2] = { 0, 0 };
+  const char* names[2] = { "sound", "huge" };
+  for (int i = 0; i < 2; ++i)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = host->OpenFiles({ QString::fromStdString(folder + "/" + names[i] + "/image.dcm") });
+    seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+    ASSERT_EQ(result.nodes.size(), 1);
+    const std::string name = result.nodes.front()->GetName();
+    if (i == 0)
+      EXPECT_EQ(name, "a short one");
+    else
+    {
+      EXPECT_LE(name.size(), vrex::MostReadableNameBytes);
+      EXPECT_EQ(name.rfind("DDDD", 0), 0u) << name;
+      EXPECT_NE(name.find("(16777216 bytes in all)"), std::string::npos) << name;
+    }
+  }
+  EXPECT_LT(seconds[1], seconds[0] + 5.0) << seconds[0] << " s for the sound file";
 }
 
 // A DICOM file without series description keeps its file stem; one the
