@@ -434,13 +434,6 @@ bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::Met
   }
 }
 
-void RefuseSpecialFile(const std::string& path)
-{
-  const std::string kind = crg::imagefile::SpecialFileKind(path);
-  if (!kind.empty())
-    throw std::runtime_error("The file \"" + path + "\" is " + kind + ", not a regular file: it is not read.");
-}
-
 int ServeImageReaderRequests()
 {
   return ServeIsolatedRequests(Answer);

@@ -6,6 +6,8 @@
 #include "vrexReadCancellation.h"
 #include "vrexReadableText.h"
 
+#include <crgSpecialFileKind.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -1076,6 +1078,13 @@ void ReportIsolatedPhase(const std::string& phase)
 {
   if (CurrentItem >= 0)
     Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), Phase, phase);
+}
+
+void RefuseSpecialFile(const std::string& path)
+{
+  const std::string kind = crg::imagefile::SpecialFileKind(path);
+  if (!kind.empty())
+    throw std::runtime_error("The file \"" + path + "\" is " + kind + ", not a regular file: it is not read.");
 }
 
 void ReportIsolatedDataFile(const std::string& path)

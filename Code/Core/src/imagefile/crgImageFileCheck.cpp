@@ -18,7 +18,6 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -348,22 +347,6 @@ namespace crg
       thread_local bool readingForProgram = false;
       thread_local MemoryFigures readingProgramFigures;
     } // namespace
-
-    std::string SpecialFileKind(const std::string& path)
-    {
-      struct stat status{};
-      if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
-        return std::string();
-      if (S_ISFIFO(status.st_mode))
-        return "a named pipe (FIFO)";
-      if (S_ISCHR(status.st_mode))
-        return "a character device";
-      if (S_ISBLK(status.st_mode))
-        return "a block device";
-      if (S_ISSOCK(status.st_mode))
-        return "a socket";
-      return "no regular file";
-    }
 
     void SetDataFileObserver(void (*observer)(const std::string& path))
     {

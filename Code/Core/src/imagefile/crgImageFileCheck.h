@@ -6,6 +6,7 @@
 // compiled into each library as a private copy, each of which turns a
 // Refusal into its own exception naming the file.
 
+#include "crgSpecialFileKind.h"
 #include "itkImageIOBase.h"
 
 #include <cstdint>
@@ -62,12 +63,9 @@ namespace crg
      * file cannot be opened. */
     FileFamily IdentifyImageFile(const std::string& filePath);
 
-    /** What the file at path is where it is neither a regular file nor a
-     * folder ("a named pipe (FIFO)", "a character device", "a socket"):
-     * such a file may never end, or block whatever opens or reads it, so
-     * that no reader goes near it. Empty for other files and for one that
-     * cannot be told (whose read says why). Told without opening it. */
-    std::string SpecialFileKind(const std::string& path);
+    /** Refuses the file where it is no regular file nor folder (see
+     * SpecialFileKind: a named pipe, a device, a socket), unopened. */
+    void RefuseSpecialImageFile(const std::string& filePath);
 
     /** The family's name as a refusal gives it. */
     const char* FileFamilyName(FileFamily family);

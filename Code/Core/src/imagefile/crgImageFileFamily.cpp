@@ -127,13 +127,18 @@ namespace crg
       return nullptr;
     }
 
-    itk::ImageIOBase::Pointer ChooseImageIO(const std::string& filePath)
+    void RefuseSpecialImageFile(const std::string& filePath)
     {
       const std::string special = SpecialFileKind(filePath);
       if (!special.empty())
       {
         rules::refuse("It is " + special + ", not a regular file: it is not read.");
       }
+    }
+
+    itk::ImageIOBase::Pointer ChooseImageIO(const std::string& filePath)
+    {
+      RefuseSpecialImageFile(filePath);
       const FileFamily family = IdentifyImageFile(filePath);
       if (family == FileFamily::DICOM)
       {

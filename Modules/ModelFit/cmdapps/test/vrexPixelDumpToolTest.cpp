@@ -503,7 +503,7 @@ namespace
     ASSERT_EQ(2, std::sscanf(run.out.c_str(), "seconds %lf status %d", &seconds, &status)) << run.out;
     EXPECT_EQ(0, status) << run.out;
     EXPECT_LT(seconds, 2.0) << run.out;
-    EXPECT_NE(std::string::npos, run.out.find("warning: VrexImageReaderHelper: ")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Warning: VrexImageReaderHelper: ")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("Analyze")) << run.out;
     EXPECT_EQ(6u * 5u * 4u + 1u, ReadCsvWithPython("dump.csv").size());
     for (const char* file : { "pair.hdr", "pair.img", "dump.csv" })
