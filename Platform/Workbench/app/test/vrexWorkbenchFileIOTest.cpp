@@ -568,11 +568,15 @@ TEST(WorkbenchFileIO, ADICOMFileWithAHugeSeriesDescriptionOpensWithItsNameCut)
   auto host = StartHost(TestOptions());
   const std::string folder = crg::testing::testWorkingDirectory() + "/huge-description";
   const vrex::testing::ProgramRun written = vrex::testing::RunPython(
-    "import os, sys, pydicom\n"
+    "import os, sys, warnings, pydicom, pydicom.uid\n"
+    "warnings.simplefilter('ignore')\n"
     "for name, description in (('sound', 'a short one'), ('huge', 'D' * (16 << 20))):\n"
     "    os.makedirs(os.path.join(sys.argv[2], name), exist_ok=True)\n"
     "    ds = pydicom.dcmread(sys.argv[1])\n"
     "    ds.SeriesDescription = description\n"
+    "    # Implicit VR, whose values have lengths of 32 bits: a text of 16 MB stays a text.\n"
+    "    ds.file_meta.TransferSyntaxUID = pydicom.uid.ImplicitVRLittleEndian\n"
+    "    ds.is_implicit_VR, ds.is_little_endian = True, True\n"
     "    ds.save_as(os.path.join(sys.argv[2], name, 'image.dcm'))\n",
     { (PydicomFiles + "MR_small.dcm").toStdString(), folder });
   ASSERT_EQ(written.exitCode, 0) << written.err;
