@@ -10,6 +10,7 @@
 #include "vrexPlatformDiagnostics.h"
 #include "vrexPointSet.h"
 #include "vrexReadableText.h"
+#include "vrexReaderProcess.h"
 #include "vrexStandaloneDataStorage.h"
 #include "vrexTemporoSpatialStringProperty.h"
 
@@ -697,6 +698,53 @@ QString ReadWarningsText(vrex::WorkbenchHost& host)
   auto* text = note ? note->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
   return text ? text->toPlainText() : QString();
 }
+
+#ifdef VREX_READER_STAND_IN_LIBRARY
+// A reader that answers a sound image with a warning of almost 64 MB, or
+// with 100,000 warnings (a stand-in preloaded into the image reader): the
+// image loads with at most a hundred warnings and a note of the rest, each
+// cut to what a person reads, and the next file loads at once.
+TEST(WorkbenchFileIO, AFloodOfReaderWarningsLeavesTheNextFileToLoadAtOnce)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  auto host = StartHost(TestOptions());
+  const std::string reader = vrex::detail::ProgramBesideLibrary(
+    reinterpret_cast<const void*>(&vrex::detail::EndIdleHelpers), "VrexImageReaderHelper");
+  for (const char* standIn : { "a warning of 64 MB", "100000 warnings" })
+  {
+    SCOPED_TRACE(standIn);
+    vrex::detail::EndIdleHelpers(reader);
+    ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
+    ::setenv("VREX_READER_STAND_IN", standIn, 1);
+    const auto start = std::chrono::steady_clock::now();
+    const auto flooded = host->OpenFiles({ HeadImage });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::unsetenv("VREX_READER_STAND_IN");
+    ::unsetenv("LD_PRELOAD");
+    vrex::detail::EndIdleHelpers(reader);
+    EXPECT_LT(seconds, 20.0);
+    ASSERT_EQ(flooded.nodes.size(), 1);
+    int warnings = 0;
+    for (const auto& file : flooded.warnings)
+      for (const QString& warning : file.second)
+      {
+        ++warnings;
+        EXPECT_LE(warning.toUtf8().size(), static_cast<int>(vrex::MostReadableTextBytes));
+        EXPECT_FALSE(warning.contains(QChar(0x1b)));
+      }
+    EXPECT_GE(warnings, 1);
+    EXPECT_LE(warnings, 101);
+    const auto next = std::chrono::steady_clock::now();
+    const auto sound = host->OpenFiles({ HeadImage });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - next).count(), 20.0);
+    ASSERT_EQ(sound.nodes.size(), 1);
+    EXPECT_EQ(sound.nodes.front()->GetName(), "ch2");
+    host->GetDataStorage()->Remove(flooded.nodes.front());
+    host->GetDataStorage()->Remove(sound.nodes.front());
+  }
+}
+#endif
 
 // A read whose warnings change how its data are taken (time steps assumed,
 // a tilted series) shows them in a note beside the main window, not modal,
