@@ -94,7 +94,7 @@ void Take(Forwarding& state, Watched& watched, const char* data, std::size_t byt
 {
   const std::size_t before = watched.bytes;
   watched.bytes += bytes;
-  if (before >= MostHelperErrorBytes)
+  if (before > MostHelperErrorBytes)
     return;
   if (watched.bytes > MostHelperErrorBytes)
   {

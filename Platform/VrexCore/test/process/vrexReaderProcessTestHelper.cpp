@@ -253,6 +253,16 @@ std::string Answer(const std::string& request)
 {
   if (request == "abort")
     std::abort();
+  if (request.rfind("errors ", 0) == 0)
+  {
+    // "errors <n>": n lines of 100 bytes (an escape sequence among them) on
+    // its standard error, and as many on its standard output.
+    const std::string line = "\x1b[31m" + std::string(92, 'e') + "\n";
+    for (unsigned long i = 0, n = std::stoul(request.substr(7)); i < n; ++i)
+      if (::write(i % 2 == 0 ? 2 : 1, line.data(), line.size()) < 0)
+        break;
+    return "written";
+  }
   if (request == "phase abort")
   {
     vrex::detail::ReportIsolatedPhase("reading its header");
