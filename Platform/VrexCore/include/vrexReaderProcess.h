@@ -77,8 +77,9 @@ struct VREXCORE_EXPORT IsolationLimits
   // The files that secondsPerItem counts already (see
   // ReadTimeLimitForBytes). A data file that the helper names for an item
   // beyond them (ReportIsolatedDataFile: the detached data of a header)
-  // adds its own time to that item's, by the same rule, up to the time of
-  // memoryBudget bytes in all.
+  // adds its own time to that item's, by the same rule for the bytes its
+  // blocks hold (a sparse file counts what it holds, not its apparent
+  // size), up to the time of memoryBudget bytes in all.
   std::vector<std::string> countedFiles;
 };
 
