@@ -29,6 +29,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/sched.h>
+#include <seccomp.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -202,8 +203,27 @@ std::vector<Probe> Probes(const fs::path& folder, std::int64_t rampSum, pid_t pa
   };
 }
 
-TEST(vrexHelperSandbox, AHelperInItReadsAndDecodesAndCanDoNothingElse)
+// As a kernel without Landlock has it: its system calls answer ENOSYS.
+void HideLandlock()
 {
+  ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+  for (const char* name : { "landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self" })
+    ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), ::seccomp_syscall_resolve_name(name), 0);
+  ::seccomp_load(filter);
+  ::seccomp_release(filter);
+}
+
+// A child of this test enters the sandbox (with Landlock, or as on a
+// kernel without it, where the filter alone refuses every write) and tries
+// each probe: what could not be applied and each probe's outcome.
+class vrexHelperSandbox : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(vrexHelperSandbox, AHelperInItReadsAndDecodesAndCanDoNothingElse)
+{
+  const bool withoutLandlock = GetParam();
   const fs::path folder = fs::temp_directory_path() / ("vrexHelperSandbox." + std::to_string(::getpid()));
   fs::create_directories(folder);
   std::ofstream(folder / "existing.txt") << "kept\n";
@@ -216,6 +236,8 @@ TEST(vrexHelperSandbox, AHelperInItReadsAndDecodesAndCanDoNothingElse)
   if (child == 0)
   {
     ::close(results[0]);
+    if (withoutLandlock)
+      HideLandlock();
     const std::string missing = vrex::detail::EnterHelperSandbox();
     std::string said = missing + "\n";
     for (const Probe& probe : probes)
@@ -238,8 +260,12 @@ TEST(vrexHelperSandbox, AHelperInItReadsAndDecodesAndCanDoNothingElse)
   if (missing.find("seccomp") != std::string::npos)
     GTEST_SKIP() << "this kernel offers no seccomp filter: " << missing;
   // Landlock, where the kernel has it, is all there; without it the
-  // filter refuses every open for writing all the same.
-  EXPECT_TRUE(missing.empty() || missing.find("Landlock is not available") == 0) << missing;
+  // sandbox says so, and the filter refuses every open for writing all the
+  // same.
+  if (withoutLandlock)
+    EXPECT_EQ(0u, missing.find("Landlock is not available on this kernel: ")) << missing;
+  else
+    EXPECT_TRUE(missing.empty() || missing.find("Landlock is not available") == 0) << missing;
   std::map<std::string, std::string> outcome;
   for (std::string line; std::getline(lines, line);)
     outcome[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
@@ -255,6 +281,11 @@ TEST(vrexHelperSandbox, AHelperInItReadsAndDecodesAndCanDoNothingElse)
   std::error_code error;
   fs::remove_all(folder, error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernel, vrexHelperSandbox, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("WithoutLandlock") : std::string("AsItIs");
+                         });
 
 // The fields of /proc/<pid>/status by name.
 std::map<std::string, std::string> StatusOf(pid_t pid)
@@ -291,7 +322,7 @@ std::vector<pid_t> ChildrenNamed(const std::string& name)
 
 // A helper that served a read waits in the pool: in its sandbox, without
 // capabilities, with the environment kept for it alone.
-TEST(vrexHelperSandbox, AServingHelperIsConfinedWithAnEnvironmentOfItsOwn)
+TEST(vrexHelperSandboxServing, AServingHelperIsConfinedWithAnEnvironmentOfItsOwn)
 {
   const fs::path folder = fs::temp_directory_path() / ("vrexHelperSandboxServing." + std::to_string(::getpid()));
   fs::create_directories(folder);
