@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -251,6 +252,41 @@ TEST(vrexReaderProcess, AHelpersOutputGoesBoundedToTheLog)
   }
   EXPECT_NE(std::string::npos, logged.front().find("\\x1b[31meeee")) << logged.front().substr(0, 100);
   EXPECT_LE(bytes, std::size_t(80) << 10);
+}
+
+// On a kernel without Landlock (stood in for by the test's helper) a
+// helper reads on, and the log says once, for every helper of the program,
+// what of its sandbox it could not apply.
+TEST(vrexReaderProcess, WhatTheSandboxLacksIsSaidOnce)
+{
+  std::vector<std::string> logged;
+  std::mutex mutex;
+  vrex::platform::Diagnostics::SetSink([&](vrex::platform::Diagnostics::Level, const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    logged.push_back(text);
+  });
+  ::setenv("VREX_READER_TEST_WITHOUT_LANDLOCK", "1", 1);
+  vrex::detail::IsolationLimits limits;
+  limits.reuseHelper = false;
+  for (int run = 0; run < 3; ++run)
+  {
+    const auto results = vrex::detail::RunIsolated(Helper, { "echoed" }, limits);
+    ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
+    EXPECT_EQ("echoed", results[0].value);
+  }
+  ::unsetenv("VREX_READER_TEST_WITHOUT_LANDLOCK");
+  const std::string note = "the reader's sandbox is incomplete: Landlock is not available on this kernel";
+  const auto said = [&]() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return std::count_if(logged.begin(), logged.end(),
+                         [&](const std::string& text) { return text.find(note) != std::string::npos; });
+  };
+  for (int i = 0; i < 200 && said() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The helpers' pipes have ended by now: a second note would have come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  vrex::platform::Diagnostics::SetSink(vrex::platform::Diagnostics::Sink());
+  EXPECT_EQ(1, said());
 }
 
 TEST(vrexReaderProcess, AMissingHelperIsNamed)

@@ -8,6 +8,9 @@
 // holds it as well).
 #include "vrexReaderProcess.h"
 
+#include <seccomp.h>
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <csignal>
 #include <cerrno>
@@ -361,8 +364,20 @@ int main(int argc, char** argv)
   }
   // A decoder gone wrong: it forks and writes files, which the product's
   // helpers, in their sandbox, cannot.
-  // With VREX_READER_TEST_SANDBOXED, it is in the product's sandbox.
-  return vrex::detail::ServeIsolatedRequests(Work, std::getenv("VREX_READER_TEST_SANDBOXED")
+  // With VREX_READER_TEST_SANDBOXED, it is in the product's sandbox; with
+  // VREX_READER_TEST_WITHOUT_LANDLOCK as well, on a kernel as one without
+  // Landlock has it (its system calls answer ENOSYS).
+  const bool withoutLandlock = std::getenv("VREX_READER_TEST_WITHOUT_LANDLOCK") != nullptr;
+  if (withoutLandlock)
+  {
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    for (const char* name : { "landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self" })
+      ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), ::seccomp_syscall_resolve_name(name), 0);
+    ::seccomp_load(filter);
+    ::seccomp_release(filter);
+  }
+  return vrex::detail::ServeIsolatedRequests(Work, withoutLandlock || std::getenv("VREX_READER_TEST_SANDBOXED")
                                                      ? vrex::detail::HelperConfinement::Sandboxed
                                                      : vrex::detail::HelperConfinement::Unconfined);
 }
