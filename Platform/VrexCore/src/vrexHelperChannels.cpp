@@ -31,7 +31,7 @@ const char* const HelperVariables[] = {
   // The dynamic loader, and the run time of a sanitizer build.
   "LD_LIBRARY_PATH", "LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "MSAN_OPTIONS",
   // ITK's threads and GDCM's dictionaries.
-  "ITK_GLOBAL_DEFAULT_", "ITK_NUMBER_OF_THREADS", "GDCM_RESOURCES_PATH",
+  "ITK_GLOBAL_DEFAULT_", "ITK_NUMBER_OF_THREADS", "ITK_USE_THREADPOOL", "GDCM_RESOURCES_PATH",
   // The readers' own settings (the stand-ins of their tests among them).
   "VREX_READER_", "VREX_DICOM_"
 };

@@ -20,7 +20,6 @@
 
 #include <sys/stat.h>
 
-
 namespace vrex
 {
 namespace detail

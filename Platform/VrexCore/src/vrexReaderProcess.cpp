@@ -268,8 +268,8 @@ struct HelperStart
 // whatever this program's threads have set, a process group of its own,
 // the environment HelperEnvironment keeps, and a pipe as its standard
 // output and error, whose texts go to the log (ForwardHelperErrors), never
-// to a terminal. False, with the problem set, when it cannot be started (or does not
-// start within HelperPool::StartSeconds).
+// to a terminal. False, with the problem set, when it cannot be started
+// (or does not start within HelperPool::StartSeconds).
 bool StartHelper(const std::string& program, HelperProcess& helper, std::string& problem)
 {
   const auto start = std::make_shared<HelperStart>();
@@ -1101,7 +1101,7 @@ void ReportIsolatedDataFile(const std::string& path)
 int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work, HelperConfinement confinement)
 {
   // A helper ends with its program, however that ends (its work would go to
-  // no one), by a signal no stall in the kernel holds up, also when the
+  // no one), by a signal that it cannot catch or ignore, also when the
   // program ended before the helper could ask for that; and it leaves no
   // core file of the data it decoded.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
