@@ -21,9 +21,9 @@ std::vector<std::string> HelperEnvironment();
 // (platform::Diagnostics) until the pipe ends: each write's lines as one
 // warning, cut by ReadableText, at most MostHelperErrorBytes of one helper
 // in all (the rest is read and left out, and that is said once). Texts a
-// helper starts with HelperSandboxNote are logged once per program. A
-// thread of its own reads every helper's pipe; it lives as long as the
-// program. False when it cannot be watched (fd is closed then).
+// helper starts with HelperSandboxNote are logged once per program. The
+// pool's thread reads every helper's pipe (HelperPool::WatchInPoolThread).
+// False when it cannot be watched (fd is closed then).
 bool ForwardHelperErrors(int fd, const std::string& program);
 constexpr std::size_t MostHelperErrorBytes = 64 * 1024;
 // How a helper starts the text of what of its sandbox it could not apply.
