@@ -10,7 +10,7 @@ libvtk9-dev libvtk9-qt-dev
 qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev
 libqwt-qt5-dev
 libboost-dev libboost-filesystem-dev libboost-program-options-dev
-libfftw3-dev libeigen3-dev libpoco-dev libexpat1-dev zlib1g-dev libpng-dev libjpeg-dev libtiff-dev nlohmann-json3-dev
+libfftw3-dev libeigen3-dev libpoco-dev libexpat1-dev zlib1g-dev libpng-dev libjpeg-dev libtiff-dev nlohmann-json3-dev libseccomp-dev
 xvfb xauth libxml2-utils time util-linux teem-apps
 insighttoolkit5-examples mricron-data libnifti-dev python3-pydicom python3
 python3-numpy python3-scipy python3-nibabel python3-pil python3-tifffile

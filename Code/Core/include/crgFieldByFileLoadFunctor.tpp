@@ -251,6 +251,7 @@ namespace crg
       {
         raiseReaderException("The file doesn't exist. Cannot create field description.");
       }
+      refuseSpecialImageFile(filePath);
       if (getImageFileFamilyName(filePath) == "unknown")
       {
         raiseReaderException("Cannot create field description. No image io available for field file.");

@@ -81,6 +81,11 @@ namespace crg
      * checkImageFileBeforeHeader), then confirmImageIO, before the IO reads. */
     itk::ImageIOBase::Pointer chooseImageIO(const std::string& filePath);
 
+    /** Refuses (ExceptionObject naming the file) a file that is no regular
+     * file nor folder (a named pipe, a device, a socket), whose opening or
+     * reading may never end, without opening it. */
+    void refuseSpecialImageFile(const std::string& filePath);
+
     /** The name of the file's format family by that look ("NRRD", "JPEG",
      * "DICOM", ..., "unknown"). */
     std::string getImageFileFamilyName(const std::string& filePath);

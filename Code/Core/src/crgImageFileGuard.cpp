@@ -68,6 +68,11 @@ namespace crg
       return imageIO;
     }
 
+    void refuseSpecialImageFile(const std::string& filePath)
+    {
+      guarded(filePath, [&]() { imagefile::RefuseSpecialImageFile(filePath); });
+    }
+
     std::string getImageFileFamilyName(const std::string& filePath)
     {
       return imagefile::FileFamilyName(imagefile::IdentifyImageFile(filePath));

@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -323,7 +325,13 @@ TEST_F(HostileFiles, TheRegistrationReaderRefusesEachAndTheLoaderStackStays)
       "header key is longer than 254 characters" },
     { "dicomField.crgr", registrationWithFields("dicom_D_field.nrrd", inverseField),
       "It is a DICOM file, which only the DICOM reader reads" },
+    // A named pipe as the field file, which an open would wait on for a
+    // writer: refused by name, unopened.
+    { "pipeField.crgr", registrationWithFields("pipe_D_field.nrrd", inverseField),
+      "It is a named pipe (FIFO), not a regular file: it is not read." },
   };
+  std::remove("pipe_D_field.nrrd");
+  ASSERT_EQ(0, ::mkfifo("pipe_D_field.nrrd", 0600));
   if (gridExceedsMemory)
   {
     cases.push_back({ "hugeInverseGrid.crgr", registrationWithFields("field2D_D_field.nrrd", invertingOver(46340)),

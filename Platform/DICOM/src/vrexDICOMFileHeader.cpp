@@ -32,6 +32,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include <ext/stdio_filebuf.h>
+
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -1326,10 +1329,18 @@ DICOMImageSource::DICOMImageSource(const DICOMFileHeader& header, bool forPixels
   if (m_MemoryFile < 0)
     throw std::runtime_error("no corrected copy of it can be made in memory");
   m_Path = "/proc/self/fd/" + std::to_string(m_MemoryFile);
+  // Written through a descriptor of its own (which the stream closes), not
+  // by its path: the reader's sandbox opens no file for writing. Read by
+  // its path, from its start.
+  const int written = ::fcntl(m_MemoryFile, F_DUPFD_CLOEXEC, 0);
+  if (written < 0)
+    throw std::runtime_error("no corrected copy of it can be made in memory");
+  __gnu_cxx::stdio_filebuf<char> copy(written, std::ios::out | std::ios::binary);
+  std::ostream stream(&copy);
   gdcm::Writer writer;
   writer.SetFile(reader.GetFile());
-  writer.SetFileName(m_Path.c_str());
-  if (!writer.Write())
+  writer.SetStream(stream);
+  if (!writer.Write() || !stream.flush())
     throw std::runtime_error("no corrected copy of it can be made in memory");
 }
 

@@ -370,6 +370,7 @@ IsolatedAnswer AnswerDICOMRequest(const std::string& request)
     {
       ReportIsolatedPhase("reading its header");
       const std::string path = reader.Text();
+      RefuseSpecialFile(path);
       const bool withTags = reader.Integer() != 0;
       const bool withImageInformation = reader.Integer() != 0;
       return ReadHeader(path, withTags, withImageInformation);
@@ -378,6 +379,7 @@ IsolatedAnswer AnswerDICOMRequest(const std::string& request)
     {
       ReportIsolatedPhase("reading its header");
       const std::string path = reader.Text();
+      RefuseSpecialFile(path);
       return ReadSeriesMember(path, reader.Text());
     }
     case Pixels:

@@ -78,8 +78,9 @@ struct VREXCORE_EXPORT IsolationLimits
   // The files that secondsPerItem counts already (see
   // ReadTimeLimitForBytes). A data file that the helper names for an item
   // beyond them (ReportIsolatedDataFile: the detached data of a header)
-  // adds its own time to that item's, by the same rule, up to the time of
-  // memoryBudget bytes in all.
+  // adds its own time to that item's, by the same rule for the bytes its
+  // blocks hold (a sparse file counts what it holds, not its apparent
+  // size), up to the time of memoryBudget bytes in all.
   std::vector<std::string> countedFiles;
 };
 
@@ -231,15 +232,26 @@ private:
   std::shared_ptr<SharedMemory> m_Shared;
 };
 
-// The helper program's side: reads the batches RunIsolated sends, takes
-// each batch's memory budget, and answers each request with work(request)
-// (a thrown exception's message: Failed), until its standard input ends or
-// stays idle for a minute. It ends with its parent (a parent-death signal,
-// which ends its process group with it, and at once when its parent has gone
-// before it starts) and writes no core file. Shared memory of an answer is
-// sealed against writing before it goes (see SealAgainstWriting). Returns
-// the program's exit code.
-VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work);
+// Whether a helper enters its sandbox (vrexHelperSandbox.h) before its
+// first request: every helper of the product does. Unconfined are only the
+// test programs that play a decoder gone wrong (one that forks, or writes
+// files), to show what the reading code does whatever a helper does.
+enum class HelperConfinement
+{
+  Sandboxed,
+  Unconfined
+};
+
+// The helper program's side: enters its sandbox (see HelperConfinement),
+// reads the batches RunIsolated sends, takes each batch's memory budget,
+// and answers each request with work(request) (a thrown exception's
+// message: Failed), until its standard input ends or stays idle for a
+// minute. It ends with its parent (SIGKILL as its parent-death signal, and
+// at once when its parent has gone before it starts) and writes no core
+// file. Shared memory of an answer is sealed against writing before it
+// goes (see SealAgainstWriting). Returns the program's exit code.
+VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work,
+                                          HelperConfinement confinement = HelperConfinement::Sandboxed);
 
 // The checks of an answer's content, for the reading code of every helper
 // (the hand-over itself is checked by RunIsolated). Each throws
@@ -271,6 +283,12 @@ VREXCORE_EXPORT void ReportIsolatedPhase(const std::string& phase);
 // header's detached data), whose size its time limit then counts (see
 // IsolationLimits::countedFiles). Does nothing outside a helper.
 VREXCORE_EXPORT void ReportIsolatedDataFile(const std::string& path);
+
+// In the helper, before its reader opens path (a file of the request):
+// throws std::runtime_error naming it where it is no regular file nor a
+// folder (a named pipe, a device, a socket), which would block the reader
+// or never end.
+VREXCORE_EXPORT void RefuseSpecialFile(const std::string& path);
 
 // A flat encoding of plain values for the requests and results of isolated
 // work.

@@ -14,6 +14,8 @@
 
 #include "vrexPlatformDiagnostics.h"
 
+#include <crgImageFileCheck.h>
+
 #include <pxGetModuleContext.h>
 #include <pxModuleRegistry.h>
 
@@ -123,27 +125,6 @@ std::vector<std::unique_ptr<I>> ClonesFor(const std::string& path)
   return clones;
 }
 
-// What the file at path is where it is neither a regular file nor a folder
-// ("a named pipe (FIFO)", "a character device"): such a file may never end,
-// or block whatever opens or reads it, so that no reader and no look at its
-// first bytes goes near it. Empty for other files, and for one that cannot
-// be told (whose read says why). Told without opening it.
-std::string SpecialFileKind(const std::string& path)
-{
-  struct stat status{};
-  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
-    return std::string();
-  if (S_ISFIFO(status.st_mode))
-    return "a named pipe (FIFO)";
-  if (S_ISCHR(status.st_mode))
-    return "a character device";
-  if (S_ISBLK(status.st_mode))
-    return "a block device";
-  if (S_ISSOCK(status.st_mode))
-    return "a socket";
-  return "no regular file";
-}
-
 // What this program learns of a file before a reader reads it: what it is
 // where it is no regular file, else the readers that take it (the mime
 // types and the readers' confidence look at its name and first bytes), and,
@@ -158,7 +139,7 @@ struct FileLook
 FileLook LookAtFile(const std::string& path)
 {
   FileLook look;
-  look.special = SpecialFileKind(path);
+  look.special = crg::imagefile::SpecialFileKind(path);
   if (!look.special.empty())
     return look;
   for (auto& reader : ClonesFor<IFileReader>(path))

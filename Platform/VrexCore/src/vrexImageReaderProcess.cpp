@@ -4,6 +4,7 @@
 #include "vrexImageGeometryBounds.h"
 #include "vrexMemoryLimit.h"
 #include "vrexPlatformDiagnostics.h"
+#include "vrexReadableText.h"
 #include "vrexReaderProcess.h"
 
 #include <crgImageFileCheck.h>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 
 namespace vrex
 {
@@ -95,7 +97,13 @@ void WriteMessages(RecordWriter& writer, const Messages& messages)
   }
 }
 
-// Logs here what the read logged in the helper, in its order.
+// The most messages of one read that are logged here: a file may make its
+// reader warn without end, and a log of them would bury what matters.
+constexpr std::uint64_t MostReplayedMessages = 100;
+
+// Logs here what the read logged in the helper, in its order: its first
+// MostReplayedMessages, each cut by ReadableText, and how many more there
+// were.
 void ReplayMessages(RecordReader& reader)
 {
   const std::uint64_t count = reader.Integer();
@@ -104,8 +112,13 @@ void ReplayMessages(RecordReader& reader)
     const std::uint64_t level = reader.Integer();
     if (level > static_cast<std::uint64_t>(platform::Diagnostics::Level::Debug))
       RefuseAnswer("a message of the unknown level " + std::to_string(level));
-    platform::Diagnostics::Write(static_cast<platform::Diagnostics::Level>(level), reader.Text());
+    std::string text = reader.Text();
+    if (i < MostReplayedMessages)
+      platform::Diagnostics::Write(static_cast<platform::Diagnostics::Level>(level), ReadableText(std::move(text)));
   }
+  if (count > MostReplayedMessages)
+    platform::Diagnostics::Warning("The reader logged " + std::to_string(count - MostReplayedMessages) +
+                                   " more messages for this file, which are left out.");
 }
 
 void WriteMetaData(RecordWriter& writer, const ItkImageIO::MetaData& metaData)
@@ -254,6 +267,28 @@ Image::Pointer ReadLayout(RecordReader& reader, const std::string& path, std::ui
   return image;
 }
 
+// The file of a read of path and, for a two-file format (a gzip pair
+// x.hdr.gz, x.img.gz is a pair all the same), the names its data may have
+// beside its header under the same stem, whether they exist or not.
+std::vector<std::string> CompanionFiles(const std::string& path)
+{
+  std::vector<std::string> files{ path };
+  fs::path file(path);
+  std::string extension = file.extension().string();
+  if (extension == ".gz" && file.stem().extension() == ".hdr")
+  {
+    file = file.parent_path() / file.stem();
+    extension = ".hdr";
+  }
+  if (extension == ".hdr" || extension == ".nhdr" || extension == ".mhd")
+  {
+    const fs::path stem = file.parent_path() / file.stem();
+    for (const char* data : { ".img", ".img.gz", ".raw", ".raw.gz", ".zraw", ".gz" })
+      files.push_back(stem.string() + data);
+  }
+  return files;
+}
+
 // The work of one request in the helper.
 IsolatedAnswer Answer(const std::string& request)
 {
@@ -261,6 +296,10 @@ IsolatedAnswer Answer(const std::string& request)
   const std::string kind = reader.Text();
   const std::string path = reader.Text();
   const ReadingProgramFigures figures(reader);
+  // Neither the file nor a data file beside it under its stem may be a pipe
+  // or a device, which would hold the reader that opens it.
+  for (const std::string& file : CompanionFiles(path))
+    RefuseSpecialFile(file);
   MessageCollector messages;
   RecordWriter answer;
   ItkImageIO::MetaData metaData;
@@ -301,22 +340,10 @@ std::vector<std::string> FilesOfRead(const std::string& path)
 {
   std::vector<std::string> files{ path };
   std::error_code error;
-  // A two-file format's data lie beside its header, under the same stem.
-  fs::path file(path);
-  std::string extension = file.extension().string();
-  // A gzip pair (x.hdr.gz, x.img.gz) is a pair all the same.
-  if (extension == ".gz" && file.stem().extension() == ".hdr")
-  {
-    file = file.parent_path() / file.stem();
-    extension = ".hdr";
-  }
-  if (extension == ".hdr" || extension == ".nhdr" || extension == ".mhd")
-  {
-    const fs::path stem = file.parent_path() / file.stem();
-    for (const char* data : { ".img", ".img.gz", ".raw", ".raw.gz", ".zraw", ".gz" })
-      if (fs::is_regular_file(stem.string() + data, error))
-        files.push_back(stem.string() + data);
-  }
+  const std::vector<std::string> companions = CompanionFiles(path);
+  for (std::size_t i = 1; i < companions.size(); ++i)
+    if (fs::is_regular_file(companions[i], error))
+      files.push_back(companions[i]);
   return files;
 }
 
@@ -324,13 +351,14 @@ std::vector<std::string> FilesOfRead(const std::string& path)
 // with: 30 s and one more for each 8 MB of the files its names show.
 double ReadTimeLimitSeconds(const std::vector<std::string>& files)
 {
-  std::uintmax_t bytes = 0;
+  // What their blocks hold: a sparse file's apparent size is no measure.
+  std::uint64_t bytes = 0;
   for (const std::string& file : files)
   {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (!error)
-      bytes += size;
+    struct stat status{};
+    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+      bytes += std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size),
+                                       static_cast<std::uint64_t>(status.st_blocks) * 512);
   }
   return ReadTimeLimitForBytes(bytes);
 }

@@ -1,8 +1,12 @@
 #include "vrexReaderProcess.h"
 
+#include "vrexHelperChannels.h"
 #include "vrexHelperFrameReader.h"
+#include "vrexHelperSandbox.h"
 #include "vrexReaderProcessChannel.h"
 #include "vrexReaderProcessPool.h"
+
+#include <crgSpecialFileKind.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <exception>
 #include <fstream>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,15 +129,6 @@ std::int64_t CurrentItem = -1;
 // The data files ReportIsolatedDataFile has named for it.
 std::vector<std::string> ReportedDataFiles;
 
-// The parent-death signal of a helper that leads its process group: it
-// ends the group, the helper included.
-constexpr int ParentDeathSignal = SIGHUP;
-
-void EndGroup(int)
-{
-  ::kill(0, SIGKILL);
-}
-
 // Sends fd over the request socket, ahead of the message that names it.
 bool SendDescriptor(int socket, int fd)
 {
@@ -161,6 +157,13 @@ void ReportIsolatedPhase(const std::string& phase)
     Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), Phase, phase);
 }
 
+void RefuseSpecialFile(const std::string& path)
+{
+  const std::string kind = crg::imagefile::SpecialFileKind(path);
+  if (!kind.empty())
+    throw std::runtime_error("The file \"" + path + "\" is " + kind + ", not a regular file: it is not read.");
+}
+
 void ReportIsolatedDataFile(const std::string& path)
 {
   // Each file once, within the bounds the parent holds to.
@@ -172,26 +175,30 @@ void ReportIsolatedDataFile(const std::string& path)
   Send(AnswerDescriptor, static_cast<std::uint64_t>(CurrentItem), DataFile, path);
 }
 
-int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work)
+int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work, HelperConfinement confinement)
 {
   // A helper ends with its program, however that ends (its work would go to
-  // no one), also when the program ended before the helper could ask for
-  // that, and with it its process group (what its work started, which
-  // inherits no parent-death signal); and it leaves no core file of the
-  // data it decoded.
-  if (::getpgrp() == ::getpid())
-  {
-    std::signal(ParentDeathSignal, EndGroup);
-    ::prctl(PR_SET_PDEATHSIG, ParentDeathSignal);
-  }
-  else
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // no one), by a signal that it cannot catch or ignore, also when the
+  // program ended before the helper could ask for that; and it leaves no
+  // core file of the data it decoded.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (const char* parent = std::getenv(ParentVariable))
     if (std::to_string(::getppid()) != parent)
       return 3;
   const rlimit noCore{ 0, 0 };
   ::setrlimit(RLIMIT_CORE, &noCore);
   std::signal(SIGPIPE, SIG_IGN);
+  // Confined before it reads a request; what of that the system does not
+  // offer is said (on the standard error, which goes to the program's log).
+  if (confinement == HelperConfinement::Sandboxed)
+  {
+    const std::string missing = EnterHelperSandbox();
+    if (!missing.empty())
+    {
+      const std::string note = HelperSandboxNote + missing + "\n";
+      WriteAll(STDERR_FILENO, note.data(), note.size());
+    }
+  }
   for (;;)
   {
     // Between batches: the end of the request stream (the program ended or

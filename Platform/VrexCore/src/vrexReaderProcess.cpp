@@ -1,5 +1,6 @@
 #include "vrexReaderProcess.h"
 
+#include "vrexHelperChannels.h"
 #include "vrexHelperFrameReader.h"
 #include "vrexReaderProcessChannel.h"
 #include "vrexReaderProcessPool.h"
@@ -39,8 +40,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vrex
 {
@@ -122,11 +121,14 @@ struct HelperStart
   std::string program;
   std::string name;
   std::string parent;
+  std::vector<std::string> variables;
   std::vector<char*> environment;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  // This program's ends and the helper's (closed once it started).
-  int fds[4] = { -1, -1, -1, -1 };
+  // This program's ends and the helper's (closed once it started): of the
+  // request socket, the answer pipe and the pipe of its standard output
+  // and error.
+  int fds[6] = { -1, -1, -1, -1, -1, -1 };
   pid_t pid = -1;
   int error = 0;
 
@@ -152,9 +154,11 @@ struct HelperStart
 // in this program) and the write end of a new pipe as its answer
 // descriptor; this program keeps the other ends, close-on-exec, in helper.
 // The helper gets the signal dispositions and mask of a new program,
-// whatever this program's threads have set, and a process group of its
-// own. False, with the problem set, when it cannot be started (or does not
-// start within HelperPool::StartSeconds).
+// whatever this program's threads have set, a process group of its own,
+// the environment HelperEnvironment keeps, and a pipe as its standard
+// output and error, whose texts go to the log (ForwardHelperErrors), never
+// to a terminal. False, with the problem set, when it cannot be started
+// (or does not start within HelperPool::StartSeconds).
 bool StartHelper(const std::string& program, HelperProcess& helper, std::string& problem)
 {
   const auto start = std::make_shared<HelperStart>();
@@ -165,14 +169,17 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
     return false;
   }
   int answer[2] = { -1, -1 };
-  const bool made = ::pipe2(answer, O_CLOEXEC) == 0;
+  int errors[2] = { -1, -1 };
+  const bool made = ::pipe2(answer, O_CLOEXEC) == 0 && ::pipe2(errors, O_CLOEXEC) == 0;
   int* fds = start->fds;
   fds[0] = request[0];
   fds[1] = request[1];
   fds[2] = answer[0];
   fds[3] = answer[1];
+  fds[4] = errors[0];
+  fds[5] = errors[1];
   bool moved = made;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 6; ++i)
     if (moved && fds[i] >= 0)
       moved = MoveAboveHelperDescriptors(fds[i]);
   if (!moved)
@@ -183,6 +190,8 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
 
   posix_spawn_file_actions_adddup2(&start->actions, fds[1], RequestDescriptor);
   posix_spawn_file_actions_adddup2(&start->actions, fds[3], AnswerDescriptor);
+  posix_spawn_file_actions_adddup2(&start->actions, fds[5], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&start->actions, fds[5], STDERR_FILENO);
   // Pipes of other runs (another thread's, a QProcess's) left open in the
   // helper would keep their readers waiting for it.
   posix_spawn_file_actions_addclosefrom_np(&start->actions, AnswerDescriptor + 1);
@@ -201,10 +210,10 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
   // ended before the helper could ask for its parent-death signal.
   start->parent = std::string(ParentVariable) + "=" + std::to_string(::getpid());
   start->environment.push_back(&start->parent[0]);
-  for (char** variable = environ; variable && *variable; ++variable)
-    if (std::strncmp(*variable, ParentVariable, std::strlen(ParentVariable)) != 0 ||
-        (*variable)[std::strlen(ParentVariable)] != '=')
-      start->environment.push_back(*variable);
+  start->variables = HelperEnvironment();
+  for (std::string& variable : start->variables)
+    if (variable.compare(0, std::strlen(ParentVariable) + 1, std::string(ParentVariable) + "=") != 0)
+      start->environment.push_back(&variable[0]);
   start->environment.push_back(nullptr);
   // Started by the pool's thread, which lives as long as this program: the
   // helper's parent-death signal is sent when the thread that started it
@@ -237,11 +246,13 @@ bool StartHelper(const std::string& program, HelperProcess& helper, std::string&
   }
   ::close(fds[1]);
   ::close(fds[3]);
+  ::close(fds[5]);
+  ForwardHelperErrors(fds[4], program);
   helper.pid = start->pid;
   helper.pidFd = static_cast<int>(::syscall(SYS_pidfd_open, start->pid, 0));
   helper.requestFd = fds[0];
   helper.answerFd = fds[2];
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 6; ++i)
     fds[i] = -1;
   return true;
 }
@@ -301,23 +312,39 @@ std::string BatchRequest(const std::vector<std::string>& items, std::size_t firs
   return framed.Bytes();
 }
 
-// The bytes of the regular files at paths, each file counted once (by its
-// device and inode, kept in counted); a file that is no regular file, or
-// cannot be told, counts nothing.
+// The bytes of the regular files at paths that their blocks hold (a
+// sparse file counts what it holds, not its apparent size), each file
+// counted once (by its device and inode, kept in counted); a file that is
+// no regular file, or cannot be told, counts nothing. Each path is looked
+// at within LookWithin's limit of secondsEach (a path on a mount that does
+// not answer counts nothing).
 std::uint64_t UncountedFileBytes(const std::vector<std::string>& paths,
-                                 std::vector<std::pair<dev_t, ino_t>>& counted)
+                                 std::vector<std::pair<dev_t, ino_t>>& counted, double secondsEach = 1)
 {
   std::uint64_t bytes = 0;
   for (const std::string& path : paths)
   {
-    struct stat status{};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+    const auto status = std::make_shared<struct stat>();
+    const auto found = std::make_shared<std::atomic<bool>>(false);
+    bool looked = false;
+    try
+    {
+      looked = LookWithin([path, status, found]() { found->store(::stat(path.c_str(), status.get()) == 0); },
+                          secondsEach);
+    }
+    catch (const ReadCancelled&)
+    {
+      // The run that counts them ends its helper for the cancellation.
+      return bytes;
+    }
+    if (!looked || !found->load() || !S_ISREG(status->st_mode) || status->st_size <= 0)
       continue;
-    const std::pair<dev_t, ino_t> file{ status.st_dev, status.st_ino };
+    const std::pair<dev_t, ino_t> file{ status->st_dev, status->st_ino };
     if (std::find(counted.begin(), counted.end(), file) != counted.end())
       continue;
     counted.push_back(file);
-    bytes += static_cast<std::uint64_t>(status.st_size);
+    bytes += std::min<std::uint64_t>(static_cast<std::uint64_t>(status->st_size),
+                                     static_cast<std::uint64_t>(status->st_blocks) * 512);
   }
   return bytes;
 }
@@ -374,7 +401,9 @@ public:
                            static_cast<double>(std::uint64_t(8) << 20);
     const std::uint64_t before = m_DataFileBytes;
     m_DataFileBytes =
-      std::min<std::uint64_t>(m_Limits.memoryBudget, m_DataFileBytes + UncountedFileBytes({ path }, m_Counted));
+      std::min<std::uint64_t>(m_Limits.memoryBudget,
+                              m_DataFileBytes +
+                                UncountedFileBytes({ path }, m_Counted, std::max(0.0, std::min(1.0, SecondsLeft()))));
     m_ItemSeconds += perByte * static_cast<double>(m_DataFileBytes - before);
   }
 
@@ -454,6 +483,10 @@ bool ServeBatch(HelperProcess& helper, const std::string& batch, HelperFrameRead
     const int ready = ::poll(p, watched, static_cast<int>(std::min(left * 1000.0 + 1, CancellationCheckMs)));
     if (ready < 0 && errno == EINTR)
       continue;
+    // Once the helper has ended, what it wrote lies in the pipe: when
+    // nothing more is there, its channel is over, whatever else holds it.
+    if (ready == 0 && helperEnded)
+      return true;
     if (ready == 0)
       continue;
     if (ready > 0 && p[1].revents != 0)

@@ -58,7 +58,9 @@ struct Idle
   // Helpers killed that had not ended within ReapSeconds: reaped by the
   // pool's thread when they end.
   std::vector<HelperProcess> reaping;
-  // Wakes the pool's thread (a new job, a new idle helper).
+  // Descriptors the pool's thread reads for others (WatchInPoolThread).
+  std::map<int, std::function<bool(int)>> readers;
+  // Wakes the pool's thread (a new job, a new idle helper, a new reader).
   int wake[2] = { -1, -1 };
   // Whether the pool's thread runs; false also when it could not be made
   // (helpers are then started by their callers).
@@ -212,6 +214,8 @@ void ServePool(Idle& idle)
         }
       for (const HelperProcess& helper : idle.reaping)
         watched.push_back({ helper.pidFd, POLLIN, 0 });
+      for (const auto& reader : idle.readers)
+        watched.push_back({ reader.first, POLLIN, 0 });
       // A killed helper without a pidfd is looked at now and then.
       if (std::any_of(idle.reaping.begin(), idle.reaping.end(), [](const HelperProcess& h) { return h.pidFd < 0; }))
         timeout = timeout < 0 ? 1000 : std::min(timeout, 1000);
@@ -221,6 +225,25 @@ void ServePool(Idle& idle)
     char drain[64];
     while (::read(idle.wake[0], drain, sizeof drain) > 0)
     {
+    }
+    // The descriptors read for others, outside the lock.
+    for (const pollfd& p : watched)
+    {
+      if (p.revents == 0)
+        continue;
+      std::function<bool(int)> read;
+      {
+        std::lock_guard<std::mutex> lock(idle.mutex);
+        const auto reader = idle.readers.find(p.fd);
+        if (reader == idle.readers.end())
+          continue;
+        read = reader->second;
+      }
+      if (read(p.fd))
+        continue;
+      std::lock_guard<std::mutex> lock(idle.mutex);
+      idle.readers.erase(p.fd);
+      ::close(p.fd);
     }
 
     std::vector<HelperProcess> ending;
@@ -377,6 +400,20 @@ int HelperPool::End(HelperProcess& helper, bool kill, double graceSeconds, bool*
   if (exitedByItself)
     *exitedByItself = exited;
   return status;
+}
+
+bool HelperPool::WatchInPoolThread(int fd, const std::function<bool(int fd)>& read)
+{
+  Idle& idle = IdleHelpers();
+  if (!PoolThreadRuns(idle))
+  {
+    ::close(fd);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(idle.mutex);
+  idle.readers[fd] = read;
+  Wake(idle);
+  return true;
 }
 
 bool HelperPool::RunInPoolThread(const std::function<void()>& start, const std::function<void()>& abandoned)

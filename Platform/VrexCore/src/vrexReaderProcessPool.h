@@ -57,6 +57,12 @@ public:
   // StartSeconds: it may still run, and then abandoned runs after it in
   // that thread. Both own what they use.
   static bool RunInPoolThread(const std::function<void()>& start, const std::function<void()>& abandoned);
+  // Has the pool's thread call read each time fd is readable (or ended),
+  // until read returns false; fd is closed then. Taken over either way:
+  // false (fd closed) when the pool's thread does not run. The pool's
+  // thread does it rather than a thread of its own, whose stack and heap
+  // would count in this program's memory.
+  static bool WatchInPoolThread(int fd, const std::function<bool(int fd)>& read);
 };
 } // namespace detail
 } // namespace vrex

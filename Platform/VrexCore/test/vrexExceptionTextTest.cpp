@@ -104,8 +104,54 @@ TEST(vrexExceptionText, ATextAPersonReadsStaysWhole)
   const std::string cut = vrex::ReadableText(fits + "y");
   EXPECT_EQ(vrex::MostReadableTextBytes, cut.size());
   const std::size_t tail = vrex::MostReadableTextBytes / 4;
-  EXPECT_EQ(fits.substr(0, vrex::MostReadableTextBytes - Ellipsis.size() - tail) + Ellipsis +
-              fits.substr(0, tail - 1) + "y",
+  const std::string note = Ellipsis + " (4097 bytes in all) ";
+  EXPECT_EQ(fits.substr(0, vrex::MostReadableTextBytes - note.size() - tail) + note + fits.substr(0, tail - 1) + "y",
             cut);
+}
+// Control bytes of a text from a file or a reader (an escape sequence, a
+// carriage return, a backspace, a NUL, DEL, a C1 control character) are
+// written out, so that a terminal shows rather than acts on them and no NUL
+// ends the text early; a line's end, a tab and other UTF-8 stay.
+TEST(vrexExceptionText, AReadableTextShowsItsControlBytes)
+{
+  struct Case
+  {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+    { "\x1b[2Jcleared", "\\x1b[2Jcleared" },
+    { "over\rwritten", "over\\x0dwritten" },
+    { "back\bspace", "back\\x08space" },
+    { std::string("before\0after", 12), "before\\x00after" },
+    { "del\x7f", "del\\x7f" },
+    { "c1 \xC2\x9B" "31m", "c1 \\u009b31m" },
+    { "two\nlines\tand a tab, \xC3\xA9 \xE2\x82\xAC", "two\nlines\tand a tab, \xC3\xA9 \xE2\x82\xAC" },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.shown, vrex::ReadableText(c.text)) << c.shown;
+}
+
+// A text of 16 MB of control bytes, or a name of 16 MB (a DICOM Series
+// Description): cut to its bound (a name's is a few hundred bytes), with
+// its length, in a few milliseconds' work.
+TEST(vrexExceptionText, ALongTextIsCutWithItsLength)
+{
+  const std::string escapes(std::size_t(16) << 20, '\x1b');
+  const std::string cut = vrex::ReadableText(escapes);
+  EXPECT_LE(cut.size(), vrex::MostReadableTextBytes);
+  EXPECT_EQ(std::string::npos, cut.find('\x1b'));
+  EXPECT_NE(std::string::npos, cut.find(Ellipsis + " (16777216 bytes in all) "));
+  const std::string name = vrex::ReadableText(std::string(std::size_t(16) << 20, 'n'), vrex::MostReadableNameBytes);
+  EXPECT_EQ(vrex::MostReadableNameBytes, name.size());
+  EXPECT_EQ(0u, name.find("nnnn"));
+  EXPECT_NE(std::string::npos, name.find(Ellipsis + " (16777216 bytes in all) "));
+  EXPECT_EQ("short name", vrex::ReadableText("short name", vrex::MostReadableNameBytes));
+  std::string accents;
+  for (int i = 0; i < 1000; ++i)
+    accents += "\xC3\xA9";
+  const std::string accentName = vrex::ReadableText(accents, vrex::MostReadableNameBytes);
+  EXPECT_LE(accentName.size(), vrex::MostReadableNameBytes);
+  EXPECT_TRUE(WholeUtf8(accentName)) << accentName;
 }
 } // namespace

@@ -32,6 +32,13 @@ namespace crg
         throw Refusal(problem);
       }
 
+      void refuseSpecialFile(const std::string& path, const std::string& role)
+      {
+        const std::string kind = SpecialFileKind(path);
+        if (!kind.empty())
+          refuse("The " + role + " \"" + path + "\" is " + kind + ", not a regular file: it is not read.");
+      }
+
       void asImageIOError(const std::string& filePath, const std::function<void()>& read)
       {
         try
@@ -99,6 +106,7 @@ namespace crg
           itksys::SystemTools::FileIsFullPath(dataFile)
             ? dataFile
             : itksys::SystemTools::CollapseFullPath(dataFile, itksys::SystemTools::GetFilenamePath(filePath));
+        refuseSpecialFile(path, "data file");
         const ReadingProgram* program = ReadingProgram::Current();
         if (program && program->dataFileObserver)
         {

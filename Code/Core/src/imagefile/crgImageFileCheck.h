@@ -6,6 +6,7 @@
 // compiled into each library as a private copy, each of which turns a
 // Refusal into its own exception naming the file.
 
+#include "crgSpecialFileKind.h"
 #include "itkImageIOBase.h"
 
 #include <cstdint>
@@ -62,6 +63,10 @@ namespace crg
      * look (no ITK image IO sees the file); Unknown where none fits or the
      * file cannot be opened. */
     FileFamily IdentifyImageFile(const std::string& filePath);
+
+    /** Refuses the file where it is no regular file nor folder (see
+     * SpecialFileKind: a named pipe, a device, a socket), unopened. */
+    void RefuseSpecialImageFile(const std::string& filePath);
 
     /** The family's name as a refusal gives it. */
     const char* FileFamilyName(FileFamily family);

@@ -305,6 +305,8 @@ namespace crg
           {
             return data;
           }
+          refuseSpecialFile(headerPath, "NIfTI header");
+          refuseSpecialFile(dataPath, "NIfTI data file");
           data.path = dataPath;
           data.compressed = isGzip(dataPath);
           data.headerRead = readHeaderBytes(headerPath, data.header);

@@ -25,6 +25,10 @@ namespace crg
 
       /** Throws the Refusal of an image file with this problem. */
       [[noreturn]] void refuse(const std::string& problem);
+      // Refuses, by its name and role ("data file"), a file that a header
+      // names where it is no regular file (see SpecialFileKind), before any
+      // reader opens it.
+      void refuseSpecialFile(const std::string& path, const std::string& role);
 
       /** Runs read (an image IO's reading of its file), giving a Refusal as
        * the itk::ExceptionObject ITK's readers throw, naming the file. */

@@ -44,6 +44,11 @@ namespace crg
 
     FileFamily IdentifyImageFile(const std::string& filePath)
     {
+      // A pipe or a device is never opened: its open or read may block.
+      if (!SpecialFileKind(filePath).empty())
+      {
+        return FileFamily::Unknown;
+      }
       std::ifstream file(filePath, std::ios::in | std::ios::binary);
       if (!file.is_open() || itksys::SystemTools::FileIsDirectory(filePath))
       {
@@ -122,8 +127,18 @@ namespace crg
       return nullptr;
     }
 
+    void RefuseSpecialImageFile(const std::string& filePath)
+    {
+      const std::string special = SpecialFileKind(filePath);
+      if (!special.empty())
+      {
+        rules::refuse("It is " + special + ", not a regular file: it is not read.");
+      }
+    }
+
     itk::ImageIOBase::Pointer ChooseImageIO(const std::string& filePath)
     {
+      RefuseSpecialImageFile(filePath);
       const FileFamily family = IdentifyImageFile(filePath);
       if (family == FileFamily::DICOM)
       {

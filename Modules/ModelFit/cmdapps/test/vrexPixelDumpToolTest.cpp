@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace
 {
@@ -455,6 +457,94 @@ namespace
       EXPECT_FALSE(FileExists("dump.csv"));
     }
     std::remove("pipe.nrrd");
+  }
+
+#ifdef VREX_READER_STAND_IN_LIBRARY
+  // A reader that answers a sound image with a warning of almost 64 MB, or
+  // with 100,000 warnings (a stand-in preloaded into the reader): the tool
+  // dumps the image, in seconds, and writes no line longer than a person
+  // reads, nor a raw control byte.
+  TEST_F(PixelDumpTool, TheWarningsOfAReaderAreCutInItsOutput)
+  {
+    if (crg::testing::underSanitizer)
+      GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+    for (const char* standIn : { "a warning of 64 MB", "100000 warnings" })
+    {
+      ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
+      ::setenv("VREX_READER_STAND_IN", standIn, 1);
+      const auto start = std::chrono::steady_clock::now();
+      const auto run = RunProgram(ProgramPath("PixelDumpTool"), { "-i", m_Series.volumePaths[0], "-o", "dump.csv" });
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      ::unsetenv("VREX_READER_STAND_IN");
+      ::unsetenv("LD_PRELOAD");
+      EXPECT_EQ(0, run.exitCode) << standIn << "\n" << run.out.substr(0, 2000) << run.err.substr(0, 2000);
+      EXPECT_LT(seconds, 20.0) << standIn;
+      std::size_t longest = 0;
+      for (const std::string* output : { &run.out, &run.err })
+      {
+        std::istringstream lines(*output);
+        for (std::string line; std::getline(lines, line);)
+          longest = std::max(longest, line.size());
+        EXPECT_EQ(std::string::npos, output->find('\x1b')) << standIn;
+      }
+      EXPECT_LE(longest, 4200u) << standIn;
+      EXPECT_LT(run.out.size() + run.err.size(), std::size_t(1) << 20) << standIn;
+      // The stand-in's image of 8 x 8 x 2 voxels: a row each.
+      EXPECT_EQ(129u, ReadCsvWithPython("dump.csv").size()) << standIn;
+      std::remove("dump.csv");
+    }
+  }
+#endif
+
+  // An Analyze pair read under a terminal that stops a background process
+  // that writes to it ("stty tostop"): the reader, in a process group of its
+  // own, writes nothing there (it would be stopped), and ITK's warning for
+  // the format reaches the tool's output as a warning.
+  TEST_F(PixelDumpTool, AReaderWritesNothingToTheTerminal)
+  {
+    const auto written = RunPython("import nibabel, numpy\n"
+                                   "data = numpy.arange(6 * 5 * 4, dtype=numpy.int16).reshape(6, 5, 4)\n"
+                                   "nibabel.save(nibabel.AnalyzeImage(data, numpy.eye(4)), 'pair.img')\n");
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    const std::string script =
+      "import os, pty, sys, termios, time, select\n"
+      "start = time.monotonic()\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    attributes = termios.tcgetattr(0)\n"
+      "    attributes[3] |= termios.TOSTOP\n"
+      "    termios.tcsetattr(0, termios.TCSANOW, attributes)\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "output = b''\n"
+      "while time.monotonic() - start < 30:\n"
+      "    ready, _, _ = select.select([fd], [], [], 0.1)\n"
+      "    if not ready:\n"
+      "        if os.waitpid(pid, os.WNOHANG)[0] == pid:\n"
+      "            pid = 0\n"
+      "            break\n"
+      "        continue\n"
+      "    try:\n"
+      "        chunk = os.read(fd, 65536)\n"
+      "    except OSError:\n"
+      "        chunk = b''\n"
+      "    if not chunk:\n"
+      "        break\n"
+      "    output += chunk\n"
+      "status = os.waitpid(pid, 0)[1] if pid else 0\n"
+      "print('seconds %.3f status %d' % (time.monotonic() - start, status))\n"
+      "sys.stdout.write(output.decode('utf-8', 'replace'))\n";
+    const auto run = RunPython(script, { ProgramPath("PixelDumpTool"), "-i", "pair.hdr", "-o", "dump.csv" });
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    double seconds = 0;
+    int status = -1;
+    ASSERT_EQ(2, std::sscanf(run.out.c_str(), "seconds %lf status %d", &seconds, &status)) << run.out;
+    EXPECT_EQ(0, status) << run.out;
+    EXPECT_LT(seconds, 2.0) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Warning: VrexImageReaderHelper: ")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Analyze")) << run.out;
+    EXPECT_EQ(6u * 5u * 4u + 1u, ReadCsvWithPython("dump.csv").size());
+    for (const char* file : { "pair.hdr", "pair.img", "dump.csv" })
+      std::remove(file);
   }
 
   // A sound gzip NRRD of 1.88 GB under an address-space limit of 1.9 GB, as

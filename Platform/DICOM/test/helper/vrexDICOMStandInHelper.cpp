@@ -163,5 +163,7 @@ vrex::detail::IsolatedAnswer Answer(const std::string& request)
 
 int main()
 {
-  return vrex::detail::ServeIsolatedRequests(Answer);
+  // It tells of a stall in a file of its own, which the product's helper, in
+  // its sandbox, cannot write.
+  return vrex::detail::ServeIsolatedRequests(Answer, vrex::detail::HelperConfinement::Unconfined);
 }

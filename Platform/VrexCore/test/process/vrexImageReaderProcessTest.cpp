@@ -9,6 +9,7 @@
 #include "vrexReadableText.h"
 #include "vrexReadCancellation.h"
 #include "vrexReaderProcess.h"
+#include "vrexPlatformDiagnostics.h"
 
 #include "crgAddressSpaceLimit.h"
 #include "vrexReaderMemory.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +33,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -72,8 +75,27 @@ protected:
   }
 
   void Mark(const std::string& name) { std::ofstream(m_Folder / name) << name; }
-  void Unmark(const std::string& name) { fs::remove(m_Folder / name); }
-  bool Marked(const std::string& name) const { return fs::exists(m_Folder / name); }
+  void Unmark(const std::string& name)
+  {
+    fs::remove(m_Folder / name);
+    std::error_code error;
+    if (name == "stalled")
+      for (const auto& entry : fs::directory_iterator(m_Folder, error))
+        if (entry.path().filename().string().rfind("stalled.", 0) == 0)
+          std::ofstream(entry.path(), std::ios::trunc);
+  }
+  bool Marked(const std::string& name) const
+  {
+    if (name != "stalled")
+      return fs::exists(m_Folder / name);
+    // The reader, in its sandbox, makes no file: it tells of its stall in
+    // "stalled.<process id>", which its inflate opened as it started.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_Folder, error))
+      if (entry.path().filename().string().rfind("stalled.", 0) == 0 && fs::file_size(entry.path(), error) > 0)
+        return true;
+    return false;
+  }
 
   fs::path m_Folder;
 };
@@ -287,6 +309,116 @@ TEST_F(vrexImageReaderProcess, ALongErrorTextIsCutWhereItArrives)
     EXPECT_LE(user.size(), vrex::MostReadableTextBytes) << standIn;
     // The next read has a sound reader.
     EXPECT_EQ(8u, vrex::ItkImageIO::ReadImageFile(path)->GetDimension(0)) << standIn;
+  }
+}
+
+// A sound image whose reader warned with a text of almost 64 MB, or 100,000
+// times (stood in for as above): the log gets at most a hundred of them,
+// and a note of the rest, each cut to what a person reads, with its
+// control bytes written out (the text after a NUL stays); the read takes
+// seconds, and the next read has a sound reader.
+TEST_F(vrexImageReaderProcess, TheWarningsOfAReadAreBoundedWhereTheyArrive)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const std::string path =
+    Write("small.nrrd", vrex::PixelType(itk::IOPixelEnum::SCALAR, itk::IOComponentEnum::UCHAR, 1), { 8, 8, 2 });
+  for (const char* standIn : { "a warning of 64 MB", "100000 warnings" })
+  {
+    vrex::detail::EndIdleHelpers(VREX_IMAGE_READER_HELPER);
+    ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
+    ::setenv("VREX_READER_STAND_IN", standIn, 1);
+    std::vector<std::string> logged;
+    std::mutex mutex;
+    vrex::platform::Diagnostics::SetSink([&](vrex::platform::Diagnostics::Level, const std::string& text) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      logged.push_back(text);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    vrex::Image::Pointer image;
+    EXPECT_NO_THROW(image = vrex::ItkImageIO::ReadImageFile(path)) << standIn;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    vrex::platform::Diagnostics::SetSink(vrex::platform::Diagnostics::Sink());
+    ::unsetenv("VREX_READER_STAND_IN");
+    ::setenv("LD_PRELOAD", VREX_READER_TEST_SHIM, 1);
+    ASSERT_TRUE(image) << standIn;
+    EXPECT_EQ(8u, image->GetDimension(0)) << standIn;
+    EXPECT_LT(seconds, 10.0) << standIn;
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_LE(logged.size(), 101u) << standIn;
+    std::size_t warned = 0;
+    for (const std::string& text : logged)
+    {
+      EXPECT_LE(text.size(), vrex::MostReadableTextBytes) << standIn;
+      if (text.find("after the NUL") == std::string::npos)
+        continue;
+      ++warned;
+      EXPECT_EQ(0u, text.find("\\x1b[2J\\x0d\\x08\\x00after the NUL www")) << text.substr(0, 80);
+      EXPECT_EQ(std::string::npos, text.find('\x1b')) << standIn;
+      EXPECT_EQ(std::string::npos, text.find('\0')) << standIn;
+    }
+    EXPECT_EQ(std::string(standIn) == "100000 warnings" ? 100u : 1u, warned) << standIn;
+    if (std::string(standIn) == "100000 warnings")
+      EXPECT_NE(std::string::npos, logged.back().find("99900 more messages")) << logged.back();
+    else
+      EXPECT_NE(std::string::npos, logged.back().find(std::to_string((std::size_t(64) << 20) - 4096) + " bytes in all"))
+        << logged.back().substr(0, 200);
+    EXPECT_EQ(8u, vrex::ItkImageIO::ReadImageFile(path)->GetDimension(0)) << standIn;
+  }
+}
+
+// A named pipe where a header names its data (a NRRD "data file:", the
+// ".img" of an Analyze pair, the SPM ".mat" beside it) is refused by its
+// name at once: no reader opens it, which would wait for a writer.
+TEST_F(vrexImageReaderProcess, APipeNamedByAHeaderIsRefusedByName)
+{
+  const fs::path folder = m_Folder / "pipes";
+  fs::create_directories(folder);
+  std::ofstream(folder / "detached.nhdr") << "NRRD0004\ntype: unsigned char\ndimension: 2\nsizes: 4 4\n"
+                                             "encoding: raw\ndata file: detached.raw\n\n";
+  // An Analyze header of 4 x 4 bytes (Analyze 7.5: sizeof_hdr 348, dim,
+  // datatype 2, bitpix 8, pixdim 1).
+  std::string header(348, '\0');
+  const auto put16 = [&header](std::size_t at, std::int16_t value) { std::memcpy(&header[at], &value, 2); };
+  const auto putFloat = [&header](std::size_t at, float value) { std::memcpy(&header[at], &value, 4); };
+  const std::int32_t size = 348;
+  std::memcpy(&header[0], &size, 4);
+  header[38] = 'r';
+  put16(40, 2);
+  put16(42, 4);
+  put16(44, 4);
+  put16(46, 1);
+  put16(70, 2);
+  put16(72, 8);
+  for (std::size_t i = 0; i < 4; ++i)
+    putFloat(76 + 4 * i, 1.0f);
+  std::ofstream(folder / "pair.hdr", std::ios::binary) << header;
+  std::ofstream(folder / "withmat.hdr", std::ios::binary) << header;
+  std::ofstream(folder / "withmat.img", std::ios::binary) << std::string(16, '\x05');
+  struct Case
+  {
+    const char* file;
+    const char* pipe;
+  };
+  const Case cases[] = { { "detached.nhdr", "detached.raw" }, { "pair.hdr", "pair.img" }, { "withmat.hdr", "withmat.mat" } };
+  for (const Case& c : cases)
+  {
+    const std::string pipe = (folder / c.pipe).string();
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600)) << pipe;
+    const auto start = std::chrono::steady_clock::now();
+    std::string refusal;
+    try
+    {
+      vrex::IOUtil::Load((folder / c.file).string());
+      ADD_FAILURE() << c.file << ": the load succeeded";
+    }
+    catch (const vrex::Exception& e)
+    {
+      refusal = vrex::UserTextOf(e);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0) << c.file;
+    EXPECT_NE(std::string::npos, refusal.find(pipe + "\" is a named pipe (FIFO), not a regular file")) << refusal;
   }
 }
 

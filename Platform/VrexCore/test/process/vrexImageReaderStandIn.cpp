@@ -4,7 +4,10 @@
 // sizes wrap, pixels beyond the shared memory, an unknown component type, a
 // spacing or axes no grid has)
 // or with an error whose text is one run of 64 KB or 64 MB (the most a
-// message may carry); otherwise it is the product's own helper.
+// message may carry), or a sound image of 8 x 8 x 2 bytes with a warning of
+// almost 64 MB or with 100,000 warnings of 330 bytes (each with an escape
+// sequence, a carriage return, a backspace and a NUL); otherwise it is the
+// product's own helper.
 #include "vrexImageReaderProcess.h"
 #include "vrexReaderProcess.h"
 
@@ -30,7 +33,15 @@ vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
   std::vector<std::uint64_t> sizes;
   double spacingValue = 1.0;
   bool parallelAxes = false;
-  if (standIn == "wrapping sizes")
+  std::vector<std::string> warnings;
+  const std::string controls = std::string("\x1b[2J\r\b") + '\0' + "after the NUL ";
+  if (standIn == "a warning of 64 MB")
+    warnings.push_back(controls + std::string((std::size_t(64) << 20) - 4096 - controls.size(), 'w'));
+  if (standIn == "100000 warnings")
+    warnings.assign(100000, controls + std::string(330 - controls.size(), 'w'));
+  if (!warnings.empty())
+    sizes = { 8, 8, 2 };
+  else if (standIn == "wrapping sizes")
     sizes = { 65536, 65536, 65536, 65536 };
   else if (standIn == "pixels beyond the memory")
     sizes = { 100, 100, 100 };
@@ -61,7 +72,12 @@ vrex::detail::IsolatedAnswer StandIn(const std::string& standIn)
     answer.Number(spacing ? spacingValue : diagonal ? 1.0 : 0.0);
   }
   answer.Integer(0); // metadata
-  answer.Integer(0); // messages
+  answer.Integer(warnings.size());
+  for (const std::string& warning : warnings)
+  {
+    answer.Integer(1); // platform::Diagnostics::Level::Warning
+    answer.Text(warning);
+  }
   return vrex::detail::IsolatedAnswer::WithMemory(answer.Bytes(), vrex::detail::SharedMemory::Create(4096));
 }
 } // namespace

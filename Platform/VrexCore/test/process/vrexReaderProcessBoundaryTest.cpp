@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -166,8 +167,8 @@ TEST(vrexReaderProcessBoundary, AHelperEndsWithItsProgramAndWritesNoCoreFile)
 {
   const auto results = vrex::detail::RunIsolated(StandIn, { "ends with parent" });
   ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
-  // Its parent-death signal ends its process group, itself included.
-  EXPECT_EQ("0 " + std::to_string(SIGHUP), results[0].value);
+  // Its parent-death signal is one that nothing holds up or catches.
+  EXPECT_EQ("0 " + std::to_string(SIGKILL), results[0].value);
 }
 
 pid_t Spawn(const std::vector<std::string>& arguments, char** environment = environ)
@@ -215,19 +216,43 @@ TEST(vrexReaderProcessBoundary, AKilledProgramLeavesNoHelperRunning)
   EXPECT_TRUE(EndsWithin(helper, 10)) << "the helper " << helper << " outlived its program";
 }
 
-// A program killed while its helper's child holds the item: the child ends
-// with the helper.
+// Limits of a run in a helper of its own (none of the pool's).
+vrex::detail::IsolationLimits Unpooled()
+{
+  vrex::detail::IsolationLimits limits;
+  limits.reuseHelper = false;
+  return limits;
+}
+
+// Nothing of a helper can outlive its program: in its sandbox a helper
+// starts no process (a fork, the helper's own process group or session
+// are refused), so that its parent-death signal ends all of it.
 TEST(vrexReaderProcessBoundary, AKilledProgramLeavesNothingOfItsHelperRunning)
 {
-  const std::string file = PidFile("vrexReaderProcessHeldGrandchild");
-  const pid_t program = Spawn({ StandIn, "parent", file, "grandchild" });
-  ASSERT_GT(program, 0);
+  ::setenv("VREX_READER_TEST_SANDBOXED", "1", 1);
+  const std::string file = PidFile("vrexReaderProcessSandboxedGrandchild");
+  const auto results = vrex::detail::RunIsolated(StandIn, { "grandchild hold " + file }, Unpooled());
+  ::unsetenv("VREX_READER_TEST_SANDBOXED");
+  ASSERT_EQ(IsolatedResult::Failed, results[0].state) << results[0].value;
+  EXPECT_EQ("fork: " + std::string(std::strerror(EPERM)), results[0].value);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A helper that ends while a child of its own (here a child in a session of
+// its own, which the group's end does not reach) keeps its answer pipe
+// open: the read ends as soon as the helper has, not when the child lets go.
+TEST(vrexReaderProcessBoundary, AReadEndsWithItsHelperWhateverItsChildHolds)
+{
+  const std::string file = PidFile("vrexReaderProcessSessionGrandchild");
+  const auto start = Clock::now();
+  const auto results = vrex::detail::RunIsolated(StandIn, { "grandchild abort " + file + " session" }, Unpooled());
+  const double seconds = SecondsSince(start);
   const pid_t grandchild = PidIn(file);
   ASSERT_GT(grandchild, 0);
-  ::kill(program, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(program, ::waitpid(program, &status, 0));
-  EXPECT_TRUE(EndsWithin(grandchild, 10)) << "the helper's child " << grandchild << " outlived the program";
+  ASSERT_EQ(IsolatedResult::Stopped, results[0].state) << results[0].value;
+  EXPECT_NE(std::string::npos, results[0].value.find("signal 6 (abort)")) << results[0].value;
+  EXPECT_LT(seconds, 5.0);
+  ::kill(grandchild, SIGKILL);
 }
 
 // The data files a helper names for its item (once each, beyond the files
@@ -237,9 +262,14 @@ TEST(vrexReaderProcessBoundary, DataFilesAHelperNamesCountInItsTime)
 {
   const fs::path data = fs::temp_directory_path() / ("vrexReaderProcessData." + std::to_string(::getpid()));
   {
-    std::ofstream(data.string()) << "";
+    std::ofstream(data.string(), std::ios::binary) << std::string(std::size_t(16) << 20, 'd');
   }
-  fs::resize_file(data, std::uint64_t(16) << 20);
+  // A file of 1 TB that holds nothing (sparse) counts what it holds.
+  const fs::path sparse = data.string() + ".sparse";
+  {
+    std::ofstream(sparse.string()) << "";
+  }
+  fs::resize_file(sparse, std::uint64_t(1) << 40);
   const std::string path = data.string();
   struct Case
   {
@@ -252,6 +282,7 @@ TEST(vrexReaderProcessBoundary, DataFilesAHelperNamesCountInItsTime)
     { "data files " + path + " " + path, {}, 3 },
     { "data files " + path, { path }, 1 },
     { "data files /nonexistent/file", {}, 1 },
+    { "data files " + sparse.string(), {}, 1 },
   };
   for (const Case& c : cases)
   {
@@ -269,6 +300,7 @@ TEST(vrexReaderProcessBoundary, DataFilesAHelperNamesCountInItsTime)
     EXPECT_LT(seconds, c.limit + 1.5) << c.request;
   }
   fs::remove(data);
+  fs::remove(sparse);
 }
 
 // A helper whose parent is gone before it could ask for its parent-death

@@ -247,6 +247,6 @@ TEST(vrexReaderProcessReuse, AnIdleHelpersDescriptorsAreCloseOnExec)
       ++added;
       EXPECT_NE(0, ::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
     }
-  EXPECT_EQ(3u, added); // its request socket, its answer pipe and its pidfd
+  EXPECT_EQ(4u, added); // its request socket, its answer pipe, its pidfd and its error pipe
 }
 } // namespace

@@ -3,14 +3,19 @@
 // and the parent lives on; large results reach their place; the helper
 // holds no descriptor of the parent's but its own, and starting it runs no
 // fork handler of the parent's.
+#include "vrexPlatformDiagnostics.h"
+#include "vrexReadableText.h"
 #include "vrexReaderProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -200,6 +205,88 @@ TEST(vrexReaderProcess, StartingTheHelperRunsNoForkHandler)
   const auto results = vrex::detail::RunIsolated(Helper, { "one", "abort", "two" });
   EXPECT_EQ(IsolatedResult::Done, results[2].state);
   EXPECT_EQ(0, forkHandlerRuns.load());
+}
+
+// What a helper writes on its standard output and error goes to the log as
+// warnings that name it, each cut to what a person reads with its control
+// bytes written out, and at most 64 KB of it: 1 MB of lines make a bounded
+// log with a note of the rest. The helper is never held up by it.
+TEST(vrexReaderProcess, AHelpersOutputGoesBoundedToTheLog)
+{
+  std::vector<std::string> logged;
+  std::mutex mutex;
+  vrex::platform::Diagnostics::SetSink([&](vrex::platform::Diagnostics::Level level, const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (level == vrex::platform::Diagnostics::Level::Warning)
+      logged.push_back(text);
+  });
+  vrex::detail::IsolationLimits limits;
+  limits.reuseHelper = false;
+  const auto start = std::chrono::steady_clock::now();
+  const auto results = vrex::detail::RunIsolated(Helper, { "errors 10000" }, limits);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
+  EXPECT_EQ("written", results[0].value);
+  const std::string note = "(it wrote more than 64 KB; the rest is left out)";
+  for (int i = 0; i < 500; ++i)
+  {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!logged.empty() && logged.back().find(note) != std::string::npos)
+        break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  vrex::platform::Diagnostics::SetSink(vrex::platform::Diagnostics::Sink());
+  const std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(std::string::npos, logged.back().find(note)) << logged.back().substr(0, 300);
+  const std::string program = Helper.substr(Helper.rfind('/') + 1);
+  std::size_t bytes = 0;
+  for (const std::string& text : logged)
+  {
+    bytes += text.size();
+    EXPECT_EQ(0u, text.find(program + ": ")) << text.substr(0, 100);
+    EXPECT_LE(text.size(), vrex::MostReadableTextBytes);
+    EXPECT_EQ(std::string::npos, text.find('\x1b'));
+  }
+  EXPECT_NE(std::string::npos, logged.front().find("\\x1b[31meeee")) << logged.front().substr(0, 100);
+  EXPECT_LE(bytes, std::size_t(80) << 10);
+}
+
+// On a kernel without Landlock (stood in for by the test's helper) a
+// helper reads on, and the log says once, for every helper of the program,
+// what of its sandbox it could not apply.
+TEST(vrexReaderProcess, WhatTheSandboxLacksIsSaidOnce)
+{
+  std::vector<std::string> logged;
+  std::mutex mutex;
+  vrex::platform::Diagnostics::SetSink([&](vrex::platform::Diagnostics::Level, const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    logged.push_back(text);
+  });
+  ::setenv("VREX_READER_TEST_WITHOUT_LANDLOCK", "1", 1);
+  vrex::detail::IsolationLimits limits;
+  limits.reuseHelper = false;
+  for (int run = 0; run < 3; ++run)
+  {
+    const auto results = vrex::detail::RunIsolated(Helper, { "echoed" }, limits);
+    ASSERT_EQ(IsolatedResult::Done, results[0].state) << results[0].value;
+    EXPECT_EQ("echoed", results[0].value);
+  }
+  ::unsetenv("VREX_READER_TEST_WITHOUT_LANDLOCK");
+  const std::string note = "the reader's sandbox is incomplete: Landlock is not available on this kernel";
+  const auto said = [&]() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return std::count_if(logged.begin(), logged.end(),
+                         [&](const std::string& text) { return text.find(note) != std::string::npos; });
+  };
+  for (int i = 0; i < 200 && said() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The helpers' pipes have ended by now: a second note would have come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  vrex::platform::Diagnostics::SetSink(vrex::platform::Diagnostics::Sink());
+  EXPECT_EQ(1, said());
 }
 
 TEST(vrexReaderProcess, AMissingHelperIsNamed)

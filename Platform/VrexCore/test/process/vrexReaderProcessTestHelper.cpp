@@ -8,8 +8,12 @@
 // holds it as well).
 #include "vrexReaderProcess.h"
 
+#include <seccomp.h>
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -223,11 +227,17 @@ vrex::detail::IsolatedAnswer Work(const std::string& request)
   {
     // A grandchild of the reader's program that keeps the channels and
     // writes its id to the file; then the helper aborts or holds the item.
+    // With "session", the grandchild leads a session of its own.
     std::istringstream words(request.substr(11));
-    std::string then, file;
-    words >> then >> file;
-    if (::fork() == 0)
+    std::string then, file, session;
+    words >> then >> file >> session;
+    const pid_t child = ::fork();
+    if (child < 0)
+      throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    if (child == 0)
     {
+      if (session == "session")
+        ::setsid();
       WritePid(file);
       std::this_thread::sleep_for(std::chrono::seconds(30));
       std::_Exit(0);
@@ -246,6 +256,16 @@ std::string Answer(const std::string& request)
 {
   if (request == "abort")
     std::abort();
+  if (request.rfind("errors ", 0) == 0)
+  {
+    // "errors <n>": n lines of 100 bytes (an escape sequence among them) on
+    // its standard error, and as many on its standard output.
+    const std::string line = "\x1b[31m" + std::string(92, 'e') + "\n";
+    for (unsigned long i = 0, n = std::stoul(request.substr(7)); i < n; ++i)
+      if (::write(i % 2 == 0 ? 2 : 1, line.data(), line.size()) < 0)
+        break;
+    return "written";
+  }
   if (request == "phase abort")
   {
     vrex::detail::ReportIsolatedPhase("reading its header");
@@ -342,5 +362,22 @@ int main(int argc, char** argv)
     const auto results = vrex::detail::RunIsolated(argv[0], { request }, limits);
     return results[0].state == vrex::detail::IsolatedResult::Done ? 0 : 1;
   }
-  return vrex::detail::ServeIsolatedRequests(Work);
+  // A decoder gone wrong: it forks and writes files, which the product's
+  // helpers, in their sandbox, cannot.
+  // With VREX_READER_TEST_SANDBOXED, it is in the product's sandbox; with
+  // VREX_READER_TEST_WITHOUT_LANDLOCK as well, on a kernel as one without
+  // Landlock has it (its system calls answer ENOSYS).
+  const bool withoutLandlock = std::getenv("VREX_READER_TEST_WITHOUT_LANDLOCK") != nullptr;
+  if (withoutLandlock)
+  {
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    for (const char* name : { "landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self" })
+      ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), ::seccomp_syscall_resolve_name(name), 0);
+    ::seccomp_load(filter);
+    ::seccomp_release(filter);
+  }
+  return vrex::detail::ServeIsolatedRequests(Work, withoutLandlock || std::getenv("VREX_READER_TEST_SANDBOXED")
+                                                     ? vrex::detail::HelperConfinement::Sandboxed
+                                                     : vrex::detail::HelperConfinement::Unconfined);
 }

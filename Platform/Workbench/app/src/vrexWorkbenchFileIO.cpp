@@ -16,6 +16,7 @@
 #include "vrexMemoryLimit.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexReadCancellation.h"
+#include "vrexReadableText.h"
 
 #include <algorithm>
 #include <exception>
@@ -94,7 +95,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> writableTypes(cons
 }
 
 // A DICOM series is named by its series description (without the trailing
-// blanks of the DICOM value); without one it keeps the file stem.
+// blanks of the DICOM value), as a name is shown (ReadableText within
+// MostReadableNameBytes: a file may hold a description of megabytes);
+// without one it keeps the file stem.
 void nameBySeriesDescription(DataNode* node)
 {
   const BaseData* data = node->GetData();
@@ -104,7 +107,7 @@ void nameBySeriesDescription(DataNode* node)
   std::string name = description->GetValueAsString();
   name.erase(name.find_last_not_of(" \t\r\n\f\v") + 1);
   if (!name.empty())
-    node->SetName(name);
+    node->SetName(ReadableText(std::move(name), MostReadableNameBytes));
 }
 
 // data as a segmentation: a label set of an image's values, one label per

@@ -3,6 +3,7 @@
 // dialog that names the file comes after a second, and its Cancel ends the
 // reader process, loads nothing of the file and says so in the log; the
 // same file loads once its reader answers again.
+#include "vrexStalledReader.h"
 #include "vrexWorkbenchHostTestSupport.h"
 
 #include "QvrexLogWidget.h"
@@ -118,9 +119,8 @@ Observed CancelOnceShown(QMainWindow* window, const fs::path& markers, const std
                      if (dialog)
                        return;
                      auto* shown = window->findChild<QProgressDialog*>(ReadingDialog);
-                     std::ifstream stalled(markers / "stalled");
-                     int pid = -1;
-                     if (!shown || !shown->isVisible() || !(stalled >> pid))
+                     const int pid = vrex::hosttest::StalledReader(markers);
+                     if (!shown || !shown->isVisible() || pid <= 0)
                        return;
                      dialog = shown;
                      seen.shownAfterMs = reading.elapsed();
@@ -267,7 +267,7 @@ TEST_F(WorkbenchBackgroundReads, TheDialogOfALongPathStaysWithinTheWindow)
   for (const QStringList& files : { QStringList{ file }, QStringList{ file, file } })
   {
     SCOPED_TRACE(files.size());
-    fs::remove(m_Markers / "stalled");
+    vrex::hosttest::ClearStalledReaders(m_Markers);
     const Observed seen = CancelOnceShown(window, m_Markers, [&]() { host->OpenFiles(files); });
     ExpectCancelled(seen, file, *host);
     EXPECT_TRUE(seen.windowFrame.contains(seen.dialogFrame))
@@ -319,7 +319,7 @@ TEST_F(WorkbenchBackgroundReads, EveryKindOfReadIsCancelledTheSameWay)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    fs::remove(m_Markers / "stalled");
+    vrex::hosttest::ClearStalledReaders(m_Markers);
     std::ofstream(m_Markers / "stall") << "stall";
     QStringList cancelled;
     const Observed seen = CancelOnceShown(host->GetMainWindow(), m_Markers, [&]() { cancelled = c.read(); });
@@ -361,7 +361,7 @@ TEST_F(WorkbenchBackgroundReads, TheEndOfALargeReadKeepsTheWindowAnsweringAndIts
     // The reader waits until the dialog is up, so that the read's end comes
     // with its Cancel in reach.
     std::error_code error;
-    fs::remove(m_Markers / "stalled", error);
+    vrex::hosttest::ClearStalledReaders(m_Markers);
     std::ofstream(m_Markers / "stall") << "stall";
     QElapsedTimer clock;
     clock.start();
@@ -384,7 +384,7 @@ TEST_F(WorkbenchBackgroundReads, TheEndOfALargeReadKeepsTheWindowAnsweringAndIts
                        auto* dialog = window->findChild<QProgressDialog*>(ReadingDialog);
                        if (!dialog || !dialog->isVisible())
                          return;
-                       if (fs::exists(m_Markers / "stalled"))
+                       if ((vrex::hosttest::StalledReader(m_Markers) > 0))
                          fs::remove(m_Markers / "stall", error);
                        if (cancel && !clicked && vrex::hosttest::MappedReaderMemory() >= imageBytes)
                          if (auto* button = dialog->findChild<QPushButton*>())

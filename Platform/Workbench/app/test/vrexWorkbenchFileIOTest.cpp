@@ -9,6 +9,8 @@
 #include "vrexLabelSetImage.h"
 #include "vrexPlatformDiagnostics.h"
 #include "vrexPointSet.h"
+#include "vrexReadableText.h"
+#include "vrexReaderProcess.h"
 #include "vrexStandaloneDataStorage.h"
 #include "vrexTemporoSpatialStringProperty.h"
 
@@ -181,6 +183,48 @@ TEST(WorkbenchFileIO, ANamedPipeIsRefusedByNameAtOnce)
   // The head's read alone.
   EXPECT_LT(seconds, 20.0);
   QFile::remove(pipe);
+}
+
+// A named pipe given as a segmentation, and one a NRRD header names as its
+// "data file:", are refused by name within 2 s: no reader waits on them.
+TEST(WorkbenchFileIO, APipeAsASegmentationOrAsADataFileIsRefusedByNameAtOnce)
+{
+  auto host = StartHost(TestOptions());
+  const std::string folder = crg::testing::testWorkingDirectory();
+  const QString pipe = QString::fromStdString(folder) + "/segmentation-pipe.nrrd";
+  const QString data = QString::fromStdString(folder) + "/data-pipe.raw";
+  const QString header = QString::fromStdString(folder) + "/pipe-data.nhdr";
+  for (const QString& fifo : { pipe, data })
+  {
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  }
+  {
+    std::ofstream(header.toStdString()) << "NRRD0004\ntype: unsigned char\ndimension: 3\nsizes: 4 4 2\n"
+                                           "encoding: raw\ndata file: data-pipe.raw\n\n";
+  }
+  struct Case
+  {
+    QString file;
+    bool asSegmentation;
+    QString named;
+  };
+  const Case cases[] = { { pipe, true, pipe + "\n  The file is a named pipe (FIFO), not a regular file" },
+                         { header, false, data + "\" is a named pipe (FIFO), not a regular file" },
+                         { header, true, data + "\" is a named pipe (FIFO), not a regular file" } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file.toStdString() + (c.asSegmentation ? " as a segmentation" : ""));
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = host->OpenFiles({ c.file }, c.asSegmentation);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(result.nodes.isEmpty());
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors.front().contains(c.named)) << result.errors.front().toStdString();
+    EXPECT_LT(seconds, 2.0);
+  }
+  for (const QString& file : { pipe, data, header })
+    QFile::remove(file);
 }
 
 TEST(WorkbenchFileIO, OpenFilesCountsEveryFailure)
@@ -517,6 +561,48 @@ TEST(WorkbenchFileIO, OpenOffersTheDICOMFilterAndLoadsTheSeries)
   ExpectTheCTSeries(host->GetDataStorage()->GetAll()->ElementAt(0));
 }
 
+// A DICOM file whose Series Description holds 16 MB (pydicom writes it)
+// opens in about the time of the same file with a short one: its node's
+// name is the description cut to a few hundred bytes, with its length.
+TEST(WorkbenchFileIO, ADICOMFileWithAHugeSeriesDescriptionOpensWithItsNameCut)
+{
+  auto host = StartHost(TestOptions());
+  const std::string folder = crg::testing::testWorkingDirectory() + "/huge-description";
+  const vrex::testing::ProgramRun written = vrex::testing::RunPython(
+    "import os, sys, warnings, pydicom, pydicom.uid\n"
+    "warnings.simplefilter('ignore')\n"
+    "for name, description in (('sound', 'a short one'), ('huge', 'D' * (16 << 20))):\n"
+    "    os.makedirs(os.path.join(sys.argv[2], name), exist_ok=True)\n"
+    "    ds = pydicom.dcmread(sys.argv[1])\n"
+    "    ds.SeriesDescription = description\n"
+    "    # Implicit VR, whose values have lengths of 32 bits: a text of 16 MB stays a text.\n"
+    "    ds.file_meta.TransferSyntaxUID = pydicom.uid.ImplicitVRLittleEndian\n"
+    "    ds.is_implicit_VR, ds.is_little_endian = True, True\n"
+    "    ds.save_as(os.path.join(sys.argv[2], name, 'image.dcm'))\n",
+    { (PydicomFiles + "MR_small.dcm").toStdString(), folder });
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  double seconds[2] = { 0, 0 };
+  const char* names[2] = { "sound", "huge" };
+  for (int i = 0; i < 2; ++i)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = host->OpenFiles({ QString::fromStdString(folder + "/" + names[i] + "/image.dcm") });
+    seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+    ASSERT_EQ(result.nodes.size(), 1);
+    const std::string name = result.nodes.front()->GetName();
+    if (i == 0)
+      EXPECT_EQ(name, "a short one");
+    else
+    {
+      EXPECT_LE(name.size(), vrex::MostReadableNameBytes);
+      EXPECT_EQ(name.rfind("DDDD", 0), 0u) << name;
+      EXPECT_NE(name.find("(16777216 bytes in all)"), std::string::npos) << name;
+    }
+  }
+  EXPECT_LT(seconds[1], seconds[0] + 5.0) << seconds[0] << " s for the sound file";
+}
+
 // A DICOM file without series description keeps its file stem; one the
 // reader refuses is named with the reader's reason and adds nothing, while
 // the good files beside it load.
@@ -612,6 +698,53 @@ QString ReadWarningsText(vrex::WorkbenchHost& host)
   auto* text = note ? note->findChild<QPlainTextEdit*>("org.vrex.workbench.readwarnings.text") : nullptr;
   return text ? text->toPlainText() : QString();
 }
+
+#ifdef VREX_READER_STAND_IN_LIBRARY
+// A reader that answers a sound image with a warning of almost 64 MB, or
+// with 100,000 warnings (a stand-in preloaded into the image reader): the
+// image loads with at most a hundred warnings and a note of the rest, each
+// cut to what a person reads, and the next file loads at once.
+TEST(WorkbenchFileIO, AFloodOfReaderWarningsLeavesTheNextFileToLoadAtOnce)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  auto host = StartHost(TestOptions());
+  const std::string reader = vrex::detail::ProgramBesideLibrary(
+    reinterpret_cast<const void*>(&vrex::detail::EndIdleHelpers), "VrexImageReaderHelper");
+  for (const char* standIn : { "a warning of 64 MB", "100000 warnings" })
+  {
+    SCOPED_TRACE(standIn);
+    vrex::detail::EndIdleHelpers(reader);
+    ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
+    ::setenv("VREX_READER_STAND_IN", standIn, 1);
+    const auto start = std::chrono::steady_clock::now();
+    const auto flooded = host->OpenFiles({ HeadImage });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::unsetenv("VREX_READER_STAND_IN");
+    ::unsetenv("LD_PRELOAD");
+    vrex::detail::EndIdleHelpers(reader);
+    EXPECT_LT(seconds, 20.0);
+    ASSERT_EQ(flooded.nodes.size(), 1);
+    int warnings = 0;
+    for (const auto& file : flooded.warnings)
+      for (const QString& warning : file.second)
+      {
+        ++warnings;
+        EXPECT_LE(warning.toUtf8().size(), static_cast<int>(vrex::MostReadableTextBytes));
+        EXPECT_FALSE(warning.contains(QChar(0x1b)));
+      }
+    EXPECT_GE(warnings, 1);
+    EXPECT_LE(warnings, 101);
+    const auto next = std::chrono::steady_clock::now();
+    const auto sound = host->OpenFiles({ HeadImage });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - next).count(), 20.0);
+    ASSERT_EQ(sound.nodes.size(), 1);
+    EXPECT_EQ(sound.nodes.front()->GetName(), "ch2");
+    host->GetDataStorage()->Remove(flooded.nodes.front());
+    host->GetDataStorage()->Remove(sound.nodes.front());
+  }
+}
+#endif
 
 // A read whose warnings change how its data are taken (time steps assumed,
 // a tilted series) shows them in a note beside the main window, not modal,

@@ -5,6 +5,7 @@
 // second, with exit code 0 and no reader process left; so does a Quit at
 // the end of a large read. An image of the command line removed from the
 // Data Manager is freed.
+#include "vrexStalledReader.h"
 #include "crgAddressSpaceLimit.h"
 #include "crgTestSupport.h"
 #include "vrexPythonTestSupport.h"
@@ -88,7 +89,7 @@ TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
   const fs::path markers = fs::path(directory) / "markers";
   fs::create_directories(markers);
   std::error_code error;
-  fs::remove(markers / "stalled", error);
+  vrex::hosttest::ClearStalledReaders(markers);
   std::ofstream(markers / "stall") << "stall";
   const std::string file = directory + "/stalls.nii.gz";
   vrex::hosttest::WriteTestImage(file);
@@ -116,9 +117,8 @@ TEST_P(VrexWorkbenchQuitWhileReading, EndsTheReadAndTheProgramAtOnce)
   EXPECT_FALSE(output.contains("the program ends with work still running")) << output.toStdString();
 
   // The reader stalled on the file when the program quit, and is gone.
-  std::ifstream stalled(markers / "stalled");
-  pid_t reader = -1;
-  ASSERT_TRUE(static_cast<bool>(stalled >> reader)) << "the reader never stalled\n" << output.toStdString();
+  const pid_t reader = vrex::hosttest::StalledReader(markers);
+  ASSERT_GT(reader, 0) << "the reader never stalled\n" << output.toStdString();
   for (int i = 0; i < 200 && ProcessRuns(reader); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(ProcessRuns(reader)) << "the reader process " << reader << " outlived its program";
@@ -258,9 +258,9 @@ TEST(VrexWorkbenchQuitDuringASeriesScan, EndsTheScanAndTheProgramAtOnce)
                   (series / "s000.dcm").string(), markers);
   ASSERT_TRUE(process.waitForStarted(10000));
   // The quit comes once a reader of the scan has stalled.
-  for (int i = 0; i < 3000 && !fs::exists(markers / "stalled"); ++i)
+  for (int i = 0; i < 3000 && !(vrex::hosttest::StalledReader(markers) > 0); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(markers / "stalled"));
+  ASSERT_TRUE((vrex::hosttest::StalledReader(markers) > 0));
   const QString quit = "driver: trigger quit: ok";
   const vrex::hosttest::ProcessEnd run = vrex::hosttest::RunToLineThenEnd(process, quit, 60000);
   ASSERT_TRUE(run.output.contains(quit)) << run.output.toStdString();
@@ -271,9 +271,8 @@ TEST(VrexWorkbenchQuitDuringASeriesScan, EndsTheScanAndTheProgramAtOnce)
   std::printf("the program ended %lld ms after the quit\n", static_cast<long long>(run.endMs));
   EXPECT_LT(run.endMs, 1000) << run.output.toStdString();
 
-  std::ifstream stalled(markers / "stalled");
-  pid_t reader = -1;
-  ASSERT_TRUE(static_cast<bool>(stalled >> reader));
+  const pid_t reader = vrex::hosttest::StalledReader(markers);
+  ASSERT_GT(reader, 0);
   for (int i = 0; i < 200 && ProcessRuns(reader); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(ProcessRuns(reader)) << "the reader process " << reader << " outlived its program";

@@ -4,6 +4,7 @@
 #include <QvrexSelectionServiceConnector.h>
 #include <QvrexSingleNodeSelectionWidget.h>
 #include <vrexDataNodeSelection.h>
+#include <vrexReadableText.h>
 #include <vrexIRenderWindowPart.h>
 
 #include <orvaneIWorkbenchPartSite.h>
@@ -55,18 +56,25 @@ bool ParseHexField(const std::string& field, unsigned int& value)
   return true;
 }
 
+// A tag's value as the table shows it: as a person reads it (ReadableText),
+// however long the file's value is and whatever bytes it holds.
+QString ShownValue(std::string value)
+{
+  return QString::fromStdString(vrex::ReadableText(std::move(value)));
+}
+
 QString PropertyValue(const vrex::BaseProperty* property)
 {
   if (const auto* values = dynamic_cast<const vrex::TemporoSpatialStringProperty*>(property))
-    return QString::fromStdString(values->GetValue());
-  return QString::fromStdString(property->GetValueAsString());
+    return ShownValue(values->GetValue());
+  return ShownValue(property->GetValueAsString());
 }
 
 QString PropertyValue(const vrex::BaseProperty* property, vrex::TimeStepType timeStep, std::int64_t slice)
 {
   if (const auto* values = dynamic_cast<const vrex::TemporoSpatialStringProperty*>(property))
-    return QString::fromStdString(values->GetValue(timeStep, slice, true, true));
-  return QString::fromStdString(property->GetValueAsString());
+    return ShownValue(values->GetValue(timeStep, slice, true, true));
+  return ShownValue(property->GetValueAsString());
 }
 } // namespace
 
