@@ -470,9 +470,18 @@ namespace
       const vrex::ReadCancellation::Scope scope(cancellation);
       return failureText([&] { vrex::IOUtil::Load(directory + "/reg.crgr"); });
     });
-    for (int i = 0; i < 3000 && !fs::exists(directory + "/stalled"); ++i)
+    // A reader in its sandbox makes no file: its shim writes into the marker
+    // "stalled.<process id>" it opened as the reader started.
+    const auto readerStalled = [&directory]() {
+      std::error_code error;
+      for (const fs::directory_entry& entry : fs::directory_iterator(directory, error))
+        if (entry.path().filename().string().rfind("stalled.", 0) == 0 && fs::file_size(entry.path(), error) > 0)
+          return true;
+      return false;
+    };
+    for (int i = 0; i < 3000 && !readerStalled(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool stalled = fs::exists(directory + "/stalled");
+    const bool stalled = readerStalled();
     const auto cancelled = std::chrono::steady_clock::now();
     cancellation.Cancel();
     const std::string text = read.get();
