@@ -171,7 +171,7 @@ TEST(WorkbenchFileIO, ANamedPipeIsRefusedByNameAtOnce)
   QFile::remove(pipe);
   ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
   const auto start = std::chrono::steady_clock::now();
-  const auto result = host->OpenFiles({pipe, HeadImage});
+  const auto result = OpenAndWait(*host, {pipe, HeadImage});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(result.nodes.size(), 1);
   EXPECT_EQ(result.nodes.front()->GetName(), "ch2");
@@ -186,7 +186,7 @@ TEST(WorkbenchFileIO, ANamedPipeIsRefusedByNameAtOnce)
 TEST(WorkbenchFileIO, OpenFilesCountsEveryFailure)
 {
   auto host = StartHost(TestOptions());
-  const auto result = host->OpenFiles({writeTextFile("a.nii"), "/no/such/file.nrrd", HeadImage});
+  const auto result = OpenAndWait(*host, {writeTextFile("a.nii"), "/no/such/file.nrrd", HeadImage});
   EXPECT_EQ(result.nodes.size(), 1);
   EXPECT_EQ(result.errors.size(), 2);
   EXPECT_TRUE(result.errors[1].contains("/no/such/file.nrrd"));
@@ -201,7 +201,7 @@ TEST(WorkbenchFileIO, FiltersComeFromTheKnownFileTypes)
   EXPECT_TRUE(open.contains("Images ("));
   EXPECT_TRUE(open.endsWith("All files (*)"));
 
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   const vrex::BaseData* image = host->GetDataStorage()->GetAll()->ElementAt(0)->GetData();
   const QStringList extensions = vrex::WorkbenchFileIO::SaveExtensions(image);
   EXPECT_TRUE(extensions.contains("nrrd"));
@@ -212,7 +212,7 @@ TEST(WorkbenchFileIO, FiltersComeFromTheKnownFileTypes)
 TEST(WorkbenchFileIO, SaveSelectedWritesTheNodeWithTheDialogsFile)
 {
   auto host = StartHost(TestOptions());
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   const QString target = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/saved.nrrd";
   vrex::testing::WhenModal<QFileDialog>(
     [target](QFileDialog* dialog)
@@ -236,7 +236,7 @@ namespace
 TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
 {
   auto host = StartHost(TestOptions());
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   vrex::DataStorage::Pointer storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 1u);
   vrex::DataNode::Pointer head = storage->GetAll()->ElementAt(0);
@@ -341,7 +341,7 @@ for name, image in (('small', small), ('ct', ct)):
   for (const char* file : {"small", "ct"})
   {
     SCOPED_TRACE(file);
-    const auto loaded = host->OpenFiles({QString::fromStdString(directory + "/" + file + ".nii.gz")});
+    const auto loaded = OpenAndWait(*host, {QString::fromStdString(directory + "/" + file + ".nii.gz")});
     ASSERT_EQ(loaded.nodes.size(), 1);
     QTRY_VERIFY(control->GetDataNode() == loaded.nodes.front().GetPointer());
     const std::array<double, 4>& bulk = expected[file];
@@ -369,7 +369,7 @@ for name, image in (('small', small), ('ct', ct)):
 TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
 {
   auto host = StartHost(TestOptions());
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   vrex::DataStorage::Pointer storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 1u);
   auto* control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
@@ -403,7 +403,7 @@ TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
   host.reset();
 
   host = StartHost(TestOptions());
-  ASSERT_EQ(host->LoadScene(directory), 1);
+  ASSERT_EQ(LoadSceneAndWait(*host, directory), 1);
   control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
   ASSERT_NE(control, nullptr);
   QTRY_VERIFY(control->GetDataNode() != nullptr);
@@ -420,7 +420,7 @@ TEST(WorkbenchFileIO, ADamagedSceneIsReportedAndAddsNothing)
   ASSERT_TRUE(index.open(QIODevice::WriteOnly));
   index.write("<scene><node name=\"x\"");
   index.close();
-  EXPECT_EQ(host->LoadScene(directory), -1);
+  EXPECT_EQ(LoadSceneAndWait(*host, directory), -1);
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
 }
 } // namespace
@@ -492,7 +492,7 @@ void ExpectTheCTSeries(const vrex::DataNode* node)
 TEST(WorkbenchFileIO, ADICOMFileLoadsItsWholeSeriesNamedByTheSeriesDescription)
 {
   auto host = StartHost(TestOptions());
-  const auto result = host->OpenFiles({CTSeriesFile});
+  const auto result = OpenAndWait(*host, {CTSeriesFile});
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
   ASSERT_EQ(result.nodes.size(), 1);
@@ -524,7 +524,7 @@ TEST(WorkbenchFileIO, ADICOMFileWithoutDescriptionKeepsItsStemAndARefusedOneAdds
 {
   auto host = StartHost(TestOptions());
   const QString truncated = PydicomFiles + "MR_truncated.dcm";
-  const auto result = host->OpenFiles({truncated, PydicomFiles + "MR_small.dcm"});
+  const auto result = OpenAndWait(*host, {truncated, PydicomFiles + "MR_small.dcm"});
   ASSERT_EQ(result.nodes.size(), 1);
   EXPECT_EQ(result.nodes.front()->GetName(), "MR_small");
   ASSERT_EQ(result.errors.size(), 1);
@@ -554,7 +554,7 @@ TEST(WorkbenchFileIO, TheReaderOptionToLeaveOutUnreadableSeriesFilesIsInTheFileM
   ASSERT_NE(leaveOut, nullptr);
   EXPECT_TRUE(leaveOut->isCheckable());
   EXPECT_FALSE(leaveOut->isChecked());
-  auto result = host->OpenFiles({sound});
+  auto result = OpenAndWait(*host, {sound});
   ASSERT_EQ(result.errors.size(), 1);
   EXPECT_TRUE(result.errors.front().contains("\"" + folder + "/damaged.dcm\" could not be read"))
     << result.errors.front().toStdString();
@@ -564,7 +564,7 @@ TEST(WorkbenchFileIO, TheReaderOptionToLeaveOutUnreadableSeriesFilesIsInTheFileM
 
   leaveOut->trigger();
   EXPECT_TRUE(vrex::WorkbenchFileIO::LeavesOutUnreadableSeriesFiles());
-  result = host->OpenFiles({sound});
+  result = OpenAndWait(*host, {sound});
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(result.nodes.size(), 1);
   auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
@@ -628,11 +628,11 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   const auto note = [&host]() { return ReadWarningsNote(*host); };
   const auto noteText = [&host]() { return ReadWarningsText(*host); };
 
-  ASSERT_TRUE(host->OpenFiles({ HeadImage }).errors.isEmpty());
+  ASSERT_TRUE(OpenAndWait(*host, { HeadImage }).errors.isEmpty());
   EXPECT_EQ(note(), nullptr) << noteText().toStdString();
 
   const QString untimed = folder + "/untimed/image00.dcm";
-  auto result = host->OpenFiles({ untimed });
+  auto result = OpenAndWait(*host, { untimed });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(result.warnings.size(), 1);
   EXPECT_EQ(result.warnings.front().first, untimed);
@@ -645,7 +645,7 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
     << noteText().toStdString();
 
   const QString tilted = folder + "/tilted/slice01.dcm";
-  result = host->OpenFiles({ tilted });
+  result = OpenAndWait(*host, { tilted });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   EXPECT_TRUE(noteText().contains(untimed + ":")) << noteText().toStdString();
   EXPECT_TRUE(noteText().contains(tilted + ":")) << noteText().toStdString();
@@ -678,7 +678,7 @@ TEST(WorkbenchFileIO, EchoesOpenApartWithTheNoteAndACineOverTime)
   {
     SCOPED_TRACE(echo);
     const QString file = folder + QString("/echoes/echo%1_slice01.dcm").arg(echo);
-    const auto result = host->OpenFiles({ file });
+    const auto result = OpenAndWait(*host, { file });
     ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
     ASSERT_EQ(result.nodes.size(), 1);
     auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
@@ -699,7 +699,7 @@ TEST(WorkbenchFileIO, EchoesOpenApartWithTheNoteAndACineOverTime)
   for (int i = 0; i < 100 && ReadWarningsNote(*host) != nullptr; ++i)
     QTest::qWait(10);
   const QString cine = folder + "/cine/cine.dcm";
-  const auto result = host->OpenFiles({ cine });
+  const auto result = OpenAndWait(*host, { cine });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   EXPECT_TRUE(result.warnings.isEmpty());
   ASSERT_EQ(result.nodes.size(), 1);
@@ -736,7 +736,7 @@ TEST(WorkbenchFileIO, ASceneLoadsReadWarningsShowInTheNote)
               "<Scene version=\"1\"><Node uid=\"n1\" name=\"series\"><Data file=\"series.mha\"/></Node></Scene>\n");
   index.close();
 
-  ASSERT_EQ(host->LoadScene(directory), 1);
+  ASSERT_EQ(LoadSceneAndWait(*host, directory), 1);
   QDialog* note = ReadWarningsNote(*host);
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
@@ -755,7 +755,7 @@ TEST(WorkbenchFileIO, ARefusedFilesCauseShowsInTheStatusBarAndTheLog)
   auto host = StartHost(TestOptions());
   const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" +
                        QString("a-folder-of-a-long-name/").repeated(16) + "missing.nrrd";
-  const auto result = host->OpenFiles({ file });
+  const auto result = OpenAndWait(*host, { file });
   ASSERT_EQ(result.errors.size(), 1);
   const QString error = result.errors.front();
   const QString full = "1 file(s) could not be loaded: " + error;
@@ -797,7 +797,7 @@ TEST(WorkbenchFileIO, ImagesAndSegmentationsOpenedTogetherAreCountedTogether)
   auto host = StartHost(TestOptions());
   const QString mask = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/counted-mask.nii.gz";
   WriteHeadMask(mask);
-  const auto result = host->OpenFiles(QStringList{ HeadImage }, QStringList{ mask });
+  const auto result = OpenAndWait(*host, QStringList{ HeadImage }, QStringList{ mask });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(result.nodes.size(), 2);
   EXPECT_EQ(host->GetMainWindow()->statusBar()->currentMessage(), "2 node(s) loaded");
@@ -848,7 +848,7 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
     writer->SetFileName(greyPath.toStdString());
     writer->Update();
   }
-  const auto loaded = host->OpenFiles({path, greyPath});
+  const auto loaded = OpenAndWait(*host, {path, greyPath});
   ASSERT_EQ(loaded.nodes.size(), 2);
   const vrex::DataNode::Pointer image = loaded.nodes[0];
   const vrex::DataNode::Pointer head = loaded.nodes[1];
@@ -895,7 +895,7 @@ TEST(WorkbenchFileIO, AGreyValueHeadOpenedAsASegmentationIsNamedWithItsNumberOfL
   ASSERT_GT(labels, 100);
 
   auto host = StartHost(TestOptions());
-  const auto loaded = host->OpenFiles({HeadImage}, true);
+  const auto loaded = OpenAndWait(*host, {HeadImage}, true);
   ASSERT_EQ(loaded.nodes.size(), 1) << loaded.errors.join("\n").toStdString();
   const auto* segmentation = dynamic_cast<const vrex::LabelSetImage*>(loaded.nodes.front()->GetData());
   ASSERT_NE(segmentation, nullptr);
