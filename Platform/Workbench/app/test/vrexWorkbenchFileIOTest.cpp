@@ -119,7 +119,7 @@ TEST(WorkbenchFileIO, OpenLoadsTheHeadAsOneImageNodeWithItsVoxels)
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->shortcut(), QKeySequence(QKeySequence::Open));
   ChooseFiles({HeadImage});
-  open->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded, [open]() { open->trigger(); });
 
   const auto all = host->GetDataStorage()->GetAll();
   ASSERT_EQ(all->Size(), 1u);
@@ -151,7 +151,8 @@ TEST(WorkbenchFileIO, ABadFileIsReportedAndKeepsNoOtherOut)
   const QString bad = writeTextFile("broken.nii");
   auto boxes = CloseMessageBoxes();
   ChooseFiles({bad, HeadImage});
-  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("open")->trigger(); });
 
   const auto all = host->GetDataStorage()->GetAll();
   ASSERT_EQ(all->Size(), 1u);
@@ -267,7 +268,8 @@ TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
   storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 0u);
   ChooseFiles({directory});
-  host->GetMenu("file")->findChild<QAction*>("loadScene")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::SceneLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("loadScene")->trigger(); });
 
   ASSERT_EQ(storage->GetAll()->Size(), 2u);
   vrex::DataNode::Pointer loadedHead = storage->GetNamedNode("ch2");
@@ -510,7 +512,8 @@ TEST(WorkbenchFileIO, OpenOffersTheDICOMFilterAndLoadsTheSeries)
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(CTSeriesFile);
       static_cast<QDialog*>(dialog)->accept();
     });
-  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("open")->trigger(); });
   // The DICOM files of the series have no extension: the filter offers every file.
   EXPECT_TRUE(filters.contains("DICOM (*.dcm *.DCM *.ima *)")) << filters.join("\n").toStdString();
   ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
@@ -830,7 +833,8 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
       static_cast<QDialog*>(dialog)->accept();
     });
-  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("open")->trigger(); });
   auto all = host->GetDataStorage()->GetAll();
   ASSERT_EQ(all->Size(), 1u);
   EXPECT_EQ(all->ElementAt(0)->GetName(), "mask");

@@ -41,6 +41,18 @@ inline int LoadSceneAndWait(WorkbenchHost& host, const QString& directory)
   EXPECT_TRUE(ended) << "the read of the scene " << directory.toStdString() << " did not end";
   return added.value_or(-1);
 }
+// Runs action (File > Open, Load scene) and waits as OpenAndWait waits
+// until the host emits ended (FilesLoaded, SceneLoaded), the end of the
+// read that the action started.
+template <typename Ended, typename Action>
+void TriggerAndWait(WorkbenchHost& host, Ended ended, Action action)
+{
+  bool done = false;
+  const QMetaObject::Connection connection = QObject::connect(&host, ended, [&done]() { done = true; });
+  action();
+  EXPECT_TRUE(QTest::qWaitFor([&done]() { return done; }, ReadWaitMs)) << "the read did not end";
+  QObject::disconnect(connection);
+}
 } // namespace vrex::hosttest
 
 #endif
