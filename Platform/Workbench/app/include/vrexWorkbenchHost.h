@@ -122,8 +122,7 @@ public:
   bool Shutdown();
   static constexpr int StopWaitMs = 3000;
   bool HasAbandonedJobs() const;
-  // Quit has ended the event loops (also those of a wait for a read):
-  // the program is to end.
+  // Quit has ended the event loop: the program is to end.
   bool IsQuitting() const;
 
   QMainWindow* GetMainWindow() const;
@@ -187,8 +186,8 @@ public slots:
   // the layout: the caller's Shutdown then writes the preferences. While
   // jobs run, an interactive host first names them and offers "Stop and
   // quit" or "Go back"; stopping asks every job to stop at once. Reads of
-  // files that run are cancelled (their reader processes killed), as are
-  // the waits for them (see IsQuitting).
+  // files that run are cancelled (their reader processes killed) and end
+  // at once, with no message box (see IsQuitting).
   void Quit();
 
 signals:
@@ -214,7 +213,7 @@ private:
   void OnPartOpened(orvane::IWorkbenchPart* part, const QString& id);
   // The end of a read of OpenFiles: the log, the status bar, the messages.
   void OnFilesRead(const WorkbenchFileIO::LoadResult& result, const FilesRead& whenRead);
-  // The end of a read of LoadScene; failure is what the read threw.
+  // The end of a read of LoadScene: the scene's report, the status bar, the messages.
   struct SceneRead;
   void OnSceneRead(const SceneRead& read, const QStringList& cancelled, const std::function<void(int)>& whenLoaded);
   void ReinitNodes(const QList<vrex::DataNode::Pointer>& nodes);

@@ -253,7 +253,8 @@ void WorkbenchBackgroundReads::OnReadEnded(const std::shared_ptr<Read>& read)
     read->cancellation.Cancel();
   // The watcher, timer or dialog may be the sender of the signal handled
   // here: they go once it has returned, and tell nothing more meanwhile.
-  read->showTimer->stop();
+  if (read->showTimer)
+    read->showTimer->stop();
   if (read->dialog)
     read->dialog->hide();
   for (QObject* part : std::initializer_list<QObject*>{ read->watcher.release(), read->showTimer.release(),

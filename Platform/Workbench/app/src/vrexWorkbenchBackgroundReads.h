@@ -50,7 +50,8 @@ public:
   using Ended = std::function<void(const QStringList& cancelled)>;
   // Starts the steps one after another in a thread of their own and returns
   // at once; the GUI part of each runs as soon as its work has ended, and
-  // ended when the read has ended.
+  // ended when the read has ended (a read started after CancelAll ends,
+  // cancelled, before Start returns).
   void Start(const std::vector<Step>& steps, Ended ended);
   // Cancels every read that runs and every read that starts from now on
   // (the program quits).
