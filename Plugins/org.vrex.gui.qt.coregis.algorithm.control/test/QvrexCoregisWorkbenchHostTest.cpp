@@ -9,6 +9,7 @@
 
 #include "crgMultiModalTestSupport.h"
 #include "vrexDynamicImageTestSupport.h"
+#include "vrexWorkbenchReadWait.h"
 
 #include <QvrexDataManagerModel.h>
 #include <QvrexDataManagerView.h>
@@ -61,6 +62,9 @@
 #include <iostream>
 #include <cmath>
 #include <memory>
+
+using vrex::hosttest::OpenAndWait;
+using vrex::hosttest::LoadSceneAndWait;
 
 using namespace coregistest;
 using namespace vrex::testing;
@@ -364,7 +368,7 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
     EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()));
 
     // The images through the host's file IO, the algorithm through the browser.
-    const auto loaded = session.host->OpenFiles({ headFile, movedFile });
+    const auto loaded = OpenAndWait(*session.host, { headFile, movedFile });
     ASSERT_EQ(2, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
     const vrex::DataNode::Pointer target = loaded.nodes[0];
     const vrex::DataNode::Pointer moving = loaded.nodes[1];
@@ -506,7 +510,7 @@ TEST_F(CoregisWorkbenchHostTest, ARegistrationWithDockedViewsIsShownWithoutError
   // A new start, Load scene: the same grid, no error line.
   {
     Session session(preferences, {});
-    ASSERT_EQ(3, session.host->LoadScene(sceneFolder)) << "the head, the moved head and the registration";
+    ASSERT_EQ(3, LoadSceneAndWait(*session.host, sceneFolder)) << "the head, the moved head and the registration";
     const vrex::DataNode::Pointer registration = session.Storage()->GetNamedNode("Reg #1");
     ASSERT_TRUE(registration);
     session.ReinitOn("head");
@@ -563,9 +567,9 @@ TEST_F(CoregisWorkbenchHostTest, TheTimeSliderShowsTheLastFrameOfAFrameCorrected
   const QString headFile = directory.filePath("head.nii.gz");
   WriteImage(head, headFile);
   Session session(preferences, { BrowserViewId, FrameViewId });
-  const auto first = session.host->OpenFiles({ headFile });
+  const auto first = OpenAndWait(*session.host, { headFile });
   ASSERT_EQ(1, first.nodes.size()) << first.errors.join("\n").toStdString();
-  const auto loaded = session.host->OpenFiles({ fusedFile });
+  const auto loaded = OpenAndWait(*session.host, { fusedFile });
   ASSERT_EQ(1, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
   const vrex::DataNode::Pointer series = loaded.nodes[0];
   ASSERT_EQ(3u, series->GetData()->GetTimeGeometry()->CountTimeSteps());
@@ -677,7 +681,7 @@ TEST_F(CoregisWorkbenchHostTest, ADICOMSeriesOpensWhileARegistrationRuns)
   WriteImage(MovedHead(head), movedFile);
 
   Session session(preferences, { BrowserViewId, ControlViewId });
-  const auto loaded = session.host->OpenFiles({ headFile, movedFile });
+  const auto loaded = OpenAndWait(*session.host, { headFile, movedFile });
   ASSERT_EQ(2, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
 
   // The series alone, twice (the second read finds a DICOM helper started),
@@ -687,7 +691,7 @@ TEST_F(CoregisWorkbenchHostTest, ADICOMSeriesOpensWhileARegistrationRuns)
   for (int read = 0; read < 2; ++read)
   {
     timer.restart();
-    auto alone = session.host->OpenFiles({ series });
+    auto alone = OpenAndWait(*session.host, { series });
     aloneMs = timer.elapsed();
     ASSERT_EQ(1, alone.nodes.size()) << alone.errors.join("\n").toStdString();
     session.Storage()->Remove(alone.nodes[0]);
@@ -709,7 +713,7 @@ TEST_F(CoregisWorkbenchHostTest, ADICOMSeriesOpensWhileARegistrationRuns)
   session.Spin(300);
 
   timer.restart();
-  auto busy = session.host->OpenFiles({ series });
+  auto busy = OpenAndWait(*session.host, { series });
   const qint64 busyMs = timer.elapsed();
   const bool stillRunning = !view.Idle();
   ASSERT_EQ(1, busy.nodes.size()) << busy.errors.join("\n").toStdString();
@@ -736,7 +740,7 @@ TEST_F(CoregisWorkbenchHostTest, QuitDuringARegistrationStopsItWithinFiveSeconds
   WriteImage(MovedHead(head), movedFile);
 
   Session session(preferences, { BrowserViewId, ControlViewId }, true);
-  const auto loaded = session.host->OpenFiles({ headFile, movedFile });
+  const auto loaded = OpenAndWait(*session.host, { headFile, movedFile });
   ASSERT_EQ(2, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
   ASSERT_FALSE(session.ChooseInBrowser("MultiModal_rigid_default").isEmpty());
   ControlView view;

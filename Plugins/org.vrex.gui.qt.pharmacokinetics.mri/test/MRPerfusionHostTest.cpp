@@ -8,6 +8,7 @@
 #include "crgTestSupport.h"
 #include "vrexFittingViewHostRun.h"
 #include "vrexViewTestSupport.h"
+#include "vrexWorkbenchReadWait.h"
 
 #include <QvrexDataManagerView.h>
 #include <QvrexLogWidget.h>
@@ -41,6 +42,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using vrex::hosttest::OpenAndWait;
 
 namespace
 {
@@ -154,7 +157,7 @@ protected:
     ASSERT_TRUE(host->ShowView("org.vrex.views.pharmacokinetics.mri").IsNotNull())
       << host->Problems().join("\n").toStdString();
     QApplication::processEvents();
-    const auto loaded = host->OpenFiles({ QString::fromStdString(WriteDCESeries(directory)) });
+    const auto loaded = OpenAndWait(*host, { QString::fromStdString(WriteDCESeries(directory)) });
     ASSERT_TRUE(loaded.errors.isEmpty()) << loaded.errors.join("\n").toStdString();
     QApplication::processEvents();
     form = vrex::testing::FindForm("MRPerfusionViewControls");
@@ -227,7 +230,7 @@ TEST(MRPerfusionHost, TheProgramLoadsMasksGivenAsSegmentations)
 // at once; a grey-value image given so is refused and adds nothing.
 TEST_F(MRPerfusionInWorkbench, ABinaryNIfTIMaskIsOfferedAsAIFMaskAfterConversion)
 {
-  const auto loaded = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) });
+  const auto loaded = OpenAndWait(*host, { QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) });
   ASSERT_EQ(loaded.nodes.size(), 1);
   const vrex::DataNode::Pointer mask = loaded.nodes.front();
   auto* aifMask = Child<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector");
@@ -255,13 +258,13 @@ TEST_F(MRPerfusionInWorkbench, ABinaryNIfTIMaskIsOfferedAsAIFMaskAfterConversion
   EXPECT_TRUE(Child<QPushButton>("btnModelling")->isEnabled());
   Screenshot("perfusion-aif-mask-converted");
 
-  const auto opened = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/tissue.nii")) }, true);
+  const auto opened = OpenAndWait(*host, { QString::fromStdString(WriteMaskNIfTI(directory + "/tissue.nii")) }, true);
   ASSERT_EQ(opened.nodes.size(), 1);
   EXPECT_NE(dynamic_cast<const vrex::LabelSetImage*>(opened.nodes.front()->GetData()), nullptr);
   EXPECT_TRUE(aifMask->IsSelectable(opened.nodes.front()));
 
   const std::size_t nodes = host->GetDataStorage()->GetAll()->size();
-  const auto refused = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/grey.nii", true)) }, true);
+  const auto refused = OpenAndWait(*host, { QString::fromStdString(WriteMaskNIfTI(directory + "/grey.nii", true)) }, true);
   ASSERT_EQ(refused.errors.size(), 1);
   EXPECT_TRUE(refused.errors.front().contains("\"grey\" cannot become a segmentation: it holds the value 0.25"))
     << refused.errors.front().toStdString();
@@ -303,7 +306,7 @@ TEST_F(MRPerfusionInWorkbench, AnAIFFileInMillisecondsIsRefusedNamingBothRanges)
 // opened as a segmentation is taken by the AIF mask selector on its own.
 TEST_F(MRPerfusionInWorkbench, AViewClosedMidFitLeavesItsMapsInTheDataStorage)
 {
-  const auto opened = host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) }, true);
+  const auto opened = OpenAndWait(*host, { QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) }, true);
   ASSERT_EQ(opened.nodes.size(), 1);
   QApplication::processEvents();
   EXPECT_EQ(Child<QvrexSingleNodeSelectionWidget>("AIFMaskNodeSelector")->GetSelectedNode(), opened.nodes.front());
@@ -362,11 +365,11 @@ TEST_F(MRPerfusionInWorkbench, AStartValueOf0Point005TypedInTheTableReachesTheFi
   writer->SetInput(zeros);
   writer->SetFileName(directory + "/Zeros.nrrd");
   writer->Update();
-  const auto loaded = host->OpenFiles({ QString::fromStdString(directory + "/Zeros.nrrd") });
+  const auto loaded = OpenAndWait(*host, { QString::fromStdString(directory + "/Zeros.nrrd") });
   ASSERT_EQ(loaded.nodes.size(), 1);
   const vrex::DataNode::Pointer series = loaded.nodes.front();
   Child<QvrexSingleNodeSelectionWidget>("timeSeriesNodeSelector")->SetCurrentSelection({ series });
-  ASSERT_EQ(host->OpenFiles({ QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) }, true)
+  ASSERT_EQ(OpenAndWait(*host, { QString::fromStdString(WriteMaskNIfTI(directory + "/artery.nii.gz")) }, true)
               .nodes.size(),
             1);
   QApplication::processEvents();

@@ -5,6 +5,7 @@
 // ITK's reading of the same file, checked against a reading of the file's
 // bytes in python3 (nibabel is not required).
 #include "vrexPixelValueTestSupport.h"
+#include "vrexWorkbenchReadWait.h"
 
 #include <QvrexDataManagerView.h>
 #include <QvrexMxNMultiWidget.h>
@@ -42,6 +43,8 @@
 
 #include <memory>
 #include <sstream>
+
+using vrex::hosttest::OpenAndWait;
 
 namespace
 {
@@ -167,7 +170,7 @@ public:
 
   vrex::DataNode::Pointer Open(const QString& file)
   {
-    const auto loaded = host->OpenFiles({ file });
+    const auto loaded = OpenAndWait(*host, { file });
     EXPECT_EQ(1, loaded.nodes.size()) << loaded.errors.join("\n").toStdString();
     Spin(200);
     return loaded.nodes.isEmpty() ? nullptr : loaded.nodes[0];

@@ -77,20 +77,24 @@ public:
   // Opens the view, or brings the open one to the front; null (and a
   // problem) when it cannot be opened.
   orvane::IViewPart::Pointer ShowView(const QString& viewId);
+  // Called in the GUI thread with what a read of files loaded.
+  using FilesRead = std::function<void(const WorkbenchFileIO::LoadResult&)>;
   // Loads files into the active data storage, each on its own; failures are
-  // logged and, in interactive runs, shown in a message box. The files are
-  // read in a thread of their own while the events are handled (see
-  // WorkbenchBackgroundReads): a read that lasts shows a progress dialog
-  // whose Cancel loads nothing of that file and of the files after it
-  // (listed in the result's cancelled), and Quit cancels it. With
+  // logged and, in interactive runs, shown in a message box. Returns at
+  // once: the files are read in a thread of their own while the events are
+  // handled (see WorkbenchBackgroundReads), and their nodes join the storage
+  // later, in the GUI thread; when the read has ended, whenRead gets the
+  // result and FilesLoaded is emitted. A read that lasts shows a progress
+  // dialog whose Cancel loads nothing of that file and of the files after
+  // it (listed in the result's cancelled), and Quit cancels it. With
   // asSegmentations the images become segmentations (masks), see
   // WorkbenchFileIO::Load. Loaded nodes bring the display editor to the
   // front when the welcome page was in front of it.
-  WorkbenchFileIO::LoadResult OpenFiles(const QStringList& files, bool asSegmentations = false);
+  void OpenFiles(const QStringList& files, bool asSegmentations = false, FilesRead whenRead = FilesRead());
   // OpenFiles of images and then of segmentations in one go: one read (one
   // progress dialog), one message box of the failures and one count in the
   // status bar of every node loaded.
-  WorkbenchFileIO::LoadResult OpenFiles(const QStringList& images, const QStringList& segmentations);
+  void OpenFiles(const QStringList& images, const QStringList& segmentations, FilesRead whenRead = FilesRead());
   // Saves every node of the active storage as a scene into directory (an
   // "index.xml" and one file per data object); false, with the reasons
   // logged and shown, when a node could not be saved.
@@ -102,9 +106,10 @@ public:
   QStringList SelectNodes(const QStringList& names);
   // Adds the nodes of the scene in directory to the active storage and fits
   // the views to them; a damaged scene is reported and adds nothing. The
-  // number of nodes added, -1 on failure. The scene is read as OpenFiles
-  // reads files; a cancelled read adds nothing (-1).
-  int LoadScene(const QString& directory);
+  // scene is read as OpenFiles reads files: this returns at once, and
+  // whenLoaded gets the number of nodes added when the read has ended, -1
+  // on failure; a cancelled read adds nothing (-1).
+  void LoadScene(const QString& directory, std::function<void(int added)> whenLoaded = {});
   // The closing order: the running jobs are asked to stop (vrex::RunningJobs),
   // the open views are recorded for the next start, the workbench closes (the
   // intro first, then views and editors, while the storage still exists), the
@@ -117,8 +122,7 @@ public:
   bool Shutdown();
   static constexpr int StopWaitMs = 3000;
   bool HasAbandonedJobs() const;
-  // Quit has ended the event loops (also those of a wait for a read):
-  // the program is to end.
+  // Quit has ended the event loop: the program is to end.
   bool IsQuitting() const;
 
   QMainWindow* GetMainWindow() const;
@@ -182,13 +186,15 @@ public slots:
   // the layout: the caller's Shutdown then writes the preferences. While
   // jobs run, an interactive host first names them and offers "Stop and
   // quit" or "Go back"; stopping asks every job to stop at once. Reads of
-  // files that run are cancelled (their reader processes killed), as are
-  // the waits for them (see IsQuitting).
+  // files that run are cancelled (their reader processes killed) and end
+  // at once, with no message box (see IsQuitting).
   void Quit();
 
 signals:
   // After files were loaded (from the command line or File > Open).
   void FilesLoaded(int nodeCount, int failureCount);
+  // After the read of a scene has ended; added as LoadScene gives it.
+  void SceneLoaded(int added);
 
 private:
   struct Impl;
@@ -205,6 +211,11 @@ private:
   void ShowManual(const QString& pluginName, const QString& resourcePath);
   void ShowError(const QString& title, const QString& text) const;
   void OnPartOpened(orvane::IWorkbenchPart* part, const QString& id);
+  // The end of a read of OpenFiles: the log, the status bar, the messages.
+  void OnFilesRead(const WorkbenchFileIO::LoadResult& result, const FilesRead& whenRead);
+  // The end of a read of LoadScene: the scene's report, the status bar, the messages.
+  struct SceneRead;
+  void OnSceneRead(const SceneRead& read, const QStringList& cancelled, const std::function<void(int)>& whenLoaded);
   void ReinitNodes(const QList<vrex::DataNode::Pointer>& nodes);
   orvane::IEditorInput::Pointer MakeStorageInput() const;
 };

@@ -104,22 +104,30 @@ int main(int argc, char** argv)
   // read; a Quit meanwhile ends their reads and the program.
   host.ShowWindow();
   // Only the failures are kept: the nodes are the data storage's, and an
-  // image removed from the Data Manager is freed, as an opened one is.
-  const QStringList loadErrors = host.OpenFiles(commandLine.files, commandLine.segmentationFiles).errors;
-  const QStringList notSelected = commandLine.selectNames.isEmpty() || host.IsQuitting() ? QStringList()
-                                                                    : host.SelectNodes(commandLine.selectNames);
-
+  // image removed from the Data Manager is freed, as an opened one is. The
+  // selection and the screenshot follow the end of the read, in the event
+  // loop below.
+  QStringList loadErrors;
+  QStringList notSelected;
   int exitCode = 0;
-  if (screenshot && !host.IsQuitting())
-  {
-    host.ScreenshotWhenRendered(commandLine.screenshotFile, commandLine.quitAfterMs,
-                                [&exitCode, &loadErrors, &notSelected](bool written)
-                                {
-                                  exitCode = written && loadErrors.isEmpty() && notSelected.isEmpty() ? 0 : 1;
-                                  QCoreApplication::exit(exitCode);
-                                });
-  }
-  // A Quit during the reads above has ended the event loops already.
+  host.OpenFiles(commandLine.files, commandLine.segmentationFiles,
+                 [&](const vrex::WorkbenchFileIO::LoadResult& loaded)
+                 {
+                   loadErrors = loaded.errors;
+                   if (host.IsQuitting())
+                     return;
+                   if (!commandLine.selectNames.isEmpty())
+                     notSelected = host.SelectNodes(commandLine.selectNames);
+                   if (screenshot)
+                     host.ScreenshotWhenRendered(commandLine.screenshotFile, commandLine.quitAfterMs,
+                                                 [&exitCode, &loadErrors, &notSelected](bool written)
+                                                 {
+                                                   exitCode = written && loadErrors.isEmpty() && notSelected.isEmpty()
+                                                                ? 0
+                                                                : 1;
+                                                   QCoreApplication::exit(exitCode);
+                                                 });
+                 });
   const int result = host.IsQuitting() ? 0 : application.exec();
   host.Shutdown();
   const int code = screenshot ? exitCode : result;

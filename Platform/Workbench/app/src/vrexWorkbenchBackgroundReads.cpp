@@ -4,7 +4,6 @@
 #include "vrexReadCancellation.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMetaObject>
@@ -41,9 +40,14 @@ struct WorkbenchBackgroundReads::Read
   std::size_t finished = 0;
   // The thread has handed over its last step (its future has finished).
   bool ended = false;
-  // Run's event loop and dialog while Run waits.
-  QEventLoop* loop = nullptr;
-  QProgressDialog* dialog = nullptr;
+  // The read's end has been handled (its caller's ended called).
+  bool over = false;
+  Ended whenEnded;
+  // The watcher of the thread's future, the timer that shows the dialog
+  // for a read that lasts, and the dialog; gone once the read is over.
+  std::unique_ptr<QFutureWatcher<void>> watcher;
+  std::unique_ptr<QTimer> showTimer;
+  std::unique_ptr<QProgressDialog> dialog;
 };
 
 namespace
@@ -97,7 +101,7 @@ void FitIntoWindow(QProgressDialog& dialog)
 // "Reading <file>", with the file's place among several.
 void WorkbenchBackgroundReads::ShowProgress(const Read& read)
 {
-  QProgressDialog* dialog = read.dialog;
+  QProgressDialog* dialog = read.dialog.get();
   if (dialog == nullptr || read.current >= read.steps.size())
     return;
   const QString file = read.steps[read.current].file;
@@ -124,18 +128,20 @@ WorkbenchBackgroundReads::WorkbenchBackgroundReads(QWidget* dialogParent)
 
 WorkbenchBackgroundReads::~WorkbenchBackgroundReads()
 {
+  for (const std::shared_ptr<Read>& read : m_Reads)
+    read->whenEnded = nullptr;
   CancelAll();
 }
 
-QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
+void WorkbenchBackgroundReads::Start(const std::vector<Step>& steps, Ended ended)
 {
   auto read = std::make_shared<Read>();
   read->steps = steps;
+  read->whenEnded = std::move(ended);
   if (m_Closing)
     read->cancellation.Cancel();
-  m_Reads.erase(std::remove_if(m_Reads.begin(), m_Reads.end(), [](const std::weak_ptr<Read>& r) { return r.expired(); }),
-                m_Reads.end());
   m_Reads.push_back(read);
+  SetWaiting(+1);
 
   {
     std::lock_guard<std::mutex> lock(m_Threads->mutex);
@@ -143,17 +149,18 @@ QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
   }
   // The read's end is its future's: what its steps handed over has run
   // before the watcher tells it.
-  QFutureWatcher<void> watcher;
-  QObject::connect(&watcher, &QFutureWatcher<void>::finished,
-                   [read]()
+  const std::weak_ptr<Read> weak = read;
+  read->watcher.reset(new QFutureWatcher<void>);
+  QObject::connect(read->watcher.get(), &QFutureWatcher<void>::finished,
+                   [this, weak]()
                    {
-                     read->ended = true;
-                     if (read->dialog)
-                       read->dialog->hide();
-                     if (read->loop)
-                       read->loop->quit();
+                     if (const std::shared_ptr<Read> ending = weak.lock())
+                     {
+                       ending->ended = true;
+                       OnReadEnded(ending);
+                     }
                    });
-  watcher.setFuture(QtConcurrent::run(
+  read->watcher->setFuture(QtConcurrent::run(
     &ReadThreads(),
     [read, threads = m_Threads]()
     {
@@ -193,48 +200,70 @@ QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
     }));
 
   // The dialog comes only for a read that lasts: most reads end before it.
-  QEventLoop loop;
-  std::unique_ptr<QProgressDialog> dialog;
-  QTimer showTimer;
-  showTimer.setSingleShot(true);
-  QObject::connect(&showTimer, &QTimer::timeout,
-                   [&dialog, read, parent = m_Parent]()
+  read->showTimer.reset(new QTimer);
+  read->showTimer->setSingleShot(true);
+  QObject::connect(read->showTimer.get(), &QTimer::timeout,
+                   [this, weak]()
                    {
-                     if (read->ended || read->cancellation.IsCancelled())
-                       return;
-                     dialog.reset(new QProgressDialog(parent));
-                     dialog->setObjectName(DialogName);
-                     dialog->setWindowTitle("Reading");
-                     dialog->setWindowModality(Qt::NonModal);
-                     dialog->setAutoReset(false);
-                     dialog->setAutoClose(false);
-                     dialog->setMinimumDuration(0);
-                     dialog->setCancelButtonText("Cancel");
-                     QObject::connect(dialog.get(), &QProgressDialog::canceled,
-                                      [read]()
-                                      {
-                                        read->cancellation.Cancel();
-                                        if (read->dialog)
-                                          read->dialog->hide();
-                                        if (read->loop)
-                                          read->loop->quit();
-                                      });
-                     read->dialog = dialog.get();
-                     ShowProgress(*read);
-                     dialog->show();
+                     if (const std::shared_ptr<Read> shown = weak.lock())
+                       ShowDialog(shown);
                    });
-  read->loop = &loop;
-  showTimer.start(ShowAfterMs);
-  SetWaiting(+1);
-  if (!read->ended && !read->cancellation.IsCancelled())
-    loop.exec();
+  read->showTimer->start(ShowAfterMs);
+  if (read->cancellation.IsCancelled())
+    OnReadEnded(read);
+}
+
+void WorkbenchBackgroundReads::ShowDialog(const std::shared_ptr<Read>& read)
+{
+  if (read->over || read->ended || read->cancellation.IsCancelled())
+    return;
+  read->dialog.reset(new QProgressDialog(m_Parent));
+  QProgressDialog* dialog = read->dialog.get();
+  dialog->setObjectName(DialogName);
+  dialog->setWindowTitle("Reading");
+  dialog->setWindowModality(Qt::NonModal);
+  dialog->setAutoReset(false);
+  dialog->setAutoClose(false);
+  dialog->setMinimumDuration(0);
+  dialog->setCancelButtonText("Cancel");
+  const std::weak_ptr<Read> weak = read;
+  QObject::connect(dialog, &QProgressDialog::canceled,
+                   [this, weak]()
+                   {
+                     if (const std::shared_ptr<Read> cancelled = weak.lock())
+                     {
+                       cancelled->cancellation.Cancel();
+                       OnReadEnded(cancelled);
+                     }
+                   });
+  ShowProgress(*read);
+  dialog->show();
+}
+
+// The read's end, once: its thread's future has finished, or it was
+// cancelled (the thread then ends on its own and hands over nothing more).
+void WorkbenchBackgroundReads::OnReadEnded(const std::shared_ptr<Read>& read)
+{
+  if (read->over)
+    return;
+  read->over = true;
+  m_Reads.erase(std::remove(m_Reads.begin(), m_Reads.end(), read), m_Reads.end());
   SetWaiting(-1);
-  read->loop = nullptr;
-  read->dialog = nullptr;
-  dialog.reset();
-  // A read whose wait ended otherwise (the program quits) goes on no further.
   if (!read->ended)
     read->cancellation.Cancel();
+  // The watcher, timer or dialog may be the sender of the signal handled
+  // here: they go once it has returned, and tell nothing more meanwhile.
+  if (read->showTimer)
+    read->showTimer->stop();
+  if (read->dialog)
+    read->dialog->hide();
+  for (QObject* part : std::initializer_list<QObject*>{ read->watcher.release(), read->showTimer.release(),
+                                                         read->dialog.release() })
+    if (part != nullptr)
+    {
+      part->disconnect();
+      part->deleteLater();
+    }
 
   QStringList cancelled;
   for (std::size_t i = read->finished; i < read->steps.size(); ++i)
@@ -243,7 +272,10 @@ QStringList WorkbenchBackgroundReads::Run(const std::vector<Step>& steps)
     platform::Diagnostics::Info("the read of " + read->steps[i].file.toStdString() +
                                 " was cancelled: nothing of it is loaded");
   }
-  return cancelled;
+  Ended ended;
+  std::swap(ended, read->whenEnded);
+  if (ended)
+    ended(cancelled);
 }
 
 void WorkbenchBackgroundReads::SetWaiting(int change)
@@ -256,14 +288,12 @@ void WorkbenchBackgroundReads::SetWaiting(int change)
 void WorkbenchBackgroundReads::CancelAll()
 {
   m_Closing = true;
-  for (const std::weak_ptr<Read>& weak : m_Reads)
+  // Each read's end may start another read (which is cancelled at once).
+  const std::vector<std::shared_ptr<Read>> reads = m_Reads;
+  for (const std::shared_ptr<Read>& read : reads)
   {
-    if (const std::shared_ptr<Read> read = weak.lock())
-    {
-      read->cancellation.Cancel();
-      if (read->loop)
-        read->loop->quit();
-    }
+    read->cancellation.Cancel();
+    OnReadEnded(read);
   }
 }
 

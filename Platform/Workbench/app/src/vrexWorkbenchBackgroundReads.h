@@ -28,7 +28,7 @@ class WorkbenchBackgroundReads
 public:
   static constexpr int ShowAfterMs = 1000;
   static constexpr const char* DialogName = "org.vrex.workbench.reading";
-  // The dialog parent's property that is true while a Run waits.
+  // The dialog parent's property that is true while a read runs.
   static constexpr const char* ReadingProperty = "vrexReading";
 
   // What the GUI thread does with what the work of a file read.
@@ -41,15 +41,18 @@ public:
   };
 
   explicit WorkbenchBackgroundReads(QWidget* dialogParent);
-  // Cancels the reads that still run.
+  // Cancels the reads that still run; their ended is not called.
   ~WorkbenchBackgroundReads();
 
-  // Runs the steps one after another in a thread of their own, the GUI part
-  // of each as soon as its work has ended, and returns when all have run or
-  // the read was cancelled (its dialog's Cancel, CancelAll, or the end of
-  // the event loops by QCoreApplication::exit); the events of the GUI thread
-  // are handled meanwhile. Returns the files whose read was cancelled.
-  QStringList Run(const std::vector<Step>& steps);
+  // Called once in the GUI thread when a read has ended: all its steps have
+  // run, or it was cancelled (its dialog's Cancel, CancelAll). Gets the
+  // files whose read was cancelled.
+  using Ended = std::function<void(const QStringList& cancelled)>;
+  // Starts the steps one after another in a thread of their own and returns
+  // at once; the GUI part of each runs as soon as its work has ended, and
+  // ended when the read has ended (a read started after CancelAll ends,
+  // cancelled, before Start returns).
+  void Start(const std::vector<Step>& steps, Ended ended);
   // Cancels every read that runs and every read that starts from now on
   // (the program quits).
   void CancelAll();
@@ -60,9 +63,11 @@ private:
   struct Read;
   struct Threads;
   static void ShowProgress(const Read& read);
+  void ShowDialog(const std::shared_ptr<Read>& read);
+  void OnReadEnded(const std::shared_ptr<Read>& read);
   void SetWaiting(int change);
   QPointer<QWidget> m_Parent;
-  std::vector<std::weak_ptr<Read>> m_Reads;
+  std::vector<std::shared_ptr<Read>> m_Reads;
   std::shared_ptr<Threads> m_Threads;
   bool m_Closing = false;
   int m_Waiting = 0;

@@ -112,52 +112,63 @@ void rememberFolder(const QString& path, bool isFolder)
 
 // The files the host opens (its file dialogs, the reads in the reads'
 // thread) and the scenes it saves and loads.
-WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& files, bool asSegmentations)
+void WorkbenchHost::OpenFiles(const QStringList& files, bool asSegmentations, FilesRead whenRead)
 {
-  return asSegmentations ? OpenFiles(QStringList(), files) : OpenFiles(files, QStringList());
+  if (asSegmentations)
+    OpenFiles(QStringList(), files, std::move(whenRead));
+  else
+    OpenFiles(files, QStringList(), std::move(whenRead));
 }
 
-WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& images, const QStringList& segmentations)
+void WorkbenchHost::OpenFiles(const QStringList& images, const QStringList& segmentations, FilesRead whenRead)
 {
-  WorkbenchFileIO::LoadResult result;
-  if (d->storage && d->reads)
+  if (!d->storage || !d->reads)
   {
-    // Each file is read, and its nodes made, in the reads' thread; they
-    // join the storage here, in the GUI thread, as soon as it is read.
-    const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
-    const DataStorage::Pointer storage = d->storage;
-    std::vector<WorkbenchBackgroundReads::Step> steps;
-    const auto addSteps = [&](const QStringList& files, bool asSegmentations)
-    {
-      for (const QString& file : files)
-        steps.push_back({ file,
-                          [file, asSegmentations, leaveOut, storage, &result]()
-                          {
-                            auto read = std::make_shared<const WorkbenchFileIO::FileRead>(
-                              WorkbenchFileIO::Read(file, asSegmentations, leaveOut));
-                            return [file, read, storage, &result]()
-                            {
-                              if (!read->warnings.isEmpty())
-                                result.warnings.append({ file, read->warnings });
-                              if (read->error.isEmpty())
-                                result.nodes.append(WorkbenchFileIO::Add(*read, storage));
-                              else
-                                result.errors.append(read->error);
-                            };
-                          } });
-    };
-    addSteps(images, false);
-    addSteps(segmentations, true);
-    result.cancelled = d->reads->Run(steps);
-  }
-  else
-  {
-    result = WorkbenchFileIO::Load(images, d->storage);
+    WorkbenchFileIO::LoadResult result = WorkbenchFileIO::Load(images, d->storage);
     const WorkbenchFileIO::LoadResult masks = WorkbenchFileIO::Load(segmentations, d->storage, true);
     result.nodes.append(masks.nodes);
     result.errors.append(masks.errors);
     result.warnings.append(masks.warnings);
+    OnFilesRead(result, whenRead);
+    return;
   }
+  // Each file is read, and its nodes made, in the reads' thread; they join
+  // the storage in the GUI thread as soon as it is read.
+  const auto result = std::make_shared<WorkbenchFileIO::LoadResult>();
+  const bool leaveOut = WorkbenchFileIO::LeavesOutUnreadableSeriesFiles();
+  const DataStorage::Pointer storage = d->storage;
+  std::vector<WorkbenchBackgroundReads::Step> steps;
+  const auto addSteps = [&](const QStringList& files, bool asSegmentations)
+  {
+    for (const QString& file : files)
+      steps.push_back({ file,
+                        [file, asSegmentations, leaveOut, storage, result]()
+                        {
+                          auto read = std::make_shared<const WorkbenchFileIO::FileRead>(
+                            WorkbenchFileIO::Read(file, asSegmentations, leaveOut));
+                          return [file, read, storage, result]()
+                          {
+                            if (!read->warnings.isEmpty())
+                              result->warnings.append({ file, read->warnings });
+                            if (read->error.isEmpty())
+                              result->nodes.append(WorkbenchFileIO::Add(*read, storage));
+                            else
+                              result->errors.append(read->error);
+                          };
+                        } });
+  };
+  addSteps(images, false);
+  addSteps(segmentations, true);
+  d->reads->Start(steps,
+                  [this, result, whenRead](const QStringList& cancelled)
+                  {
+                    result->cancelled = cancelled;
+                    OnFilesRead(*result, whenRead);
+                  });
+}
+
+void WorkbenchHost::OnFilesRead(const WorkbenchFileIO::LoadResult& result, const FilesRead& whenRead)
+{
   for (const DataNode::Pointer& node : result.nodes)
     platform::Diagnostics::Info("loaded the node " + node->GetName());
   for (const QString& error : result.errors)
@@ -185,7 +196,8 @@ WorkbenchFileIO::LoadResult WorkbenchHost::OpenFiles(const QStringList& images, 
       ShowError("Open", result.errors.join("\n\n"));
   }
   emit FilesLoaded(result.nodes.size(), result.errors.size());
-  return result;
+  if (whenRead)
+    whenRead(result);
 }
 
 void WorkbenchHost::OpenFileDialog()
@@ -249,89 +261,115 @@ bool WorkbenchHost::SaveScene(const QString& directory)
   return saved;
 }
 
-int WorkbenchHost::LoadScene(const QString& directory)
+// What the read of a scene hands to the GUI thread; the read's thread
+// writes it before, and the GUI thread reads it after, its GUI part.
+struct WorkbenchHost::SceneRead
+{
+  QString directory;
+  SceneIO::Pointer scene;
+  std::size_t before = 0;
+  DataStorage::SetOfObjects::Pointer nodes;
+  std::exception_ptr failure;
+  // What the reads of the scene's data files warned of, for the note that
+  // files opened on their own show too.
+  QList<QPair<QString, QStringList>> warnings;
+};
+
+void WorkbenchHost::LoadScene(const QString& directory, std::function<void(int)> whenLoaded)
 {
   if (!d->storage || !d->reads)
-    return -1;
+  {
+    emit SceneLoaded(-1);
+    if (whenLoaded)
+      whenLoaded(-1);
+    return;
+  }
+  // The scene is read in the reads' thread, its nodes join the storage in
+  // the GUI thread; what either throws is reported when the read has ended.
+  const auto read = std::make_shared<SceneRead>();
+  read->directory = directory;
+  read->scene = SceneIO::New();
+  const std::string folder = directory.toStdString();
+  const DataStorage::Pointer storage = d->storage;
+  d->reads->Start(
+    { { directory,
+        [read, folder, storage]() -> WorkbenchBackgroundReads::GuiPart
+        {
+          try
+          {
+            auto scene = std::make_shared<const SceneIO::Scene>(read->scene->ReadScene(folder));
+            return [read, scene, storage]()
+            {
+              for (const auto& file : scene->readWarnings)
+              {
+                QStringList texts;
+                for (const std::string& text : file.second)
+                  texts.append(QString::fromStdString(text));
+                read->warnings.append({ QString::fromStdString(file.first), texts });
+              }
+              try
+              {
+                read->before = storage->GetAll()->Size();
+                read->nodes = read->scene->AddScene(*scene, storage);
+              }
+              catch (...)
+              {
+                read->failure = std::current_exception();
+              }
+            };
+          }
+          catch (...)
+          {
+            const std::exception_ptr error = std::current_exception();
+            return [read, error]() { read->failure = error; };
+          }
+        } } },
+    [this, read, whenLoaded](const QStringList& cancelled) { OnSceneRead(*read, cancelled, whenLoaded); });
+}
+
+void WorkbenchHost::OnSceneRead(const SceneRead& read, const QStringList& cancelled,
+                                const std::function<void(int)>& whenLoaded)
+{
+  const std::string directory = read.directory.toStdString();
+  int count = -1;
   try
   {
-    const SceneIO::Pointer scene = SceneIO::New();
-    std::size_t before = 0;
-    // The scene is read in the reads' thread, its nodes join the storage
-    // here; what either throws is handled below.
-    DataStorage::SetOfObjects::Pointer nodes;
-    std::exception_ptr failure;
-    // What the reads of the scene's data files warned of, for the note that
-    // files opened on their own show too.
-    QList<QPair<QString, QStringList>> warnings;
-    const std::string folder = directory.toStdString();
-    const DataStorage::Pointer storage = d->storage;
-    const QStringList cancelled = d->reads->Run(
-      { { directory,
-          [scene, folder, storage, &nodes, &before, &failure, &warnings]() -> WorkbenchBackgroundReads::GuiPart
-          {
-            try
-            {
-              auto read = std::make_shared<const SceneIO::Scene>(scene->ReadScene(folder));
-              return [scene, read, storage, &nodes, &before, &failure, &warnings]()
-              {
-                for (const auto& file : read->readWarnings)
-                {
-                  QStringList texts;
-                  for (const std::string& text : file.second)
-                    texts.append(QString::fromStdString(text));
-                  warnings.append({ QString::fromStdString(file.first), texts });
-                }
-                try
-                {
-                  before = storage->GetAll()->Size();
-                  nodes = scene->AddScene(*read, storage);
-                }
-                catch (...)
-                {
-                  failure = std::current_exception();
-                }
-              };
-            }
-            catch (...)
-            {
-              const std::exception_ptr error = std::current_exception();
-              return [error, &failure]() { failure = error; };
-            }
-          } } });
     if (!cancelled.isEmpty())
     {
       StatusBar::GetInstance()->DisplayText("The scene loading was cancelled", 10000);
-      return -1;
     }
-    if (failure)
-      std::rethrow_exception(failure);
-    for (const std::string& line : scene->GetReport())
-      platform::Diagnostics::Warning("scene " + directory.toStdString() + ": " + line);
-    const int count = nodes ? static_cast<int>(nodes->Size()) : 0;
-    platform::Diagnostics::Info("loaded the scene " + directory.toStdString() + " (" + std::to_string(count) +
-                                " node(s))");
-    // The scene's nodes join those already there, which stay.
-    const QString added = before == 0 ? QString("Scene loaded: %1 node(s)").arg(count)
-                                      : QString("Scene loaded: %1 node(s) added to the %2 already there")
-                                          .arg(count)
-                                          .arg(static_cast<qulonglong>(before));
-    StatusBar::GetInstance()->DisplayText(added.toUtf8().constData(), 10000);
-    if (!d->quitting)
-      WorkbenchReadWarnings::Show(d->window, warnings);
-    if (count > 0)
-      ReinitNodes({});
-    return count;
+    else
+    {
+      if (read.failure)
+        std::rethrow_exception(read.failure);
+      for (const std::string& line : read.scene->GetReport())
+        platform::Diagnostics::Warning("scene " + directory + ": " + line);
+      count = read.nodes ? static_cast<int>(read.nodes->Size()) : 0;
+      platform::Diagnostics::Info("loaded the scene " + directory + " (" + std::to_string(count) + " node(s))");
+      // The scene's nodes join those already there, which stay.
+      const QString added = read.before == 0 ? QString("Scene loaded: %1 node(s)").arg(count)
+                                             : QString("Scene loaded: %1 node(s) added to the %2 already there")
+                                                 .arg(count)
+                                                 .arg(static_cast<qulonglong>(read.before));
+      StatusBar::GetInstance()->DisplayText(added.toUtf8().constData(), 10000);
+      if (!d->quitting)
+        WorkbenchReadWarnings::Show(d->window, read.warnings);
+      if (count > 0)
+        ReinitNodes({});
+    }
   }
   catch (const std::exception& e)
   {
-    platform::Diagnostics::Debug("loading the scene " + directory.toStdString() + ": " + e.what());
+    platform::Diagnostics::Debug("loading the scene " + directory + ": " + e.what());
     const std::string text = UserTextOf(e);
-    platform::Diagnostics::Error("the scene " + directory.toStdString() + " could not be loaded: " + text);
+    platform::Diagnostics::Error("the scene " + directory + " could not be loaded: " + text);
     StatusBar::GetInstance()->DisplayText(("The scene could not be loaded: " + text).c_str(), 10000);
     ShowError("Load scene", QString::fromStdString(text));
-    return -1;
+    count = -1;
   }
+  emit SceneLoaded(count);
+  if (whenLoaded)
+    whenLoaded(count);
 }
 
 void WorkbenchHost::SaveSelectedDialog()

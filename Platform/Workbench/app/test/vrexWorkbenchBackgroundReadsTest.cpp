@@ -24,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -226,7 +228,7 @@ TEST_F(WorkbenchBackgroundReads, AStalledReadKeepsTheWindowAnsweringAndItsCancel
   ASSERT_NE(host->GetMainWindow(), nullptr);
 
   vrex::WorkbenchFileIO::LoadResult result;
-  const Observed seen = CancelOnceShown(host->GetMainWindow(), m_Markers, [&]() { result = host->OpenFiles({ file }); });
+  const Observed seen = CancelOnceShown(host->GetMainWindow(), m_Markers, [&]() { result = OpenAndWait(*host, { file }); });
   ExpectCancelled(seen, file, *host);
   EXPECT_EQ(result.cancelled, QStringList(file));
   EXPECT_TRUE(result.nodes.isEmpty());
@@ -235,11 +237,73 @@ TEST_F(WorkbenchBackgroundReads, AStalledReadKeepsTheWindowAnsweringAndItsCancel
 
   // Once its reader answers, the same file loads.
   fs::remove(m_Markers / "stall");
-  const vrex::WorkbenchFileIO::LoadResult again = host->OpenFiles({ file });
+  const vrex::WorkbenchFileIO::LoadResult again = OpenAndWait(*host, { file });
   EXPECT_TRUE(again.errors.isEmpty()) << again.errors.join('\n').toStdString();
   EXPECT_TRUE(again.cancelled.isEmpty());
   EXPECT_EQ(again.nodes.size(), 1);
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
+}
+
+// OpenFiles returns at once; the read is waited for by the application's
+// own event loop, in which a timer fires while the reader stalls with no
+// loop nested in it, and the read's nodes join the storage after the call
+// has returned.
+TEST_F(WorkbenchBackgroundReads, AReadIsWaitedForInTheApplicationsOwnLoop)
+{
+  if (crg::testing::underSanitizer)
+    GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
+  const QString file = QString::fromStdString(crg::testing::testWorkingDirectory() + "/stalls.nii.gz");
+  WriteTestImage(file.toStdString());
+  std::ofstream(m_Markers / "stall") << "stall";
+  auto host = StartHost(TestOptions());
+  QMainWindow* window = host->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  const vrex::DataStorage::Pointer storage = host->GetDataStorage();
+  QThread* const gui = QThread::currentThread();
+  const int outside = gui->loopLevel();
+
+  std::optional<vrex::WorkbenchFileIO::LoadResult> result;
+  std::size_t storedWhenEnded = 0;
+  host->OpenFiles({ file }, false,
+                  [&](const vrex::WorkbenchFileIO::LoadResult& read)
+                  {
+                    result = read;
+                    storedWhenEnded = storage->GetAll()->Size();
+                    QCoreApplication::exit(0);
+                  });
+  EXPECT_FALSE(result.has_value()) << "OpenFiles waited for its read";
+  EXPECT_EQ(storage->GetAll()->Size(), 0u);
+  EXPECT_TRUE(window->property("vrexReading").toBool());
+
+  // While the reader stalls, a timer of the application's loop notes the
+  // loop level and lets the reader go on.
+  int levelWhileStalled = -1;
+  bool readingWhileStalled = false;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout,
+                   [&]()
+                   {
+                     if (levelWhileStalled >= 0 || !fs::exists(m_Markers / "stalled"))
+                       return;
+                     levelWhileStalled = gui->loopLevel();
+                     readingWhileStalled = window->property("vrexReading").toBool();
+                     fs::remove(m_Markers / "stall");
+                   });
+  probe.start();
+  QTimer::singleShot(60000, []() { QCoreApplication::exit(1); });
+  const int code = QCoreApplication::exec();
+  probe.stop();
+
+  EXPECT_EQ(code, 0) << "the read did not end within a minute";
+  EXPECT_EQ(levelWhileStalled, outside + 1) << "the timer ran in a loop nested in the application's";
+  EXPECT_TRUE(readingWhileStalled);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->errors.isEmpty()) << result->errors.join('\n').toStdString();
+  EXPECT_TRUE(result->cancelled.isEmpty());
+  EXPECT_EQ(result->nodes.size(), 1);
+  EXPECT_EQ(storedWhenEnded, 1u);
+  EXPECT_FALSE(window->property("vrexReading").toBool());
 }
 
 // A file of a long path: the dialog names the whole path, wrapped within
@@ -268,7 +332,7 @@ TEST_F(WorkbenchBackgroundReads, TheDialogOfALongPathStaysWithinTheWindow)
   {
     SCOPED_TRACE(files.size());
     vrex::hosttest::ClearStalledReaders(m_Markers);
-    const Observed seen = CancelOnceShown(window, m_Markers, [&]() { host->OpenFiles(files); });
+    const Observed seen = CancelOnceShown(window, m_Markers, [&]() { OpenAndWait(*host, files); });
     ExpectCancelled(seen, file, *host);
     EXPECT_TRUE(seen.windowFrame.contains(seen.dialogFrame))
       << "dialog " << seen.dialogFrame.x() << "," << seen.dialogFrame.y() << " " << seen.dialogFrame.width() << "x"
@@ -296,7 +360,7 @@ TEST_F(WorkbenchBackgroundReads, EveryKindOfReadIsCancelledTheSameWay)
   auto host = StartHost(TestOptions());
   // A scene of the image, whose data file (gzip-compressed NRRD) stalls too.
   const QString scene = QString::fromStdString(directory + "/stalls-scene");
-  ASSERT_EQ(host->OpenFiles({ before }).nodes.size(), 1);
+  ASSERT_EQ(OpenAndWait(*host, { before }).nodes.size(), 1);
   ASSERT_TRUE(host->SaveScene(scene));
   const vrex::DataStorage::Pointer storage = host->GetDataStorage();
 
@@ -309,12 +373,12 @@ TEST_F(WorkbenchBackgroundReads, EveryKindOfReadIsCancelledTheSameWay)
     std::size_t nodesAfter;
   };
   const Case cases[] = {
-    { "several files", [&]() { return host->OpenFiles({ before, stalls, after }).cancelled; }, stalls,
+    { "several files", [&]() { return OpenAndWait(*host, { before, stalls, after }).cancelled; }, stalls,
       { stalls, after }, 2 },
-    { "a segmentation", [&]() { return host->OpenFiles({ stalls }, true).cancelled; }, stalls, { stalls }, 2 },
-    { "a scene", [&]() { return host->LoadScene(scene) == -1 ? QStringList(scene) : QStringList(); }, scene,
+    { "a segmentation", [&]() { return OpenAndWait(*host, { stalls }, true).cancelled; }, stalls, { stalls }, 2 },
+    { "a scene", [&]() { return LoadSceneAndWait(*host, scene) == -1 ? QStringList(scene) : QStringList(); }, scene,
       { scene }, 2 },
-    { "a DICOM file", [&]() { return host->OpenFiles({ deflated }).cancelled; }, deflated, { deflated }, 2 },
+    { "a DICOM file", [&]() { return OpenAndWait(*host, { deflated }).cancelled; }, deflated, { deflated }, 2 },
   };
   for (const Case& c : cases)
   {
@@ -394,7 +458,7 @@ TEST_F(WorkbenchBackgroundReads, TheEndOfALargeReadKeepsTheWindowAnsweringAndIts
                          }
                      });
     tick.start();
-    vrex::WorkbenchFileIO::LoadResult result = host->OpenFiles({ file });
+    vrex::WorkbenchFileIO::LoadResult result = OpenAndWait(*host, { file });
     const qint64 readMs = clock.elapsed();
     // What follows the read in the GUI thread (the views taking the node).
     QTest::qWait(1000);

@@ -121,7 +121,7 @@ TEST(WorkbenchFileIO, OpenLoadsTheHeadAsOneImageNodeWithItsVoxels)
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->shortcut(), QKeySequence(QKeySequence::Open));
   ChooseFiles({HeadImage});
-  open->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded, [open]() { open->trigger(); });
 
   const auto all = host->GetDataStorage()->GetAll();
   ASSERT_EQ(all->Size(), 1u);
@@ -153,7 +153,8 @@ TEST(WorkbenchFileIO, ABadFileIsReportedAndKeepsNoOtherOut)
   const QString bad = writeTextFile("broken.nii");
   auto boxes = CloseMessageBoxes();
   ChooseFiles({bad, HeadImage});
-  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("open")->trigger(); });
 
   const auto all = host->GetDataStorage()->GetAll();
   ASSERT_EQ(all->Size(), 1u);
@@ -173,7 +174,7 @@ TEST(WorkbenchFileIO, ANamedPipeIsRefusedByNameAtOnce)
   QFile::remove(pipe);
   ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
   const auto start = std::chrono::steady_clock::now();
-  const auto result = host->OpenFiles({pipe, HeadImage});
+  const auto result = OpenAndWait(*host, {pipe, HeadImage});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(result.nodes.size(), 1);
   EXPECT_EQ(result.nodes.front()->GetName(), "ch2");
@@ -230,7 +231,7 @@ TEST(WorkbenchFileIO, APipeAsASegmentationOrAsADataFileIsRefusedByNameAtOnce)
 TEST(WorkbenchFileIO, OpenFilesCountsEveryFailure)
 {
   auto host = StartHost(TestOptions());
-  const auto result = host->OpenFiles({writeTextFile("a.nii"), "/no/such/file.nrrd", HeadImage});
+  const auto result = OpenAndWait(*host, {writeTextFile("a.nii"), "/no/such/file.nrrd", HeadImage});
   EXPECT_EQ(result.nodes.size(), 1);
   EXPECT_EQ(result.errors.size(), 2);
   EXPECT_TRUE(result.errors[1].contains("/no/such/file.nrrd"));
@@ -245,7 +246,7 @@ TEST(WorkbenchFileIO, FiltersComeFromTheKnownFileTypes)
   EXPECT_TRUE(open.contains("Images ("));
   EXPECT_TRUE(open.endsWith("All files (*)"));
 
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   const vrex::BaseData* image = host->GetDataStorage()->GetAll()->ElementAt(0)->GetData();
   const QStringList extensions = vrex::WorkbenchFileIO::SaveExtensions(image);
   EXPECT_TRUE(extensions.contains("nrrd"));
@@ -256,7 +257,7 @@ TEST(WorkbenchFileIO, FiltersComeFromTheKnownFileTypes)
 TEST(WorkbenchFileIO, SaveSelectedWritesTheNodeWithTheDialogsFile)
 {
   auto host = StartHost(TestOptions());
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   const QString target = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/saved.nrrd";
   vrex::testing::WhenModal<QFileDialog>(
     [target](QFileDialog* dialog)
@@ -280,7 +281,7 @@ namespace
 TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
 {
   auto host = StartHost(TestOptions());
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   vrex::DataStorage::Pointer storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 1u);
   vrex::DataNode::Pointer head = storage->GetAll()->ElementAt(0);
@@ -311,7 +312,8 @@ TEST(WorkbenchFileIO, ASavedSceneLoadsBackWithItsNamesParentsAndVoxels)
   storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 0u);
   ChooseFiles({directory});
-  host->GetMenu("file")->findChild<QAction*>("loadScene")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::SceneLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("loadScene")->trigger(); });
 
   ASSERT_EQ(storage->GetAll()->Size(), 2u);
   vrex::DataNode::Pointer loadedHead = storage->GetNamedNode("ch2");
@@ -385,7 +387,7 @@ for name, image in (('small', small), ('ct', ct)):
   for (const char* file : {"small", "ct"})
   {
     SCOPED_TRACE(file);
-    const auto loaded = host->OpenFiles({QString::fromStdString(directory + "/" + file + ".nii.gz")});
+    const auto loaded = OpenAndWait(*host, {QString::fromStdString(directory + "/" + file + ".nii.gz")});
     ASSERT_EQ(loaded.nodes.size(), 1);
     QTRY_VERIFY(control->GetDataNode() == loaded.nodes.front().GetPointer());
     const std::array<double, 4>& bulk = expected[file];
@@ -413,7 +415,7 @@ for name, image in (('small', small), ('ct', ct)):
 TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
 {
   auto host = StartHost(TestOptions());
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   vrex::DataStorage::Pointer storage = host->GetDataStorage();
   ASSERT_EQ(storage->GetAll()->Size(), 1u);
   auto* control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
@@ -447,7 +449,7 @@ TEST(WorkbenchFileIO, TheContrastOfTheLevelWindowControlComesBackWithTheScene)
   host.reset();
 
   host = StartHost(TestOptions());
-  ASSERT_EQ(host->LoadScene(directory), 1);
+  ASSERT_EQ(LoadSceneAndWait(*host, directory), 1);
   control = host->GetMainWindow()->findChild<QvrexLevelWindowWidget*>("levelWindowWidget");
   ASSERT_NE(control, nullptr);
   QTRY_VERIFY(control->GetDataNode() != nullptr);
@@ -464,7 +466,7 @@ TEST(WorkbenchFileIO, ADamagedSceneIsReportedAndAddsNothing)
   ASSERT_TRUE(index.open(QIODevice::WriteOnly));
   index.write("<scene><node name=\"x\"");
   index.close();
-  EXPECT_EQ(host->LoadScene(directory), -1);
+  EXPECT_EQ(LoadSceneAndWait(*host, directory), -1);
   EXPECT_EQ(host->GetDataStorage()->GetAll()->Size(), 0u);
 }
 } // namespace
@@ -536,7 +538,7 @@ void ExpectTheCTSeries(const vrex::DataNode* node)
 TEST(WorkbenchFileIO, ADICOMFileLoadsItsWholeSeriesNamedByTheSeriesDescription)
 {
   auto host = StartHost(TestOptions());
-  const auto result = host->OpenFiles({CTSeriesFile});
+  const auto result = OpenAndWait(*host, {CTSeriesFile});
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
   ASSERT_EQ(result.nodes.size(), 1);
@@ -554,7 +556,8 @@ TEST(WorkbenchFileIO, OpenOffersTheDICOMFilterAndLoadsTheSeries)
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(CTSeriesFile);
       static_cast<QDialog*>(dialog)->accept();
     });
-  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("open")->trigger(); });
   // The DICOM files of the series have no extension: the filter offers every file.
   EXPECT_TRUE(filters.contains("DICOM (*.dcm *.DCM *.ima *)")) << filters.join("\n").toStdString();
   ASSERT_EQ(host->GetDataStorage()->GetAll()->Size(), 1u);
@@ -610,7 +613,7 @@ TEST(WorkbenchFileIO, ADICOMFileWithoutDescriptionKeepsItsStemAndARefusedOneAdds
 {
   auto host = StartHost(TestOptions());
   const QString truncated = PydicomFiles + "MR_truncated.dcm";
-  const auto result = host->OpenFiles({truncated, PydicomFiles + "MR_small.dcm"});
+  const auto result = OpenAndWait(*host, {truncated, PydicomFiles + "MR_small.dcm"});
   ASSERT_EQ(result.nodes.size(), 1);
   EXPECT_EQ(result.nodes.front()->GetName(), "MR_small");
   ASSERT_EQ(result.errors.size(), 1);
@@ -640,7 +643,7 @@ TEST(WorkbenchFileIO, TheReaderOptionToLeaveOutUnreadableSeriesFilesIsInTheFileM
   ASSERT_NE(leaveOut, nullptr);
   EXPECT_TRUE(leaveOut->isCheckable());
   EXPECT_FALSE(leaveOut->isChecked());
-  auto result = host->OpenFiles({sound});
+  auto result = OpenAndWait(*host, {sound});
   ASSERT_EQ(result.errors.size(), 1);
   EXPECT_TRUE(result.errors.front().contains("\"" + folder + "/damaged.dcm\" could not be read"))
     << result.errors.front().toStdString();
@@ -650,7 +653,7 @@ TEST(WorkbenchFileIO, TheReaderOptionToLeaveOutUnreadableSeriesFilesIsInTheFileM
 
   leaveOut->trigger();
   EXPECT_TRUE(vrex::WorkbenchFileIO::LeavesOutUnreadableSeriesFiles());
-  result = host->OpenFiles({sound});
+  result = OpenAndWait(*host, {sound});
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(result.nodes.size(), 1);
   auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
@@ -761,11 +764,11 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
   const auto note = [&host]() { return ReadWarningsNote(*host); };
   const auto noteText = [&host]() { return ReadWarningsText(*host); };
 
-  ASSERT_TRUE(host->OpenFiles({ HeadImage }).errors.isEmpty());
+  ASSERT_TRUE(OpenAndWait(*host, { HeadImage }).errors.isEmpty());
   EXPECT_EQ(note(), nullptr) << noteText().toStdString();
 
   const QString untimed = folder + "/untimed/image00.dcm";
-  auto result = host->OpenFiles({ untimed });
+  auto result = OpenAndWait(*host, { untimed });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(result.warnings.size(), 1);
   EXPECT_EQ(result.warnings.front().first, untimed);
@@ -778,7 +781,7 @@ TEST(WorkbenchFileIO, AReadsWarningsShowInANoteThatNamesTheFile)
     << noteText().toStdString();
 
   const QString tilted = folder + "/tilted/slice01.dcm";
-  result = host->OpenFiles({ tilted });
+  result = OpenAndWait(*host, { tilted });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   EXPECT_TRUE(noteText().contains(untimed + ":")) << noteText().toStdString();
   EXPECT_TRUE(noteText().contains(tilted + ":")) << noteText().toStdString();
@@ -811,7 +814,7 @@ TEST(WorkbenchFileIO, EchoesOpenApartWithTheNoteAndACineOverTime)
   {
     SCOPED_TRACE(echo);
     const QString file = folder + QString("/echoes/echo%1_slice01.dcm").arg(echo);
-    const auto result = host->OpenFiles({ file });
+    const auto result = OpenAndWait(*host, { file });
     ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
     ASSERT_EQ(result.nodes.size(), 1);
     auto* image = dynamic_cast<vrex::Image*>(result.nodes.front()->GetData());
@@ -832,7 +835,7 @@ TEST(WorkbenchFileIO, EchoesOpenApartWithTheNoteAndACineOverTime)
   for (int i = 0; i < 100 && ReadWarningsNote(*host) != nullptr; ++i)
     QTest::qWait(10);
   const QString cine = folder + "/cine/cine.dcm";
-  const auto result = host->OpenFiles({ cine });
+  const auto result = OpenAndWait(*host, { cine });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   EXPECT_TRUE(result.warnings.isEmpty());
   ASSERT_EQ(result.nodes.size(), 1);
@@ -869,7 +872,7 @@ TEST(WorkbenchFileIO, ASceneLoadsReadWarningsShowInTheNote)
               "<Scene version=\"1\"><Node uid=\"n1\" name=\"series\"><Data file=\"series.mha\"/></Node></Scene>\n");
   index.close();
 
-  ASSERT_EQ(host->LoadScene(directory), 1);
+  ASSERT_EQ(LoadSceneAndWait(*host, directory), 1);
   QDialog* note = ReadWarningsNote(*host);
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
@@ -888,7 +891,7 @@ TEST(WorkbenchFileIO, ARefusedFilesCauseShowsInTheStatusBarAndTheLog)
   auto host = StartHost(TestOptions());
   const QString file = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/" +
                        QString("a-folder-of-a-long-name/").repeated(16) + "missing.nrrd";
-  const auto result = host->OpenFiles({ file });
+  const auto result = OpenAndWait(*host, { file });
   ASSERT_EQ(result.errors.size(), 1);
   const QString error = result.errors.front();
   const QString full = "1 file(s) could not be loaded: " + error;
@@ -930,7 +933,7 @@ TEST(WorkbenchFileIO, ImagesAndSegmentationsOpenedTogetherAreCountedTogether)
   auto host = StartHost(TestOptions());
   const QString mask = QString::fromStdString(crg::testing::testWorkingDirectory()) + "/counted-mask.nii.gz";
   WriteHeadMask(mask);
-  const auto result = host->OpenFiles(QStringList{ HeadImage }, QStringList{ mask });
+  const auto result = OpenAndWait(*host, QStringList{ HeadImage }, QStringList{ mask });
   ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
   ASSERT_EQ(result.nodes.size(), 2);
   EXPECT_EQ(host->GetMainWindow()->statusBar()->currentMessage(), "2 node(s) loaded");
@@ -963,7 +966,8 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
       static_cast<QDialog*>(dialog)->accept();
     });
-  host->GetMenu("file")->findChild<QAction*>("open")->trigger();
+  TriggerAndWait(*host, &vrex::WorkbenchHost::FilesLoaded,
+                 [&host]() { host->GetMenu("file")->findChild<QAction*>("open")->trigger(); });
   auto all = host->GetDataStorage()->GetAll();
   ASSERT_EQ(all->Size(), 1u);
   EXPECT_EQ(all->ElementAt(0)->GetName(), "mask");
@@ -981,7 +985,7 @@ TEST(WorkbenchFileIO, MasksFromOrdinaryFilesBecomeSegmentations)
     writer->SetFileName(greyPath.toStdString());
     writer->Update();
   }
-  const auto loaded = host->OpenFiles({path, greyPath});
+  const auto loaded = OpenAndWait(*host, {path, greyPath});
   ASSERT_EQ(loaded.nodes.size(), 2);
   const vrex::DataNode::Pointer image = loaded.nodes[0];
   const vrex::DataNode::Pointer head = loaded.nodes[1];
@@ -1028,7 +1032,7 @@ TEST(WorkbenchFileIO, AGreyValueHeadOpenedAsASegmentationIsNamedWithItsNumberOfL
   ASSERT_GT(labels, 100);
 
   auto host = StartHost(TestOptions());
-  const auto loaded = host->OpenFiles({HeadImage}, true);
+  const auto loaded = OpenAndWait(*host, {HeadImage}, true);
   ASSERT_EQ(loaded.nodes.size(), 1) << loaded.errors.join("\n").toStdString();
   const auto* segmentation = dynamic_cast<const vrex::LabelSetImage*>(loaded.nodes.front()->GetData());
   ASSERT_NE(segmentation, nullptr);

@@ -894,7 +894,7 @@ TEST_F(WorkbenchHostTest, TheWidgetDumpDescribesTheShownWidgets)
   auto options = TestOptions();
   options.widgetDumpFile = directory + "/widgets.json";
   auto host = StartHost(options);
-  host->OpenFiles({HeadImage});
+  OpenAndWait(*host, {HeadImage});
   host->SelectNodes({"ch2"});
 
   auto* dock = new QDockWidget("Kinds \"of\" widgets", host->GetMainWindow());

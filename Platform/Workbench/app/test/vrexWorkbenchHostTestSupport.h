@@ -2,6 +2,7 @@
 #define VREXWORKBENCHHOSTTESTSUPPORT_H
 
 #include "vrexWorkbenchHost.h"
+#include "vrexWorkbenchReadWait.h"
 
 #include <vrexViewTestSupport.h>
 

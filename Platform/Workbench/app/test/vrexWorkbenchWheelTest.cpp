@@ -108,7 +108,7 @@ TEST(WorkbenchWheelRule, InEveryViewAValueChangesUnderTheWheelOnlyWithTheKeyboar
 
   // An image loaded and chosen in the data manager, so that the views
   // enable what works on a selected image.
-  ASSERT_EQ(host->OpenFiles({ HeadImage }).errors, QStringList());
+  ASSERT_EQ(OpenAndWait(*host, { HeadImage }).errors, QStringList());
   EXPECT_TRUE(host->SelectNodes({ "ch2" }).isEmpty());
   Settle();
 
