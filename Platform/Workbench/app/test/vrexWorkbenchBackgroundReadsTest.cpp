@@ -254,6 +254,7 @@ TEST_F(WorkbenchBackgroundReads, AReadIsWaitedForInTheApplicationsOwnLoop)
     GTEST_SKIP() << "a preloaded library cannot go ahead of a sanitizer's runtime in the reader";
   const QString file = QString::fromStdString(crg::testing::testWorkingDirectory() + "/stalls.nii.gz");
   WriteTestImage(file.toStdString());
+  vrex::hosttest::ClearStalledReaders(m_Markers);
   std::ofstream(m_Markers / "stall") << "stall";
   auto host = StartHost(TestOptions());
   QMainWindow* window = host->GetMainWindow();
@@ -284,7 +285,7 @@ TEST_F(WorkbenchBackgroundReads, AReadIsWaitedForInTheApplicationsOwnLoop)
   QObject::connect(&probe, &QTimer::timeout,
                    [&]()
                    {
-                     if (levelWhileStalled >= 0 || !fs::exists(m_Markers / "stalled"))
+                     if (levelWhileStalled >= 0 || vrex::hosttest::StalledReader(m_Markers) <= 0)
                        return;
                      levelWhileStalled = gui->loopLevel();
                      readingWhileStalled = window->property("vrexReading").toBool();

@@ -217,7 +217,7 @@ TEST(WorkbenchFileIO, APipeAsASegmentationOrAsADataFileIsRefusedByNameAtOnce)
   {
     SCOPED_TRACE(c.file.toStdString() + (c.asSegmentation ? " as a segmentation" : ""));
     const auto start = std::chrono::steady_clock::now();
-    const auto result = host->OpenFiles({ c.file }, c.asSegmentation);
+    const auto result = OpenAndWait(*host, { c.file }, c.asSegmentation);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(result.nodes.isEmpty());
     ASSERT_EQ(result.errors.size(), 1);
@@ -589,7 +589,7 @@ TEST(WorkbenchFileIO, ADICOMFileWithAHugeSeriesDescriptionOpensWithItsNameCut)
   for (int i = 0; i < 2; ++i)
   {
     const auto start = std::chrono::steady_clock::now();
-    const auto result = host->OpenFiles({ QString::fromStdString(folder + "/" + names[i] + "/image.dcm") });
+    const auto result = OpenAndWait(*host, { QString::fromStdString(folder + "/" + names[i] + "/image.dcm") });
     seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
     ASSERT_EQ(result.nodes.size(), 1);
@@ -721,7 +721,7 @@ TEST(WorkbenchFileIO, AFloodOfReaderWarningsLeavesTheNextFileToLoadAtOnce)
     ::setenv("LD_PRELOAD", VREX_READER_STAND_IN_LIBRARY, 1);
     ::setenv("VREX_READER_STAND_IN", standIn, 1);
     const auto start = std::chrono::steady_clock::now();
-    const auto flooded = host->OpenFiles({ HeadImage });
+    const auto flooded = OpenAndWait(*host, { HeadImage });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::unsetenv("VREX_READER_STAND_IN");
     ::unsetenv("LD_PRELOAD");
@@ -739,7 +739,7 @@ TEST(WorkbenchFileIO, AFloodOfReaderWarningsLeavesTheNextFileToLoadAtOnce)
     EXPECT_GE(warnings, 1);
     EXPECT_LE(warnings, 101);
     const auto next = std::chrono::steady_clock::now();
-    const auto sound = host->OpenFiles({ HeadImage });
+    const auto sound = OpenAndWait(*host, { HeadImage });
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - next).count(), 20.0);
     ASSERT_EQ(sound.nodes.size(), 1);
     EXPECT_EQ(sound.nodes.front()->GetName(), "ch2");
