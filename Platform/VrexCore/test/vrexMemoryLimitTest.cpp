@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cmath>
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -67,7 +68,10 @@ TEST(vrexMemoryLimit, WhatIsLeftIsAtMostThePhysicalMemoryAvailable)
   const vrex::MemoryFigures figures = vrex::CurrentMemoryFigures();
   ASSERT_GT(figures.physicalAvailable, 0u);
   EXPECT_LE(figures.physicalAvailable, figures.physical);
-  EXPECT_LE(vrex::MemoryLeftBytes(), figures.physicalAvailable);
+  // The machine's available memory moves while other programs run: what is
+  // left is measured between two looks at it.
+  const std::uint64_t left = vrex::MemoryLeftBytes();
+  EXPECT_LE(left, std::max(figures.physicalAvailable, vrex::CurrentMemoryFigures().physicalAvailable));
   if (figures.processLimit == 0)
   {
     // "(<digits> bytes of physical memory available)"
