@@ -9,7 +9,8 @@
 // and read by the reference readers in one long-lived python process
 // (Testing/vrexReferenceProcess.py) or by VTK's reader. Every file either reads with the
 // reference's values, size, components and geometry, or is refused by a
-// rule that the README lists, with a message naming the file and the rule.
+// rule that docs/reading-rules.md lists, with a message naming the file and
+// the rule.
 // Where the reader does neither today, the file is in the list of known
 // disagreements below, with the reason.
 
@@ -64,7 +65,7 @@ struct Variant
   // the corpus (the source of a lossless conversion), or nullptr for a file
   // that only serves as the source of others.
   const char* reference;
-  // The key of the README rule that refuses it (Rules below), or nullptr
+  // The key of the reading rule that refuses it (Rules below), or nullptr
   // for a file that reads.
   const char* rule = nullptr;
   // Whether only size and values are compared: for the Enhanced MR images
@@ -75,12 +76,13 @@ struct Variant
   bool valuesOnly = false;
 };
 
-// A rule of the README that refuses files: the words of the README and the
+// A reading rule that refuses files: the words of docs/reading-rules.md
+// (compared with its line breaks and indents taken as single spaces) and the
 // words of the refusal.
 struct Rule
 {
   const char* key;
-  const char* readme;
+  const char* documentation;
   const char* refusal;
 };
 
@@ -638,7 +640,7 @@ const Variant Vtk[] = {
 #undef VREX_UNU_VTK
 
 // The variants whose verdict is wrong today: neither read with the
-// reference's values nor refused by a README rule. Each stays here until
+// reference's values nor refused by a reading rule. Each stays here until
 // the reader gets it right; the test fails when one of them does, so that
 // it is taken off the list.
 struct KnownDisagreement
@@ -692,6 +694,22 @@ std::string ReadText(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The text with every run of blanks and line breaks as one space, so that a
+// sentence is found however its paragraph is wrapped and indented.
+std::string SingleSpaced(const std::string& text)
+{
+  std::string spaced;
+  for (const char c : text)
+  {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (!blank)
+      spaced += c;
+    else if (!spaced.empty() && spaced.back() != ' ')
+      spaced += ' ';
+  }
+  return spaced;
 }
 
 // A 5 x 4 x 3 image of values of the type and components through VTK's
@@ -879,7 +897,7 @@ class OutsideEncoderCorpus : public ::testing::TestWithParam<Family>
 };
 
 // Every file of the family reads as its reference reads it or is refused by
-// its README rule; the known disagreements are still wrong.
+// its reading rule; the known disagreements are still wrong.
 TEST_P(OutsideEncoderCorpus, EveryFileReadsAsTheFormatsReaderOrIsRefusedByRule)
 {
   const Family& family = GetParam();
@@ -918,7 +936,7 @@ INSTANTIATE_TEST_SUITE_P(Families, OutsideEncoderCorpus, ::testing::ValuesIn(Fam
                          [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
 
 // The tables are whole: each known disagreement and each rule names a
-// variant or a README sentence that exists.
+// variant or a sentence of the reading rules that exists.
 TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
 {
   std::set<std::string> files;
@@ -932,9 +950,10 @@ TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
     }
   for (const KnownDisagreement& known : KnownDisagreements)
     EXPECT_EQ(1u, files.count(known.file)) << known.file << " is no variant";
-  const std::string readme = ReadText(VREX_README);
-  ASSERT_FALSE(readme.empty());
+  const std::string rules = SingleSpaced(ReadText(VREX_READING_RULES));
+  ASSERT_FALSE(rules.empty());
   for (const Rule& rule : Rules)
-    EXPECT_NE(std::string::npos, readme.find(rule.readme)) << "the README does not say: " << rule.readme;
+    EXPECT_NE(std::string::npos, rules.find(SingleSpaced(rule.documentation)))
+      << "docs/reading-rules.md does not say: " << rule.documentation;
 }
 } // namespace
