@@ -937,7 +937,7 @@ INSTANTIATE_TEST_SUITE_P(Families, OutsideEncoderCorpus, ::testing::ValuesIn(Fam
 
 // The tables are whole: each known disagreement and each rule names a
 // variant or a sentence of the reading rules that exists.
-TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
+TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadingRules)
 {
   std::set<std::string> files;
   for (const Family& family : Families)
