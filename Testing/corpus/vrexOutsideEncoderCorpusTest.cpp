@@ -93,7 +93,7 @@ const Rule Rules[] = {
   { "dicom modality lut", "on colour pixels or beside a Rescale Slope and Intercept\n  is refused by name", "a Rescale Slope and Intercept, of which the DICOM standard allows one" },
   { "tiff tiles",  "tiled TIFF files are refused by name",               "is stored in tiles" },
   { "tiff depth",  "other depths and codecs and tiled TIFF files are refused by name", "can not handle images with 64-bit samples" },
-  { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
+  { "bmp depth",   "BMP files of 8, 24 or 32 bits (uncompressed, RLE8 or bit fields) are read;\n  other depths and codecs are refused by name", "is not one this reader takes" },
   { "nrrd encoding", "holds a value no rule of the reader\n  covers (an unknown element type, encoding", "The NRRD encoding \"bzip2\" is not supported" },
 };
 // clang-format on
