@@ -11,7 +11,7 @@ Reads a finished Ninja build folder:
   ninja -t targets    the rule, and so the target, of every output;
   ninja -t graph      the build graph (inputs, order-only ones included).
 
-A fresh two-CPU measurement, no ccache (see README, "Build speed"):
+A fresh two-CPU measurement, no ccache (see docs/developers.md, "Build speed"):
   CCACHE_DISABLE=1 cmake -S . -B build-times -G Ninja -DCMAKE_BUILD_TYPE=Release \\
     -DCMAKE_CXX_COMPILER_LAUNCHER=$PWD/scripts/time-launcher.sh \\
     -DCMAKE_C_COMPILER_LAUNCHER=$PWD/scripts/time-launcher.sh \\

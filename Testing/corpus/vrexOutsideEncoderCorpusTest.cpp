@@ -9,7 +9,8 @@
 // and read by the reference readers in one long-lived python process
 // (Testing/vrexReferenceProcess.py) or by VTK's reader. Every file either reads with the
 // reference's values, size, components and geometry, or is refused by a
-// rule that the README lists, with a message naming the file and the rule.
+// rule that docs/reading-rules.md lists, with a message naming the file and
+// the rule.
 // Where the reader does neither today, the file is in the list of known
 // disagreements below, with the reason.
 
@@ -65,7 +66,7 @@ struct Variant
   // the corpus (the source of a lossless conversion), or nullptr for a file
   // that only serves as the source of others.
   const char* reference;
-  // The key of the README rule that refuses it (Rules below), or nullptr
+  // The key of the reading rule that refuses it (Rules below), or nullptr
   // for a file that reads.
   const char* rule = nullptr;
   // Whether only size and values are compared: for the Enhanced MR images
@@ -76,12 +77,13 @@ struct Variant
   bool valuesOnly = false;
 };
 
-// A rule of the README that refuses files: the words of the README and the
+// A reading rule that refuses files: the words of docs/reading-rules.md
+// (compared with its line breaks and indents taken as single spaces) and the
 // words of the refusal.
 struct Rule
 {
   const char* key;
-  const char* readme;
+  const char* documentation;
   const char* refusal;
 };
 
@@ -95,7 +97,7 @@ const Rule Rules[] = {
   { "tiff imagej channels", "an ImageJ hyperstack of several channels beside its slices or frames is refused by name", "channels in separate pages beside its slices or frames" },
   { "tiff ome channels", "OME files of several images, or of channels in separate pages, are refused by name", "channels, in separate pages" },
   { "tiff mixed pages", "pages of different sizes or sample types are refused by name", "one stack of one size and sample type" },
-  { "bmp depth",   "other depths and codecs and tiled TIFF files are refused by name", "is not one this reader takes" },
+  { "bmp depth",   "BMP files of 8, 24 or 32 bits (uncompressed, RLE8 or bit fields) are read;\n  other depths and codecs are refused by name", "is not one this reader takes" },
   { "nrrd encoding", "holds a value no rule of the reader\n  covers (an unknown element type, encoding", "The NRRD encoding \"bzip2\" is not supported" },
   { "analyze type", "holds a value no rule of the reader\n  covers (an unknown element type", "is not one of Analyze 7.5's" },
 };
@@ -766,7 +768,7 @@ const Variant Vtk[] = {
 #undef VREX_UNU_VTK
 
 // The variants whose verdict is wrong today: neither read with the
-// reference's values nor refused by a README rule. Each stays here until
+// reference's values nor refused by a reading rule. Each stays here until
 // the reader gets it right; the test fails when one of them does, so that
 // it is taken off the list.
 struct KnownDisagreement
@@ -820,6 +822,22 @@ std::string ReadText(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The text with every run of blanks and line breaks as one space, so that a
+// sentence is found however its paragraph is wrapped and indented.
+std::string SingleSpaced(const std::string& text)
+{
+  std::string spaced;
+  for (const char c : text)
+  {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (!blank)
+      spaced += c;
+    else if (!spaced.empty() && spaced.back() != ' ')
+      spaced += ' ';
+  }
+  return spaced;
 }
 
 // A 5 x 4 x 3 image of values of the type and components through VTK's
@@ -1007,7 +1025,7 @@ class OutsideEncoderCorpus : public ::testing::TestWithParam<Family>
 };
 
 // Every file of the family reads as its reference reads it or is refused by
-// its README rule; the known disagreements are still wrong.
+// its reading rule; the known disagreements are still wrong.
 TEST_P(OutsideEncoderCorpus, EveryFileReadsAsTheFormatsReaderOrIsRefusedByRule)
 {
   const Family& family = GetParam();
@@ -1046,8 +1064,8 @@ INSTANTIATE_TEST_SUITE_P(Families, OutsideEncoderCorpus, ::testing::ValuesIn(Fam
                          [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
 
 // The tables are whole: each known disagreement and each rule names a
-// variant or a README sentence that exists.
-TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
+// variant or a sentence of the reading rules that exists.
+TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadingRules)
 {
   std::set<std::string> files;
   for (const Family& family : Families)
@@ -1060,24 +1078,10 @@ TEST(OutsideEncoderCorpusTables, NameExistingVariantsAndReadmeRules)
     }
   for (const KnownDisagreement& known : KnownDisagreements)
     EXPECT_EQ(1u, files.count(known.file)) << known.file << " is no variant";
-  // The reading rules are in the README and the documents beside it,
-  // wrapped anywhere: compared with their white space as single spaces.
-  const auto words = [](const std::string& text) {
-    std::string out;
-    for (const char c : text)
-      if (!std::isspace(static_cast<unsigned char>(c)))
-        out += c;
-      else if (!out.empty() && out.back() != ' ')
-        out += ' ';
-    return out;
-  };
-  std::string readme = ReadText(VREX_README);
-  ASSERT_FALSE(readme.empty());
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(VREX_DOCS_DIR))
-    if (entry.path().extension() == ".md")
-      readme += "\n" + ReadText(entry.path().string());
-  readme = words(readme);
+  const std::string rules = SingleSpaced(ReadText(VREX_READING_RULES));
+  ASSERT_FALSE(rules.empty());
   for (const Rule& rule : Rules)
-    EXPECT_NE(std::string::npos, readme.find(words(rule.readme))) << "the README and docs do not say: " << rule.readme;
+    EXPECT_NE(std::string::npos, rules.find(SingleSpaced(rule.documentation)))
+      << "docs/reading-rules.md does not say: " << rule.documentation;
 }
 } // namespace
