@@ -82,6 +82,15 @@ public:
   /** Whether the bare name was given in the last parse. */
   bool argumentParsed(const std::string& argument) const;
 
+  /** The declared name (long or short) that a token gives after the long or
+   *  the short prefix ("-o" gives "o", "--output" "output"); empty when it
+   *  gives none. */
+  std::string argumentNamedBy(const std::string& token) const;
+
+  /** Whether the argument of the bare name takes exactly one value (a file,
+   *  a string, a number), not none (a switch) nor a list. */
+  bool argumentTakesOneValue(const std::string& argument) const;
+
   /** Declares one argument under the current help group and parameter group.
    *  Nothing happens when both names are empty or either name is taken (long and
    *  short names share one name space). */

@@ -350,6 +350,29 @@ bool vrexCommandLineParser::argumentAdded(const std::string& argument) const
   return Internal->argumentsByName.count(argument) > 0;
 }
 
+std::string vrexCommandLineParser::argumentNamedBy(const std::string& token) const
+{
+  const ctkInternal& d = *Internal;
+  for (const std::string* prefix : {&d.longPrefix, &d.shortPrefix})
+  {
+    if (!prefix->empty() && StartsWith(token, *prefix) && token.size() > prefix->size())
+    {
+      const std::string name = token.substr(prefix->size());
+      if (d.argumentDescription(name) != nullptr)
+      {
+        return name;
+      }
+    }
+  }
+  return {};
+}
+
+bool vrexCommandLineParser::argumentTakesOneValue(const std::string& argument) const
+{
+  const CommandLineParserArgumentDescription* description = Internal->argumentDescription(argument);
+  return description != nullptr && description->NumberOfParametersToProcess == 1;
+}
+
 bool vrexCommandLineParser::argumentParsed(const std::string& argument) const
 {
   const auto& names = Internal->processedNames;

@@ -132,6 +132,31 @@ TEST(ParseRepeats, NameTheRepeatedArgumentsAsGiven)
   EXPECT_TRUE(parser.repeatedArguments().empty());
 }
 
+// The declared name a prefixed token gives (long or short, as given), and which arguments take one value.
+TEST(ParseNames, NameTheArgumentOfAPrefixedTokenAndWhetherItTakesOneValue)
+{
+  Parser parser;
+  DeclareSampleArguments(parser);
+  const struct
+  {
+    const char* token;
+    const char* name;
+    bool oneValue;
+  } cases[] = {
+    { "-o", "o", true },           { "--output", "output", true }, { "-output", "output", true },
+    { "--o", "o", true },          { "-i", "i", false },           { "-v", "v", false },
+    { "--offset", "offset", true }, { "-m", "m", true },           { "-5", "", false },
+    { "o", "", false },            { "--", "", false },            { "--frobnicate", "", false },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.token);
+    const std::string name = parser.argumentNamedBy(c.token);
+    EXPECT_EQ(c.name, name);
+    EXPECT_EQ(c.oneValue, parser.argumentTakesOneValue(name));
+  }
+}
+
 TEST_P(ParseTable, GivesTheResultOkFlagUnparsedTokensAndError)
 {
   const ParseCase& c = GetParam();

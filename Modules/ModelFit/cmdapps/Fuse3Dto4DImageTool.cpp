@@ -78,6 +78,9 @@ int main(int argc, char** argv)
       std::cout << "Time step #" << static_cast<unsigned int>(k) << " @ " << timebounds[k]
                 << " ms: " << inFilenames[k] << std::endl;
       vrex::Image::Pointer image = vrex::cmdapps::LoadImage(inFilenames[k], readerOptions, "input");
+      // The fused image is 3D+t: a 2D time series has no writer, and the run
+      // would end at the save without a cause.
+      vrex::cmdapps::CheckThreeDimensional(*image, inFilenames[k], "input", "Fuse3Dto4DImageTool", "3D images");
       images.push_back(image);
       filter->SetInput(static_cast<unsigned int>(k), image);
     }

@@ -193,11 +193,7 @@ namespace
   /** Refuses a 2D image by name: the table's rows are voxels of a 3D grid. */
   void CheckThreeDimensional(const vrex::Image& image, const std::string& path, const std::string& role)
   {
-    if (image.GetSpatialDimension() != 3)
-    {
-      vrexThrow() << "The " << role << " \"" << path << "\" is a " << image.GetSpatialDimension()
-                  << "D image; PixelDumpTool takes 3D images (and 3D+t images).";
-    }
+    vrex::cmdapps::CheckThreeDimensional(image, path, role, "PixelDumpTool", "3D images (and 3D+t images)");
   }
 
   ImageMapType ConvertImageTimeSteps(const vrex::Image* image, const std::string& path)

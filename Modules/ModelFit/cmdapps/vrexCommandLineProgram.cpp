@@ -176,6 +176,29 @@ namespace vrex::cmdapps
     }
   }
 
+  std::string CheckOptionTakenAsValue(const vrexCommandLineParser& parser, const std::vector<std::string>& arguments)
+  {
+    // The parser takes the token after an option of one value as that value
+    // whatever it is: "-i -o x.nrrd" would read a file "-o", and the refusal
+    // would name "--output" as missing. A value that names an option of the
+    // program means that the option's own value was left out.
+    for (std::size_t k = 1; k + 1 < arguments.size(); ++k)
+    {
+      const std::string option = parser.argumentNamedBy(arguments[k]);
+      if (option.empty() || !parser.argumentTakesOneValue(option))
+      {
+        continue;
+      }
+      if (!parser.argumentNamedBy(arguments[k + 1]).empty())
+      {
+        return "The option \"" + arguments[k] + "\" needs a value (\"" + arguments[k + 1] +
+               "\" is the name of an option).";
+      }
+      ++k;
+    }
+    return {};
+  }
+
   std::string DescribeRefusedParse(const vrexCommandLineParser& parser, const std::vector<std::string>& arguments)
   {
     if (parser.errorString().empty() || parser.argumentParsed("help") || parser.argumentParsed("h"))
@@ -213,7 +236,15 @@ namespace vrex::cmdapps
     }
     std::cout.rdbuf(console);
     const std::vector<std::string> arguments(argv, argv + argc);
-    const std::string refusal = parsed.empty() ? DescribeRefusedParse(parser, arguments) : std::string();
+    std::string refusal = CheckOptionTakenAsValue(parser, arguments);
+    if (!refusal.empty())
+    {
+      parsed.clear();
+    }
+    else if (parsed.empty())
+    {
+      refusal = DescribeRefusedParse(parser, arguments);
+    }
     if (!refusal.empty())
     {
       ReportRefusal("Invalid command line: " + refusal);
@@ -260,6 +291,16 @@ namespace vrex::cmdapps
   PreferenceListReaderOptionsFunctor CreateReaderOptions()
   {
     return PreferenceListReaderOptionsFunctor({ PreferredReaderName }, { "" });
+  }
+
+  void CheckThreeDimensional(const Image& image, const std::string& path, const std::string& role,
+                             const std::string& program, const std::string& what)
+  {
+    if (image.GetSpatialDimension() != 3)
+    {
+      vrexThrow() << "The " << role << " \"" << path << "\" is a " << image.GetSpatialDimension() << "D image; "
+                  << program << " takes " << what << ".";
+    }
   }
 
   Image::Pointer LoadImage(const std::string& path, const ReaderOptionsFunctorBase& options, const std::string& role)

@@ -68,6 +68,10 @@ namespace vrex::cmdapps
    *  description are no refusal. */
   ArgumentMapType ParseCommandLine(vrexCommandLineParser& parser, int argc, char** argv);
 
+  /** The refusal of an option of one value whose value is the name of an
+   *  option ("-i -o x.nrrd"), naming both; empty when there is none. */
+  std::string CheckOptionTakenAsValue(const vrexCommandLineParser& parser, const std::vector<std::string>& arguments);
+
   /** The one-line cause of a parse the parser refused (errorString set),
    *  without the "Invalid command line: " prefix; empty when there is none
    *  or the user asked for the help or the version. */
@@ -100,6 +104,11 @@ namespace vrex::cmdapps
    *  no image; errors of the IO utility pass through. */
   Image::Pointer LoadImage(const std::string& path, const ReaderOptionsFunctorBase& options,
                            const std::string& role);
+
+  /** Throws vrex::Exception naming the file unless the image is 3D (3D+t
+   *  too): "The input "a.tif" is a 2D image; <program> takes <what>." */
+  void CheckThreeDimensional(const Image& image, const std::string& path, const std::string& role,
+                             const std::string& program, const std::string& what);
 
   /** Throws vrex::Exception unless a file can be created at path: the path is
    *  not empty, does not name a directory, and its directory exists and is

@@ -120,6 +120,29 @@ const gdcm::Tag ImageAttributes[] = {
   { 0x0028, 0x1051 }, { 0x0028, 0x1052 }, { 0x0028, 0x1053 }, { 0x3004, 0x000c }, { 0x3004, 0x000e },
 };
 
+// A value of the file as a refusal quotes it: control characters (an
+// escape sequence, a carriage return) as \xNN, so that the text cannot
+// drive the terminal or the log it is shown in.
+std::string QuotedValue(const std::string& value)
+{
+  static const char hex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(value.size());
+  for (const char c : value)
+  {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+    {
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xf];
+    }
+    else
+      shown += c;
+  }
+  return "\"" + shown + "\"";
+}
+
 std::string TagText(const gdcm::Tag& tag)
 {
   char text[16];
@@ -198,9 +221,9 @@ std::string RescaleProblem(const std::string& slope, const std::string& intercep
   const std::vector<double> slopes = ParseNumbers(slope);
   const std::vector<double> intercepts = ParseNumbers(intercept);
   if (slopes.size() != 1 || !std::isfinite(slopes[0]))
-    return owner + " Rescale Slope (0028,1053) \"" + slope + "\" is not one finite number";
+    return owner + " Rescale Slope (0028,1053) " + QuotedValue(slope) + " is not one finite number";
   if (intercepts.size() != 1 || !std::isfinite(intercepts[0]))
-    return owner + " Rescale Intercept (0028,1052) \"" + intercept + "\" is not one finite number";
+    return owner + " Rescale Intercept (0028,1052) " + QuotedValue(intercept) + " is not one finite number";
   if (slopes[0] == 0)
     return owner + " Rescale Slope (0028,1053) is 0, which would map every stored value to the intercept";
   has = true;
@@ -237,7 +260,8 @@ std::string PixelDescriptionProblem(DICOMFileHeader& header, int highBit, const 
   const auto known = std::find_if(std::begin(photometrics), std::end(photometrics),
                                   [&given](const Photometric& p) { return given == p.name; });
   if (known == std::end(photometrics))
-    return "its Photometric Interpretation (0028,0004) \"" + given + "\" is none that the DICOM standard defines";
+    return "its Photometric Interpretation (0028,0004) " + QuotedValue(given) +
+           " is none that the DICOM standard defines";
   if (known->samples != header.samplesPerPixel)
     return "its Photometric Interpretation (0028,0004) " + given + " has " + std::to_string(known->samples) +
            (known->samples == 1 ? " sample" : " samples") + " per pixel, but its Samples per Pixel (0028,0002) is " +
@@ -925,7 +949,8 @@ bool ReadDICOMFileHeader(const std::string& path, DICOMFileHeader& header, bool 
     if (numbers.size() != count || !std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); }))
     {
       if (!bad)
-        header.problem = "its element " + TagText(gdcm::Tag(group, element)) + " holds \"" + given + "\", not " +
+        header.problem = "its element " + TagText(gdcm::Tag(group, element)) + " holds " + QuotedValue(given) +
+                         ", not " +
                          std::to_string(count) + " numbers";
       bad = true;
       return false;

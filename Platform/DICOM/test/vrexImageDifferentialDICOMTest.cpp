@@ -499,6 +499,8 @@ const Finding Findings[] = {
   { "rgb_with_1_sample_112_of_336_bytes_loads_memory_not_in_file.dcm", "its Photometric Interpretation (0028,0004) RGB has 3 samples per pixel, but its Samples per Pixel (0028,0002) is 1" },
   { "photometric_MONOCHROME_truncated_loads_inverted.dcm",            "its Photometric Interpretation (0028,0004) \"MONOCHROME\" is none that the DICOM standard defines" },
   { "photometric_M_loads_inverted.dcm",                               "its Photometric Interpretation (0028,0004) \"M\" is none that the DICOM standard defines" },
+  // A value with an escape sequence and a carriage return is quoted with them as \xNN.
+  { "photometric_with_escape_sequence_printed_raw.dcm",               "its Photometric Interpretation (0028,0004) \"MONO\\x1b[2J\\x1b[31mCHROME2\\x1b[0m\\x0d\" is none that the DICOM standard defines" },
   { "rescale_intercept_nan_loads_as_0.dcm",                           "its Rescale Intercept (0028,1052) \"nan\" is not one finite number" },
   { "rescale_slope_nan_loads_as_1.dcm",                               "its Rescale Slope (0028,1053) \"nan\" is not one finite number" },
   // The standard has both or neither; pydicom applies neither, ITK the

@@ -549,7 +549,16 @@ Image::Pointer DecodeImageFile(const std::string& path, ItkImageIO::MetaData& me
   }
   catch (const std::exception& e)
   {
-    vrexThrow() << "Cannot read the image \"" << path << "\": " << e.what();
+    // The file checks name the file before their cause ("a.tif: Page 1 of
+    // ..."): the refusal names it once.
+    std::string cause = e.what();
+    if (const auto* itkError = dynamic_cast<const itk::ExceptionObject*>(&e))
+    {
+      const std::string description = itkError->GetDescription();
+      if (description.rfind(path + ": ", 0) == 0)
+        cause = description.substr(path.size() + 2);
+    }
+    vrexThrow() << "Cannot read the image \"" << path << "\": " << cause;
   }
   return image;
 }

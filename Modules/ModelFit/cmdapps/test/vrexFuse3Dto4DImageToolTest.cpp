@@ -136,6 +136,10 @@ namespace
     auto points = vrex::PointSet::New();
     vrex::IOUtil::Save(points, "points.vps");
     crg::testing::writeTextFile("broken.nrrd", "NRRD0004\nthis is no header\n");
+    // A 2D image of 4 x 3 bytes: the fused image would be 2D+t, which no writer holds.
+    crg::testing::writeTextFile("slice.nrrd",
+                                "NRRD0004\ntype: unsigned char\ndimension: 2\nsizes: 4 3\nencoding: raw\n\n"
+                                "abcdefghijkl");
 
     const std::string& a = m_Series.volumePaths[0];
     const std::string& b = m_Series.volumePaths[1];
@@ -169,6 +173,8 @@ namespace
         "", false },
       { { "-i", a, "missing.nrrd", "-o", "out.nrrd" }, "", "Unable to load file: missing.nrrd", true },
       { { "-i", a, "broken.nrrd", "-o", "out.nrrd" }, "", "Unable to load file: broken.nrrd", true },
+      { { "-i", a, "slice.nrrd", "-o", "out.nrrd" }, "",
+        "The input \"slice.nrrd\" is a 2D image; Fuse3Dto4DImageTool takes 3D images.", true },
       { { "-i", a, "points.vps", "-o", "out.nrrd" }, "",
         "The input file \"points.vps\" holds no image but data of type PointSet.", true },
       { { "-i", a, b, "-o", "no/such/dir/out.nrrd" }, "", "Cannot write the output \"no/such/dir/out.nrrd\": the directory \"no/such/dir\" does not exist.", false },

@@ -762,6 +762,13 @@ corpus.dynamic('midnight_same_date', acquisition=('20260101', '235955', 5), rise
         "Invalid command line: Unknown option \"--frobnicate\". The options \"--input\" and \"--output\" are "
         "missing." },
       { { "-i", "fused.nrrd", "-o" }, "Invalid command line: The option \"-o\" needs a value." },
+      // An option's value left out before the next option: that option is no file to read.
+      { { "-i", "-o", "fit.nrrd" },
+        "Invalid command line: The option \"-i\" needs a value (\"-o\" is the name of an option)." },
+      { { "-i", "-v", "-o", "fit.nrrd" },
+        "Invalid command line: The option \"-i\" needs a value (\"-v\" is the name of an option)." },
+      { { "-i", "fused.nrrd", "-m", "--output", "fit.nrrd" },
+        "Invalid command line: The option \"-m\" needs a value (\"--output\" is the name of an option)." },
     };
     for (const auto& c : cases)
     {

@@ -287,6 +287,16 @@ void WriteJpeg(const std::string& path, int components, bool progressive)
   std::fclose(file);
 }
 
+// A refusal names the file before its cause, and the cause does not name it
+// again ("Cannot read the image "a.tif": a.tif: Page 1 ...").
+void ExpectTheCauseAfterTheFileOnce(const std::string& error, const std::string& path)
+{
+  const std::string named = "Cannot read the image \"" + path + "\": ";
+  const std::size_t at = error.find(named);
+  ASSERT_NE(at, std::string::npos) << error;
+  EXPECT_NE(error.compare(at + named.size(), path.size(), path), 0) << error;
+}
+
 // ---- TIFF with libtiff: codec, strips or tiles, sample type and count.
 struct TiffLayout
 {
@@ -869,6 +879,57 @@ TEST(RasterFindings, AreRefusedNamingTheFileAndTheCause)
     ASSERT_FALSE(ours.read);
     EXPECT_NE(ours.error.find(path), std::string::npos) << ours.error;
     EXPECT_NE(ours.error.find(finding.cause), std::string::npos) << ours.error;
+    ExpectTheCauseAfterTheFileOnce(ours.error, path);
+  }
+}
+
+// Pages of two sizes, and of two sample types, written by libtiff: refused
+// naming the pages, the file named once before the cause.
+TEST_F(RasterDifferential, TiffPagesOfTwoSizesOrTypesAreRefusedNamingTheFileOnce)
+{
+  const struct
+  {
+    const char* name;
+    unsigned secondWidth;
+    std::uint16_t secondBits;
+    const char* cause;
+  } files[] = {
+    { "tiff_pages_two_sizes.tif", 4, 8,
+      "Page 1 of the TIFF file holds 4 x 3 pixels of 1 component of unsigned char, where page 0 holds 8 x 3 pixels "
+      "of 1 component of unsigned char: this reader reads the pages of a file as one stack of one size and sample "
+      "type." },
+    { "tiff_pages_two_types.tif", 8, 16,
+      "Page 1 of the TIFF file holds 8 x 3 pixels of 1 component of unsigned short, where page 0 holds 8 x 3 pixels "
+      "of 1 component of unsigned char: this reader reads the pages of a file as one stack of one size and sample "
+      "type." },
+  };
+  for (const auto& file : files)
+  {
+    SCOPED_TRACE(file.name);
+    const std::string path = (m_Folder / file.name).string();
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (unsigned page = 0; page < 2; ++page)
+    {
+      const unsigned width = page == 0 ? 8 : file.secondWidth;
+      const std::uint16_t bits = page == 0 ? 8 : file.secondBits;
+      TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+      TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 3);
+      TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+      std::vector<unsigned char> row(width * bits / 8, 7);
+      for (unsigned y = 0; y < 3; ++y)
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+      TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    const ReferenceImage ours = LoadWithVrex(path);
+    ASSERT_FALSE(ours.read);
+    EXPECT_NE(ours.error.find("Cannot read the image \"" + path + "\": " + file.cause), std::string::npos)
+      << ours.error;
+    ExpectTheCauseAfterTheFileOnce(ours.error, path);
   }
 }
 

@@ -111,6 +111,20 @@ TEST(WorkbenchCommandLine, PluginSearchPaths)
   EXPECT_EQ(given.PluginSearchPaths("/opt/vrex/bin", "/a:/b"), QStringList({"/c", "/a", "/b"}));
 }
 
+// The usage says what PluginSearchPaths does: a folder given replaces the
+// installed plug-ins' folder, it does not add to it.
+TEST(WorkbenchCommandLine, UsageSaysThatAGivenPluginFolderReplacesTheInstalledOne)
+{
+  vrex::WorkbenchCommandLine given;
+  ASSERT_TRUE(given.Parse({"--plugin-path", "/c"}, nullptr));
+  EXPECT_FALSE(given.PluginSearchPaths("/opt/vrex/bin", "").contains("/opt/vrex/lib/plugins"));
+  const QString usage = vrex::WorkbenchCommandLine::UsageText().simplified();
+  EXPECT_TRUE(usage.contains("without either, in <program folder>/../lib/plugins (a folder given replaces it: name "
+                             "it too to keep its plug-ins)"))
+    << usage.toStdString();
+  EXPECT_FALSE(usage.contains("also look for plug-ins")) << usage.toStdString();
+}
+
 TEST(WorkbenchCommandLine, UsageNamesEveryOption)
 {
   const QString usage = vrex::WorkbenchCommandLine::UsageText();
