@@ -29,8 +29,9 @@ QvrexLogWidget::Level WorkbenchLogBackend::LevelOf(LogLevel level)
     case LogLevel::Warn: return QvrexLogWidget::Level::Warning;
     case LogLevel::Error:
     case LogLevel::Fatal: return QvrexLogWidget::Level::Error;
-    case LogLevel::Info:
-    case LogLevel::Debug: break;
+    // Details for developers stay grey, below the information a user reads.
+    case LogLevel::Debug: return QvrexLogWidget::Level::Debug;
+    case LogLevel::Info: break;
   }
   return QvrexLogWidget::Level::Info;
 }

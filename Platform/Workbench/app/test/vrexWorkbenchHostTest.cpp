@@ -362,7 +362,7 @@ TEST_F(WorkbenchHostTest, LogShowsTheSystemsRecordsFromAnyThreadAndTheConsoleSti
   } records[] = {{vrex::LogLevel::Info, false, "host log test: information", Level::Info},
                  {vrex::LogLevel::Warn, true, "host log test: warning from a job", Level::Warning},
                  {vrex::LogLevel::Error, false, "host log test: error", Level::Error},
-                 {vrex::LogLevel::Debug, true, "host log test: debugging from a job", Level::Info},
+                 {vrex::LogLevel::Debug, true, "host log test: debugging from a job", Level::Debug},
                  {vrex::LogLevel::Fatal, true, "host log test: fatal from a job", Level::Error},
                  {vrex::LogLevel::Warn, false, "host log test: warning", Level::Warning}};
   auto host = StartHost(TestOptions());
