@@ -1,8 +1,11 @@
 // Fuzz entry point: the bytes as an image file of each format the platform's
-// ITK image IO reads by extension, read in this process as the reader
-// process reads it (checks, header, pixels): an input that ends or stalls
-// this process passes a check it should not, even though the workbench
-// would only lose that read.
+// ITK image IO reads by extension. vrexImageFileFuzzer reads it in this
+// process as the reader process reads it (checks, header, pixels): an input
+// that ends or stalls this process passes a check it should not, even though
+// the workbench would only lose that read. vrexImageReaderHelperFuzzer
+// (VREX_FUZZ_THROUGH_HELPER) reads it through the reader process, as the
+// product does, which fuzzes the hand-over itself: no input may end this
+// process there.
 
 #include "vrexException.h"
 #include "vrexItkImageIO.h"
@@ -22,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try
     {
+#ifdef VREX_FUZZ_THROUGH_HELPER
+      vrex::ItkImageIO::ReadImageFile(path);
+#else
       vrex::ItkImageIO::ReadImageFileInThisProcess(path);
+#endif
     }
     catch (const vrex::Exception&)
     {

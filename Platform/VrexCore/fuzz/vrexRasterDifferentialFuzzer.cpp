@@ -1,7 +1,7 @@
 // Differential fuzz entry point of the raster formats (BMP, PNG, JPEG, TIFF):
 // the bytes as a file of the format their signature names; wherever the
 // platform's reader accepts the file, its image must equal ITK 5.2's plain
-// read of it (in a child program, which a crash of ITK ends alone), and ITK
+// read of it (in this process: a crash of ITK's is a finding too), and ITK
 // must have read it without an error or a warning (but libtiff's note of a
 // private tag it does not know, which sound files carry), or else read as
 // the format's own reader reads it (PIL; tifffile for TIFF); and PIL (the
@@ -11,6 +11,8 @@
 
 #include "vrexException.h"
 #include "vrexImage.h"
+#include "vrexImageReaderProcess.h"
+#include "vrexPlainItkReadHere.h"
 #include "vrexItkImageIO.h"
 #include "vrexImageAsReference.h"
 #include "vrexReferenceProcess.h"
@@ -84,6 +86,11 @@ const char* KnownPilDisagreement(const std::string& extension, const std::uint8_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+  // The platform's reads are answered in this process, by the reader
+  // process's own request handler; ITK's plain read runs here too
+  // (vrexPlainItkReadHere.h).
+  static const bool inThisProcess = (vrex::detail::AnswerImageReadsInThisProcess(), true);
+  (void)inThisProcess;
   const std::string extension = ExtensionOf(data, size);
   if (extension.empty())
     return 0;
@@ -98,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     return 0; // refused: nothing to compare
   }
-  const vrex::testing::ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  const vrex::testing::ReferenceImage itk = vrex::fuzz::ReadWithPlainItkHere(path);
   const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
   std::string problem;
   if (!itk.read)
