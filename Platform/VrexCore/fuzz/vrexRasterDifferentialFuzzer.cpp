@@ -63,6 +63,19 @@ vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, u
   return itk;
 }
 
+// PIL gives the samples of an unsigned 32-bit TIFF in its signed mode "I":
+// those of 2^31 and above come negative. They are compared as the unsigned
+// values they are, where the platform's image holds unsigned 32-bit values.
+vrex::testing::ReferenceImage AsUnsigned32Where(vrex::testing::ReferenceImage pil, const vrex::Image* image)
+{
+  if (image->GetPixelType(0).GetComponentType() != itk::IOComponentEnum::UINT)
+    return pil;
+  for (double& value : pil.values)
+    if (value < 0 && value >= -2147483648.0 && value == static_cast<double>(static_cast<std::int64_t>(value)))
+      value += 4294967296.0;
+  return pil;
+}
+
 // Where the platform's reader and PIL part today, and why; such an input is
 // reported, not a finding, until the reader is mended and the case is taken
 // off here. nullptr where PIL's read must agree.
@@ -127,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<vrex::testing::ReferenceImage> own;
     if (extension == ".tif")
       own.push_back(vrex::testing::ReadWithTifffile(path));
-    own.push_back(vrex::testing::ReadWithPil(path));
+    own.push_back(AsUnsigned32Where(vrex::testing::ReadWithPil(path), image));
     if (extension == ".png")
       own.push_back(vrex::testing::SharedReferenceProcess().Read("unu", path));
     for (const vrex::testing::ReferenceImage& reference : own)
@@ -138,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
   {
     // What ITK and the platform agree on, PIL must read alike.
-    const vrex::testing::ReferenceImage pil = vrex::testing::SharedReferenceProcess().Read("pil", path);
+    const vrex::testing::ReferenceImage pil =
+      AsUnsigned32Where(vrex::testing::SharedReferenceProcess().Read("pil", path), image);
     if (const char* known = KnownPilDisagreement(extension, data, size, pil))
       std::fprintf(stderr, "%s: known disagreement with PIL: %s\n", path.c_str(), known);
     else if (!pil.read && !vrex::testing::LacksFeature(pil))
