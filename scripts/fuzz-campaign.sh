@@ -92,17 +92,22 @@ run_target() {
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" \
     > "$dir/log" 2>&1) || true
   local took=$(( SECONDS - started ))
-  # Executions and coverage: libFuzzer's final statistics, else (fork mode)
-  # its last status line "#<runs>: cov: <n> ...".
+  # Executions and coverage: libFuzzer's final statistics, or in fork mode
+  # the parent's last status line "#<runs>: cov: <n> ..." (the logs hold
+  # the inputs' bytes too: grep -a).
   local runs cov
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | grep -o '[0-9]*$' || true)
-  [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$dir/log" | tail -1 | tr -d '#' || true)
-  cov=$(grep -oE 'cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+' || true)
+  if [ ${#mode[@]} -gt 0 ]; then
+    runs=$(grep -aoE '^#[0-9]+: cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '^#[0-9]+' | tr -d '#' || true)
+    cov=$(grep -aoE '^#[0-9]+: cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+$' || true)
+  else
+    runs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | grep -o '[0-9]*$' || true)
+    cov=$(grep -aoE 'cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+' || true)
+  fi
   local findings=0 contained=0 artifact
   for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
     [ -e "$artifact" ] || continue
     if [ ${#mode[@]} -gt 0 ] && (cd "$dir/work" && timeout 300 "$program" -close_fd_mask=1 "$artifact" 2>&1) |
-        grep -E "Assertion .* failed" | grep -qiE 'gdcm'; then
+        grep -aE "Assertion .* failed" | grep -qiE 'gdcm'; then
       contained=$(( contained + 1 ))
       mv -- "$artifact" "$dir/gdcm-assert-$(basename "$artifact")"
     else
