@@ -170,11 +170,17 @@ bool ReportsAReadProblem(const std::string& printed)
   return false;
 }
 
+bool IsAnalyzePair(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+  const bool pair = path.size() > 4 && path.compare(path.size() - 4, 4, ".hdr") == 0;
+  return pair && size >= 348 && !(data[344] == 'n' && data[346] == '1');
+}
+
 // Where the platform's reader and nibabel part today, and why; such an
 // input is reported, not a finding, until the reader is mended and the case
 // is taken off here. nullptr where nibabel's read must agree.
 const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t* data, std::size_t size,
-                                     const ReferenceImage& ours, const ReferenceImage& nibabel)
+                                     const ReferenceImage& nibabel)
 {
   const auto endsWith = [&](const std::string& end) {
     return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
@@ -195,6 +201,15 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
     if (littleBySize != (dim0 >= 1 && dim0 <= 7))
       return "a header whose byte order by sizeof_hdr and by dim[0] differ loads";
   }
+  // An Analyze pair of a data type that only NIfTI defines (1280, uint64,
+  // say) opens; nibabel refuses it by its code.
+  if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("not recognized") != std::string::npos &&
+      nibabel.error.find("data code") != std::string::npos)
+    return "an Analyze pair of a NIfTI-only data type loads";
+  // nibabel cannot apply SPM's scale factor of an Analyze pair to RGB
+  // voxels (data type 128): its multiply has no loop for them.
+  if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("UFuncTypeError") != std::string::npos)
+    return "nibabel cannot scale an Analyze pair's RGB voxels";
   // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
   // where nibabel reads an empty image.
   if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
@@ -205,9 +220,15 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
 // The platform's read against nibabel's alone, values and geometry (time in
 // milliseconds): where ITK 5.2 does not read the file, or reads it by
 // another rule than the platform's (what names the case).
-void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, const char* what)
+void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, const char* what,
+                             const std::uint8_t* data, std::size_t size)
 {
   const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
+  if (const char* known = KnownNibabelDisagreement(path, data, size, nibabel))
+  {
+    std::cerr << path << ": known disagreement with nibabel: " << known << "\n";
+    return;
+  }
   if (!nibabel.read && !vrex::testing::LacksFeature(nibabel))
   {
     std::cerr << path << ": the platform accepted " << what << " that nibabel refuses: " << nibabel.error << "\n";
@@ -228,11 +249,6 @@ void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, 
   }
 }
 
-bool IsAnalyzePair(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-  const bool pair = path.size() > 4 && path.compare(path.size() - 4, 4, ".hdr") == 0;
-  return pair && size >= 348 && !(data[344] == 'n' && data[346] == '1');
-}
 
 // The reading rules by which the platform departs from ITK 5.2 and reads a
 // file as nibabel does (see the NIfTI reading rules): ITK's refusal or its
@@ -275,13 +291,13 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
   if (scaling.nifti2)
   {
     // Beyond ITK 5.2.
-    CompareWithNibabelAlone(path, image, "a NIfTI-2 file");
+    CompareWithNibabelAlone(path, image, "a NIfTI-2 file", data, size);
     return;
   }
   ReferenceImage itk = vrex::fuzz::ReadWithPlainItkHere(path);
   if (const char* rule = NibabelsRuleOverItk(path, scaling, data, size, itk, false))
   {
-    CompareWithNibabelAlone(path, image, rule);
+    CompareWithNibabelAlone(path, image, rule, data, size);
     return;
   }
   if (!itk.read || ReportsAReadProblem(itk.warnings))
@@ -320,7 +336,7 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
   if (!difference.empty())
     if (const char* rule = NibabelsRuleOverItk(path, scaling, data, size, itk, true))
     {
-      CompareWithNibabelAlone(path, image, rule);
+      CompareWithNibabelAlone(path, image, rule, data, size);
       return;
     }
   if (!difference.empty())
@@ -328,7 +344,7 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
     std::cerr << path << ": the platform's read differs from ITK's plain read: " << difference << "\n";
     std::abort();
   }
-  if (const char* known = KnownNibabelDisagreement(path, data, size, ours, nibabel))
+  if (const char* known = KnownNibabelDisagreement(path, data, size, nibabel))
   {
     std::cerr << path << ": known disagreement with nibabel: " << known << "\n";
     return;
