@@ -454,14 +454,22 @@ function(crg_add_benchmark_folder)
 endfunction()
 
 # crg_add_fuzz_target(NAME <name> SOURCES <src...> [LINKS <targets...>]
-#                     CORPUS <files or folders...>)
+#                     CORPUS <files or folders...> [TEST_CORPUS <files or folders...>]
+#                     [KEEP_GOING])
 # A libFuzzer entry point (LLVMFuzzerTestOneInput) of the calling folder.
 # With CRG_BUILD_FUZZERS (clang only) it becomes the libFuzzer program <name>
-# (run it with the corpus folders as arguments). Otherwise, with testing on,
-# the same entry point runs once over every corpus file as the CTest test
-# <name>Corpus, so that each input that once crashed a reader stays fixed.
+# in fuzz/ of the build tree, beside <name>.seeds: its CORPUS entries, one a
+# line, which scripts/fuzz-campaign.sh starts it from; KEEP_GOING puts a
+# line "keep-going" there too, for a target whose third-party decoders may
+# end the process on inputs the product contains in a helper (the campaign
+# runs it in libFuzzer's fork mode, which goes on after a crash). Otherwise,
+# with testing on, the same entry point runs once over every CORPUS and
+# TEST_CORPUS file as the CTest test <name>Corpus, so that each input that
+# once crashed a reader stays fixed. TEST_CORPUS holds what only the test
+# reads: inputs too slow for a fuzzing run (images of hundreds of megabytes
+# under the sanitizers).
 function(crg_add_fuzz_target)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LINKS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "KEEP_GOING" "NAME" "SOURCES;LINKS;CORPUS;TEST_CORPUS" ${ARGN})
   if(CRG_BUILD_FUZZERS)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LINKS})
@@ -470,12 +478,17 @@ function(crg_add_fuzz_target)
     # crgAddressSpaceLimit.h
     target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/Testing)
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+    string(REPLACE ";" "\n" _seeds "${F_CORPUS}")
+    if(F_KEEP_GOING)
+      string(APPEND _seeds "\nkeep-going")
+    endif()
+    file(WRITE "${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.seeds" "${_seeds}\n")
   elseif(CRG_BUILD_TESTING)
     add_executable(${F_NAME}Corpus ${F_SOURCES})
     target_link_libraries(${F_NAME}Corpus PRIVATE CRGFuzzCorpusMain ${F_LINKS})
     target_compile_options(${F_NAME}Corpus PRIVATE ${CRG_TEST_COMPILE_OPTIONS})
     set_target_properties(${F_NAME}Corpus PROPERTIES CRG_PCH_KIND test)
-    add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS})
+    add_test(NAME ${F_NAME}Corpus COMMAND ${F_NAME}Corpus ${F_CORPUS} ${F_TEST_CORPUS})
     set_tests_properties(${F_NAME}Corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     crg_sanitizer_test_environment(${F_NAME}Corpus)

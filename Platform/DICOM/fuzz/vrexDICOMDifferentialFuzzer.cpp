@@ -1,6 +1,7 @@
 // Differential fuzz entry point of the DICOM decoding path: the bytes as a
-// DICOM file in a folder of its own, read by the DICOM reader (its helper
-// decodes with GDCM). Wherever the reader accepts the file, ITK 5.2's plain
+// DICOM file in a folder of its own, read by the DICOM reader (its helper's
+// work decodes with GDCM in this process, see vrexDICOMInThisProcess.h; in
+// the corpus test, VREX_FUZZ_THROUGH_HELPER, the helper itself). Wherever the reader accepts the file, ITK 5.2's plain
 // read of it (GDCMImageIO, in a child process that may crash) must have read
 // it without an error or a warning of missing data and give the same size, geometry (the
 // in-plane spacing the file's Pixel Spacing where it has one) and values; anything else stops the run (abort), so that libFuzzer keeps the
@@ -14,6 +15,9 @@
 
 #include "vrexDICOMReaderService.h"
 #include "vrexDICOMReferenceImage.h"
+#ifndef VREX_FUZZ_THROUGH_HELPER
+#include "vrexDICOMInThisProcess.h"
+#endif
 
 #include <vrexException.h>
 #include <vrexReferenceProcess.h>
@@ -62,6 +66,9 @@ const char* KnownPydicomDisagreement(const vrex::testing::ReferenceImage& pydico
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+#ifndef VREX_FUZZ_THROUGH_HELPER
+  vrex::fuzz::AnswerDICOMReadsInThisProcess();
+#endif
   namespace fs = std::filesystem;
   std::error_code error;
   fs::create_directories("dicom-differential", error);

@@ -1,12 +1,19 @@
 // Fuzz entry point: the bytes as a DICOM file in a folder of its own, beside
-// a sound file of pydicom's test set (when installed). The structure check
-// runs in this process; the reader's confidence and the reading of the file
-// and of its sound neighbour go through the reader service, which reads
-// with GDCM in child processes. No input may end this process; every read
-// either delivers an image or fails with a vrex::Exception.
+// a sound file of pydicom's test set (when installed). The structure check,
+// the reader's confidence and the reading of the file and of its sound
+// neighbour go through the reader service. In vrexDICOMFileFuzzer the
+// service's requests are answered in this process by the helper's own work
+// (AnswerDICOMRequest, see vrexDICOMInThisProcess.h), so that coverage and
+// the sanitizers see GDCM's parsing and decoding; in vrexDICOMHelperFuzzer (VREX_FUZZ_THROUGH_HELPER)
+// they go to the helper program as in the product, which fuzzes the hand-over
+// itself, and no input may end this process. Every read either delivers an
+// image or fails with a vrex::Exception.
 
 #include "vrexDICOMFileStructure.h"
 #include "vrexDICOMReaderService.h"
+#ifndef VREX_FUZZ_THROUGH_HELPER
+#include "vrexDICOMInThisProcess.h"
+#endif
 
 #include <vrexException.h>
 
@@ -35,6 +42,9 @@ void ReadQuietly(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   namespace fs = std::filesystem;
+#ifndef VREX_FUZZ_THROUGH_HELPER
+  vrex::fuzz::AnswerDICOMReadsInThisProcess();
+#endif
   std::error_code error;
   fs::create_directories("dicom-input", error);
   const std::string path = "dicom-input/input.dcm";

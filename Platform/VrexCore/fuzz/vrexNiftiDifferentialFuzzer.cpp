@@ -1,8 +1,8 @@
 // Differential fuzz entry point for the NIfTI and Analyze decoding: the bytes as
 // a single ".nii", the same bytes gzip-compressed as ".nii.gz", and split into
 // a pair (the first 348 bytes as ".hdr", the rest as ".img"). Wherever the
-// platform's reader accepts a file, ITK 5.2's plain reader (in a child
-// process, which a crash of ITK's ends alone) must read it without an error
+// platform's reader accepts a file, ITK 5.2's plain reader (in this
+// process: a crash of ITK's is a finding too) must read it without an error
 // or a warning, with the same values and geometry (the time axis in
 // milliseconds by the file's xyzt_units), or with ITK's values and
 // nibabel's geometry where ITK departs from NIfTI's geometry rule; a
@@ -15,12 +15,16 @@
 // an Analyze pair, which nibabel applies. nibabel (the python reference
 // process) must read an accepted file too, with the same size and values;
 // a NIfTI-2 file, which ITK 5.2 does not read, with nibabel's values and
-// geometry alone.
+// geometry alone. So are the files that the platform reads by nibabel's rule
+// where ITK 5.2 departs from it (NibabelsRuleOverItk): an sform ITK refuses
+// as not orthonormal, an Analyze pair's geometry, a denormal scl_inter.
 
 #include "crgAddressSpaceLimit.h"
 #include "vrexException.h"
 #include "vrexImage.h"
 #include "vrexImageAsReference.h"
+#include "vrexImageReaderProcess.h"
+#include "vrexPlainItkReadHere.h"
 #include "vrexItkImageIO.h"
 #include "vrexReferenceProcess.h"
 #include "vrexReferenceReaders.h"
@@ -166,11 +170,17 @@ bool ReportsAReadProblem(const std::string& printed)
   return false;
 }
 
+bool IsAnalyzePair(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+  const bool pair = path.size() > 4 && path.compare(path.size() - 4, 4, ".hdr") == 0;
+  return pair && size >= 348 && !(data[344] == 'n' && data[346] == '1');
+}
+
 // Where the platform's reader and nibabel part today, and why; such an
 // input is reported, not a finding, until the reader is mended and the case
 // is taken off here. nullptr where nibabel's read must agree.
 const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t* data, std::size_t size,
-                                     const ReferenceImage& ours, const ReferenceImage& nibabel)
+                                     const ReferenceImage& nibabel)
 {
   const auto endsWith = [&](const std::string& end) {
     return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
@@ -191,10 +201,74 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
     if (littleBySize != (dim0 >= 1 && dim0 <= 7))
       return "a header whose byte order by sizeof_hdr and by dim[0] differ loads";
   }
+  // An Analyze pair of a data type that only NIfTI defines (1280, uint64,
+  // say) opens; nibabel refuses it by its code.
+  if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("not recognized") != std::string::npos &&
+      nibabel.error.find("data code") != std::string::npos)
+    return "an Analyze pair of a NIfTI-only data type loads";
+  // nibabel cannot apply SPM's scale factor of an Analyze pair to RGB
+  // voxels (data type 128): its multiply has no loop for them.
+  if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("UFuncTypeError") != std::string::npos)
+    return "nibabel cannot scale an Analyze pair's RGB voxels";
   // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
   // where nibabel reads an empty image.
   if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
     return "a size of 0 loads as 1";
+  return nullptr;
+}
+
+// The platform's read against nibabel's alone, values and geometry (time in
+// milliseconds): where ITK 5.2 does not read the file, or reads it by
+// another rule than the platform's (what names the case).
+void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, const char* what,
+                             const std::uint8_t* data, std::size_t size)
+{
+  const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
+  if (const char* known = KnownNibabelDisagreement(path, data, size, nibabel))
+  {
+    std::cerr << path << ": known disagreement with nibabel: " << known << "\n";
+    return;
+  }
+  if (!nibabel.read && !vrex::testing::LacksFeature(nibabel))
+  {
+    std::cerr << path << ": the platform accepted " << what << " that nibabel refuses: " << nibabel.error << "\n";
+    std::abort();
+  }
+  if (!nibabel.read)
+    return;
+  ReferenceImage inFloat = nibabel;
+  if (image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT)
+    for (double& value : inFloat.values)
+      value = static_cast<float>(value);
+  const std::string difference =
+    vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, nibabel.size.size()), inFloat, 1e-5);
+  if (!difference.empty())
+  {
+    std::cerr << path << ": the platform's read of " << what << " differs from nibabel's: " << difference << "\n";
+    std::abort();
+  }
+}
+
+
+// The reading rules by which the platform departs from ITK 5.2 and reads a
+// file as nibabel does (see the NIfTI reading rules): ITK's refusal or its
+// different read is then no finding, and nibabel's read is the reference.
+// nullptr where ITK's read must agree.
+const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling, const std::uint8_t* data,
+                                std::size_t size, const ReferenceImage& itk, bool itkDiffers)
+{
+  // An sform that is orthonormal once its axes are divided by their
+  // lengths, which ITK 5.2 refuses.
+  if (!itk.read && itk.error.find("orthonormal direction cosines") != std::string::npos)
+    return "an sform that ITK 5.2 refuses (not orthonormal)";
+  if (!itkDiffers)
+    return nullptr;
+  // Analyze pairs open with nibabel's geometry (SPM's rule), on every axis.
+  if (IsAnalyzePair(path, data, size))
+    return "an Analyze pair (nibabel's geometry)";
+  // ITK 5.2 drops a denormal scl_inter; the platform adds it.
+  if (scaling.known && std::fpclassify(static_cast<float>(scaling.intercept)) == FP_SUBNORMAL)
+    return "a file with a denormal scl_inter (which ITK 5.2 drops)";
   return nullptr;
 }
 
@@ -216,29 +290,16 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
   }
   if (scaling.nifti2)
   {
-    // Beyond ITK 5.2: nibabel's values and geometry (time in milliseconds).
-    const ReferenceImage nibabel = vrex::testing::SharedReferenceProcess().Read("nibabel", path);
-    if (!nibabel.read && !vrex::testing::LacksFeature(nibabel))
-    {
-      std::cerr << path << ": the platform accepted a NIfTI-2 file that nibabel refuses: " << nibabel.error << "\n";
-      std::abort();
-    }
-    ReferenceImage inFloat = nibabel;
-    if (image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT)
-      for (double& value : inFloat.values)
-        value = static_cast<float>(value);
-    const std::string difference =
-      nibabel.read ? vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, nibabel.size.size()),
-                                                    inFloat, 1e-5)
-                   : "";
-    if (!difference.empty())
-    {
-      std::cerr << path << ": the platform's read of a NIfTI-2 file differs from nibabel's: " << difference << "\n";
-      std::abort();
-    }
+    // Beyond ITK 5.2.
+    CompareWithNibabelAlone(path, image, "a NIfTI-2 file", data, size);
     return;
   }
-  ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  ReferenceImage itk = vrex::fuzz::ReadWithPlainItkHere(path);
+  if (const char* rule = NibabelsRuleOverItk(path, scaling, data, size, itk, false))
+  {
+    CompareWithNibabelAlone(path, image, rule, data, size);
+    return;
+  }
   if (!itk.read || ReportsAReadProblem(itk.warnings))
   {
     std::cerr << path << ": the platform accepted a file that ITK's plain reader does not read cleanly: "
@@ -273,11 +334,17 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
       difference.clear();
   }
   if (!difference.empty())
+    if (const char* rule = NibabelsRuleOverItk(path, scaling, data, size, itk, true))
+    {
+      CompareWithNibabelAlone(path, image, rule, data, size);
+      return;
+    }
+  if (!difference.empty())
   {
     std::cerr << path << ": the platform's read differs from ITK's plain read: " << difference << "\n";
     std::abort();
   }
-  if (const char* known = KnownNibabelDisagreement(path, data, size, ours, nibabel))
+  if (const char* known = KnownNibabelDisagreement(path, data, size, nibabel))
   {
     std::cerr << path << ": known disagreement with nibabel: " << known << "\n";
     return;
@@ -304,6 +371,11 @@ void Write(const std::string& path, const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+  // The platform's reads are answered in this process, by the reader
+  // process's own request handler; ITK's plain read runs here too
+  // (vrexPlainItkReadHere.h).
+  static const bool inThisProcess = (vrex::detail::AnswerImageReadsInThisProcess(), true);
+  (void)inThisProcess;
   crg::testing::limitAddressSpaceOnce(std::uint64_t(1) << 30);
   const Scaling scaling = ScalingOf(data, size);
 

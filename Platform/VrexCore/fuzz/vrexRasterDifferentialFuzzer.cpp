@@ -1,7 +1,7 @@
 // Differential fuzz entry point of the raster formats (BMP, PNG, JPEG, TIFF):
 // the bytes as a file of the format their signature names; wherever the
 // platform's reader accepts the file, its image must equal ITK 5.2's plain
-// read of it (in a child program, which a crash of ITK ends alone), and ITK
+// read of it (in this process: a crash of ITK's is a finding too), and ITK
 // must have read it without an error or a warning (but libtiff's note of a
 // private tag it does not know, which sound files carry), or else read as
 // the format's own reader reads it (PIL; tifffile for TIFF); and PIL (the
@@ -11,6 +11,8 @@
 
 #include "vrexException.h"
 #include "vrexImage.h"
+#include "vrexImageReaderProcess.h"
+#include "vrexPlainItkReadHere.h"
 #include "vrexItkImageIO.h"
 #include "vrexImageAsReference.h"
 #include "vrexReferenceProcess.h"
@@ -61,6 +63,19 @@ vrex::testing::ReferenceImage InFormatOrder(vrex::testing::ReferenceImage itk, u
   return itk;
 }
 
+// PIL gives the samples of an unsigned 32-bit TIFF in its signed mode "I":
+// those of 2^31 and above come negative. They are compared as the unsigned
+// values they are, where the platform's image holds unsigned 32-bit values.
+vrex::testing::ReferenceImage AsUnsigned32Where(vrex::testing::ReferenceImage pil, const vrex::Image* image)
+{
+  if (image->GetPixelType(0).GetComponentType() != itk::IOComponentEnum::UINT)
+    return pil;
+  for (double& value : pil.values)
+    if (value < 0 && value >= -2147483648.0 && value == static_cast<double>(static_cast<std::int64_t>(value)))
+      value += 4294967296.0;
+  return pil;
+}
+
 // Where the platform's reader and PIL part today, and why; such an input is
 // reported, not a finding, until the reader is mended and the case is taken
 // off here. nullptr where PIL's read must agree.
@@ -84,6 +99,11 @@ const char* KnownPilDisagreement(const std::string& extension, const std::uint8_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+  // The platform's reads are answered in this process, by the reader
+  // process's own request handler; ITK's plain read runs here too
+  // (vrexPlainItkReadHere.h).
+  static const bool inThisProcess = (vrex::detail::AnswerImageReadsInThisProcess(), true);
+  (void)inThisProcess;
   const std::string extension = ExtensionOf(data, size);
   if (extension.empty())
     return 0;
@@ -98,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     return 0; // refused: nothing to compare
   }
-  const vrex::testing::ReferenceImage itk = vrex::testing::ReadWithPlainItkInChild(path);
+  const vrex::testing::ReferenceImage itk = vrex::fuzz::ReadWithPlainItkHere(path);
   const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
   std::string problem;
   if (!itk.read)
@@ -120,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<vrex::testing::ReferenceImage> own;
     if (extension == ".tif")
       own.push_back(vrex::testing::ReadWithTifffile(path));
-    own.push_back(vrex::testing::ReadWithPil(path));
+    own.push_back(AsUnsigned32Where(vrex::testing::ReadWithPil(path), image));
     if (extension == ".png")
       own.push_back(vrex::testing::SharedReferenceProcess().Read("unu", path));
     for (const vrex::testing::ReferenceImage& reference : own)
@@ -131,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
   {
     // What ITK and the platform agree on, PIL must read alike.
-    const vrex::testing::ReferenceImage pil = vrex::testing::SharedReferenceProcess().Read("pil", path);
+    const vrex::testing::ReferenceImage pil =
+      AsUnsigned32Where(vrex::testing::SharedReferenceProcess().Read("pil", path), image);
     if (const char* known = KnownPilDisagreement(extension, data, size, pil))
       std::fprintf(stderr, "%s: known disagreement with PIL: %s\n", path.c_str(), known);
     else if (!pil.read && !vrex::testing::LacksFeature(pil))

@@ -253,6 +253,17 @@ enum class HelperConfinement
 VREXCORE_EXPORT int ServeIsolatedRequests(const std::function<IsolatedAnswer(const std::string&)>& work,
                                           HelperConfinement confinement = HelperConfinement::Sandboxed);
 
+// For the fuzz programs alone: from now on, RunIsolated answers the
+// requests meant for the helper program of this file name
+// ("VrexImageReaderHelper") with work, in the calling process, as the
+// helper would (an answer's shared memory sealed and mapped, its check
+// run), so that coverage and the sanitizers see the decoders. Nothing
+// isolates the work then: a decoder that stops, stops this process. No
+// file, option or setting of the product reaches it; call it before the
+// first read, from the program's own code.
+VREXCORE_EXPORT void AnswerRequestsInThisProcess(const std::string& helperName,
+                                                 const std::function<IsolatedAnswer(const std::string&)>& work);
+
 // The checks of an answer's content, for the reading code of every helper
 // (the hand-over itself is checked by RunIsolated). Each throws
 // std::runtime_error with UnusableAnswerText.

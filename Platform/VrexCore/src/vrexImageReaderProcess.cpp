@@ -451,6 +451,11 @@ bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::Met
   }
 }
 
+void AnswerImageReadsInThisProcess()
+{
+  AnswerRequestsInThisProcess("VrexImageReaderHelper", Answer);
+}
+
 int ServeImageReaderRequests()
 {
   return ServeIsolatedRequests(Answer);

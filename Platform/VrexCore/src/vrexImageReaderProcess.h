@@ -55,6 +55,11 @@ Image::Pointer ReadImageFileInReaderProcess(const std::string& path, ItkImageIO:
 bool ReadImageFileHeaderInReaderProcess(const std::string& path, ItkImageIO::MetaData& metaData, double& voxels,
                                         double& bytes);
 
+// For the fuzz programs: the reads of ReadImageFileInReaderProcess and
+// ReadImageFileHeaderInReaderProcess answered in this process, by the
+// helper's own request handler (see AnswerRequestsInThisProcess).
+VREXCORE_EXPORT void AnswerImageReadsInThisProcess();
+
 // The helper program's main: serves read requests until its parent lets
 // it go.
 VREXCORE_EXPORT int ServeImageReaderRequests();

@@ -646,11 +646,106 @@ bool LookWithin(const std::function<void()>& look, double seconds)
   return true;
 }
 
+namespace
+{
+using IsolatedWork = std::function<IsolatedAnswer(const std::string&)>;
+
+// The helpers whose work a fuzz program does in its own process (see
+// AnswerRequestsInThisProcess), by the helper program's file name. Set
+// before any read, then only read.
+std::vector<std::pair<std::string, IsolatedWork>>& InProcessWork()
+{
+  static std::vector<std::pair<std::string, IsolatedWork>> work;
+  return work;
+}
+
+const IsolatedWork* InProcessWorkOf(const std::string& program)
+{
+  const std::string name = std::filesystem::path(program).filename().string();
+  for (const auto& entry : InProcessWork())
+    if (entry.first == name)
+      return &entry.second;
+  return nullptr;
+}
+
+// RunIsolated's results with each item answered by work in this process,
+// as the helper answers it (a thrown exception's message: Failed) and as
+// RunIsolated takes the answer (its place, its shared memory sealed and
+// mapped, its check: Stopped with what the check threw).
+std::vector<IsolatedResult> RunInThisProcess(const IsolatedWork& work, const std::vector<std::string>& items,
+                                             const IsolatedResultPlace& place, const IsolatedAnswerCheck& check)
+{
+  std::vector<IsolatedResult> results(items.size());
+  for (std::size_t index = 0; index < items.size(); ++index)
+  {
+    ReadCancellation::ThrowIfCancelled();
+    IsolatedResult& result = results[index];
+    try
+    {
+      const IsolatedAnswer answer = work(items[index]);
+      result.state = IsolatedResult::Done;
+      if (answer.Shared())
+      {
+        const int fd = ::dup(answer.Shared()->Descriptor());
+        if (fd < 0 || !answer.Shared()->SealAgainstWriting())
+        {
+          if (fd >= 0)
+            ::close(fd);
+          result = { IsolatedResult::Failed, "its memory cannot be sealed against writing", nullptr };
+          continue;
+        }
+        result.memory = SharedMemory::Map(fd);
+        if (!result.memory)
+        {
+          result = { IsolatedResult::Stopped, UnusableAnswerText("shared memory it cannot map"), nullptr };
+          continue;
+        }
+        result.value.assign(answer.Data(), answer.Size());
+      }
+      else if (char* target = place ? place(index, answer.Size()) : nullptr)
+        std::memcpy(target, answer.Data(), answer.Size());
+      else
+        result.value.assign(answer.Data(), answer.Size());
+    }
+    catch (const std::bad_alloc&)
+    {
+      result = { IsolatedResult::Failed, "it needs more memory than it may take", nullptr };
+      continue;
+    }
+    catch (const std::exception& e)
+    {
+      result = { IsolatedResult::Failed, ReadableText(e.what()), nullptr };
+      continue;
+    }
+    if (check)
+    {
+      try
+      {
+        check(index, result);
+      }
+      catch (const std::exception& e)
+      {
+        result = { IsolatedResult::Stopped, e.what(), nullptr };
+      }
+    }
+  }
+  return results;
+}
+} // namespace
+
+void AnswerRequestsInThisProcess(const std::string& helperName,
+                                 const std::function<IsolatedAnswer(const std::string&)>& work)
+{
+  InProcessWork().emplace_back(helperName, work);
+}
+
 std::vector<IsolatedResult> RunIsolated(const std::string& program, const std::vector<std::string>& items,
                                         const IsolationLimits& limits, const IsolatedResultPlace& place,
                                         const IsolatedAnswerCheck& check)
 {
   const IsolatedRunClock::Run run;
+  if (const IsolatedWork* work = InProcessWorkOf(program))
+    return RunInThisProcess(*work, items, place, check);
   const std::size_t count = items.size();
   std::vector<IsolatedResult> results(count);
   std::size_t next = 0;

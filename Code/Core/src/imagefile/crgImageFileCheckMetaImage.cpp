@@ -545,8 +545,14 @@ namespace crg
         // whatever the rest of the header holds.
         if (fields.count("CompressedDataSize") != 0)
         {
+          // A size that is no number MetaIO takes as 0: it decodes nothing
+          // and gives zeros.
           double compressedBytes = -1.0;
-          std::istringstream(fields["CompressedDataSize"]) >> compressedBytes;
+          if (!(std::istringstream(fields["CompressedDataSize"]) >> compressedBytes))
+          {
+            refuse("The MetaImage CompressedDataSize \"" + printable(fields["CompressedDataSize"]) +
+                   "\" is no number.");
+          }
           if (!(compressedBytes >= 0.0) || compressedBytes > static_cast<double>(presentBytes))
           {
             std::ostringstream problem;
