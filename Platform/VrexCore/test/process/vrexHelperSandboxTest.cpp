@@ -4,6 +4,7 @@
 // and the helpers that serve reads run in it, with an environment of their
 // own.
 #include "vrexHelperSandbox.h"
+#include "vrexHideLandlock.h"
 #include "vrexItkImageIO.h"
 #include "vrexReaderProcess.h"
 
@@ -203,16 +204,7 @@ std::vector<Probe> Probes(const fs::path& folder, std::int64_t rampSum, pid_t pa
   };
 }
 
-// As a kernel without Landlock has it: its system calls answer ENOSYS.
-void HideLandlock()
-{
-  ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-  scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-  for (const char* name : { "landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self" })
-    ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), ::seccomp_syscall_resolve_name(name), 0);
-  ::seccomp_load(filter);
-  ::seccomp_release(filter);
-}
+using vrex::sandboxtest::HideLandlock;
 
 // A child of this test enters the sandbox (with Landlock, or as on a
 // kernel without it, where the filter alone refuses every write) and tries

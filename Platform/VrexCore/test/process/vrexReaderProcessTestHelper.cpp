@@ -6,9 +6,9 @@
 // echoed. Started as "<program> parent <pid file> [grandchild]", it is a program that reads through a
 // helper of its own kind which holds its item (see "hold"; with grandchild, a grandchild of the program
 // holds it as well).
+#include "vrexHideLandlock.h"
 #include "vrexReaderProcess.h"
 
-#include <seccomp.h>
 #include <sys/prctl.h>
 
 #include <chrono>
@@ -369,14 +369,7 @@ int main(int argc, char** argv)
   // Landlock has it (its system calls answer ENOSYS).
   const bool withoutLandlock = std::getenv("VREX_READER_TEST_WITHOUT_LANDLOCK") != nullptr;
   if (withoutLandlock)
-  {
-    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    for (const char* name : { "landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self" })
-      ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), ::seccomp_syscall_resolve_name(name), 0);
-    ::seccomp_load(filter);
-    ::seccomp_release(filter);
-  }
+    vrex::sandboxtest::HideLandlock();
   return vrex::detail::ServeIsolatedRequests(Work, withoutLandlock || std::getenv("VREX_READER_TEST_SANDBOXED")
                                                      ? vrex::detail::HelperConfinement::Sandboxed
                                                      : vrex::detail::HelperConfinement::Unconfined);
