@@ -6,6 +6,7 @@
 // expect. Header only; no library.
 
 #include <cerrno>
+#include <initializer_list>
 
 #include <seccomp.h>
 #include <sys/prctl.h>
