@@ -52,6 +52,16 @@ vrex::Image::Pointer LoadOneImage(const std::string& path)
   return data.empty() ? nullptr : dynamic_cast<vrex::Image*>(data[0].GetPointer());
 }
 
+// A finding of the DICOM corpus: in findings/, or in helper-findings/ where
+// GDCM itself ends a process that decodes it (the fuzz programs that decode
+// in their own process leave those out).
+std::string FindingPath(const std::string& name)
+{
+  const fs::path findings(VREX_DICOM_FINDINGS_DIR);
+  const fs::path path = findings / name;
+  return fs::exists(path) ? path.string() : (findings.parent_path() / "helper-findings" / name).string();
+}
+
 std::string CopyIntoOwnFolder(const std::string& file, const std::string& folder)
 {
   fs::create_directories(folder);
@@ -135,7 +145,7 @@ TEST(vrexDICOMDamagedFiles, FilesThatStoppedTheReaderAreRefusedByNameOrRead)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.file);
-    const std::string source = std::string(VREX_DICOM_FINDINGS_DIR) + "/" + c.file;
+    const std::string source = FindingPath(c.file);
     ASSERT_TRUE(fs::exists(source));
     const std::string path = CopyIntoOwnFolder(source, "findings/" + std::to_string(index++));
     if (!c.expected)
@@ -501,8 +511,7 @@ TEST(vrexDICOMDamagedFiles, FilesOfOtherGeometryFormImagesOfTheirOwn)
 TEST(vrexDICOMDamagedFiles, ADamagedDICOMFileUnderAnotherNameIsRefused)
 {
   itk::GDCMImageIOFactory::RegisterOneFactory();
-  const std::string source =
-    std::string(VREX_DICOM_FINDINGS_DIR) + "/gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm";
+  const std::string source = FindingPath("gdcm_assert_header_meta_readcompat.FileMetaInformation591.dcm");
   fs::create_directories("renamed");
   for (const char* extension : { ".nrrd", ".mha", ".nii", ".png", ".vtk", ".tif" })
   {
