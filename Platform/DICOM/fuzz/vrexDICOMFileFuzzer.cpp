@@ -10,6 +10,7 @@
 // image or fails with a vrex::Exception.
 
 #include "vrexDICOMFileStructure.h"
+#include "vrexDICOMReadQuietly.h"
 #include "vrexDICOMReaderService.h"
 #ifndef VREX_FUZZ_THROUGH_HELPER
 #include "vrexDICOMInThisProcess.h"
@@ -26,17 +27,6 @@
 namespace
 {
 const char* const SoundNeighbour = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm";
-
-void ReadQuietly(const std::string& path)
-{
-  try
-  {
-    vrex::DICOMReaderService::ReadSeries(path);
-  }
-  catch (const vrex::Exception&)
-  {
-  }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.SetInput(path);
     reader.GetConfidenceLevel();
   }
-  ReadQuietly(path);
+  vrex::fuzz::ReadSeriesQuietly(path);
   if (withNeighbour)
-    ReadQuietly("dicom-input/sound.dcm");
+    vrex::fuzz::ReadSeriesQuietly("dicom-input/sound.dcm");
   return 0;
 }

@@ -8,6 +8,7 @@
 // the helper itself with VREX_FUZZ_THROUGH_HELPER (the corpus test). Every
 // read either delivers an image or fails with a vrex::Exception.
 
+#include "vrexDICOMReadQuietly.h"
 #include "vrexDICOMReaderService.h"
 #ifndef VREX_FUZZ_THROUGH_HELPER
 #include "vrexDICOMInThisProcess.h"
@@ -37,17 +38,6 @@ std::vector<std::size_t> FileStarts(const std::uint8_t* data, std::size_t size)
       starts.push_back(at - Preamble);
   return starts;
 }
-
-void ReadQuietly(const std::string& path, bool leaveOutUnreadable)
-{
-  try
-  {
-    vrex::DICOMReaderService::ReadSeries(path, false, leaveOutUnreadable);
-  }
-  catch (const vrex::Exception&)
-  {
-  }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -69,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .write(reinterpret_cast<const char*>(data + starts[i]), static_cast<std::streamsize>(end - starts[i]));
   }
   const std::string first = (folder / "slice_0.dcm").string();
-  ReadQuietly(first, false);
-  ReadQuietly(first, true);
+  vrex::fuzz::ReadSeriesQuietly(first, false);
+  vrex::fuzz::ReadSeriesQuietly(first, true);
   return 0;
 }
