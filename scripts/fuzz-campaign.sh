@@ -34,8 +34,10 @@ BUILD_JOBS=${BUILD_JOBS:-6}
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    # The chart module needs plotly.js at configure time.
-    "$ROOT/scripts/fetch-plotly.sh"
+    # The build's packages, clang with its sanitizer and fuzzer runtimes, and
+    # plotly.js, which the chart module needs at configure time (the set-up
+    # script fetches it).
+    EXTRA_PACKAGES="clang libclang-rt-14-dev" "$ROOT/scripts/install-deps.sh"
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCRG_BUILD_FUZZERS=ON -DCRG_ENABLE_SANITIZERS=ON -DCRG_BUILD_TESTING=ON -DCRG_BUILD_BENCHMARKS=OFF
   fi

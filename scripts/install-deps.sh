@@ -18,6 +18,10 @@ libtiff-tools imagemagick dcmtk libjpeg-turbo-progs
 graphicsmagick libvips-tools netpbm mrtrix3
 "
 
+# Callers that need more (the fuzzing campaign: clang and its runtimes) name
+# those packages in EXTRA_PACKAGES.
+PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
+
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
