@@ -54,13 +54,7 @@ public:
   // work, to be run in a thread of its own under context (see ForThread):
   // std::thread(ReadContext::Within(ReadContext::ForThread(), work)).
   template <class Work>
-  static auto Within(const ReadContext& context, Work work)
-  {
-    return [context, work = std::move(work)]() mutable {
-      const Scope scope(context);
-      return work();
-    };
-  }
+  static auto Within(const ReadContext& context, Work work);
 };
 
 // Makes (a copy of) context the calling thread's for the scope's lifetime;
@@ -78,6 +72,16 @@ private:
   const ReadContext m_Context;
   const ReadContext* m_Previous;
 };
+
+// Defined where the scope is a complete type.
+template <class Work>
+auto ReadContext::Within(const ReadContext& context, Work work)
+{
+  return [context, work = std::move(work)]() mutable {
+    const Scope scope(context);
+    return work();
+  };
+}
 } // namespace vrex
 
 #endif
