@@ -60,6 +60,16 @@ def fail(reader, error):
 TIME_UNITS_MS = {'sec': 1000.0, 'msec': 1.0, 'usec': 0.001, 'unknown': 1000.0}
 
 
+def xyzt_units(header):
+    """nibabel's units of space and time; 'unknown' for a code it has no
+    name for (a NIfTI-2 header holds any 32-bit value there, and nibabel's
+    get_xyzt_units then raises KeyError, though it loads the image)."""
+    try:
+        return header.get_xyzt_units()
+    except KeyError:
+        return ('unknown', 'unknown')
+
+
 def read_nibabel(path):
     import nibabel
     image = nibabel.load(path)
@@ -89,7 +99,7 @@ def read_nibabel(path):
     # here, as ITK gives geometry.
     affine = numpy.array(image.affine, dtype=numpy.float64)
     if hasattr(image.header, 'get_xyzt_units'):
-        affine[:3, :] *= {'meter': 1000.0, 'micron': 0.001}.get(image.header.get_xyzt_units()[0], 1.0)
+        affine[:3, :] *= {'meter': 1000.0, 'micron': 0.001}.get(xyzt_units(image.header)[0], 1.0)
     lps = numpy.diag([-1.0, -1.0, 1.0])
     spatial = min(3, len(shape))
     linear = lps @ affine[:3, :3]
@@ -100,7 +110,7 @@ def read_nibabel(path):
     result['origin'] = list(origin[:spatial])
     result['direction'] = list(direction[:spatial, :spatial].flatten())
     if hasattr(image.header, 'get_xyzt_units'):
-        unit = image.header.get_xyzt_units()[1]
+        unit = xyzt_units(image.header)[1]
         result['timeunit'] = unit
         if len(shape) >= 4 and unit in TIME_UNITS_MS:
             factor = TIME_UNITS_MS[unit]
