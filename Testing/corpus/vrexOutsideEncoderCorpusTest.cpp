@@ -565,7 +565,8 @@ const Variant Nifti[] = {
   // Negative voxel sizes, as nibabel reads them (their sizes); SPM's
   // matrix file as MATLAB and scipy write it (compressed, "M" and "mat"),
   // and beside a gzip pair; NaN of float pairs without a scale factor or of
-  // 1; complex values scaled; a NIfTI data type in an Analyze header.
+  // 1; complex values scaled, and their NaN kept; a NIfTI data type in an
+  // Analyze header.
   { "nifti_analyze_negative_pixdim.hdr", "py: analyze(OUT, zooms=(-1.5, 2.0, -2.5))",         "nibabel" },
   { "nifti_analyze_spm_mat_compressed.hdr", "py: analyze(OUT, matfile={'M': numpy.diag([-1, 1, 1, 1]) @ rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0)), 'mat': rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0))}, compressed=True)", "nibabel" },
   { "nifti_analyze_spm_mat_gz.hdr.gz", "py: analyze(OUT, mat=rotation((0.0, 0.0, 0.3), (-1.5, 2.0, 2.5), (12.0, -7.0, 4.0)))", "nibabel" },
@@ -577,6 +578,8 @@ const Variant Nifti[] = {
   { "nifti_qform_only_negative_pixdim.nii", "py: nii(OUT, sform=False, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1))); f = open(OUT, 'r+b'); f.seek(80); f.write(struct.pack('<f', -1.5)); f.close()", "nibabel" },
   { "nifti_complex64_scaled.nii",  "py: nii(OUT, dtype='complex64', slope=2.0)",               "nibabel" },
   { "nifti_complex64.nii",         "py: nii(OUT, dtype='complex64')",                          "nibabel" },
+  { "nifti_complex64_nan.nii",     "py: nii(OUT, dtype='complex64', nan=True)",                "nibabel" },
+  { "nifti_complex128_nan.nii.gz", "py: nii(OUT, dtype='complex128', nan=True)",               "nibabel" },
   // One geometry rule for NIfTI-1 and NIfTI-2: the sform before a
   // quaternion that disagrees, the voxel sizes about the centre without
   // either, space in metres and microns; gzip pairs as nibabel writes them;

@@ -137,15 +137,23 @@ def pnm(out, maxval, colour=False):
 
 # ---- NIfTI by nibabel.
 def nii(out, shape=(5, 4, 3), dtype='int16', slope=None, inter=None, unit=None, pixdim=None, pair=False,
-        version=1, qform=True, sform=True, affine=None, toffset=None, endian='<', space=None, qaffine=None):
+        version=1, qform=True, sform=True, affine=None, toffset=None, endian='<', space=None, qaffine=None,
+        nan=False):
     """A NIfTI file by nibabel; unit and space, the time and space units
     (nibabel's names: 'sec', 'meter', 'micron', ...); qaffine, a quaternion
-    of another affine than the sform's."""
+    of another affine than the sform's; nan, NaN in every seventh value (of
+    a complex type: in its imaginary part)."""
     import nibabel
     if affine is None:
         affine = numpy.array([[-1.5, 0, 0, 30.25], [0, 2.0, 0, -20.5], [0, 0, 2.5, 11.0], [0, 0, 0, 1]])
     values = ramp(shape, dtype, -3000 if numpy.dtype(dtype).kind == 'i' and numpy.dtype(dtype).itemsize > 1
                   else None, 3000 if numpy.dtype(dtype).kind == 'i' and numpy.dtype(dtype).itemsize > 1 else None)
+    if nan:
+        flat = values.reshape(-1)
+        if flat.dtype.kind == 'c':
+            flat.imag[::7] = numpy.nan
+        else:
+            flat[::7] = numpy.nan
     kind = {(1, False): nibabel.Nifti1Image, (1, True): nibabel.Nifti1Pair, (2, False): nibabel.Nifti2Image,
             (2, True): nibabel.Nifti2Pair}[(version, pair)]
     header = kind.header_class(endianness=endian)

@@ -11,7 +11,8 @@
 // matrix) are no error. The only
 // differences allowed are where ITK departs from the NIfTI-1 standard: it adds
 // scl_inter where scl_slope (0 or not finite) means no scaling, and turns NaN
-// and inf values into 0 when it scales; and it leaves out SPM2's scaling of
+// and inf values into 0 when it scales and in the parts of a complex file;
+// and it leaves out SPM2's scaling of
 // an Analyze pair, which nibabel applies. nibabel (the python reference
 // process) must read an accepted file too, with the same size and values;
 // a NIfTI-2 file, which ITK 5.2 does not read, with nibabel's values and

@@ -830,14 +830,14 @@ namespace crg
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" || imageIO.GetNumberOfComponents() > 2)
           return false;
         const NiftiData data = niftiData(filePath);
-        // A scaled complex NIfTI file: its parts as two components.
-        const bool scaledComplex = data.found && data.header.nifti && rescaled(data.header) &&
-                                   imageIO.GetNumberOfComponents() == 2 &&
-                                   complexPartType(data.header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
-        if (imageIO.GetNumberOfComponents() != 1 && !scaledComplex)
+        // A complex NIfTI file, its parts as two components: scaled or not,
+        // for ITK 5.2's reader turns a NaN part into 0.
+        const bool complexParts = data.found && data.header.nifti && imageIO.GetNumberOfComponents() == 2 &&
+                                  complexPartType(data.header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+        if (imageIO.GetNumberOfComponents() != 1 && !complexParts)
           return false;
         const itk::IOComponentEnum stored =
-          scaledComplex ? complexPartType(data.header.datatype) : storedComponentType(data.header.datatype);
+          complexParts ? complexPartType(data.header.datatype) : storedComponentType(data.header.datatype);
         // Analyze files where SPM's scale factor rescales them (ITK's
         // reader leaves it out) and of floating point values (niftilib
         // turns an Analyze file's NaN into 0).
