@@ -580,6 +580,8 @@ const Variant Nifti[] = {
   { "nifti_complex64.nii",         "py: nii(OUT, dtype='complex64')",                          "nibabel" },
   { "nifti_complex64_nan.nii",     "py: nii(OUT, dtype='complex64', nan=True)",                "nibabel" },
   { "nifti_complex128_nan.nii.gz", "py: nii(OUT, dtype='complex128', nan=True)",               "nibabel" },
+  { "nifti_analyze_complex64_nan.hdr", "py: analyze(OUT, dtype='complex64', nan=True)",       "nibabel" },
+  { "nifti_analyze_complex64_spm_scale.hdr", "py: analyze(OUT, 0.5, dtype='complex64')",     "nibabel" },
   // One geometry rule for NIfTI-1 and NIfTI-2: the sform before a
   // quaternion that disagrees, the voxel sizes about the centre without
   // either, space in metres and microns; gzip pairs as nibabel writes them;

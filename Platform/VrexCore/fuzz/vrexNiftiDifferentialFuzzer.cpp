@@ -238,6 +238,16 @@ void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, 
   if (!nibabel.read)
     return;
   ReferenceImage inFloat = nibabel;
+  // The platform adds the intercept to a complex value's imaginary part
+  // too (nifti1.h scales both parts); nibabel adds it to the real part.
+  const Scaling scaling = ScalingOf(data, size);
+  const double intercept = !scaling.known ? scaling.analyzeIntercept
+                           : std::isfinite(scaling.slope) && scaling.slope != 0.0 && std::isfinite(scaling.intercept)
+                             ? scaling.intercept
+                             : 0.0;
+  if (nibabel.components == 2 && intercept != 0.0)
+    for (std::size_t i = 1; i < inFloat.values.size(); i += 2)
+      inFloat.values[i] += intercept;
   if (image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT)
     for (double& value : inFloat.values)
       value = static_cast<float>(value);

@@ -815,12 +815,13 @@ namespace crg
         if (!header.nifti && header.size == 348)
           setAnalyzeGeometry(imageIO, filePath, bytes, header.swapped);
         // ITK's reader gives an Analyze file's stored values, without SPM's
-        // scale factor, and a complex NIfTI file's without its scaling
-        // (nifti1.h: of the real and the imaginary part alike).
+        // scale factor, and a complex file's without its scaling (nifti1.h:
+        // of the real and the imaginary part alike; so for SPM's scale
+        // factor of a complex Analyze pair).
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
             storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));
-        if (header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 2 &&
+        if (rescaled(header) && imageIO.GetNumberOfComponents() == 2 &&
             complexPartType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));
       }
@@ -830,9 +831,9 @@ namespace crg
         if (std::string(imageIO.GetNameOfClass()) != "NiftiImageIO" || imageIO.GetNumberOfComponents() > 2)
           return false;
         const NiftiData data = niftiData(filePath);
-        // A complex NIfTI file, its parts as two components: scaled or not,
-        // for ITK 5.2's reader turns a NaN part into 0.
-        const bool complexParts = data.found && data.header.nifti && imageIO.GetNumberOfComponents() == 2 &&
+        // A complex NIfTI file or Analyze pair, its parts as two components:
+        // scaled or not, for ITK 5.2's reader turns a NaN part into 0.
+        const bool complexParts = data.found && imageIO.GetNumberOfComponents() == 2 &&
                                   complexPartType(data.header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
         if (imageIO.GetNumberOfComponents() != 1 && !complexParts)
           return false;
