@@ -10,19 +10,25 @@
 #   BUILD_DIR  the fuzz tree (default build-fuzz in the checkout), configured
 #              here when it has no build.ninja yet
 #   OUT_DIR    where the run goes (default fuzz-campaign in the checkout):
-#              OUT_DIR/<target>/ holds corpus/ (what libFuzzer added), work/
-#              (the program's working folder), log and the artifacts
+#              OUT_DIR/<target>/ holds corpus/ (what libFuzzer added), log
+#              and the artifacts
 #              (crash-*, leak-*, timeout-*, oom-*); OUT_DIR/summary.tsv one
 #              line per target
+#   WORK_ROOT  where each target's working folder is made (default /dev/shm
+#              where it can be written, else OUT_DIR): the targets write each
+#              input as files, which a memory file system takes at no cost
 #   JOBS       targets at a time (default 5)
 #   BUILD_JOBS compile jobs (default 6)
 #   NO_BUILD   set to 1 to run what BUILD_DIR holds without building
 # A target whose <target>.seeds ends with "keep-going" (DICOM decoded in the
 # program's own process: GDCM asserts on some damaged files, which the
-# product contains in its helper) runs in libFuzzer's fork mode, which goes
-# on after a crash; each of its artifacts is run again alone, and one whose
-# report is a failed GDCM assertion is counted as "gdcm-assert", not as a
-# finding. The exit code is 1 when any target has a finding.
+# product contains in its helper) is started again from its corpus after a
+# crash, for the time left (libFuzzer's fork mode would go on too, but starts
+# a process for every second or so of fuzzing, which costs these targets
+# two thirds of their executions); each of its artifacts is run again alone,
+# and one whose report is a failed GDCM assertion is counted as
+# "gdcm-assert", not as a finding. The exit code is 1 when any target has a
+# finding.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 MINUTES=${1:-30}
@@ -30,6 +36,9 @@ MINUTES=${1:-30}
 BUILD_DIR=${BUILD_DIR:-"$ROOT/build-fuzz"}
 OUT_DIR=${OUT_DIR:-"$ROOT/fuzz-campaign"}
 JOBS=${JOBS:-5}
+if [ -z "${WORK_ROOT:-}" ]; then
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then WORK_ROOT=/dev/shm; else WORK_ROOT=$OUT_DIR; fi
+fi
 BUILD_JOBS=${BUILD_JOBS:-6}
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
@@ -64,16 +73,18 @@ export LSAN_OPTIONS="suppressions=$ROOT/cmake/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 
-# The seed folders of a target (files among them copied into seed-files/).
+# The seed folders of a target (files among them copied into seed-files/,
+# numbered: files of one name come from several folders).
 seed_arguments() {
-  local target=$1 dir=$2 line
+  local target=$1 dir=$2 line count=0
   mkdir -p "$dir/seed-files"
   while IFS= read -r line; do
     [ -n "$line" ] && [ "$line" != keep-going ] || continue
     if [ -d "$line" ]; then
       printf '%s\n' "$line"
     elif [ -f "$line" ]; then
-      cp -- "$line" "$dir/seed-files/"
+      count=$(( count + 1 ))
+      cp -- "$line" "$dir/seed-files/$count-$(basename -- "$line")"
     fi
   done < "$BUILD_DIR/fuzz/$target.seeds"
   printf '%s\n' "$dir/seed-files"
@@ -82,33 +93,47 @@ seed_arguments() {
 run_target() {
   local target=$1 dir="$OUT_DIR/$1" program="$BUILD_DIR/fuzz/$1"
   rm -rf "$dir"
-  mkdir -p "$dir/corpus" "$dir/work"
-  local mode=()
-  if grep -qx keep-going "$BUILD_DIR/fuzz/$target.seeds"; then
-    mode=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
-  fi
+  mkdir -p "$dir/corpus" "$WORK_ROOT"
+  # The program's working folder, removed after the run.
+  local work
+  work=$(mktemp -d "$WORK_ROOT/fuzz-campaign-$target.XXXXXX")
+  local keep_going=0
+  grep -qx keep-going "$BUILD_DIR/fuzz/$target.seeds" && keep_going=1
   local seeds=()
   mapfile -t seeds < <(seed_arguments "$target" "$dir")
-  local started=$SECONDS
-  (cd "$dir/work" && "$program" "${mode[@]}" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=60 \
-    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" \
-    > "$dir/log" 2>&1) || true
+  local started=$SECONDS deadline=$(( SECONDS + seconds ))
+  # A keep-going target that stops on a crash starts again from what it
+  # has found (its corpus) for the time left, at most 50 times; the others
+  # run once. The logs hold the inputs' bytes too: grep -a.
+  local attempt=0 runs=0 cov=0 left
+  : > "$dir/log"
+  while :; do
+    attempt=$(( attempt + 1 ))
+    left=$(( deadline - SECONDS ))
+    [ "$left" -ge 1 ] || break
+    (cd "$work" && "$program" -max_total_time="$left" -rss_limit_mb=2560 -timeout=60 -close_fd_mask=1 \
+      -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" > "$dir/log.$attempt" 2>&1) || true
+    # Executions: libFuzzer's final statistics, or the last status line
+    # "#<runs> ..." of a run that ended on a crash; coverage: the largest
+    # "cov: <n>" of any run.
+    local these
+    these=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$dir/log.$attempt" | tail -1 | grep -o '[0-9]*$' || true)
+    [ -n "$these" ] || these=$(grep -aoE '^#[0-9]+' "$dir/log.$attempt" | tail -1 | tr -d '#' || true)
+    runs=$(( runs + ${these:-0} ))
+    local reached
+    reached=$(grep -aoE 'cov: [0-9]+' "$dir/log.$attempt" | grep -oE '[0-9]+' | sort -n | tail -1 || true)
+    [ "${reached:-0}" -le "$cov" ] || cov=$reached
+    cat "$dir/log.$attempt" >> "$dir/log"
+    rm -f "$dir/log.$attempt"
+    [ "$keep_going" = 1 ] && [ "$attempt" -lt 50 ] && [ $(( deadline - SECONDS )) -ge 5 ] || break
+  done
   local took=$(( SECONDS - started ))
-  # Executions and coverage: libFuzzer's final statistics, or in fork mode
-  # the parent's last status line "#<runs>: cov: <n> ..." (the logs hold
-  # the inputs' bytes too: grep -a).
-  local runs cov
-  if [ ${#mode[@]} -gt 0 ]; then
-    runs=$(grep -aoE '^#[0-9]+: cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '^#[0-9]+' | tr -d '#' || true)
-    cov=$(grep -aoE '^#[0-9]+: cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+$' || true)
-  else
-    runs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | grep -o '[0-9]*$' || true)
-    cov=$(grep -aoE 'cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+' || true)
-  fi
+  # Each artifact of a keep-going target is run again alone: one whose
+  # report is a failed GDCM assertion is counted apart.
   local findings=0 contained=0 artifact
   for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
     [ -e "$artifact" ] || continue
-    if [ ${#mode[@]} -gt 0 ] && (cd "$dir/work" && timeout 300 "$program" -close_fd_mask=1 "$artifact" 2>&1) |
+    if [ "$keep_going" = 1 ] && (cd "$work" && timeout 300 "$program" -close_fd_mask=1 "$artifact" 2>&1) |
         grep -aE "Assertion .* failed" | grep -qiE 'gdcm'; then
       contained=$(( contained + 1 ))
       mv -- "$artifact" "$dir/gdcm-assert-$(basename "$artifact")"
@@ -116,9 +141,9 @@ run_target() {
       findings=$(( findings + 1 ))
     fi
   done
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "$took" "${runs:-0}" "${cov:-0}" "$findings" "$contained" \
-    > "$dir/summary"
-  echo "fuzz-campaign: $target: ${runs:-0} executions in $took s, cov ${cov:-0}, findings $findings, gdcm-assert $contained"
+  rm -rf "$work"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "$took" "$runs" "$cov" "$findings" "$contained" > "$dir/summary"
+  echo "fuzz-campaign: $target: $runs executions in $took s, cov $cov, findings $findings, gdcm-assert $contained"
 }
 
 running=0

@@ -36,15 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vrex::fuzz::AnswerDICOMReadsInThisProcess();
 #endif
   std::error_code error;
-  fs::create_directories("dicom-input", error);
+  // The sound neighbour is copied once; the input is a new file each time
+  // (truncating the last one would make the file system write it out when
+  // it is closed, at a cost larger than the read's).
+  static const bool withNeighbour = [] {
+    std::error_code failed;
+    fs::create_directories("dicom-input", failed);
+    return fs::copy_file(SoundNeighbour, "dicom-input/sound.dcm", fs::copy_options::overwrite_existing, failed);
+  }();
   const std::string path = "dicom-input/input.dcm";
+  fs::remove(path, error);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   std::string problem;
   vrex::detail::CheckDICOMFileStructure(path, problem);
-
-  const bool withNeighbour = fs::exists(SoundNeighbour, error);
-  if (withNeighbour)
-    fs::copy_file(SoundNeighbour, "dicom-input/sound.dcm", fs::copy_options::overwrite_existing, error);
   {
     vrex::DICOMReaderService reader;
     reader.SetInput(path);
