@@ -26,8 +26,9 @@
 # crash, for the time left (libFuzzer's fork mode would go on too, but starts
 # a process for every second or so of fuzzing, which costs these targets
 # two thirds of their executions); each of its artifacts is run again alone,
-# and one whose report is a failed GDCM assertion is counted as
-# "gdcm-assert", not as a finding. The exit code is 1 when any target has a
+# and one whose report is a failed GDCM assertion or an allocation of GDCM's
+# beyond 512 MB (see limit below) is counted as "gdcm-assert" or
+# "gdcm-alloc", not as a finding. The exit code is 1 when any target has a
 # finding.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -97,8 +98,15 @@ run_target() {
   # The program's working folder, removed after the run.
   local work
   work=$(mktemp -d "$WORK_ROOT/fuzz-campaign-$target.XXXXXX")
-  local keep_going=0
-  grep -qx keep-going "$BUILD_DIR/fuzz/$target.seeds" && keep_going=1
+  local keep_going=0 limit=()
+  if grep -qx keep-going "$BUILD_DIR/fuzz/$target.seeds"; then
+    keep_going=1
+    # GDCM allocates a value's length as the file states it before it reads
+    # the value: in the product the helper's address-space limit refuses a
+    # length beyond the read's memory, but the sanitizers' allocator gives
+    # gigabytes, seconds an input. Beyond 512 MB libFuzzer stops the input.
+    limit=(-malloc_limit_mb=512)
+  fi
   local seeds=()
   mapfile -t seeds < <(seed_arguments "$target" "$dir")
   local started=$SECONDS deadline=$(( SECONDS + seconds ))
@@ -111,7 +119,7 @@ run_target() {
     attempt=$(( attempt + 1 ))
     left=$(( deadline - SECONDS ))
     [ "$left" -ge 1 ] || break
-    (cd "$work" && "$program" -max_total_time="$left" -rss_limit_mb=2560 -timeout=60 -close_fd_mask=1 \
+    (cd "$work" && "$program" "${limit[@]}" -max_total_time="$left" -rss_limit_mb=2560 -timeout=60 -close_fd_mask=1 \
       -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" > "$dir/log.$attempt" 2>&1) || true
     # Executions: libFuzzer's final statistics, or the last status line
     # "#<runs> ..." of a run that ended on a crash; coverage: the largest
@@ -129,21 +137,34 @@ run_target() {
   done
   local took=$(( SECONDS - started ))
   # Each artifact of a keep-going target is run again alone: one whose
-  # report is a failed GDCM assertion is counted apart.
-  local findings=0 contained=0 artifact
+  # report is a failed GDCM assertion, or an allocation beyond the limit
+  # whose first caller outside the allocator and the standard library is
+  # GDCM's, is counted apart (gdcm-assert, gdcm-alloc).
+  local findings=0 contained=0 artifact report kind
   for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
     [ -e "$artifact" ] || continue
-    if [ "$keep_going" = 1 ] && (cd "$work" && timeout 300 "$program" -close_fd_mask=1 "$artifact" 2>&1) |
-        grep -aE "Assertion .* failed" | grep -qiE 'gdcm'; then
+    kind=
+    if [ "$keep_going" = 1 ]; then
+      report=$(cd "$work" && timeout 300 "$program" "${limit[@]}" -close_fd_mask=1 "$artifact" 2>&1 || true)
+      if printf '%s\n' "$report" | grep -aE "Assertion .* failed" | grep -qiE 'gdcm'; then
+        kind=gdcm-assert
+      elif printf '%s\n' "$report" | grep -aq 'out-of-memory (malloc(' &&
+          printf '%s\n' "$report" | grep -aE '^ *#[0-9]+ ' |
+            grep -avE ' in (__sanitizer|__asan|__lsan|fuzzer::|operator new|malloc|calloc|realloc|std::|__gnu_cxx)' |
+            head -1 | grep -q 'gdcm::'; then
+        kind=gdcm-alloc
+      fi
+    fi
+    if [ -n "$kind" ]; then
       contained=$(( contained + 1 ))
-      mv -- "$artifact" "$dir/gdcm-assert-$(basename "$artifact")"
+      mv -- "$artifact" "$dir/$kind-$(basename "$artifact")"
     else
       findings=$(( findings + 1 ))
     fi
   done
   rm -rf "$work"
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "$took" "$runs" "$cov" "$findings" "$contained" > "$dir/summary"
-  echo "fuzz-campaign: $target: $runs executions in $took s, cov $cov, findings $findings, gdcm-assert $contained"
+  echo "fuzz-campaign: $target: $runs executions in $took s, cov $cov, findings $findings, contained $contained"
 }
 
 running=0
@@ -158,7 +179,7 @@ done
 wait
 
 summary="$OUT_DIR/summary.tsv"
-printf 'target\tseconds\texecutions\tcoverage\tfindings\tgdcm-assert\n' > "$summary"
+printf 'target\tseconds\texecutions\tcoverage\tfindings\tcontained\n' > "$summary"
 total_findings=0
 for target in $targets; do
   if [ -f "$OUT_DIR/$target/summary" ]; then

@@ -251,8 +251,19 @@ void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, 
   if (image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT)
     for (double& value : inFloat.values)
       value = static_cast<float>(value);
-  const std::string difference =
-    vrex::testing::FirstDifference(vrex::testing::ImageAsReference(image, nibabel.size.size()), inFloat, 1e-5);
+  const ReferenceImage ours = vrex::testing::ImageAsReference(image, nibabel.size.size());
+  // nibabel scales a complex value by a complex product, which makes both
+  // parts NaN where one is; the platform scales each part, which keeps the
+  // NaN in its own part.
+  if (nibabel.components == 2 && ours.values.size() == inFloat.values.size())
+    for (std::size_t i = 0; i + 1 < inFloat.values.size(); i += 2)
+      if ((std::isnan(inFloat.values[i]) || std::isnan(inFloat.values[i + 1])) &&
+          (std::isnan(ours.values[i]) || std::isnan(ours.values[i + 1])))
+      {
+        inFloat.values[i] = ours.values[i];
+        inFloat.values[i + 1] = ours.values[i + 1];
+      }
+  const std::string difference = vrex::testing::FirstDifference(ours, inFloat, 1e-5);
   if (!difference.empty())
   {
     std::cerr << path << ": the platform's read of " << what << " differs from nibabel's: " << difference << "\n";
