@@ -61,13 +61,22 @@ TIME_UNITS_MS = {'sec': 1000.0, 'msec': 1.0, 'usec': 0.001, 'unknown': 1000.0}
 
 
 def xyzt_units(header):
-    """nibabel's units of space and time; 'unknown' for a code it has no
-    name for (a NIfTI-2 header holds any 32-bit value there, and nibabel's
-    get_xyzt_units then raises KeyError, though it loads the image)."""
+    """nibabel's units of space and time, each by its own bits of xyzt_units
+    as get_xyzt_units takes them; 'unknown' for a code it has no name for (a
+    NIfTI-2 header holds any 32-bit value there, and get_xyzt_units then
+    raises KeyError for both, though nibabel loads the image)."""
     try:
         return header.get_xyzt_units()
     except KeyError:
-        return ('unknown', 'unknown')
+        from nibabel.nifti1 import unit_codes
+        code = int(header['xyzt_units'])
+        names = []
+        for bits in (code & 0x07, code & 0x38):
+            try:
+                names.append(unit_codes.label[bits])
+            except KeyError:
+                names.append('unknown')
+        return tuple(names)
 
 
 def read_nibabel(path):

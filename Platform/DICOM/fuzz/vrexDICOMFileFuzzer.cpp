@@ -1,7 +1,9 @@
 // Fuzz entry point: the bytes as a DICOM file in a folder of its own, beside
-// a sound file of pydicom's test set (when installed). The structure check,
-// the reader's confidence and the reading of the file and of its sound
-// neighbour go through the reader service. In vrexDICOMFileFuzzer the
+// a sound file of pydicom's test set (when installed), so that the series
+// look groups the input with another file. The structure check, the
+// reader's confidence and the reading of the file's series go through the
+// reader service; through the helper, the sound neighbour's series is read
+// too (its pixels handed over beside a damaged file). In vrexDICOMFileFuzzer the
 // service's requests are answered in this process by the helper's own work
 // (AnswerDICOMRequest, see vrexDICOMInThisProcess.h), so that coverage and
 // the sanitizers see GDCM's parsing and decoding; in vrexDICOMHelperFuzzer (VREX_FUZZ_THROUGH_HELPER)
@@ -55,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.GetConfidenceLevel();
   }
   vrex::fuzz::ReadSeriesQuietly(path);
+#ifdef VREX_FUZZ_THROUGH_HELPER
+  // In this process the same sound read each time would reach nothing new
+  // at two thirds of an input's time.
   if (withNeighbour)
     vrex::fuzz::ReadSeriesQuietly("dicom-input/sound.dcm");
+#else
+  (void)withNeighbour;
+#endif
   return 0;
 }
