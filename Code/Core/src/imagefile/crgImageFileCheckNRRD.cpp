@@ -661,8 +661,12 @@ namespace crg
       bool nrrdReadInformation(itk::ImageIOBase& imageIO, const std::string& filePath, const std::string& failure)
       {
         NrrdHeader header;
+        // Only ITK's own refusal of a header that teem read: a refusal of
+        // teem's ("[nrrd] ...") quotes the header's lines, which may hold
+        // any words.
         if (std::string(imageIO.GetNameOfClass()) != "NrrdImageIO" ||
-            failure.find("not currently handled") == std::string::npos || !readNrrdHeader(filePath, header) ||
+            failure.find("not currently handled") == std::string::npos ||
+            failure.find("[nrrd]") != std::string::npos || !readNrrdHeader(filePath, header) ||
             !isBeyondItkLayout(header))
           return false;
         const itk::IOComponentEnum type = nrrdComponentType(field(header, "type"));
@@ -710,6 +714,9 @@ namespace crg
         for (unsigned int i = 0; i < 2 + (slice ? 0u : 1u); ++i)
         {
           const std::vector<double>& direction = directions[domainAxes[i]];
+          if (direction.size() != 3)
+            refuse("Its space direction of axis " + std::to_string(domainAxes[i]) +
+                   " does not hold the 3 numbers of its space.");
           const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
           if (!(length > 0.0))
             refuse("Its space direction of axis " + std::to_string(domainAxes[i]) + " has no length.");

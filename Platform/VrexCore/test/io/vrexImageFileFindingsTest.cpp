@@ -274,6 +274,14 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
     { "origin_nan",
       "dimension: 3\nsizes: 3 2 2\nspace: RAS\nspace directions: (1,0,0) (0,1,0) (0,0,1)\nspace origin: (nan,0,0)\n",
       12, "The NRRD space origin \"(nan,0,0)\" holds \"nan\"" },
+    // teem's refusal quotes the line, which holds the words of ITK's own
+    // refusal of a layout that the platform reads (a time axis beside a
+    // 3D space): the file is refused, not read by that rule.
+    { "itk_words_in_a_line_teem_refuses",
+      "dimension: 4\nsizes: 2 2 2 2\nspace: left-posterior-superior\n"
+      "space directions: (2,0,0) (0,0,5) (0,1,0) none\nkinds: domain domain domain time\n"
+      "this line: is not currently handled\n",
+      16, "failed to parse \"this line\" as field identifier" },
     // teem knows no such space.
     { "space_quaternion",
       "dimension: 3\nsizes: 3 2 2\nspace: quaternion\nspace directions: (1,0,0) (0,1,0) (0,0,1)\n", 12,
