@@ -218,6 +218,34 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   return nullptr;
 }
 
+// nibabel's complex values as the platform scales them: the platform adds
+// the intercept to the imaginary part too (nifti1.h scales both parts),
+// nibabel to the real part alone; and nibabel scales by a complex product,
+// which makes both parts NaN where one is, where the platform keeps the NaN
+// in its own part.
+void AllowNibabelsComplexScaling(const std::uint8_t* data, std::size_t size, const ReferenceImage& ours,
+                                 ReferenceImage& nibabel)
+{
+  if (nibabel.components != 2)
+    return;
+  const Scaling scaling = ScalingOf(data, size);
+  const double intercept = !scaling.known ? scaling.analyzeIntercept
+                           : std::isfinite(scaling.slope) && scaling.slope != 0.0 && std::isfinite(scaling.intercept)
+                             ? scaling.intercept
+                             : 0.0;
+  for (std::size_t i = 1; i < nibabel.values.size(); i += 2)
+    nibabel.values[i] += intercept;
+  if (ours.values.size() != nibabel.values.size())
+    return;
+  for (std::size_t i = 0; i + 1 < nibabel.values.size(); i += 2)
+    if ((std::isnan(nibabel.values[i]) || std::isnan(nibabel.values[i + 1])) &&
+        (std::isnan(ours.values[i]) || std::isnan(ours.values[i + 1])))
+    {
+      nibabel.values[i] = ours.values[i];
+      nibabel.values[i + 1] = ours.values[i + 1];
+    }
+}
+
 // The platform's read against nibabel's alone, values and geometry (time in
 // milliseconds): where ITK 5.2 does not read the file, or reads it by
 // another rule than the platform's (what names the case).
@@ -238,31 +266,11 @@ void CompareWithNibabelAlone(const std::string& path, const vrex::Image* image, 
   if (!nibabel.read)
     return;
   ReferenceImage inFloat = nibabel;
-  // The platform adds the intercept to a complex value's imaginary part
-  // too (nifti1.h scales both parts); nibabel adds it to the real part.
-  const Scaling scaling = ScalingOf(data, size);
-  const double intercept = !scaling.known ? scaling.analyzeIntercept
-                           : std::isfinite(scaling.slope) && scaling.slope != 0.0 && std::isfinite(scaling.intercept)
-                             ? scaling.intercept
-                             : 0.0;
-  if (nibabel.components == 2 && intercept != 0.0)
-    for (std::size_t i = 1; i < inFloat.values.size(); i += 2)
-      inFloat.values[i] += intercept;
+  const ReferenceImage ours = vrex::testing::ImageAsReference(image, nibabel.size.size());
+  AllowNibabelsComplexScaling(data, size, ours, inFloat);
   if (image->GetPixelType(0).GetComponentType() == itk::IOComponentEnum::FLOAT)
     for (double& value : inFloat.values)
       value = static_cast<float>(value);
-  const ReferenceImage ours = vrex::testing::ImageAsReference(image, nibabel.size.size());
-  // nibabel scales a complex value by a complex product, which makes both
-  // parts NaN where one is; the platform scales each part, which keeps the
-  // NaN in its own part.
-  if (nibabel.components == 2 && ours.values.size() == inFloat.values.size())
-    for (std::size_t i = 0; i + 1 < inFloat.values.size(); i += 2)
-      if ((std::isnan(inFloat.values[i]) || std::isnan(inFloat.values[i + 1])) &&
-          (std::isnan(ours.values[i]) || std::isnan(ours.values[i + 1])))
-      {
-        inFloat.values[i] = ours.values[i];
-        inFloat.values[i + 1] = ours.values[i + 1];
-      }
   const std::string difference = vrex::testing::FirstDifference(ours, inFloat, 1e-5);
   if (!difference.empty())
   {
@@ -377,7 +385,9 @@ void Compare(const std::string& path, const Scaling& scaling, const std::uint8_t
     std::abort();
   }
   // The values in float, as the platform keeps scaled values.
-  const std::string fromNibabel = nibabel.read ? vrex::testing::ValueDifference(ours, nibabel, 1e-6) : "";
+  ReferenceImage scaledAsOurs = nibabel;
+  AllowNibabelsComplexScaling(data, size, ours, scaledAsOurs);
+  const std::string fromNibabel = nibabel.read ? vrex::testing::ValueDifference(ours, scaledAsOurs, 1e-6) : "";
   if (!fromNibabel.empty())
   {
     std::cerr << path << ": the platform's read differs from nibabel's: " << fromNibabel << "\n";
