@@ -44,6 +44,38 @@ const char* ExtensionOf(const std::uint8_t* data, std::size_t size)
   return "";
 }
 
+// Whether a directory of the TIFF file holds a DateTime tag shorter than the
+// 20 characters of its form: ITK 5.2's TIFFImageIO::ReadTIFFTags copies 20
+// bytes of it, beyond libtiff's buffer (the platform reads TIFF without
+// ITK's reader, so only ITK's plain read, the reference, would overflow).
+bool HasShortDateTime(const std::uint8_t* data, std::size_t size)
+{
+  if (size < 8)
+    return false;
+  const bool little = data[0] == 'I';
+  const auto number = [&](std::size_t at, unsigned bytes) {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < bytes; ++i)
+      value |= static_cast<std::uint32_t>(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+    return value;
+  };
+  std::size_t directory = number(4, 4);
+  for (int pages = 0; pages < 64 && directory != 0 && directory + 2 <= size; ++pages)
+  {
+    const std::size_t entries = number(directory, 2);
+    if (directory + 2 + entries * 12 + 4 > size)
+      return false;
+    for (std::size_t e = 0; e < entries; ++e)
+    {
+      const std::size_t entry = directory + 2 + e * 12;
+      if (number(entry, 2) == 306 && number(entry + 4, 4) < 20)
+        return true;
+    }
+    directory = number(directory + 2 + entries * 12, 4);
+  }
+  return false;
+}
+
 // ITK's reader gives a 32-bit BMP pixel's bytes in reverse (the unused or
 // alpha byte first); the platform's reader follows the format (red, green,
 // blue, alpha where the header has one): ITK's values in that order.
@@ -118,7 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     return 0; // refused: nothing to compare
   }
-  const vrex::testing::ReferenceImage itk = vrex::fuzz::ReadWithPlainItkHere(path);
+  vrex::testing::ReferenceImage itk;
+  if (extension == ".tif" && HasShortDateTime(data, size))
+    itk.error = "ITK 5.2 reads 20 bytes of a shorter DateTime tag: the format's own reader is the reference";
+  else
+    itk = vrex::fuzz::ReadWithPlainItkHere(path);
   const vrex::testing::ReferenceImage ours = vrex::testing::ImageAsReference(image, 3);
   std::string problem;
   if (!itk.read)
