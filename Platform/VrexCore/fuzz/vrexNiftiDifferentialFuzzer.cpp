@@ -18,7 +18,8 @@
 // a NIfTI-2 file, which ITK 5.2 does not read, with nibabel's values and
 // geometry alone. So are the files that the platform reads by nibabel's rule
 // where ITK 5.2 departs from it (NibabelsRuleOverItk): an sform ITK refuses
-// as not orthonormal, an Analyze pair's geometry, a denormal scl_inter.
+// as not orthonormal, an Analyze pair's geometry, a scaling within the double
+// epsilon of none.
 
 #include "crgAddressSpaceLimit.h"
 #include "vrexException.h"
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -296,9 +298,16 @@ const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling,
   // Analyze pairs open with nibabel's geometry (SPM's rule), on every axis.
   if (IsAnalyzePair(path, data, size))
     return "an Analyze pair (nibabel's geometry)";
-  // ITK 5.2 drops a denormal scl_inter; the platform adds it.
-  if (scaling.known && std::fpclassify(static_cast<float>(scaling.intercept)) == FP_SUBNORMAL)
-    return "a file with a denormal scl_inter (which ITK 5.2 drops)";
+  // ITK 5.2 scales only where the slope is more than the double epsilon
+  // from 0 and, with it, the slope from 1 or the intercept from 0: it
+  // drops a scl_inter within 2.2e-16 of 0 beside a slope of 1, and a
+  // scl_slope within 2.2e-16 of 0; the platform applies both.
+  const double epsilon = std::numeric_limits<double>::epsilon();
+  if (scaling.known && std::isfinite(scaling.slope) && scaling.slope != 0.0 &&
+      (std::abs(scaling.slope) <= epsilon ||
+       (std::abs(scaling.slope - 1.0) <= epsilon && scaling.intercept != 0.0 &&
+        std::abs(scaling.intercept) <= epsilon)))
+    return "a file whose scaling is within the double epsilon of none (which ITK 5.2 leaves out)";
   return nullptr;
 }
 
