@@ -578,6 +578,7 @@ const Variant Nifti[] = {
   { "nifti_qform_only_negative_pixdim.nii", "py: nii(OUT, sform=False, affine=rotation((0.3, 0.2, 0.1), (1.5, 2.0, 2.5), (5, -7, 1))); f = open(OUT, 'r+b'); f.seek(80); f.write(struct.pack('<f', -1.5)); f.close()", "nibabel" },
   { "nifti_complex64_scaled.nii",  "py: nii(OUT, dtype='complex64', slope=2.0)",               "nibabel" },
   { "nifti_complex64.nii",         "py: nii(OUT, dtype='complex64')",                          "nibabel" },
+  { "nifti_s16_scaled_beyond_float.nii", "py: nii(OUT, slope=1e36)",                        "nibabel" },
   { "nifti_complex64_nan.nii",     "py: nii(OUT, dtype='complex64', nan=True)",                "nibabel" },
   { "nifti_complex128_nan.nii.gz", "py: nii(OUT, dtype='complex128', nan=True)",               "nibabel" },
   { "nifti_analyze_complex64_nan.hdr", "py: analyze(OUT, dtype='complex64', nan=True)",       "nibabel" },

@@ -298,6 +298,27 @@ const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling,
   // Analyze pairs open with nibabel's geometry (SPM's rule), on every axis.
   if (IsAnalyzePair(path, data, size))
     return "an Analyze pair (nibabel's geometry)";
+  // ITK 5.2 gives scaled values in float even beyond float's range; the
+  // platform in double there.
+  if (scaling.known && std::isfinite(scaling.slope) && scaling.slope != 0.0 && size >= 348)
+  {
+    double largestStored = 0.0;
+    switch (Field<std::int16_t>(data, 70, scaling.swapped))
+    {
+      case 2: largestStored = 255.0; break;
+      case 256: largestStored = 128.0; break;
+      case 4: largestStored = 32768.0; break;
+      case 512: largestStored = 65535.0; break;
+      case 8: largestStored = 2147483648.0; break;
+      case 768: largestStored = 4294967295.0; break;
+      case 1024: case 1280: largestStored = 1.8446744073709552e19; break;
+      case 16: largestStored = std::numeric_limits<float>::max(); break;
+      default: break;
+    }
+    const double intercept = std::isfinite(scaling.intercept) ? std::abs(scaling.intercept) : 0.0;
+    if (std::abs(scaling.slope) * largestStored + intercept > std::numeric_limits<float>::max())
+      return "a file scaled beyond float's range (which ITK 5.2 reads as float)";
+  }
   // ITK 5.2 scales only where the slope is more than the double epsilon
   // from 0 and, with it, the slope from 1 or the intercept from 0: it
   // drops a scl_inter within 2.2e-16 of 0 beside a slope of 1, and a

@@ -821,6 +821,12 @@ namespace crg
         if (!header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
             storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));
+        // ITK's reader gives a scaled NIfTI-1 file's values as float, even
+        // where slope and intercept take them beyond float's range (inf).
+        if (header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
+            storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE &&
+            rescaledType(header) == itk::IOComponentEnum::DOUBLE)
+          imageIO.SetComponentType(itk::IOComponentEnum::DOUBLE);
         if (rescaled(header) && imageIO.GetNumberOfComponents() == 2 &&
             complexPartType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));
