@@ -45,7 +45,41 @@ namespace crg
           bool cut = false;
           // The names after "data file: LIST".
           std::vector<std::string> listed;
+          // The first line that is no comment, key/value pair nor field of
+          // the format's, where it is longer than longestNrrdField (teem
+          // quotes such a line in its refusal): its number (from 1) and
+          // length; 0 where there is none.
+          std::size_t longUnknownLine = 0;
+          std::size_t longUnknownLineLength = 0;
         };
+
+        // Field values longer than NrrdIO's fixed buffers take: it copies
+        // them into its messages (biff's of AIR_STRLEN_HUGE, 1024
+        // characters with their text), and the program aborts on the
+        // overflow. Its fields (of their names without spaces) but for
+        // content, which it keeps as given, are held to half that; so is a
+        // line that names no field, which teem quotes in its refusal.
+        constexpr std::size_t longestNrrdField = 512;
+
+        // The name of a NRRD field (of its name without spaces) as the
+        // format writes it, but for content; null for any other.
+        const char* nrrdFieldName(const std::string& key)
+        {
+          static const std::map<std::string, const char*> names = {
+            { "dimension", "dimension" }, { "type", "type" }, { "blocksize", "block size" },
+            { "encoding", "encoding" }, { "endian", "endian" }, { "min", "min" }, { "max", "max" },
+            { "oldmin", "old min" }, { "oldmax", "old max" }, { "datafile", "data file" },
+            { "lineskip", "line skip" }, { "byteskip", "byte skip" }, { "number", "number" },
+            { "sampleunits", "sample units" }, { "space", "space" }, { "spacedimension", "space dimension" },
+            { "sizes", "sizes" }, { "spacings", "spacings" }, { "thicknesses", "thicknesses" },
+            { "axismins", "axis mins" }, { "axismaxs", "axis maxs" }, { "centers", "centers" },
+            { "centerings", "centerings" }, { "labels", "labels" }, { "units", "units" }, { "kinds", "kinds" },
+            { "spaceunits", "space units" }, { "spaceorigin", "space origin" },
+            { "spacedirections", "space directions" }, { "measurementframe", "measurement frame" },
+          };
+          const auto name = names.find(key);
+          return name == names.end() ? nullptr : name->second;
+        }
 
         // The next line of in without its line end, of at most limit bytes;
         // taken, the bytes it took (its '\n' too). False at the end of the
@@ -82,9 +116,11 @@ namespace crg
             return false;
           header.bytes = taken;
           bool list = false;
+          std::size_t number = 1;
           while (header.bytes < maximumHeaderBytes && nextLine(in, maximumHeaderBytes - header.bytes, line, taken))
           {
             header.bytes += taken;
+            ++number;
             if (!line.empty() && line.back() == '\r')
               line.pop_back();
             if (list)
@@ -100,6 +136,17 @@ namespace crg
               break;
             }
             const std::string::size_type separator = line.find(": ");
+            const bool keyValue = line.find(":=") != std::string::npos;
+            if (line[0] != '#' && !keyValue && header.longUnknownLine == 0 && line.size() > longestNrrdField)
+            {
+              std::string name = line.substr(0, separator);
+              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+              if (separator == std::string::npos || (!nrrdFieldName(name) && name != "content"))
+              {
+                header.longUnknownLine = number;
+                header.longUnknownLineLength = line.size();
+              }
+            }
             if (line[0] == '#' || separator == std::string::npos)
               continue; // comments and key/value pairs
             std::string key = line.substr(0, separator);
@@ -391,12 +438,6 @@ namespace crg
 
       namespace
       {
-        // Field values longer than NrrdIO's fixed buffers take: it copies
-        // them into its messages (biff's of AIR_STRLEN_HUGE, 1024
-        // characters with their text), and the program aborts on the
-        // overflow. Its fields (of their names without spaces) but for
-        // content, which it keeps as given, are held to half that.
-        constexpr std::size_t longestNrrdField = 512;
         // A data file's path (the header's folder and the name) is in
         // NrrdIO's messages too.
         constexpr std::size_t longestNrrdDataPath = 768;
@@ -405,25 +446,17 @@ namespace crg
         // NrrdIO would overflow its buffers with.
         void checkNrrdFieldLengths(const NrrdHeader& header, const std::string& filePath)
         {
-          static const std::map<std::string, const char*> names = {
-            { "dimension", "dimension" }, { "type", "type" }, { "blocksize", "block size" },
-            { "encoding", "encoding" }, { "endian", "endian" }, { "min", "min" }, { "max", "max" },
-            { "oldmin", "old min" }, { "oldmax", "old max" }, { "datafile", "data file" },
-            { "lineskip", "line skip" }, { "byteskip", "byte skip" }, { "number", "number" },
-            { "sampleunits", "sample units" }, { "space", "space" }, { "spacedimension", "space dimension" },
-            { "sizes", "sizes" }, { "spacings", "spacings" }, { "thicknesses", "thicknesses" },
-            { "axismins", "axis mins" }, { "axismaxs", "axis maxs" }, { "centers", "centers" },
-            { "centerings", "centerings" }, { "labels", "labels" }, { "units", "units" }, { "kinds", "kinds" },
-            { "spaceunits", "space units" }, { "spaceorigin", "space origin" },
-            { "spacedirections", "space directions" }, { "measurementframe", "measurement frame" },
-          };
+          if (header.longUnknownLine != 0)
+            refuse("Its NRRD header line " + std::to_string(header.longUnknownLine) + " names no field of the format "
+                   "(nor is it a comment or a key/value pair) and holds " +
+                   std::to_string(header.longUnknownLineLength) + " characters, more than the " +
+                   std::to_string(longestNrrdField) + " that the NRRD reader takes.");
           for (const auto& entry : header.fields)
           {
-            const auto name = names.find(entry.first);
-            if (name != names.end() && entry.second.size() > longestNrrdField)
-              refuse("The NRRD field \"" + std::string(name->second) + "\" holds " +
-                     std::to_string(entry.second.size()) + " characters, more than the " +
-                     std::to_string(longestNrrdField) + " that the NRRD reader takes.");
+            const char* const name = nrrdFieldName(entry.first);
+            if (name && entry.second.size() > longestNrrdField)
+              refuse("The NRRD field \"" + std::string(name) + "\" holds " + std::to_string(entry.second.size()) +
+                     " characters, more than the " + std::to_string(longestNrrdField) + " that the NRRD reader takes.");
           }
           for (const std::string& listed : header.listed)
             if (listed.size() > longestNrrdField)

@@ -300,6 +300,12 @@ TEST(vrexImageFileFindings, DamagedNrrdAndMetaImageHeadersAreRefusedNamingTheirD
       "The NRRD field \"units\" holds 1006 characters" },
     { "kinds_1000", "dimension: 3\nsizes: 3 2 2\nkinds: " + std::string(1000, 'k') + " domain domain\n", 12,
       "The NRRD field \"kinds\" holds" },
+    // Lines that name no field, which teem quotes whole in its refusal.
+    { "unknown_line_2000", "dimension: 3\nsizes: 3 2 2\n" + std::string(2000, 'e') + "\n", 12,
+      "Its NRRD header line 5 names no field of the format (nor is it a comment or a key/value pair) and holds "
+      "2000 characters" },
+    { "unknown_field_1000", "dimension: 3\nsizes: 3 2 2\nnofield: " + std::string(1000, 'x') + "\n", 12,
+      "Its NRRD header line 5 names no field of the format" },
     // A header whose blank line comes after the most that is read of it.
     { "header_beyond_64_mb", "dimension: 3\nsizes: 3 2 2\n# " + std::string(std::size_t(65) << 20, 'c') + "\n", 12,
       "The NRRD header does not end within its first 64 MB (no blank line before its data)" },
