@@ -213,6 +213,17 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   // voxels (data type 128): its multiply has no loop for them.
   if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("UFuncTypeError") != std::string::npos)
     return "nibabel cannot scale an Analyze pair's RGB voxels";
+  // SPM2's rule with a calibrated range (cal_max - cal_min) that is no
+  // number: nibabel takes the NaN as slope and intercept and then fails to
+  // scale; the platform finds no scale factor there and reads the stored
+  // values.
+  if (!nibabel.read && IsAnalyzePair(path, data, size) &&
+      nibabel.error.find("Overflow using highest floating point type") != std::string::npos)
+  {
+    const bool swapped = Field<std::int32_t>(data, 0, false) != 348;
+    if (!std::isfinite(Field<float>(data, 124, swapped) - Field<float>(data, 128, swapped)))
+      return "nibabel cannot scale an Analyze pair by a calibrated range that is no number";
+  }
   // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
   // where nibabel reads an empty image.
   if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
