@@ -579,6 +579,7 @@ const Variant Nifti[] = {
   { "nifti_complex64_scaled.nii",  "py: nii(OUT, dtype='complex64', slope=2.0)",               "nibabel" },
   { "nifti_complex64.nii",         "py: nii(OUT, dtype='complex64')",                          "nibabel" },
   { "nifti_s16_scaled_beyond_float.nii", "py: nii(OUT, slope=1e36)",                        "nibabel" },
+  { "nifti_s16_tiny_intercept.nii", "py: nii(OUT, slope=1.0, inter=1e-30)",                  "nibabel" },
   { "nifti_complex64_nan.nii",     "py: nii(OUT, dtype='complex64', nan=True)",                "nibabel" },
   { "nifti_complex128_nan.nii.gz", "py: nii(OUT, dtype='complex128', nan=True)",               "nibabel" },
   { "nifti_analyze_complex64_nan.hdr", "py: analyze(OUT, dtype='complex64', nan=True)",       "nibabel" },

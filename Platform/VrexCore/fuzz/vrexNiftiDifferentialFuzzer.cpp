@@ -332,14 +332,12 @@ const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling,
   }
   // ITK 5.2 scales only where the slope is more than the double epsilon
   // from 0 and, with it, the slope from 1 or the intercept from 0: it
-  // drops a scl_inter within 2.2e-16 of 0 beside a slope of 1, and a
-  // scl_slope within 2.2e-16 of 0; the platform applies both.
+  // drops a scl_inter within 2.2e-16 of 0 beside a slope of 1, which the
+  // platform applies (a slope that small it refuses).
   const double epsilon = std::numeric_limits<double>::epsilon();
-  if (scaling.known && std::isfinite(scaling.slope) && scaling.slope != 0.0 &&
-      (std::abs(scaling.slope) <= epsilon ||
-       (std::abs(scaling.slope - 1.0) <= epsilon && scaling.intercept != 0.0 &&
-        std::abs(scaling.intercept) <= epsilon)))
-    return "a file whose scaling is within the double epsilon of none (which ITK 5.2 leaves out)";
+  if (scaling.known && std::abs(scaling.slope - 1.0) <= epsilon && scaling.intercept != 0.0 &&
+      std::abs(scaling.intercept) <= epsilon)
+    return "a file whose intercept is within the double epsilon of 0 (which ITK 5.2 leaves out)";
   return nullptr;
 }
 

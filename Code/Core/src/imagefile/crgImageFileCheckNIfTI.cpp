@@ -822,11 +822,15 @@ namespace crg
             storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));
         // ITK's reader gives a scaled NIfTI-1 file's values as float, even
-        // where slope and intercept take them beyond float's range (inf).
+        // where slope and intercept take them beyond float's range (inf),
+        // and leaves out a scaling within the double epsilon of none (an
+        // intercept of 1e-41 beside a slope of 1): the stored type.
+        const itk::IOComponentEnum given = imageIO.GetComponentType();
         if (header.nifti && rescaled(header) && imageIO.GetNumberOfComponents() == 1 &&
             storedComponentType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE &&
-            rescaledType(header) == itk::IOComponentEnum::DOUBLE)
-          imageIO.SetComponentType(itk::IOComponentEnum::DOUBLE);
+            (rescaledType(header) == itk::IOComponentEnum::DOUBLE ||
+             (given != itk::IOComponentEnum::FLOAT && given != itk::IOComponentEnum::DOUBLE)))
+          imageIO.SetComponentType(rescaledType(header));
         if (rescaled(header) && imageIO.GetNumberOfComponents() == 2 &&
             complexPartType(header.datatype) != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
           imageIO.SetComponentType(rescaledType(header));

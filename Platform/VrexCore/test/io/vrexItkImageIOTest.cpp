@@ -1218,7 +1218,7 @@ TEST(vrexItkImageIO, CorpusFilesAreRefusedByNameOrLoad)
     ++refused;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
-  EXPECT_EQ(63u, refused);
+  EXPECT_EQ(64u, refused);
 }
 
 // A failed save leaves the existing file as it was and no staging files
