@@ -214,15 +214,17 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("UFuncTypeError") != std::string::npos)
     return "nibabel cannot scale an Analyze pair's RGB voxels";
   // SPM2's rule with a calibrated range (cal_max - cal_min) that is no
-  // number: nibabel takes the NaN as slope and intercept and then fails to
-  // scale; the platform finds no scale factor there and reads the stored
-  // values.
-  if (!nibabel.read && IsAnalyzePair(path, data, size) &&
-      nibabel.error.find("Overflow using highest floating point type") != std::string::npos)
+  // number, where funused1 gives no scale factor: nibabel takes the NaN as
+  // slope and intercept (its values NaN, or a failure to scale); the
+  // platform finds no scale factor there and reads the stored values.
+  if (IsAnalyzePair(path, data, size))
   {
     const bool swapped = Field<std::int32_t>(data, 0, false) != 348;
-    if (!std::isfinite(Field<float>(data, 124, swapped) - Field<float>(data, 128, swapped)))
-      return "nibabel cannot scale an Analyze pair by a calibrated range that is no number";
+    const float factor = Field<float>(data, 112, swapped);
+    const bool glRange = Field<std::int32_t>(data, 140, swapped) != Field<std::int32_t>(data, 144, swapped);
+    if (!(std::isfinite(factor) && factor != 0.0f) && glRange &&
+        !std::isfinite(Field<float>(data, 124, swapped) - Field<float>(data, 128, swapped)))
+      return "nibabel scales an Analyze pair by a calibrated range that is no number";
   }
   // An extension (after the header, before vox_offset) whose size is below
   // its own 8 bytes: nibabel fails to read past it; the platform reads no
