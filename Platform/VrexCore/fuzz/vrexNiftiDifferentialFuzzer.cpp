@@ -227,10 +227,11 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
       return "nibabel scales an Analyze pair by a calibrated range that is no number";
   }
   // An extension (after the header, before vox_offset) whose size is below
-  // its own 8 bytes: nibabel fails to read past it; the platform reads no
-  // extension and finds the data at vox_offset.
-  if (!nibabel.read && nibabel.error.find("read length must be non-negative") != std::string::npos)
-    return "nibabel cannot read past an extension of a size below 8";
+  // its own 8 bytes or beyond the file: nibabel fails to read past it; the
+  // platform reads no extension and finds the data at vox_offset.
+  if (!nibabel.read && (nibabel.error.find("read length must be non-negative") != std::string::npos ||
+                        nibabel.error.find("failed to read extension content") != std::string::npos))
+    return "nibabel cannot read past an extension of a size below 8 or beyond the file";
   // A size of 0 is read as 1 (with niftilib's "setting 0 dims to 1"),
   // where nibabel reads an empty image.
   if (nibabel.read && std::find(nibabel.size.begin(), nibabel.size.end(), 0u) != nibabel.size.end())
