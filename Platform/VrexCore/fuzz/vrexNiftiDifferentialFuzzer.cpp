@@ -209,10 +209,11 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("not recognized") != std::string::npos &&
       nibabel.error.find("data code") != std::string::npos)
     return "an Analyze pair of a NIfTI-only data type loads";
-  // nibabel cannot apply SPM's scale factor of an Analyze pair to RGB
-  // voxels (data type 128): its multiply has no loop for them.
-  if (!nibabel.read && IsAnalyzePair(path, data, size) && nibabel.error.find("UFuncTypeError") != std::string::npos)
-    return "nibabel cannot scale an Analyze pair's RGB voxels";
+  // nibabel cannot apply a scale (SPM's factor of an Analyze pair, a NIfTI
+  // scl_slope) to RGB voxels (data type 128): its multiply and add have no
+  // loop for them.
+  if (!nibabel.read && nibabel.error.find("UFuncTypeError") != std::string::npos)
+    return "nibabel cannot scale RGB voxels";
   // SPM2's rule with a calibrated range (cal_max - cal_min) that is no
   // number, where funused1 gives no scale factor: nibabel takes the NaN as
   // slope and intercept (its values NaN, or a failure to scale); the
