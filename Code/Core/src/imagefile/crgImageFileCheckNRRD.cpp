@@ -101,6 +101,16 @@ namespace crg
           return true;
         }
 
+        // A field's name as the fields are keyed: without its spaces and in
+        // lower case (teem takes "Byte Skip" for "byte skip").
+        std::string fieldKey(std::string name)
+        {
+          name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+          std::transform(name.begin(), name.end(), name.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+          return name;
+        }
+
         bool readNrrdHeader(const std::string& filePath, NrrdHeader& header)
         {
           std::ifstream file(filePath, std::ios::in | std::ios::binary);
@@ -139,8 +149,7 @@ namespace crg
             const bool keyValue = line.find(":=") != std::string::npos;
             if (line[0] != '#' && !keyValue && header.longUnknownLine == 0 && line.size() > longestNrrdField)
             {
-              std::string name = line.substr(0, separator);
-              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+              const std::string name = fieldKey(line.substr(0, separator));
               if (separator == std::string::npos || (!nrrdFieldName(name) && name != "content"))
               {
                 header.longUnknownLine = number;
@@ -149,8 +158,7 @@ namespace crg
             }
             if (line[0] == '#' || separator == std::string::npos)
               continue; // comments and key/value pairs
-            std::string key = line.substr(0, separator);
-            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            const std::string key = fieldKey(line.substr(0, separator));
             header.fields[key] = trimmed(line.substr(separator + 2));
             list = key == "datafile" && header.fields[key].rfind("LIST", 0) == 0;
           }
