@@ -226,6 +226,13 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
     if (!(std::isfinite(factor) && factor != 0.0f) && glRange &&
         !std::isfinite(Field<float>(data, 124, swapped) - Field<float>(data, 128, swapped)))
       return "nibabel scales an Analyze pair by a calibrated range that is no number";
+    // nibabel subtracts glmin from glmax in 32 bits, which wraps where the
+    // range is beyond them; the platform takes the range as it is.
+    const std::int64_t range = static_cast<std::int64_t>(Field<std::int32_t>(data, 140, swapped)) -
+                               Field<std::int32_t>(data, 144, swapped);
+    if (!(std::isfinite(factor) && factor != 0.0f) &&
+        (range > std::numeric_limits<std::int32_t>::max() || range < std::numeric_limits<std::int32_t>::min()))
+      return "nibabel's glmax - glmin wraps in 32 bits";
   }
   // An extension (after the header, before vox_offset) whose size is below
   // its own 8 bytes or beyond the file: nibabel fails to read past it; the
