@@ -325,6 +325,15 @@ const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling,
   // Analyze pairs open with nibabel's geometry (SPM's rule), on every axis.
   if (IsAnalyzePair(path, data, size))
     return "an Analyze pair (nibabel's geometry)";
+  // ITK 5.2 leaves out the scaling of a complex file; the platform scales
+  // both parts.
+  if (scaling.known && size >= 348 && std::isfinite(scaling.slope) && scaling.slope != 0.0 &&
+      (scaling.slope != 1.0 || (std::isfinite(scaling.intercept) && scaling.intercept != 0.0)))
+  {
+    const std::int16_t datatype = Field<std::int16_t>(data, 70, scaling.swapped);
+    if (datatype == 32 || datatype == 1792 || datatype == 2048)
+      return "a scaled complex file (whose scaling ITK 5.2 leaves out)";
+  }
   // ITK 5.2 gives scaled values in float even beyond float's range; the
   // platform in double there.
   if (scaling.known && std::isfinite(scaling.slope) && scaling.slope != 0.0 && size >= 348)
