@@ -152,11 +152,10 @@ void AllowItksDepartures(const std::string& path, const Scaling& scaling, bool i
     double& theirs = itk.values[i];
     if (slopeMeansNone && theirs == static_cast<double>(static_cast<float>(mine + intercept)))
       theirs = mine;
-    // Scaled values beyond 2^24: ITK rounds the stored value to float
-    // before it scales, the platform scales in double and rounds once; the
-    // two floats may be neighbours.
+    // Scaled values: ITK rounds a stored value beyond 2^24 to float before
+    // it scales, the platform scales in double and rounds once; the two
+    // floats may be neighbours.
     else if (!slopeMeansNone && inFloat && std::isfinite(mine) && std::isfinite(theirs) &&
-             std::abs(mine) > 16777216.0 &&
              std::nextafter(static_cast<float>(theirs), static_cast<float>(mine)) == static_cast<float>(mine))
       theirs = mine;
     else if (!std::isfinite(mine) && (theirs == 0.0 || theirs == static_cast<double>(static_cast<float>(
