@@ -62,6 +62,12 @@ if [ $# -gt 0 ]; then
 else
   targets=$(cd "$BUILD_DIR/fuzz" && ls -- *.seeds | sed 's/\.seeds$//')
 fi
+for target in $targets; do
+  if [ ! -x "$BUILD_DIR/fuzz/$target" ]; then
+    echo "fuzz-campaign: $target is not built in $BUILD_DIR/fuzz" >&2
+    exit 2
+  fi
+done
 count=$(echo "$targets" | wc -w)
 seconds=$(( MINUTES * 60 * JOBS / count ))
 [ "$seconds" -ge 10 ] || seconds=10
