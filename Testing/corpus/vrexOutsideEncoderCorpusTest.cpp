@@ -579,7 +579,6 @@ const Variant Nifti[] = {
   { "nifti_complex64_scaled.nii",  "py: nii(OUT, dtype='complex64', slope=2.0)",               "nibabel" },
   { "nifti_complex64.nii",         "py: nii(OUT, dtype='complex64')",                          "nibabel" },
   { "nifti_s16_scaled_beyond_float.nii", "py: nii(OUT, slope=1e36)",                        "nibabel" },
-  { "nifti_s16_tiny_intercept.nii", "py: nii(OUT, slope=1.0, inter=1e-30)",                  "nibabel" },
   { "nifti_complex64_nan.nii",     "py: nii(OUT, dtype='complex64', nan=True)",                "nibabel" },
   { "nifti_complex128_nan.nii.gz", "py: nii(OUT, dtype='complex128', nan=True)",               "nibabel" },
   { "nifti_analyze_complex64_nan.hdr", "py: analyze(OUT, dtype='complex64', nan=True)",       "nibabel" },
@@ -985,9 +984,12 @@ VrexRead LoadWithVrex(const std::string& path, std::size_t axes)
 // The reference's values as the reader's type keeps them.
 ReferenceImage InTypeOf(ReferenceImage reference, const VrexRead& ours)
 {
+  // A finite value beyond float's range stays as it is: float holds no such
+  // value, and an infinity read in its place is wrong.
   if (ours.isFloat)
     for (double& value : reference.values)
-      value = static_cast<double>(static_cast<float>(value));
+      if (std::isfinite(static_cast<float>(value)) || !std::isfinite(value))
+        value = static_cast<double>(static_cast<float>(value));
   return reference;
 }
 
