@@ -18,8 +18,8 @@
 // a NIfTI-2 file, which ITK 5.2 does not read, with nibabel's values and
 // geometry alone. So are the files that the platform reads by nibabel's rule
 // where ITK 5.2 departs from it (NibabelsRuleOverItk): an sform ITK refuses
-// as not orthonormal, an Analyze pair's geometry, a scaling within the double
-// epsilon of none.
+// as not orthonormal, an Analyze pair's geometry, a scaled complex file, values
+// scaled beyond float's range, an intercept within the double epsilon of 0.
 
 #include "crgAddressSpaceLimit.h"
 #include "vrexException.h"
@@ -117,6 +117,12 @@ Scaling ScalingOf(const std::uint8_t* data, std::size_t size)
     scaling.analyzeScaled = scaling.analyzeSlope != 1.0 || scaling.analyzeIntercept != 0.0;
   }
   return scaling;
+}
+
+// Whether a NIfTI-1 scl_slope scales (0 and no number mean no scaling).
+bool SlopeScales(const Scaling& scaling)
+{
+  return scaling.known && std::isfinite(scaling.slope) && scaling.slope != 0.0;
 }
 
 double MillisecondsPerUnit(const Scaling& scaling)
@@ -228,15 +234,15 @@ const char* KnownNibabelDisagreement(const std::string& path, const std::uint8_t
   {
     const bool swapped = Field<std::int32_t>(data, 0, false) != 348;
     const float factor = Field<float>(data, 112, swapped);
-    const bool glRange = Field<std::int32_t>(data, 140, swapped) != Field<std::int32_t>(data, 144, swapped);
-    if (!(std::isfinite(factor) && factor != 0.0f) && glRange &&
+    const bool noFactor = !(std::isfinite(factor) && factor != 0.0f);
+    const std::int64_t range = static_cast<std::int64_t>(Field<std::int32_t>(data, 140, swapped)) -
+                               Field<std::int32_t>(data, 144, swapped);
+    if (noFactor && range != 0 &&
         !std::isfinite(Field<float>(data, 124, swapped) - Field<float>(data, 128, swapped)))
       return "nibabel scales an Analyze pair by a calibrated range that is no number";
     // nibabel subtracts glmin from glmax in 32 bits, which wraps where the
     // range is beyond them; the platform takes the range as it is.
-    const std::int64_t range = static_cast<std::int64_t>(Field<std::int32_t>(data, 140, swapped)) -
-                               Field<std::int32_t>(data, 144, swapped);
-    if (!(std::isfinite(factor) && factor != 0.0f) &&
+    if (noFactor &&
         (range > std::numeric_limits<std::int32_t>::max() || range < std::numeric_limits<std::int32_t>::min()))
       return "nibabel's glmax - glmin wraps in 32 bits";
   }
@@ -264,10 +270,9 @@ void AllowNibabelsComplexScaling(const std::uint8_t* data, std::size_t size, con
   if (nibabel.components != 2)
     return;
   const Scaling scaling = ScalingOf(data, size);
-  const double intercept = !scaling.known ? scaling.analyzeIntercept
-                           : std::isfinite(scaling.slope) && scaling.slope != 0.0 && std::isfinite(scaling.intercept)
-                             ? scaling.intercept
-                             : 0.0;
+  const double intercept = !scaling.known                                    ? scaling.analyzeIntercept
+                           : SlopeScales(scaling) && std::isfinite(scaling.intercept) ? scaling.intercept
+                                                                                     : 0.0;
   for (std::size_t i = 1; i < nibabel.values.size(); i += 2)
     nibabel.values[i] += intercept;
   if (ours.values.size() != nibabel.values.size())
@@ -333,7 +338,7 @@ const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling,
     return "an Analyze pair (nibabel's geometry)";
   // ITK 5.2 leaves out the scaling of a complex file; the platform scales
   // both parts.
-  if (scaling.known && size >= 348 && std::isfinite(scaling.slope) && scaling.slope != 0.0 &&
+  if (SlopeScales(scaling) && size >= 348 &&
       (scaling.slope != 1.0 || (std::isfinite(scaling.intercept) && scaling.intercept != 0.0)))
   {
     const std::int16_t datatype = Field<std::int16_t>(data, 70, scaling.swapped);
@@ -342,7 +347,7 @@ const char* NibabelsRuleOverItk(const std::string& path, const Scaling& scaling,
   }
   // ITK 5.2 gives scaled values in float even beyond float's range; the
   // platform in double there.
-  if (scaling.known && std::isfinite(scaling.slope) && scaling.slope != 0.0 && size >= 348)
+  if (SlopeScales(scaling) && size >= 348)
   {
     double largestStored = 0.0;
     switch (Field<std::int16_t>(data, 70, scaling.swapped))
